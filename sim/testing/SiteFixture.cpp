@@ -7,7 +7,7 @@ namespace zsim::testing {
 
 using nlohmann::json;
 
-json smallDevice(const std::string& id, int protocol, const std::string& kind, int channels)
+json smallDevice(const std::string& id, int protocol, const std::string& kind, int channels, int host)
 {
     json list = json::array();
     for (int i = 0; i < channels; ++i) {
@@ -21,7 +21,7 @@ json smallDevice(const std::string& id, int protocol, const std::string& kind, i
     return {{"id", id},
             {"protocol", protocol},
             {"kind", kind},
-            {"address", "127.0.0.2"},
+            {"address", "127.0.0." + std::to_string(host)},
             {"mac", "00:12:41:00:00:01"},
             {"model", "TEST-" + kind},
             {"firmware", "V1.2.3.4.5"},

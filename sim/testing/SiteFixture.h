@@ -11,9 +11,9 @@
 namespace zsim::testing {
 
 // A small device object for a site document: `channels` channels of 160x96 H.264 (main 25 fps,
-// sub 10 fps), audio on the first channel, credentials admin / "secret".
+// sub 10 fps), audio and PTZ on the first channel, credentials admin / "secret", at 127.0.0.<host>.
 nlohmann::json smallDevice(const std::string& id, int protocol = 1, const std::string& kind = "recorder",
-                           int channels = 2);
+                           int channels = 2, int host = 2);
 
 // Moves every device to a random 127.x.y.z address (one x.y per call) with port 0.
 SiteConfig isolate(SiteConfig config);
