@@ -1,11 +1,19 @@
 // The cloud switch of ZSDK_InitCloud: exact match only, never switched off again. It is
 // process-wide, so these tests run in a program of their own, in this order.
 #include "core/LayerSettings.h"
+#include "integrator/LayerServices.h"
 #include "zsdk/zsdk.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// These checks run with no LAN search manager installed, so that no search reaches the
+// network; the search manager's own codes are tested in tests/zsdk/search.
+const bool kWithoutSearchManager = [] {
+    zsdk::setSearchManagerFactory({});
+    return true;
+}();
 
 class CloudSwitch : public ::testing::Test
 {

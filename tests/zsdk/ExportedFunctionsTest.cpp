@@ -1,5 +1,6 @@
 // Every exported function: its argument checks, an unknown login identifier, routing to
 // the backend of a login, the result record on every way out, a null result pointer.
+#include "integrator/LayerServices.h"
 #include "support/ScriptedBackend.h"
 #include "zsdk/zsdk.h"
 
@@ -12,6 +13,13 @@ namespace {
 using zsdk::testing::BackendLog;
 using zsdk::testing::LoginScript;
 using zsdk::testing::ScopedBackend;
+
+// These checks run with no LAN search manager installed, so that no search reaches the
+// network; the search manager's own codes are tested in tests/zsdk/search.
+const bool kWithoutSearchManager = [] {
+    zsdk::setSearchManagerFactory({});
+    return true;
+}();
 
 constexpr ZSDK_Error kNone = -1; // the function has no such form
 
