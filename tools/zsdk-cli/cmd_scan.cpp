@@ -3,6 +3,7 @@
 // zsdk-cli set-net MAC USER PASSWORD IP MASK GATEWAY DNS1 DNS2: address settings without a login.
 #include "CliSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -56,7 +57,11 @@ int usageOfScan()
 
 int runScan(const cli::Arguments& args)
 {
-    const cli::Arguments rest = cli::positional(args, {"--time", "--user", "--password"});
+    const std::vector<std::string> withValue{"--time", "--user", "--password"};
+    if (!args.empty() && std::find(withValue.begin(), withValue.end(), args.back()) != withValue.end()) {
+        return usageOfScan();
+    }
+    const cli::Arguments rest = cli::positional(args, withValue);
     const bool noLogin = rest.size() == 1 && rest[0] == "--no-login";
     if (!rest.empty() && !noLogin) {
         return usageOfScan();
