@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
+#include <cstring>
 
 namespace {
 
@@ -22,10 +23,72 @@ const QString nextUpdatePattern = QStringLiteral("yy.MM.dd");
 
 QByteArray xorWithKey(const QByteArray& key, const char* data, int size)
 {
+    // Sixteen bytes at a time: the file of a large tree is several megabytes.
+    quint64 keyWords[2];
+    std::memcpy(keyWords, key.constData(), keySize);
     QByteArray result(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        result[i] = static_cast<char>(data[i] ^ key[i % keySize]);
+    char* out = result.data();
+    int i = 0;
+    for (; i + keySize <= size; i += keySize) {
+        quint64 words[2];
+        std::memcpy(words, data + i, keySize);
+        words[0] ^= keyWords[0];
+        words[1] ^= keyWords[1];
+        std::memcpy(out + i, words, keySize);
+    }
+    for (; i < size; ++i)
+        out[i] = static_cast<char>(data[i] ^ key[i % keySize]);
     return result;
+}
+
+bool isBase64Character(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+char asChar(char c)
+{
+    return c;
+}
+
+char asChar(QChar c)
+{
+    return c.unicode() < 128 ? static_cast<char>(c.unicode()) : '\0';
+}
+
+// One or more Base64 characters, then at most two "=", the whole a multiple of four long.
+template <typename Text> bool isBase64Text(const Text& text)
+{
+    const int size = static_cast<int>(text.size());
+    if (size == 0 || size % 4 != 0)
+        return false;
+    int end = size;
+    for (int padding = 0; padding < 2 && end > 0 && text[end - 1] == '='; ++padding)
+        --end;
+    if (end == 0)
+        return false;
+    for (int i = 0; i < end; ++i) {
+        if (!isBase64Character(asChar(text[i])))
+            return false;
+    }
+    return true;
+}
+
+// The scrambled document: key (its own MD5 digest) and text; empty when it does not check out.
+QByteArray unscramble(const QByteArray& data)
+{
+    if (data.size() <= keySize)
+        return {};
+    const QByteArray key = data.left(keySize);
+    QByteArray text = xorWithKey(key, data.constData() + keySize, data.size() - keySize);
+    if (QCryptographicHash::hash(text, QCryptographicHash::Md5) != key)
+        return {};
+    return text;
+}
+
+bool hasSettingsObject(const QJsonDocument& document)
+{
+    return !document.object().value(QStringLiteral("config")).toObject().isEmpty();
 }
 
 int intOr(const QJsonValue& value, int fallback)
@@ -205,11 +268,17 @@ bool Config::loadFromFile(const QString& path)
 bool Config::readContent(const QByteArray& bytes)
 {
     QByteArray data = bytes;
-    if (isBase64(QString::fromUtf8(bytes)))
+    if (isBase64Text(bytes))
         data = QByteArray::fromBase64(bytes);
-    const QByteArray text = decryptConfig(data);
-    if (!text.isEmpty())
-        return loadFromString(QString::fromUtf8(text));
+    const QByteArray text = unscramble(data);
+    if (!text.isEmpty()) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error == QJsonParseError::NoError && hasSettingsObject(document))
+            return loadFromDocument(document);
+        if (error.error != QJsonParseError::NoError)
+            qDebug() << "JSON parsing error:" << error.errorString();
+    }
     qDebug() << "Decrypt error";
     return loadFromString(QString::fromUtf8(data));
 }
@@ -236,6 +305,11 @@ bool Config::loadFromString(const QString& text)
         qDebug() << "JSON parsing error:" << error.errorString();
         return false;
     }
+    return loadFromDocument(document);
+}
+
+bool Config::loadFromDocument(const QJsonDocument& document)
+{
     if (document.isArray()) {
         qDebug() << "Invalid root object";
         return false;
@@ -340,15 +414,8 @@ QByteArray Config::encryptConfig(const QByteArray& text)
 
 QByteArray Config::decryptConfig(const QByteArray& data)
 {
-    if (data.size() <= keySize) {
-        qDebug() << "JSON parsing error:"
-                 << "no scrambled text";
-        return {};
-    }
-    const QByteArray key = data.left(keySize);
-    const QByteArray text = xorWithKey(key, data.constData() + keySize, data.size() - keySize);
-    // The key is the digest of the text: a damaged file does not check out.
-    if (QCryptographicHash::hash(text, QCryptographicHash::Md5) != key)
+    const QByteArray text = unscramble(data);
+    if (text.isEmpty())
         return {};
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -356,23 +423,12 @@ QByteArray Config::decryptConfig(const QByteArray& data)
         qDebug() << "JSON parsing error:" << error.errorString();
         return {};
     }
-    if (document.object().value(QStringLiteral("config")).toObject().isEmpty())
-        return {};
-    return text;
+    return hasSettingsObject(document) ? text : QByteArray();
 }
 
 bool Config::isBase64(const QString& text)
 {
-    static const QRegularExpression patterns[] = {QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+$")),
-                                                  QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+=$")),
-                                                  QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+==$"))};
-    if (text.isEmpty() || text.size() % 4 != 0)
-        return false;
-    for (const auto& pattern : patterns) {
-        if (pattern.match(text).hasMatch())
-            return true;
-    }
-    return false;
+    return isBase64Text(text);
 }
 
 void Config::createBackupConfig(const QString& oldVersion)

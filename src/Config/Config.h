@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
@@ -125,6 +126,7 @@ signals:
 private:
     QJsonObject buildDocument();
     bool readContent(const QByteArray& bytes);
+    bool loadFromDocument(const QJsonDocument& document);
     void setAside(const QString& path);
 
     QString m_language;
