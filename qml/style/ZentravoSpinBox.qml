@@ -20,19 +20,27 @@ Rectangle {
         box.value = newValue
         input.text = textFromValue(box.value)
     }
-    // Values outside the range become its nearest end; true when the text was inside it.
-    function clampText() {
+    // A value read from the text outside the range becomes its nearest end; inside it is taken as read.
+    function readText() {
         var read = valueFromText(input.text)
         if (isNaN(read))
-            return false
-        if (read < box.from) { setValue(box.from); return false }
-        if (read > box.to) { setValue(box.to); return false }
-        box.value = read
-        return true
+            return { value: box.value, inside: false }
+        if (read < box.from)
+            return { value: box.from, inside: false }
+        if (read > box.to)
+            return { value: box.to, inside: false }
+        return { value: read, inside: true }
     }
+    function clampText() {
+        box.value = readText().value
+    }
+    // The keys and triangles step only from a text inside the range, then rewrite the text.
     function step(up) {
-        if (clampText())
-            setValue(up ? Math.min(box.to, box.value + box.stepSize) : Math.max(box.from, box.value - box.stepSize))
+        var read = readText()
+        box.value = read.value
+        if (read.inside)
+            box.value = up ? Math.min(box.to, box.value + box.stepSize) : Math.max(box.from, box.value - box.stepSize)
+        input.text = textFromValue(box.value)
     }
 
     implicitWidth: Style.spinBoxSize.width
@@ -56,6 +64,7 @@ Rectangle {
     }
     TextInput {
         id: input
+        objectName: "spinBoxText"
         anchors.left: down.right
         anchors.right: up.left
         anchors.verticalCenter: parent.verticalCenter

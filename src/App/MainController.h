@@ -11,7 +11,7 @@
 #include <QTranslator>
 #include <functional>
 
-class QQmlApplicationEngine;
+class QQmlEngine;
 
 // The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
 // command line, the log, the data folder, and the QML face of the application (the popup
@@ -28,8 +28,8 @@ public:
 
     void parseCommandLine(int argc, char** argv);
     void init();
-    void setEngine(QQmlApplicationEngine* engine) { m_engine = engine; }
-    QQmlApplicationEngine* engine() const { return m_engine; }
+    void setEngine(QQmlEngine* engine) { m_engine = engine; }
+    QQmlEngine* engine() const { return m_engine; }
     void registerQmlTypes();
     void shutdown();
     // The shutdown of one cycle and its closing log line.
@@ -89,7 +89,7 @@ private:
     ~MainController() override;
 
     bool m_appIsUpgradable = false;
-    QQmlApplicationEngine* m_engine = nullptr;
+    QQmlEngine* m_engine = nullptr;
     const QString m_version;
     int m_renderType = 0;
     QTemporaryDir m_temporaryDir;
