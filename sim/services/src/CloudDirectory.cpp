@@ -134,7 +134,9 @@ CloudDirectory CloudDirectory::fromJson(const json& cloud)
         directory.devices.push_back(deviceFrom(item));
     for (const auto& item : arrayMember(cloud, "accounts")) {
         CloudAccount account;
-        account.email = required<std::string>(item, "email");
+        // The site file names the account's e-mail address "login"; "email" is accepted as well.
+        account.email = item.contains("login") ? required<std::string>(item, "login")
+                                               : required<std::string>(item, "email");
         account.password = required<std::string>(item, "password");
         account.state = member<std::string>(item, "state", "active");
         account.role = member<std::string>(item, "role", "owner");
