@@ -22,7 +22,6 @@ cloudSettingsFor(const zsim::services::SiteServices& services,
     settings.cloudLoginBaseUrl = services.accountBaseUrl();
     settings.deviceManagementBaseUrl = services.managementBaseUrl();
     settings.firmwareInfoUrl = services.firmwareInfoUrl();
-    settings.clientKey = "0123456789abcdef0123456789abcdef";
     settings.requestTimeout = timeout;
     return settings;
 }

@@ -11,8 +11,6 @@ namespace {
 constexpr const char* kDefaultCloudLoginUrl = "http://127.0.0.1:18080";
 constexpr const char* kDefaultDeviceManagementUrl = "http://127.0.0.1:18081";
 constexpr const char* kDefaultFirmwareInfoUrl = "http://127.0.0.1:18082/api/firmwares/public/info/latest";
-// The demo site's client key; deployments set their own.
-constexpr const char* kDefaultClientKey = "5a656e747261766f44656d6f436c6b31";
 constexpr long kMaxTimeoutMs = 600000;
 } // namespace
 
@@ -23,7 +21,6 @@ CloudSettings CloudSettings::fromEnvironment()
     settings.deviceManagementBaseUrl =
         settingFromEnvironment("ZSDK_DEVICE_MANAGEMENT_URL", kDefaultDeviceManagementUrl);
     settings.firmwareInfoUrl = settingFromEnvironment("ZSDK_FIRMWARE_INFO_URL", kDefaultFirmwareInfoUrl);
-    settings.clientKey = settingFromEnvironment("ZSDK_CLOUD_CLIENT_KEY", kDefaultClientKey);
     const std::string timeout = settingFromEnvironment("ZSDK_HTTP_TIMEOUT_MS", "");
     char* end = nullptr;
     const long ms = std::strtol(timeout.c_str(), &end, 10);

@@ -1,4 +1,4 @@
-// Addresses of the remote services and the client key, read once from the environment with
+// Addresses of the remote services and the request time-out, read once from the environment with
 // defaults for the loopback site simulator's demo site.
 #pragma once
 
@@ -17,9 +17,6 @@ struct ZSDK_INTERNAL CloudSettings
     std::string deviceManagementBaseUrl;
     // Full address of the firmware information query (ZSDK_FIRMWARE_INFO_URL).
     std::string firmwareInfoUrl;
-    // The application's client key for tools that sign in themselves (ZSDK_CLOUD_CLIENT_KEY);
-    // never logged.
-    std::string clientKey;
     // Bound of every request, connection to last byte (ZSDK_HTTP_TIMEOUT_MS).
     std::chrono::milliseconds requestTimeout{10000};
 
