@@ -133,11 +133,12 @@ void VideoFrameRenderer::render()
         const QSizeF itemSize = m_itemSize;
         const QRectF fitted = PictureGeometry::fit(itemSize, QSizeF(m_frameWidth, m_frameHeight), m_aspect);
         const QRectF shown = PictureGeometry::zoomedRect(fitted, m_zoom, m_pan);
-        // Item pixels (y down) to clip space (y up); texture row 0 is the picture's top row.
+        // The item shows its framebuffer with clip-space y pointing down the screen, so item pixels map
+        // to clip space without a flip; texture row 0 is the picture's top row.
         const float left = float(2 * shown.left() / itemSize.width() - 1);
         const float right = float(2 * shown.right() / itemSize.width() - 1);
-        const float top = float(1 - 2 * shown.top() / itemSize.height());
-        const float bottom = float(1 - 2 * shown.bottom() / itemSize.height());
+        const float top = float(2 * shown.top() / itemSize.height() - 1);
+        const float bottom = float(2 * shown.bottom() / itemSize.height() - 1);
         const GLfloat vertices[] = {left, top, left, bottom, right, top, right, bottom};
         const GLfloat texCoords[] = {0, 0, 0, 1, 1, 0, 1, 1};
         m_program->bind();
