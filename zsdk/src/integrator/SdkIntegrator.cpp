@@ -1,0 +1,428 @@
+#include "integrator/SdkIntegrator.h"
+
+#include "backend/BackendFactory.h"
+#include "core/LayerSettings.h"
+#include "core/Utils.h"
+
+#include <cstring>
+
+namespace zsdk {
+
+SdkIntegrator& SdkIntegrator::instance()
+{
+    static SdkIntegrator integrator;
+    return integrator;
+}
+
+SdkIntegrator::SdkIntegrator()
+{
+    // The process-wide registries this object uses in its destructor must outlive it:
+    // constructing them first makes them be destroyed after it.
+    vendorLibrariesInInitOrder();
+    backendFactory(0);
+    cloudClientFactory();
+    LayerSettings::instance();
+    logLine("ZSDK instance created");
+}
+
+SdkIntegrator::~SdkIntegrator()
+{
+    try {
+        std::lock_guard lock(mutex_);
+        if (initialised_) {
+            ZSDK_Result ignored{};
+            bool answer = false;
+            cleanupLocked(ignored, answer);
+            initialised_ = false;
+        }
+        if (searchManager_) {
+            searchManager_->stop();
+        }
+        logLine("ZSDK instance destroyed");
+    } catch (...) {
+        // Nothing can be reported at process exit.
+    }
+}
+
+bool SdkIntegrator::init(ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        // Checked before the cloud client is replaced, so a rejected call keeps the
+        // running cloud session.
+        if (initialised_) {
+            return failWith(local, ZSDK_ERR_ALREADY_INITIALISED);
+        }
+        const CloudClientFactory makeCloudClient = cloudClientFactory();
+        apiCloud_ = makeCloudClient ? makeCloudClient() : nullptr;
+        bool answer = true;
+        for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
+            if (library.init && !library.init(&local)) {
+                answer = false;
+                if (local.code == ZSDK_OK) {
+                    local.code = ZSDK_ERR_VENDOR_INIT;
+                }
+            }
+        }
+        initialised_ = true;
+        return answer;
+    });
+}
+
+void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
+{
+    // A running search uses the vendor libraries: it ends before they are cleaned up.
+    if (searchManager_) {
+        searchManager_->stop();
+    }
+    backends_.clear();
+    answer = true;
+    for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
+        if (library.cleanup && !library.cleanup(&local)) {
+            answer = false;
+            if (local.code == ZSDK_OK) {
+                local.code = ZSDK_ERR_VENDOR_CLEANUP;
+            }
+        }
+    }
+    apiCloud_.reset();
+    timeouts_.restoreDefaults();
+    traceLine(std::string("Cleanup sdk res ") + (answer ? "1" : "0"));
+}
+
+bool SdkIntegrator::cleanup(ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!initialised_) {
+            return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+        }
+        bool answer = false;
+        cleanupLocked(local, answer);
+        initialised_ = false;
+        return answer;
+    });
+}
+
+bool SdkIntegrator::initCloud(const char* accessText)
+{
+    const std::string& expected = LayerSettings::instance().cloudAccessText;
+    if (accessText && !expected.empty() && expected == accessText) {
+        cloudEnabled_.store(true);
+    }
+    logLine(cloudEnabled_.load() ? "Cloud functions enabled" : "Cloud functions disabled");
+    return true;
+}
+
+bool SdkIntegrator::getTimeout(int32_t kind, int32_t* valueMs, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        const std::optional<int32_t> value = timeouts_.ofKind(kind);
+        if (!valueMs || !value) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        *valueMs = *value;
+        return true;
+    });
+}
+
+bool SdkIntegrator::setTimeout(int32_t kind, int32_t valueMs, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        return timeouts_.setKind(kind, valueMs) || failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+    });
+}
+
+bool SdkIntegrator::logout(ZSDK_LoginId id, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        std::unique_ptr<BaseSdkInterface> backend = backends_.take(id);
+        if (!backend) {
+            logLine("SdkIntegrator::logout() invalid loginId: " + handleToString(id));
+            return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
+        }
+        return backend->logout(&local);
+    });
+}
+
+bool SdkIntegrator::getSupported(ZSDK_LoginId id, int32_t feature)
+{
+    return frame(nullptr, [&](ZSDK_Result&) {
+        BaseSdkInterface* backend = backends_.find(id);
+        return backend && backend->getSupported(feature);
+    });
+}
+
+bool SdkIntegrator::getSystemtimeAndTimezone(ZSDK_LoginId id, ZSDK_SystemTimeInfo* info)
+{
+    return frame(nullptr, [&](ZSDK_Result&) {
+        BaseSdkInterface* backend = backends_.find(id);
+        if (!backend || !info) {
+            return false;
+        }
+        backend->localTimeAndZone(info);
+        return true;
+    });
+}
+
+bool SdkIntegrator::changePassword(const ZSDK_LoginInfo* login, std::string newPassword, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!login) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        BaseSdkInterface* backend = backends_.find(login->loginId);
+        if (!backend) {
+            return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
+        }
+        auto shared = std::make_shared<ZSDK_LoginInfoInternal>(*login);
+        return backend->changePassword(shared, std::move(newPassword), &local);
+    });
+}
+
+ZSDK_GeneralDeviceInfo SdkIntegrator::cloudProbe(const ZSDK_LoginInfoInternal& info)
+{
+    return apiCloud_ ? apiCloud_->probeDevice(info.mac) : ZSDK_GeneralDeviceInfo{};
+}
+
+bool SdkIntegrator::getGeneralDeviceInfo(ZSDK_LoginInfo* login, ZSDK_GeneralDeviceInfo* info,
+                                         ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!cloudEnabled_.load()) {
+            return failWith(local, ZSDK_ERR_CLOUD_OFF);
+        }
+        if (!login || !info) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        const ZSDK_LoginInfoInternal shared(*login);
+        if (login->protocol == 0 && shared.connectionKind == ZSDK_LoginInfoInternal::CloudDevice) {
+            if (!apiCloud_) {
+                return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+            }
+            *info = cloudProbe(shared);
+            login->protocol = info->udid;
+        }
+        return true;
+    });
+}
+
+bool SdkIntegrator::getLastFirmwareVersion(const ZSDK_GeneralDeviceInfo* device,
+                                           ZSDK_FirmwareVersionInfo* info, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!device || !info) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        if (!apiCloud_) {
+            return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+        }
+        // A board text that starts with "U" already holds a whole firmware stamp.
+        const std::string code = !device->firmwareBoard.empty() && device->firmwareBoard[0] == 'U'
+                                     ? device->firmwareBoard
+                                     : "U." + std::to_string(device->udid) + ".B." + device->firmwareBoard +
+                                           ".C." + device->cloudModuleName + ".S." + device->firmwareStamp;
+        return apiCloud_->getLastFirmwareVersion(code, *info);
+    });
+}
+
+bool SdkIntegrator::unpackFirmware(const std::string& workFolder, std::string& packagePath,
+                                   ZSDK_Result& local)
+{
+    const FirmwareUnpacker unpack = firmwareUnpacker();
+    if (!unpack) {
+        logLine("SdkIntegrator: no firmware package unpacker in this build");
+        return failWith(local, ZSDK_ERR_NOT_SUPPORTED);
+    }
+    const std::optional<std::string> firmwareFile = unpack(workFolder, packagePath);
+    if (!firmwareFile || firmwareFile->empty()) {
+        return failWith(local, ZSDK_ERR_FIRMWARE);
+    }
+    packagePath = *firmwareFile;
+    return true;
+}
+
+bool SdkIntegrator::firmwareStartUpgrade(ZSDK_LoginId id, ZSDK_FirmwareUpgradeInfo* info, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!info || info->firmwareFile.empty()) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        BaseSdkInterface* backend = backends_.find(id);
+        if (!backend) {
+            return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
+        }
+        if (!unpackFirmware(info->workFolder, info->firmwareFile, local)) {
+            return false;
+        }
+        return backend->firmwareStartUpgrade(info, &local);
+    });
+}
+
+bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login, const char* workFolder,
+                                    const char* packagePath, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        ZSDK_FirmwareUpgradeInfo request;
+        if (!packagePath || !*packagePath || !login) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        BaseSdkInterface* backend = backends_.find(id);
+        if (!backend) {
+            return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
+        }
+        request.workFolder = workFolder ? workFolder : "";
+        request.firmwareFile = packagePath;
+        if (!unpackFirmware(request.workFolder, request.firmwareFile, local)) {
+            return false;
+        }
+        request.login = *login;
+        return backend->firmwareStartUpgrade(&request, &local);
+    });
+}
+
+bool SdkIntegrator::archiveVideoStopExport(ZSDK_LoginId id, int32_t exportHandle, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!backends_.find(id)) {
+            return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
+        }
+        return BaseSdkInterface::archiveVideoStopExport(exportHandle, &local);
+    });
+}
+
+bool SdkIntegrator::cloudLogin(const ZSDK_CloudLoginInfo* request, ZSDK_CloudUserInfo* user,
+                               ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!request || !user) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        traceLine("client_key ");
+        traceLine("password ");
+        if (request->clientKey.empty() || request->password.empty()) {
+            return failWith(local, ZSDK_ERR_CLOUD_NO_KEY);
+        }
+        if (request->login.empty()) {
+            return failWith(local, ZSDK_ERR_CLOUD_NO_LOGIN);
+        }
+        if (!apiCloud_) {
+            return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+        }
+        ZSDK_Error code = ZSDK_OK;
+        const bool answer = apiCloud_->login(*user, *request, code);
+        local.code = code;
+        return answer;
+    });
+}
+
+bool SdkIntegrator::cloudGetUserDeviceList(ZSDK_CloudUserDeviceList* list, const ZSDK_CloudUserInfo* folder,
+                                           ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!list || !folder) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        if (folder->groupId.empty()) {
+            return false;
+        }
+        if (!apiCloud_) {
+            return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+        }
+        return apiCloud_->getUserDeviceList(*list, *folder);
+    });
+}
+
+SearchManager* SdkIntegrator::searchManager()
+{
+    if (!searchManager_) {
+        if (const SearchManagerFactory make = searchManagerFactory()) {
+            searchManager_ = make();
+        }
+    }
+    return searchManager_.get();
+}
+
+bool SdkIntegrator::searchStartScan(const ZSDK_Search_ScanInfo* info, ZSDK_Result* result)
+{
+    traceLine("SdkIntegrator::search_startScan ");
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!info || !info->callback) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        SearchManager* search = searchManager();
+        if (!search) {
+            return failWith(local, ZSDK_ERR_NOT_SUPPORTED);
+        }
+        return search->start(*info, local);
+    });
+}
+
+bool SdkIntegrator::searchStopScan(ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result&) {
+        if (searchManager_) {
+            searchManager_->stop();
+        }
+        return true;
+    });
+}
+
+bool SdkIntegrator::searchStartScanByMAC(ZSDK_Search_ScanByMacInfo* info, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!cloudEnabled_.load()) {
+            return failWith(local, ZSDK_ERR_SCAN_BY_MAC);
+        }
+        if (!info) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        SearchManager* search = searchManager();
+        if (!search) {
+            return failWith(local, ZSDK_ERR_NOT_SUPPORTED);
+        }
+        return search->startScanByMAC(*info, timeouts_.ofKind(ZSDK_TIMEOUT_SCAN_BY_MAC).value_or(3000),
+                                      local);
+    });
+}
+
+bool SdkIntegrator::searchSetNetworkConfig(const ZSDK_Search_DeviceAuth* auth,
+                                           const ZSDK_Search_NetworkConfig* config, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!auth || !config) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        SearchManager* search = searchManager();
+        return search ? search->setNetworkConfig(*auth, *config, local)
+                      : failWith(local, ZSDK_ERR_NOT_SUPPORTED);
+    });
+}
+
+bool SdkIntegrator::searchEnableDHCP(const ZSDK_Search_DeviceAuth* auth, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!auth) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        SearchManager* search = searchManager();
+        return search ? search->enableDHCP(*auth, local) : failWith(local, ZSDK_ERR_NOT_SUPPORTED);
+    });
+}
+
+bool SdkIntegrator::searchReboot(const ZSDK_Search_DeviceAuth* auth, ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!auth) {
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+        }
+        SearchManager* search = searchManager();
+        return search ? search->reboot(*auth, local) : failWith(local, ZSDK_ERR_NOT_SUPPORTED);
+    });
+}
+
+std::size_t SdkIntegrator::loginCount()
+{
+    std::lock_guard lock(mutex_);
+    return backends_.size();
+}
+
+} // namespace zsdk

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "backend/BaseSdkInterface.h"
+#include "core/InternalApi.h"
+#include "core/Log.h"
+#include "integrator/LayerServices.h"
+#include "integrator/LoginRegistry.h"
+#include "integrator/TimeoutTable.h"
+#include "zsdk/zsdk.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace zsdk {
+
+// What an operation checks before it reaches the backend: a code written when a check
+// failed before the login identifier is looked up, and one written after it was found.
+struct Checks
+{
+    ZSDK_Error beforeLookup = ZSDK_OK;
+    ZSDK_Error afterLookup = ZSDK_OK;
+};
+
+// ZSDK_OK when every pointer is set, otherwise code.
+template <typename... Pointers> ZSDK_Error requirePointers(ZSDK_Error code, const Pointers*... pointers)
+{
+    return ((pointers != nullptr) && ...) ? ZSDK_OK : code;
+}
+
+// The one object behind the exported interface: one lock over every call, the logged-in
+// devices, the time-outs, the cloud switch, the cloud client and the LAN search manager.
+class ZSDK_INTERNAL SdkIntegrator
+{
+public:
+    static SdkIntegrator& instance();
+    ~SdkIntegrator();
+
+    // Life cycle and settings.
+    bool init(ZSDK_Result* result);
+    bool cleanup(ZSDK_Result* result);
+    bool initCloud(const char* accessText);
+    bool isCloudEnabled() const { return cloudEnabled_.load(); }
+    bool getTimeout(int32_t kind, int32_t* valueMs, ZSDK_Result* result);
+    bool setTimeout(int32_t kind, int32_t valueMs, ZSDK_Result* result);
+    // Read by backends and search workers without the lock.
+    const TimeoutTable& timeouts() const { return timeouts_; }
+
+    // Login and the operations that do more than call the device's backend.
+    bool login(ZSDK_LoginInfo* request, ZSDK_Result* result);
+    bool logout(ZSDK_LoginId id, ZSDK_Result* result);
+    bool getSupported(ZSDK_LoginId id, int32_t feature);
+    bool getSystemtimeAndTimezone(ZSDK_LoginId id, ZSDK_SystemTimeInfo* info);
+    bool changePassword(const ZSDK_LoginInfo* login, std::string newPassword, ZSDK_Result* result);
+    bool getGeneralDeviceInfo(ZSDK_LoginInfo* login, ZSDK_GeneralDeviceInfo* info, ZSDK_Result* result);
+    bool getLastFirmwareVersion(const ZSDK_GeneralDeviceInfo* device, ZSDK_FirmwareVersionInfo* info,
+                                ZSDK_Result* result);
+    bool firmwareStartUpgrade(ZSDK_LoginId id, ZSDK_FirmwareUpgradeInfo* info, ZSDK_Result* result);
+    bool upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login, const char* workFolder,
+                         const char* packagePath, ZSDK_Result* result);
+    bool archiveVideoStopExport(ZSDK_LoginId id, int32_t exportHandle, ZSDK_Result* result);
+    bool cloudLogin(const ZSDK_CloudLoginInfo* request, ZSDK_CloudUserInfo* user, ZSDK_Result* result);
+    bool cloudGetUserDeviceList(ZSDK_CloudUserDeviceList* list, const ZSDK_CloudUserInfo* folder,
+                                ZSDK_Result* result);
+
+    // LAN search.
+    bool searchStartScan(const ZSDK_Search_ScanInfo* info, ZSDK_Result* result);
+    bool searchStopScan(ZSDK_Result* result);
+    bool searchStartScanByMAC(ZSDK_Search_ScanByMacInfo* info, ZSDK_Result* result);
+    bool searchSetNetworkConfig(const ZSDK_Search_DeviceAuth* auth, const ZSDK_Search_NetworkConfig* config,
+                                ZSDK_Result* result);
+    bool searchEnableDHCP(const ZSDK_Search_DeviceAuth* auth, ZSDK_Result* result);
+    bool searchReboot(const ZSDK_Search_DeviceAuth* auth, ZSDK_Result* result);
+
+    // The common frame of a device operation: the checks, the backend of id (code 6),
+    // then call(backend, localResult) under the lock.
+    template <typename Call> bool onDevice(ZSDK_LoginId id, ZSDK_Result* result, Checks checks, Call&& call)
+    {
+        return frame(result, [&](ZSDK_Result& local) {
+            if (checks.beforeLookup != ZSDK_OK) {
+                return failWith(local, checks.beforeLookup);
+            }
+            BaseSdkInterface* backend = backends_.find(id);
+            if (!backend) {
+                return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
+            }
+            if (checks.afterLookup != ZSDK_OK) {
+                return failWith(local, checks.afterLookup);
+            }
+            return call(*backend, &local);
+        });
+    }
+
+    // The frame of a person-database operation: its answer comes back by value;
+    // onFailure gives the answer when a check failed or the id is unknown.
+    template <typename Answer, typename Call, typename OnFailure>
+    Answer onPersonDevice(ZSDK_LoginId id, ZSDK_Result* result, ZSDK_Error check, Call&& call,
+                          OnFailure&& onFailure)
+    {
+        Answer answer{};
+        bool reached = false;
+        frame(result, [&](ZSDK_Result& local) {
+            if (check != ZSDK_OK) {
+                return failWith(local, check);
+            }
+            BaseSdkInterface* backend = backends_.find(id);
+            if (!backend) {
+                return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
+            }
+            answer = call(*backend, &local);
+            reached = true;
+            return true;
+        });
+        if (!reached) {
+            answer = onFailure();
+        }
+        return answer;
+    }
+
+    // Number of logged-in devices.
+    std::size_t loginCount();
+
+private:
+    SdkIntegrator();
+
+    static bool failWith(ZSDK_Result& local, ZSDK_Error code)
+    {
+        local = ZSDK_Result{code, 0, 0};
+        return false;
+    }
+
+    // Takes the lock, runs body with a fresh local result and copies that result to the
+    // caller's record before the lock is released, on every way out. An exception from
+    // body becomes code 1.
+    template <typename Body> bool frame(ZSDK_Result* result, Body&& body) noexcept
+    {
+        ZSDK_Result local{};
+        bool answer = false;
+        try {
+            std::lock_guard lock(mutex_);
+            try {
+                answer = body(local);
+            } catch (...) {
+                local = ZSDK_Result{ZSDK_ERR_FAILED, 0, 0};
+                answer = false;
+                logLine("SdkIntegrator: an operation ended with an exception");
+            }
+            if (result) {
+                *result = local;
+            }
+        } catch (...) {
+            if (result) {
+                *result = ZSDK_Result{ZSDK_ERR_FAILED, 0, 0};
+            }
+            return false;
+        }
+        return answer;
+    }
+
+    bool loginWithProtocol(const std::shared_ptr<ZSDK_LoginInfoInternal>& info, ZSDK_Result& result);
+    bool loginAutoDetect(const std::shared_ptr<ZSDK_LoginInfoInternal>& info, ZSDK_Result& result);
+    ZSDK_GeneralDeviceInfo cloudProbe(const ZSDK_LoginInfoInternal& info);
+    ZSDK_Error cloudRelayAddress(ZSDK_LoginInfoInternal& info);
+    bool unpackFirmware(const std::string& workFolder, std::string& packagePath, ZSDK_Result& local);
+    SearchManager* searchManager();
+    void cleanupLocked(ZSDK_Result& local, bool& answer);
+
+    std::mutex mutex_;
+    bool initialised_ = false;
+    LoginRegistry backends_;
+    TimeoutTable timeouts_;
+    std::atomic<bool> cloudEnabled_{false};
+    std::unique_ptr<CloudClient> apiCloud_;
+    std::unique_ptr<SearchManager> searchManager_;
+};
+
+} // namespace zsdk
