@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -50,6 +51,7 @@ void fillPicture(AVFrame* frame, int number, bool fullRange422)
 
 std::vector<Packet> encode(const Spec& spec)
 {
+    av_log_set_level(AV_LOG_QUIET);
     const AVCodec* codec = avcodec_find_encoder_by_name(spec.encoder.c_str());
     if (!codec)
         throw std::runtime_error("no encoder " + spec.encoder);
@@ -69,8 +71,8 @@ std::vector<Packet> encode(const Spec& spec)
         av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
         if (spec.bFrames > 0)
             av_opt_set(ctx->priv_data, "preset", "faster", 0);
-        av_opt_set(ctx->priv_data, spec.encoder == "libx265" ? "x265-params" : "x264-params",
-                   spec.encoder == "libx265" ? "log-level=none" : "log-level=-1", 0);
+        if (spec.encoder == "libx265")
+            av_opt_set(ctx->priv_data, "x265-params", "log-level=none", 0);
         av_opt_set_int(ctx->priv_data, "crf", 18, 0);
     }
     if (avcodec_open2(ctx, codec, nullptr) < 0)
