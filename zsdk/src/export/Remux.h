@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/InternalApi.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,7 @@ struct RemuxOutcome
 // level only). An input that yields no packet, or any write error, is a failure; a failed output file
 // is removed. Failure messages go to standard error; packet traces to standard output when
 // `tracePackets` is set.
-RemuxOutcome remuxToFile(const std::string& input, const std::string& output, bool tracePackets = false);
+ZSDK_INTERNAL RemuxOutcome remuxToFile(const std::string& input, const std::string& output,
+                                       bool tracePackets = false);
 
 } // namespace zsdk

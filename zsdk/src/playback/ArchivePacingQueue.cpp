@@ -84,15 +84,24 @@ bool ArchivePacingQueue::admitLocked(const Entry& incoming)
     if (nextKey != packets_.end()) {
         dropped_ += static_cast<uint64_t>(nextKey - packets_.begin());
         packets_.erase(packets_.begin(), nextKey);
+        skipClockTo(packets_.front().packet.playTimestamp);
         return true;
     }
     if (isVideoKeyFrame(incoming.packet)) {
         dropped_ += packets_.size();
         packets_.clear();
+        skipClockTo(incoming.packet.playTimestamp);
         return true;
     }
     ++dropped_;
     return false;
+}
+
+void ArchivePacingQueue::skipClockTo(uint64_t playTimestamp)
+{
+    // The dropped pictures are skipped, not waited for: the new front is due at the next tick.
+    if (playTimestamp > clock_ + kTickMs)
+        clock_ = playTimestamp - kTickMs;
 }
 
 void ArchivePacingQueue::tick()

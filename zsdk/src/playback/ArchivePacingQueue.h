@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TickSource.h"
+#include "core/InternalApi.h"
 #include "zsdk/play.h"
 
 #include <cstdint>
@@ -29,13 +30,14 @@ protected:
 //  - above 1000 waiting packets it pauses the vendor once, and resumes it once when it has run empty;
 //  - a vendor that cannot pause gets a hard bound instead: when a packet would make the queue exceed
 //    1000 packets, the oldest group of pictures (the packets before the next video key frame) is
-//    dropped, so the released stream always restarts at a key frame; when no later key frame waits,
-//    an incoming key frame replaces the whole queue and any other incoming packet is dropped.
+//    dropped and the clock skips to the new first packet, so the released stream always restarts at
+//    a key frame without a pause; when no later key frame waits, an incoming key frame replaces the
+//    whole queue and any other incoming packet is dropped.
 //
 // Locks: the play's mutex guards the queue's state and is never held while calling out (the packet
 // callback, the vendor, the timer). Vendor threads push, the tick source ticks on its own thread, and
 // playback control calls the rest.
-class ArchivePacingQueue
+class ZSDK_INTERNAL ArchivePacingQueue
 {
 public:
     static constexpr uint32_t kPauseAbove = 1000;
@@ -99,6 +101,7 @@ private:
     };
 
     bool admitLocked(const Entry& incoming);
+    void skipClockTo(uint64_t playTimestamp);
     uint64_t retimeLocked();
     int32_t scaledRate(int32_t baseRate) const;
 

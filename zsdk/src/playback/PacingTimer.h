@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TickSource.h"
+#include "core/InternalApi.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +10,7 @@
 
 // A repeating timer with a thread of its own. Ticks are due at fixed steps from the start (a late tick
 // is followed by the next one sooner), so a queue that counts ticks keeps pace with the wall clock.
-class PacingTimer final : public zsdk::TickSource
+class ZSDK_INTERNAL PacingTimer final : public zsdk::TickSource
 {
 public:
     explicit PacingTimer(std::chrono::milliseconds interval);

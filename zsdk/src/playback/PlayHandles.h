@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/InternalApi.h"
+
 #include <cstdint>
 
 namespace zsdk {
@@ -8,6 +10,6 @@ namespace zsdk {
 // non-zero and never handed out twice, so a late vendor callback or a stale caller handle finds
 // nothing rather than someone else's record, and a live handle can never name an archive play.
 // Returns 0 once the 32-bit range is used up (after about two billion starts).
-int32_t issuePlayHandle();
+ZSDK_INTERNAL int32_t issuePlayHandle();
 
 } // namespace zsdk

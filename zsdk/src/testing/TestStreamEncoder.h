@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/InternalApi.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ struct EncodedFrame
     bool keyFrame = false;
 };
 
-struct EncodedStream
+struct ZSDK_INTERNAL EncodedStream
 {
     TestStreamSpec spec;
     std::vector<EncodedFrame> frames;
@@ -40,12 +42,12 @@ struct EncodedStream
 };
 
 // Encodes a moving test picture with libavcodec. Returns an empty stream when no encoder is available.
-EncodedStream encodeTestStream(const TestStreamSpec& spec);
+ZSDK_INTERNAL EncodedStream encodeTestStream(const TestStreamSpec& spec);
 
 // The stream of the given spec, encoded once per process and shared by every caller.
-const EncodedStream& cachedTestStream(const TestStreamSpec& spec);
+ZSDK_INTERNAL const EncodedStream& cachedTestStream(const TestStreamSpec& spec);
 
 // Writes the frames back to back, as a raw elementary stream file. True when every byte was written.
-bool writeElementaryStream(const EncodedStream& stream, const std::string& path);
+ZSDK_INTERNAL bool writeElementaryStream(const EncodedStream& stream, const std::string& path);
 
 } // namespace zsdk::testing
