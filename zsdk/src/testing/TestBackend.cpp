@@ -188,8 +188,11 @@ bool TestBackend::doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result)
         return failWith(result,
                         config_.liveStartFailureCode ? config_.liveStartFailureCode : ZSDK_ERR_LIVE_START);
     const int32_t playHandle = play->playHandle();
-    if (config_.deliverFrameDuringLiveStart)
-        deliverLivePacket(*this, playHandle, videoPacket(stream_, 0));
+    if (config_.deliverFrameDuringLiveStart) {
+        ZSDK_MediaPacket early = videoPacket(stream_, 0);
+        early.vendorTime = kEarlyFrameTime;
+        deliverLivePacket(*this, playHandle, early);
+    }
     const auto interval = std::chrono::microseconds(1000000 / stream_.spec.framesPerSecond);
     auto next = std::make_shared<Clock::time_point>(Clock::now());
     auto index = std::make_shared<size_t>(0);
@@ -316,7 +319,10 @@ bool TestBackend::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result*
             chunks->push_back(f.bytes);
     }
     auto index = std::make_shared<size_t>(0);
-    exportInfo->setVendorHandle(startWorker(std::make_unique<StreamWorker>([=](StreamWorker&) {
+    const auto delay = std::chrono::milliseconds(config_.exportChunkDelayMs);
+    exportInfo->setVendorHandle(startWorker(std::make_unique<StreamWorker>([=](StreamWorker& w) {
+        if (delay.count() > 0 && !w.sleepUntil(Clock::now() + delay))
+            return false;
         if (*index < chunks->size()) {
             const auto& chunk = (*chunks)[(*index)++];
             writeExportData(exportHandle, chunk.data(), chunk.size());

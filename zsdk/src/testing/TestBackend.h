@@ -19,13 +19,16 @@ namespace zsdk::testing {
 class StreamWorker;
 
 // What a test wants the backend to do. Codes are answered with the vendor code 1000 + code.
+// Vendor time of the frame sent during a live start.
+constexpr uint64_t kEarlyFrameTime = 0xE4A1;
+
 struct TestBackendConfig
 {
     TestStreamSpec stream;        // the pictures every play and export delivers
     int32_t loginFailureCode = 0; // non-zero: login fails with this code
     int32_t liveStartFailureCode = 0;
     int32_t liveStopFailureCode = 0;
-    bool deliverFrameDuringLiveStart = false; // one frame before the base has registered the play
+    bool deliverFrameDuringLiveStart = false; // one frame (vendor time kEarlyFrameTime) before registration
     int32_t archiveStartFailureCode = 0;
     // Archive frames per second of real time; 0 delivers as fast as possible.
     int archiveDeliveryRate = 0;
@@ -35,6 +38,7 @@ struct TestBackendConfig
     bool supportsSpeed = true;         // false: slower and faster answer code 3
     int32_t exportStartFailureCode = 0;
     bool exportHeaderOnly = false; // the download holds parameter sets and no picture
+    int exportChunkDelayMs = 0;    // pause before each downloaded picture
     int32_t firmwareStartFailureCode = 0;
     bool firmwareRunsUntilStopped = false; // the upload never reaches a final state on its own
     int32_t channels = 4;                  // a recorder with this many analog channels
