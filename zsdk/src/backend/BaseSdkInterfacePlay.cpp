@@ -114,14 +114,17 @@ bool BaseSdkInterface::archiveVideoPlay(ZSDK_ArchivePlayInfo* info, ZSDK_Result*
     if (handle == 0)
         return outOfHandles(result);
     auto play = std::make_shared<ArchivePlayInfo>(*info, this, handle, zsdk::makeArchiveTickSource());
+    // Registered before the vendor starts: a vendor that delivers the recording at once would
+    // otherwise lose its first pictures, the key frame among them, before the play is found.
+    zsdk::archivePlays().insert(handle, play);
     ZSDK_Result local{};
     if (!doArchiveVideoPlay(play.get(), &local)) {
+        zsdk::archivePlays().take(handle);
         copyResult(local, result);
         return false;
     }
     info->playHandle = handle;
     logHandle("BaseSdkInterface::archiveVideoPlay() playInfo->playHandle: ", handle);
-    zsdk::archivePlays().insert(handle, std::move(play));
     copyResult(local, result);
     return true;
 }
