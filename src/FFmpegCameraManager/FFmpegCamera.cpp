@@ -104,6 +104,7 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
 FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder::AudioOutput audio)
     : m_port(std::move(port)), m_decoder(std::move(audio))
 {
+    setObjectName(QStringLiteral("zvideo-camera"));
     qDebug() << "";
 }
 

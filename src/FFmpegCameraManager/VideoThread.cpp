@@ -11,7 +11,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-VideoThread::VideoThread() = default;
+VideoThread::VideoThread()
+{
+    setObjectName(QStringLiteral("zvideo-decode"));
+}
 
 VideoThread::~VideoThread()
 {
