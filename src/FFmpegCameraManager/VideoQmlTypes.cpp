@@ -3,13 +3,15 @@
 #include "ArchiveItem.h"
 #include "CameraErrors.h"
 #include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
 #include "MediaPacket.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "VideoStreamView.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 
-void registerVideoQmlTypes()
+void registerVideoQmlTypes(QQmlEngine* engine)
 {
     qmlRegisterType<FFmpegCameraManager>("FFmpegCameraManager", 1, 0, "FFmpegCameraManager");
     qmlRegisterType<OpenGLVideoStreamView>("OpenGLVideoStreamView", 1, 0, "OpenGLVideoStreamView");
@@ -18,4 +20,9 @@ void registerVideoQmlTypes()
     qRegisterMetaType<MediaPacket>("MediaPacket");
     qRegisterMetaType<IVideoStreamView::ASPECT_RATIO>("IVideoStreamView::ASPECT_RATIO");
     qRegisterMetaType<ArchiveItem>("ArchiveItem");
+    if (!engine)
+        return;
+    FFmpegCameraManagerWindowsList::instance().setEngine(engine);
+    engine->rootContext()->setContextProperty(QStringLiteral("ffmpegCameraManagerWindowsList"),
+                                              &FFmpegCameraManagerWindowsList::instance());
 }
