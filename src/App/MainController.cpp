@@ -3,6 +3,7 @@
 #include "AppVersion.h"
 #include "CommandLine.h"
 #include "QrCodeMatrix.h"
+#include "VideoQmlTypes.h"
 #include "backend/TimeZoneIndex.h"
 
 #include <QApplication>
@@ -229,6 +230,7 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
     qmlRegisterType<QrCodeMatrix>("ZentravoQr", 1, 0, "QrCodeMatrix");
+    registerVideoQmlTypes(m_engine);
 
     if (!m_engine)
         return;
