@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+// These tests cover the integrator without a cloud client (the client has tests of its own
+// under cloud/); the library installs one when it loads, so it is removed here.
+static const bool kWithoutCloudClient = [] {
+    zsdk::setCloudClientFactory({});
+    return true;
+}();
+
 namespace {
 
 // These checks run with no LAN search manager installed, so that no search reaches the
@@ -124,14 +131,14 @@ INSTANTIATE_TEST_SUITE_P(Table, CloudLoginChecks,
                                            CloudLoginCase{{"", "", "", "", false}, 59},
                                            CloudLoginCase{{"key", "", "pw", "", false}, 60}));
 
-TEST(CloudFolder, AnEmptyGroupIsFalseWithCodeZero)
+TEST(CloudFolder, AnEmptyGroupIsABadArgument)
 {
     ASSERT_TRUE(ZSDK_init(nullptr));
     ZSDK_CloudUserDeviceList list;
     ZSDK_CloudUserInfo folder;
     ZSDK_Result result{9, 9, 9};
     EXPECT_FALSE(ZSDK_cloud_getUserDeviceList(&list, &folder, &result));
-    EXPECT_EQ(result.code, ZSDK_OK);
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
     ZSDK_cleanup(nullptr);
 }
 

@@ -8,6 +8,13 @@
 #include <gtest/gtest.h>
 #include <set>
 
+// These tests cover the integrator without a cloud client (the client has tests of its own
+// under cloud/); the library installs one when it loads, so it is removed here.
+static const bool kWithoutCloudClient = [] {
+    zsdk::setCloudClientFactory({});
+    return true;
+}();
+
 namespace {
 
 using zsdk::testing::BackendLog;

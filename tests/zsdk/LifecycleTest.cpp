@@ -270,3 +270,55 @@ TEST_F(Lifecycle, AnExceptionInABackendBecomesCodeOneAndReleasesTheLock)
 }
 
 } // namespace
+
+namespace {
+
+// A backend whose login waits until the test lets it go.
+class SlowLoginBackend : public zsdk::testing::ScriptedBackend
+{
+public:
+    SlowLoginBackend(BackendLog& log, std::promise<void>& entered, std::shared_future<void> release)
+        : ScriptedBackend(4, LoginScript{}, log, "00:00:00:00:00:04"), entered_(entered),
+          release_(std::move(release))
+    {}
+    bool login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result) override
+    {
+        entered_.set_value();
+        release_.wait();
+        return ScriptedBackend::login(std::move(info), result);
+    }
+
+private:
+    std::promise<void>& entered_;
+    std::shared_future<void> release_;
+};
+
+TEST_F(Lifecycle, ALoginHoldsTheOneLockUntilItEnds)
+{
+    BackendLog log;
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    zsdk::setBackendFactory(
+        4, [&log, &entered, released] { return std::make_unique<SlowLoginBackend>(log, entered, released); });
+    ASSERT_TRUE(ZSDK_init(nullptr));
+
+    ZSDK_LoginInfo info;
+    info.connectString = "127.0.0.1";
+    info.protocol = 4;
+    auto login = std::async(std::launch::async, [&] { return ZSDK_login(&info, nullptr); });
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    int32_t value = 0;
+    ZSDK_Result result{42, 42, 42};
+    auto other = std::async(std::launch::async, [&] { return ZSDK_getTimeout(4, &value, &result); });
+    EXPECT_EQ(other.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    release.set_value();
+    EXPECT_TRUE(login.get());
+    EXPECT_TRUE(other.get());
+    EXPECT_EQ(result.code, ZSDK_OK);
+    EXPECT_EQ(value, 3000);
+    EXPECT_TRUE(ZSDK_logout(info.loginId, nullptr)); // before log and entered go out of scope
+    zsdk::setBackendFactory(4, nullptr);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "zvendor/Socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -15,12 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int remainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
-
 bool toAddress(const std::string& host, std::uint16_t port, sockaddr_in& address)
 {
     address = sockaddr_in{};
@@ -33,7 +28,11 @@ IoResult pollFor(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
         pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, remainingMs(deadline));
+        // Exact to the nanosecond: a wait rounded down to whole milliseconds would spin.
+        const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        const int n = ::ppoll(&p, 1, &timeout, nullptr);
         if (n > 0)
             return IoResult::Ok;
         if (n == 0)
