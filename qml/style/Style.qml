@@ -120,6 +120,23 @@ QtObject {
     readonly property size textFieldImageSize: Qt.size(16, 16)
     readonly property size spinBoxSize: Qt.size(108, 27)
 
+    readonly property color comboBoxColor: colors.transparent
+    readonly property color comboBoxTextColor: textColor
+    readonly property color comboBoxLineColor: colors.grayDarkTheme
+    readonly property color comboBoxActiveLineColor: colors.grayDarkTheme
+    readonly property size comboBoxSize: textFieldSize
+    readonly property color comboBoxPopupColor: colors.white
+    readonly property color comboBoxPopupBorderColor: lineColor
+    readonly property real comboBoxPopupHeightMax: 611
+    readonly property real comboBoxPopupRadius: 15
+    readonly property real comboBoxItemHeight: 30
+
+    readonly property color menuColor: comboBoxPopupColor
+    readonly property color menuBorderColor: comboBoxPopupBorderColor
+    readonly property real menuRadius: comboBoxPopupRadius
+    readonly property real menuItemHeight: 30
+    readonly property color menuItemTextColor: textColor
+
     readonly property color checkBoxColor: colors.blueDarkTheme
     readonly property color checkBoxHoveredColor: colors.darkBlueDarkTheme
     readonly property color checkBoxPressedColor: colors.darkBlueDarkTheme
@@ -132,13 +149,58 @@ QtObject {
     readonly property real checkBoxIndicatorRadius: 3
     readonly property real checkBoxSpacing: 7.5
 
+    readonly property color switchColor: colors.blueDarkTheme
+    readonly property color switchHoveredColor: colors.darkBlueDarkTheme
+    readonly property color switchPressedColor: colors.darkBlueDarkTheme
+    readonly property color switchDimColor: colors.grayDarkTheme
+    readonly property color switchDimHoveredColor: colors.grayDarkTheme
+    readonly property color switchDimPressedColor: colors.grayDarkTheme
+    readonly property color switchBackgroundColor: colors.lightGray3
+    readonly property color switchTextColor: textColor
+    readonly property color switchIndicatorTextColor: colors.white
+    readonly property size switchSize: Qt.size(105, 30)
+    readonly property real switchSpacing: 7.5
+
+    readonly property color toolTipColor: colors.white
+    readonly property color toolTipBorderColor: colors.gray
+    readonly property color toolTipTextColor: textColor
+    readonly property int toolTipFontPixelSize: 14
+    readonly property real toolTipRadius: 3
+
     readonly property color scrollBarColor: "#b8bfc2"
     readonly property color scrollBarHoveredColor: colors.grayDarkTheme
     readonly property color scrollBarPressedColor: colors.grayDarkTheme
     readonly property color scrollBarBackgroundColor: colors.gray2DarkTheme
     readonly property real scrollBarSize: 12
+    readonly property QtObject scrollBarIncDecSize: QtObject {
+        readonly property real side1: 11
+        readonly property real side2: 7
+    }
+    readonly property real scrollBarHandleSize: 7
+    readonly property real scrollBarHandleMargin: 5
+    readonly property real scrollBarHandleRadius: 5
 
     readonly property color tableHeaderColor: buttonColor
+    readonly property color tableHeaderHoveredColor: buttonHoveredColor
+    readonly property color tableHeaderTextColor: colors.white
+    readonly property real tableHeaderHeight: 40
+    readonly property real tableRowHeight: 40
+    readonly property color tableLineColor: colors.white
+    readonly property real tableLineSize: 1
     readonly property color tableRowColor: "#F0F0F0"
     readonly property color tableRowAltColor: "#DCDDDE"
+    readonly property color tableRowAltColor2: "#FAFAFA"
+
+    readonly property size calendarSize: Qt.size(270, 240)
+    readonly property color calendarHeaderColor: tableHeaderColor
+    readonly property color calendarHeaderHoveredColor: tableHeaderHoveredColor
+    readonly property color calendarHeaderTextColor: tableHeaderTextColor
+    readonly property real calendarHeaderHeight: 30
+    readonly property real calendarRowHeight: 25
+    readonly property color calendarLineColor: tableLineColor
+    readonly property color calendarCellColor: tableRowColor
+    readonly property color calendarCellAltColor: tableRowAltColor
+
+    readonly property color treeBranchArrowColor: colors.gray3DarkTheme
+    readonly property size treeBranchArrowSize: Qt.size(10, 6)
 }

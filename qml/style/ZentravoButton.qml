@@ -22,7 +22,7 @@ Button {
     property bool colorOverlayVisible: false
     property int capitalization: Font.MixedCase
     property string tooltipText: ""
-    readonly property real contentWidth: row.implicitWidth
+    readonly property real contentWidth: contentItem ? contentItem.implicitWidth : 0
     readonly property real contentWidthPlusPadding: contentWidth + leftPadding + rightPadding
     readonly property real contentWidthNormalized: Math.max(Style.buttonSize.width, contentWidthPlusPadding)
 

@@ -20,7 +20,7 @@ Item {
         clip: true
         width: parent.width
         Repeater {
-            model: line.dotted ? Math.ceil(line.width / (Style.lineDotSize + Style.lineDotSpacing)) : 0
+            model: line.dotted ? Math.max(0, Math.ceil(line.width / (Style.lineDotSize + Style.lineDotSpacing))) : 0
             Rectangle { width: Style.lineDotSize; height: line.size; color: line.color }
         }
     }

@@ -3,6 +3,7 @@
 #include "AppVersion.h"
 #include "CommandLine.h"
 #include "QrCodeMatrix.h"
+#include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
 #include "backend/TimeZoneIndex.h"
 
@@ -51,7 +52,7 @@ MainController* MainController::instance()
     return &controller;
 }
 
-MainController::MainController() : m_version(appVersion())
+MainController::MainController() : m_version(appVersion()), m_videoPopups(*this, VideoNotifier::instance())
 {
     m_config.setDefaultSnapshotsPath([this] { return snapshotsPath(); });
 }

@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "Dialog.h"
 #include "Utils.h"
+#include "VideoPopupRouter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,7 @@ public:
 
     Config* config() { return &m_config; }
     AppLanguageModel* appLanguageModel() { return &m_appLanguageModel; }
+    VideoPopupRouter* videoPopups() { return &m_videoPopups; }
     const QTemporaryDir* temporaryDir() const { return &m_temporaryDir; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
@@ -103,4 +105,5 @@ private:
     QTranslator m_translator;
     Config m_config;
     AppLanguageModel m_appLanguageModel;
+    VideoPopupRouter m_videoPopups;
 };

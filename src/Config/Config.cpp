@@ -3,6 +3,7 @@
 #include "AppVersion.h"
 #include "ConfigSections.h"
 #include "DeviceTree/ConfigTree.h"
+#include "DeviceTree/JsonTextWriter.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -21,13 +22,11 @@ namespace {
 constexpr int keySize = 16;
 const QString nextUpdatePattern = QStringLiteral("yy.MM.dd");
 
-QByteArray xorWithKey(const QByteArray& key, const char* data, int size)
+// Sixteen bytes at a time: the file of a large tree is several megabytes.
+void xorWithKey(const QByteArray& key, const char* data, int size, char* out)
 {
-    // Sixteen bytes at a time: the file of a large tree is several megabytes.
     quint64 keyWords[2];
     std::memcpy(keyWords, key.constData(), keySize);
-    QByteArray result(size, Qt::Uninitialized);
-    char* out = result.data();
     int i = 0;
     for (; i + keySize <= size; i += keySize) {
         quint64 words[2];
@@ -38,6 +37,12 @@ QByteArray xorWithKey(const QByteArray& key, const char* data, int size)
     }
     for (; i < size; ++i)
         out[i] = static_cast<char>(data[i] ^ key[i % keySize]);
+}
+
+QByteArray xorWithKey(const QByteArray& key, const char* data, int size)
+{
+    QByteArray result(size, Qt::Uninitialized);
+    xorWithKey(key, data, size, result.data());
     return result;
 }
 
@@ -367,7 +372,7 @@ bool Config::fromJson(const QJsonObject& settings)
     return treeRead;
 }
 
-QJsonObject Config::buildDocument()
+QJsonObject Config::buildSettings()
 {
     const QJsonObject geometry{{QStringLiteral("x"), m_windowGeometry.x()},
                                {QStringLiteral("y"), m_windowGeometry.y()},
@@ -394,22 +399,59 @@ QJsonObject Config::buildDocument()
         {QStringLiteral("myDevicesMenu"), m_myDeviceMenuCollapsed},
         {QStringLiteral("devicePickerNumber"), m_devicePicker},
         {QStringLiteral("cloudAccounts"), m_cloud->save()},
-        {QStringLiteral("deviceTree"), m_tree->toJson()},
         {QStringLiteral("videoWindows"), m_windows->save()},
     };
-    return QJsonObject{{QStringLiteral("config_encrypted"), m_configEncrypted},
-                       {QStringLiteral("config"), settings}};
+    return settings;
+}
+
+QByteArray Config::documentText()
+{
+    // The text QJsonDocument would give for {"config": {...settings, "deviceTree": [...]},
+    // "config_encrypted": ...}, with the tree written straight from its items.
+    QByteArray text;
+    text.reserve(m_lastDocumentSize + m_lastDocumentSize / 8);
+    JsonTextWriter writer(text);
+    const QJsonObject settings = buildSettings();
+    const QString treeKey = QStringLiteral("deviceTree");
+    bool treeWritten = false;
+    writer.beginObject();
+    writer.key(QLatin1String("config"));
+    writer.beginObject();
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+        if (!treeWritten && treeKey < it.key()) {
+            writer.key(treeKey);
+            m_tree->writeJson(writer);
+            treeWritten = true;
+        }
+        writer.key(it.key());
+        writer.value(it.value());
+    }
+    if (!treeWritten) {
+        writer.key(treeKey);
+        m_tree->writeJson(writer);
+    }
+    writer.endObject();
+    writer.key(QLatin1String("config_encrypted"));
+    writer.value(m_configEncrypted);
+    writer.endObject();
+    writer.finish();
+    m_lastDocumentSize = text.size();
+    return text;
 }
 
 QByteArray Config::toJson()
 {
-    return encryptConfig(QJsonDocument(buildDocument()).toJson(QJsonDocument::Indented));
+    return encryptConfig(documentText());
 }
 
 QByteArray Config::encryptConfig(const QByteArray& text)
 {
     const QByteArray key = QCryptographicHash::hash(text, QCryptographicHash::Md5);
-    return (key + xorWithKey(key, text.constData(), text.size())).toBase64();
+    // Key and scrambled text in one buffer, then Base64: the text of a large tree is megabytes.
+    QByteArray scrambled(keySize + text.size(), Qt::Uninitialized);
+    std::memcpy(scrambled.data(), key.constData(), keySize);
+    xorWithKey(key, text.constData(), text.size(), scrambled.data() + keySize);
+    return scrambled.toBase64();
 }
 
 QByteArray Config::decryptConfig(const QByteArray& data)

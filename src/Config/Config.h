@@ -124,7 +124,9 @@ signals:
     void devicePickerChanged(int devicePicker);
 
 private:
-    QJsonObject buildDocument();
+    // Every setting but the device tree, which is written straight from its items.
+    QJsonObject buildSettings();
+    QByteArray documentText();
     bool readContent(const QByteArray& bytes);
     bool loadFromDocument(const QJsonDocument& document);
     void setAside(const QString& path);
@@ -150,6 +152,8 @@ private:
     bool m_configEncrypted = false;
     QString m_configFilePath;
     QString m_setAsidePath;
+    // The size of the last text written: the next buffer is reserved at once.
+    int m_lastDocumentSize = 0;
     QMutex m_mutex;
 
     std::unique_ptr<DeviceTree::ConfigTreeStore> m_ownTree;

@@ -1,5 +1,6 @@
 #include "ConfigTree.h"
 
+#include "JsonTextWriter.h"
 #include "Loader.h"
 
 namespace DeviceTree {
@@ -22,6 +23,17 @@ QJsonArray ConfigTree::toJson() const
     // The loader only reads the root it is given; the tree is not changed by a save.
     Loader(const_cast<Root*>(&m_root)).save(array);
     return array;
+}
+
+void ConfigTreeStore::writeJson(JsonTextWriter& writer) const
+{
+    writer.value(QJsonValue(toJson()));
+}
+
+void ConfigTree::writeJson(JsonTextWriter& writer) const
+{
+    // Straight from the items: a large tree is never copied into JSON objects to be saved.
+    Loader(const_cast<Root*>(&m_root)).write(writer);
 }
 
 } // namespace DeviceTree

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QString>
 
+class JsonTextWriter;
+
 namespace DeviceTree {
 
 // The user's own device tree as the configuration file stores it: read from and written to the
@@ -16,6 +18,8 @@ public:
     virtual bool importConfigRoot(const QJsonArray& array) = 0;
     virtual bool importLegacyRoot(const QString& text) = 0;
     virtual QJsonArray toJson() const = 0;
+    // The "deviceTree" array as text; the same as writing `toJson()`.
+    virtual void writeJson(JsonTextWriter& writer) const;
 };
 
 // Holds the tree items under one root until the tree's item model takes them over.
@@ -25,6 +29,7 @@ public:
     bool importConfigRoot(const QJsonArray& array) override;
     bool importLegacyRoot(const QString& text) override;
     QJsonArray toJson() const override;
+    void writeJson(JsonTextWriter& writer) const override;
 
     const Root& root() const { return m_root; }
     Root& root() { return m_root; }

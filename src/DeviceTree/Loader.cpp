@@ -1,5 +1,7 @@
 #include "Loader.h"
 
+#include "JsonTextWriter.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 
@@ -18,6 +20,46 @@ QJsonObject deviceObject(const Device& device)
                        {QStringLiteral("login"), device.login},
                        {QStringLiteral("password"), device.password},
                        {QStringLiteral("channelCount"), device.channelCount}};
+}
+
+// Members in key order, as the JSON objects keep them.
+void writeDevice(JsonTextWriter& writer, const Device& device)
+{
+    writer.beginObject();
+    writer.key(QLatin1String("address"));
+    writer.value(device.address);
+    writer.key(QLatin1String("channelCount"));
+    writer.value(device.channelCount);
+    writer.key(QLatin1String("connectionType"));
+    writer.value(keyName(device.connectionType));
+    writer.key(QLatin1String("deviceType"));
+    writer.value(keyName(device.deviceType));
+    writer.key(QLatin1String("login"));
+    writer.value(device.login);
+    writer.key(QLatin1String("mediaPort"));
+    writer.value(device.mediaPort);
+    writer.key(QLatin1String("name"));
+    writer.value(device.getName());
+    writer.key(QLatin1String("password"));
+    writer.value(device.password);
+    writer.key(QLatin1String("udid"));
+    writer.value(static_cast<int>(device.udid));
+    writer.key(QLatin1String("zentravoID"));
+    writer.value(device.zentravoID);
+    writer.endObject();
+}
+
+// The members a view channel shares with its extended form, which adds its own after them.
+void writeViewChannelStart(JsonTextWriter& writer, const ViewChannel& channel)
+{
+    writer.key(QLatin1String("channelID"));
+    writer.value(channel.channelID);
+    writer.key(QLatin1String("device"));
+    writeDevice(writer, channel.device);
+    writer.key(QLatin1String("name"));
+    writer.value(channel.getName());
+    writer.key(QLatin1String("position"));
+    writer.value(channel.position);
 }
 
 void writeViewChannel(QJsonObject& value, const ViewChannel& channel)
@@ -292,6 +334,80 @@ bool Loader::saveItem(QJsonObject& object, const Item* item)
     }
     object.insert(keyName(item->getType()), value);
     return true;
+}
+
+void Loader::write(JsonTextWriter& writer)
+{
+    m_legacyFormat = false;
+    writer.beginArray();
+    for (int row = 0; row < m_root->childCount(); ++row)
+        writeItem(writer, m_root->child(row));
+    writer.endArray();
+}
+
+void Loader::writeItem(JsonTextWriter& writer, const Item* item)
+{
+    if (!item)
+        return;
+    const ItemType::Enum type = item->getType();
+    if (type != ItemType::Folder && type != ItemType::View && type != ItemType::Device &&
+        type != ItemType::ViewChannel && type != ItemType::ViewChannelExt) {
+        qWarning() << "Invalid item type:" << keyName(type);
+        return;
+    }
+    writer.beginObject();
+    if (type == ItemType::View && item->childCount() > maxViewChannels) {
+        writer.endObject(); // beyond the format's limit: an empty object, which readers skip
+        return;
+    }
+    writer.key(keyName(type));
+    switch (type) {
+    case ItemType::Folder:
+    case ItemType::View:
+        writer.beginObject();
+        writer.key(QLatin1String("children"));
+        writer.beginArray();
+        for (int row = 0; row < item->childCount(); ++row)
+            writeItem(writer, item->child(row));
+        writer.endArray();
+        writer.key(QLatin1String("name"));
+        writer.value(item->getName());
+        if (type == ItemType::View) {
+            writer.key(QLatin1String("viewType"));
+            writer.value(static_cast<const View*>(item)->viewType);
+        }
+        writer.endObject();
+        break;
+    case ItemType::Device:
+        writeDevice(writer, *static_cast<const Device*>(item));
+        break;
+    case ItemType::ViewChannel:
+        writer.beginObject();
+        writeViewChannelStart(writer, *static_cast<const ViewChannel*>(item));
+        writer.endObject();
+        break;
+    default: {
+        const auto* channel = static_cast<const ViewChannelExt*>(item);
+        writer.beginObject();
+        writeViewChannelStart(writer, *channel);
+        writer.key(QLatin1String("videoWindowH"));
+        writer.value(static_cast<double>(channel->videoWindowH));
+        writer.key(QLatin1String("videoWindowVisisble"));
+        writer.value(channel->videoWindowVisible);
+        writer.key(QLatin1String("videoWindowW"));
+        writer.value(static_cast<double>(channel->videoWindowW));
+        writer.key(QLatin1String("videoWindowX"));
+        writer.value(static_cast<double>(channel->videoWindowX));
+        writer.key(QLatin1String("videoWindowY"));
+        writer.value(static_cast<double>(channel->videoWindowY));
+        writer.key(QLatin1String("x"));
+        writer.value(static_cast<double>(channel->x));
+        writer.key(QLatin1String("y"));
+        writer.value(static_cast<double>(channel->y));
+        writer.endObject();
+    }
+    }
+    writer.endObject();
 }
 
 } // namespace DeviceTree

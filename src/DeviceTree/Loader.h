@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+class JsonTextWriter;
+
 namespace DeviceTree {
 
 // Reads and writes the JSON form of the items of one tree (the configuration's "deviceTree"
@@ -23,6 +25,8 @@ public:
     bool loadItem(const QJsonObject& object, Item* parent);
     void save(QJsonArray& array);
     bool saveItem(QJsonObject& object, const Item* item);
+    // The same text as `save` gives, written straight from the items.
+    void write(JsonTextWriter& writer);
 
     bool legacyFormat() const { return m_legacyFormat; }
 
@@ -36,6 +40,7 @@ private:
     bool loadViewChannel(const QJsonObject& value, ViewChannel* channel);
     bool loadViewChannelExt(const QJsonObject& value, ViewChannelExt* channel);
     void loadChildren(const QJsonArray& children, Item* parent);
+    void writeItem(JsonTextWriter& writer, const Item* item);
 
     Item* m_root;
     bool m_legacyFormat = false;

@@ -6,6 +6,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QStandardItemModel>
 #include <QThread>
 #include <QtQuickTest>
 
@@ -78,6 +79,19 @@ private:
     }
 };
 
+// A small tree of folders and recorders for the tree view.
+QStandardItemModel* sampleTree(QObject* parent)
+{
+    auto* model = new QStandardItemModel(parent);
+    for (const QString& folder : {QStringLiteral("Home"), QStringLiteral("Office")}) {
+        auto* item = new QStandardItem(folder);
+        item->appendRow(new QStandardItem(folder + QStringLiteral(" recorder")));
+        item->appendRow(new QStandardItem(folder + QStringLiteral(" camera")));
+        model->appendRow(item);
+    }
+    return model;
+}
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -99,6 +113,9 @@ public slots:
         engine->rootContext()->setContextProperty(
             QStringLiteral("screenshotPath"),
             QStringLiteral(ZENTRAVO_BINARY_DIR "/artifacts/main-window.png"));
+        engine->rootContext()->setContextProperty(QStringLiteral("treeModel"), sampleTree(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("artifactsDir"),
+                                                  QStringLiteral(ZENTRAVO_BINARY_DIR "/artifacts"));
     }
 };
 
