@@ -15,6 +15,11 @@ class ArchivePlayInfo;
 class ExportInfo;
 class FirmwareUpgradeInfo;
 
+namespace zsdk {
+class LivePlayRegistry;
+ZSDK_INTERNAL std::shared_ptr<LivePlayRegistry> makeLivePlayRegistry();
+} // namespace zsdk
+
 // Answers of the person-database operations: the device's reply and what it returned.
 struct StdPersonsAnswer
 {
@@ -148,10 +153,17 @@ public:
     // Ends an export through its owner's doArchiveVideoStopExport.
     static bool archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result);
 
+    // This backend's live plays; vendor callbacks reach them through zsdk::deliverLivePacket.
+    zsdk::LivePlayRegistry& livePlays() const { return *livePlays_; }
+    // Converts an export's downloaded temporary file into its "avi" target file; code 39 on failure.
+    static bool convertFile(ExportInfo* exportInfo, ZSDK_Result* result);
+
     // Run by a backend's logout and destructor, in this order, before the vendor logout.
     void stopAllLivePlays();
     void stopAllArchivePlays();
     void stopAllExports();
+    // Then the backend's running firmware uploads: closed and their records freed.
+    void stopAllFirmwareUpgrades();
 
     // The backend of a protocol (1, 3, 4, 6, 7, 9) from the installed factories; null for
     // any other protocol or when no backend serves it.
@@ -172,4 +184,7 @@ public:
 protected:
     // What the backend's login learned of the device; copied out by getDeviceInfo.
     ZSDK_DeviceInfo cachedDeviceInfo_;
+
+private:
+    const std::shared_ptr<zsdk::LivePlayRegistry> livePlays_ = zsdk::makeLivePlayRegistry();
 };

@@ -1,75 +1,355 @@
-// The base's play, export and firmware entry points. No play registry exists in this
-// build yet, so every entry point answers "not supported" and no handle is ever
-// registered.
+// The base's play, export and firmware entry points: each wraps a backend's do-operation, keeps the
+// layer's record of what runs in a registry under a never-reused handle, and frees the record when it
+// ends. They run on the caller's thread under the integrator's lock; vendor threads reach the records
+// only through the registries' shared locks (playback/PlayCallbacks.h).
 #include "backend/BaseSdkInterface.h"
+#include "core/Log.h"
 #include "core/ResultCodes.h"
+#include "core/Utils.h"
+#include "export/ExportFileName.h"
+#include "export/Remux.h"
+#include "playback/PlayHandles.h"
+#include "playback/PlayRegistries.h"
 
 #include <cmath>
+#include <string>
 
-using zsdk::notSupported;
+using zsdk::fail;
 
-bool BaseSdkInterface::liveVideoPlay(ZSDK_LivePlayInfo*, ZSDK_Result* result)
+namespace {
+
+void copyResult(const ZSDK_Result& local, ZSDK_Result* result)
 {
-    return notSupported(result);
-}
-bool BaseSdkInterface::liveVideoStop(int32_t, ZSDK_Result* result)
-{
-    return notSupported(result);
-}
-bool BaseSdkInterface::archiveVideoPlay(ZSDK_ArchivePlayInfo*, ZSDK_Result* result)
-{
-    return notSupported(result);
-}
-bool BaseSdkInterface::archiveVideoStop(int32_t, ZSDK_Result* result)
-{
-    return notSupported(result);
-}
-bool BaseSdkInterface::archiveVideoPlayControl(int32_t, const ZSDK_ArchivePlayControl*, ZSDK_Result* result)
-{
-    return notSupported(result);
-}
-bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo*, ZSDK_Result* result)
-{
-    return notSupported(result);
-}
-bool BaseSdkInterface::firmwareStartUpgrade(ZSDK_FirmwareUpgradeInfo*, ZSDK_Result* result)
-{
-    return notSupported(result);
-}
-bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo*, ZSDK_Result* result)
-{
-    return notSupported(result);
+    if (result)
+        *result = local;
 }
 
-LivePlayInfo* BaseSdkInterface::findLivePlayInfo(int32_t)
+void logHandle(const char* text, int32_t handle)
 {
-    return nullptr;
-}
-ArchivePlayInfo* BaseSdkInterface::findArchivePlayInfo(int32_t)
-{
-    return nullptr;
-}
-ExportInfo* BaseSdkInterface::findExportInfo(int32_t)
-{
-    return nullptr;
+    zsdk::logLine(std::string(text) + zsdk::handleToString(static_cast<uint32_t>(handle)));
 }
 
-bool BaseSdkInterface::archiveVideoStopExport(int32_t, ZSDK_Result* result)
+bool outOfHandles(ZSDK_Result* result)
 {
-    return zsdk::fail(result, ZSDK_ERR_BAD_HANDLE);
+    zsdk::logLine("BaseSdkInterface: no play handle left in this process");
+    return fail(result, ZSDK_ERR_FAILED);
 }
 
-void BaseSdkInterface::stopAllLivePlays() {}
-void BaseSdkInterface::stopAllArchivePlays() {}
-void BaseSdkInterface::stopAllExports() {}
+bool resumeVendorPlayback(BaseSdkInterface& backend, ArchivePlayInfo& play, ZSDK_Result& local)
+{
+    if (backend.archiveVideoResume(&play, &local)) {
+        play.setVendorPaused(false);
+        play.pacingQueue().vendorRunsAgain();
+        return true;
+    }
+    // No working resume: restart the playback where the picture stopped. The old vendor playback is
+    // stopped first, and the packets still waiting are dropped because the restart delivers them again.
+    backend.doArchiveVideoStop(&play, nullptr);
+    play.pacingQueue().discardWaiting();
+    local = ZSDK_Result{};
+    const bool restarted = backend.doArchiveVideoPlay(&play, &local);
+    play.setVendorPaused(!restarted);
+    if (restarted)
+        play.pacingQueue().vendorRunsAgain();
+    return restarted;
+}
+
+} // namespace
+
+// Live play.
+
+bool BaseSdkInterface::liveVideoPlay(ZSDK_LivePlayInfo* info, ZSDK_Result* result)
+{
+    if (!info)
+        return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const int32_t handle = zsdk::issuePlayHandle();
+    if (handle == 0)
+        return outOfHandles(result);
+    auto play = std::make_shared<LivePlayInfo>(*info, this, handle);
+    ZSDK_Result local{};
+    if (!doLiveVideoPlay(play.get(), &local)) {
+        copyResult(local, result);
+        return false;
+    }
+    info->playHandle = handle;
+    logHandle("BaseSdkInterface::liveVideoPlay() playInfo->playHandle: ", handle);
+    livePlays_->insert(handle, std::move(play));
+    copyResult(local, result);
+    return true;
+}
+
+bool BaseSdkInterface::liveVideoStop(int32_t playHandle, ZSDK_Result* result)
+{
+    std::shared_ptr<LivePlayInfo> play = livePlays_->take(playHandle);
+    if (!play) {
+        logHandle("BaseSdkInterface::liveVideoStop() invalid playHandle: ", playHandle);
+        return fail(result, ZSDK_ERR_BAD_HANDLE);
+    }
+    ZSDK_Result local{};
+    const bool stopped = doLiveVideoStop(play.get(), &local);
+    copyResult(local, result);
+    return stopped;
+}
+
+LivePlayInfo* BaseSdkInterface::findLivePlayInfo(int32_t playHandle)
+{
+    return livePlays_->findLocked(playHandle);
+}
+
+void BaseSdkInterface::stopAllLivePlays()
+{
+    for (int32_t handle : livePlays_->handlesWhere([](const LivePlayInfo&) { return true; })) {
+        if (std::shared_ptr<LivePlayInfo> play = livePlays_->take(handle))
+            doLiveVideoStop(play.get(), nullptr);
+    }
+}
+
+// Archive play.
+
+bool BaseSdkInterface::archiveVideoPlay(ZSDK_ArchivePlayInfo* info, ZSDK_Result* result)
+{
+    if (!info)
+        return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const int32_t handle = zsdk::issuePlayHandle();
+    if (handle == 0)
+        return outOfHandles(result);
+    auto play = std::make_shared<ArchivePlayInfo>(*info, this, handle, zsdk::makeArchiveTickSource());
+    // Registered before the vendor starts: a vendor that delivers the recording at once would
+    // otherwise lose its first pictures, the key frame among them, before the play is found.
+    zsdk::archivePlays().insert(handle, play);
+    ZSDK_Result local{};
+    if (!doArchiveVideoPlay(play.get(), &local)) {
+        zsdk::archivePlays().take(handle);
+        copyResult(local, result);
+        return false;
+    }
+    info->playHandle = handle;
+    logHandle("BaseSdkInterface::archiveVideoPlay() playInfo->playHandle: ", handle);
+    copyResult(local, result);
+    return true;
+}
+
+bool BaseSdkInterface::archiveVideoStop(int32_t playHandle, ZSDK_Result* result)
+{
+    // The registry holds the plays of every backend: stop only one of this backend's, with its own
+    // vendor library.
+    std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().takeIf(
+        playHandle, [this](const ArchivePlayInfo& p) { return p.owner() == this; });
+    if (!play) {
+        logHandle("BaseSdkInterface::archiveVideoStop() invalid playHandle: ", playHandle);
+        return fail(result, ZSDK_ERR_BAD_HANDLE);
+    }
+    ZSDK_Result local{};
+    const bool stopped = doArchiveVideoStop(play.get(), &local);
+    copyResult(local, result);
+    return stopped;
+}
+
+ArchivePlayInfo* BaseSdkInterface::findArchivePlayInfo(int32_t playHandle)
+{
+    return zsdk::archivePlays().findLocked(playHandle);
+}
+
+void BaseSdkInterface::stopAllArchivePlays()
+{
+    const auto mine = [this](const ArchivePlayInfo& p) { return p.owner() == this; };
+    for (int32_t handle : zsdk::archivePlays().handlesWhere(mine)) {
+        if (std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().takeIf(handle, mine))
+            doArchiveVideoStop(play.get(), nullptr);
+    }
+}
+
+bool BaseSdkInterface::archiveVideoPlayControl(int32_t playHandle, const ZSDK_ArchivePlayControl* control,
+                                               ZSDK_Result* result)
+{
+    if (!control)
+        return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // Plays are removed only by calls that, like this one, run under the integrator's lock, so the
+    // record stays valid after the lookup.
+    ArchivePlayInfo* play = nullptr;
+    zsdk::archivePlays().withRecord(playHandle, [&](ArchivePlayInfo& p) {
+        if (p.owner() == this)
+            play = &p;
+    });
+    if (!play) {
+        logHandle("BaseSdkInterface::archiveVideoPlayControl() invalid playHandle: ", playHandle);
+        return fail(result, ZSDK_ERR_BAD_HANDLE);
+    }
+    ArchivePacingQueue& queue = play->pacingQueue();
+    ZSDK_Result local{};
+    bool answer = false;
+    switch (control->command) {
+    case ZSDK_PLAY_PAUSE:
+        queue.pause();
+        if (play->vendorPaused()) {
+            answer = true;
+            break;
+        }
+        answer = archiveVideoPause(play, &local);
+        play->setVendorPaused(answer);
+        break;
+    case ZSDK_PLAY_RESUME:
+        queue.resume();
+        answer = play->vendorPaused() ? resumeVendorPlayback(*this, *play, local) : true;
+        break;
+    case ZSDK_PLAY_SLOWER:
+    case ZSDK_PLAY_FASTER: {
+        const bool faster = control->command == ZSDK_PLAY_FASTER;
+        switch (queue.changeSpeed(faster ? 1 : -1)) {
+        case ArchivePacingQueue::SpeedChange::Paused:
+            return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+        case ArchivePacingQueue::SpeedChange::AtLimit:
+            answer = false; // nothing changed; the code stays 0
+            break;
+        case ArchivePacingQueue::SpeedChange::Changed:
+            // The vendor's answer is not looked at: the layer's pacing already runs at the new speed.
+            if (faster)
+                archiveVideoSpeedUp(play);
+            else
+                archiveVideoSlowDown(play);
+            answer = true;
+            break;
+        }
+        break;
+    }
+    default:
+        return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    }
+    copyResult(local, result);
+    return answer;
+}
+
+// Export.
+
+bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, ZSDK_Result* result)
+{
+    if (!info)
+        return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const int32_t handle = zsdk::issuePlayHandle();
+    if (handle == 0)
+        return outOfHandles(result);
+    auto exportInfo = std::make_shared<ExportInfo>(*info, this, handle);
+    // Registered before the download starts, so that its first data and progress callbacks find it;
+    // this call keeps its own share because a short download may end before the start returns.
+    zsdk::exports().insert(handle, exportInfo);
+    ZSDK_Result local{};
+    if (!doArchiveVideoStartExport(exportInfo.get(), &local)) {
+        zsdk::exports().take(handle);
+        copyResult(local, result);
+        return false;
+    }
+    info->exportHandle = exportInfo->exportHandle();
+    if (exportInfo->exportHandle() == 0) {
+        // The backend keeps no running export; the record goes when this call returns.
+        zsdk::logLine("BaseSdkInterface::addArchiveVideoExportInfo() invalid playHandle: ");
+        zsdk::exports().take(handle);
+    }
+    copyResult(local, result);
+    return true;
+}
+
+bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result)
+{
+    std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().take(exportHandle);
+    if (!exportInfo) {
+        logHandle("BaseSdkInterface::archiveVideoStopExport() invalid playHandle: ", exportHandle);
+        return fail(result, ZSDK_ERR_BAD_HANDLE);
+    }
+    ZSDK_Result local{};
+    const bool stopped = exportInfo->owner()->doArchiveVideoStopExport(exportInfo.get(), &local);
+    copyResult(local, result);
+    return stopped;
+}
+
+ExportInfo* BaseSdkInterface::findExportInfo(int32_t exportHandle)
+{
+    return zsdk::exports().findLocked(exportHandle);
+}
+
+void BaseSdkInterface::stopAllExports()
+{
+    const auto mine = [this](const ExportInfo& e) { return e.owner() == this; };
+    for (int32_t handle : zsdk::exports().handlesWhere(mine)) {
+        // A vendor thread may have ended this export meanwhile; then there is nothing to stop.
+        if (std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().takeIf(handle, mine))
+            doArchiveVideoStopExport(exportInfo.get(), nullptr);
+    }
+}
+
+bool BaseSdkInterface::convertFile(ExportInfo* exportInfo, ZSDK_Result* result)
+{
+    if (!exportInfo)
+        return fail(result, ZSDK_ERR_EXPORT_CONVERT);
+    const std::string output = exportInfo->targetFilePath(zsdk::kExportAvi);
+    const zsdk::RemuxOutcome outcome = zsdk::remuxToFile(exportInfo->exportTempFilePath(), output);
+    if (outcome.ok && zsdk::fileSize(output) > 0) {
+        if (result)
+            *result = ZSDK_Result{};
+        return true;
+    }
+    zsdk::logLine("BaseSdkInterface::convertFile() Error while file converting");
+    return fail(result, ZSDK_ERR_EXPORT_CONVERT);
+}
+
+// Firmware upload.
+
+bool BaseSdkInterface::firmwareStartUpgrade(ZSDK_FirmwareUpgradeInfo* info, ZSDK_Result* result)
+{
+    if (!info)
+        return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const int32_t handle = zsdk::issuePlayHandle();
+    if (handle == 0)
+        return outOfHandles(result);
+    // Registered before the upload starts: the backend's state callbacks look it up from the first.
+    auto upgrade = std::make_shared<FirmwareUpgradeInfo>(*info, this, handle);
+    zsdk::firmwareUpgrades().insert(handle, upgrade);
+    ZSDK_Result local{};
+    if (!doFirmwareUpgrade(upgrade.get(), &local)) {
+        zsdk::firmwareUpgrades().take(handle);
+        copyResult(local, result);
+        return false;
+    }
+    info->handle = handle;
+    copyResult(local, result);
+    return true;
+}
+
+bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo* info, ZSDK_Result* result)
+{
+    if (!info)
+        return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // The backend identifies the running upload by its own state; this record lives for the call.
+    FirmwareUpgradeInfo request(*info, this, info->handle);
+    ZSDK_Result local{};
+    const bool stopped = doFirmwareCloseUpgrade(&request, &local);
+    if (stopped) {
+        // The stopped upload reports nothing more: its record goes.
+        zsdk::firmwareUpgrades().takeIf(info->handle,
+                                        [this](const FirmwareUpgradeInfo& u) { return u.owner() == this; });
+    }
+    copyResult(local, result);
+    return stopped;
+}
+
+void BaseSdkInterface::stopAllFirmwareUpgrades()
+{
+    const auto mine = [this](const FirmwareUpgradeInfo& u) { return u.owner() == this; };
+    for (int32_t handle : zsdk::firmwareUpgrades().handlesWhere(mine)) {
+        if (std::shared_ptr<FirmwareUpgradeInfo> upgrade = zsdk::firmwareUpgrades().takeIf(handle, mine))
+            doFirmwareCloseUpgrade(upgrade.get(), nullptr);
+    }
+}
+
+// Arithmetic shared by the backends and the pacing queue.
 
 uint32_t BaseSdkInterface::playbackSpeedFactor(uint32_t value, int32_t level)
 {
-    if (level >= 0) {
+    if (level >= 0)
         return value * static_cast<uint32_t>(level + 1);
-    }
     const float scaled = static_cast<float>(value) / static_cast<float>(1 - level);
-    return static_cast<uint32_t>(std::lround(scaled));
+    const auto rounded = static_cast<uint32_t>(std::lround(scaled));
+    // A low rate at a slow level must not become 0: frame intervals are computed from it.
+    return value != 0 && rounded == 0 ? 1 : rounded;
 }
 
 int64_t BaseSdkInterface::frameIntervalMs(uint32_t frameRate)

@@ -1,0 +1,204 @@
+// Exports through the layer: the test backend downloads into the export's temporary file and the
+// layer converts it into the target folder, reporting the stages on the backend's thread.
+#include "../playback/LayerFixture.h"
+#include "MediaProbe.h"
+#include "core/Utils.h"
+
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace zsdk::test;
+using zsdk::testing::TestBackendConfig;
+
+namespace {
+
+// Progress reports of the exports, told apart by their result records.
+struct ProgressLog
+{
+    struct Report
+    {
+        int32_t stage;
+        int progress;
+    };
+
+    static void onProgress(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result* result)
+    {
+        std::lock_guard<std::mutex> lock(instance().mutex);
+        instance().reports[result].push_back({stage, progress});
+    }
+
+    static ProgressLog& instance()
+    {
+        static ProgressLog log;
+        return log;
+    }
+
+    std::vector<Report> of(ZSDK_Result* result)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reports[result];
+    }
+
+    bool finished(ZSDK_Result* result)
+    {
+        const auto r = of(result);
+        return !r.empty() && r.back().stage == ZSDK_EXPORT_FINISHED;
+    }
+
+    std::mutex mutex;
+    std::map<ZSDK_Result*, std::vector<Report>> reports;
+};
+
+class ExportStages : public LayerWithTestBackend
+{
+protected:
+    void SetUp() override
+    {
+        LayerWithTestBackend::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "zsdk-export-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override
+    {
+        LayerWithTestBackend::TearDown();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    ZSDK_ArchiveExportInfo request(ZSDK_Result* result, uint8_t channel = 0)
+    {
+        ZSDK_ArchiveExportInfo info;
+        info.channel = channel;
+        info.begin = dateTime(2021, 3, 21, 9, 5);
+        info.end = dateTime(2021, 3, 21, 9, 35);
+        info.result = result;
+        info.progressCallback = &ProgressLog::onProgress;
+        info.targetFolder = folder + "/clips";
+        return info;
+    }
+
+    std::string folder;
+};
+
+TEST_F(ExportStages, DownloadConvertAndFinishWithAPlayableFile)
+{
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login({}, stats);
+    ZSDK_Result exportResult{77, 77, 0};
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ZSDK_Result result{};
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, &result));
+    EXPECT_NE(info.exportHandle, 0);
+    ASSERT_TRUE(waitFor([&] { return ProgressLog::instance().finished(&exportResult); }));
+
+    const auto reports = ProgressLog::instance().of(&exportResult);
+    ASSERT_GE(reports.size(), 3u);
+    int last = -1;
+    size_t i = 0;
+    for (; i < reports.size() && reports[i].stage == ZSDK_EXPORT_DOWNLOADING; ++i) {
+        EXPECT_GE(reports[i].progress, last) << "percentages only grow";
+        last = reports[i].progress;
+    }
+    EXPECT_EQ(last, 100);
+    ASSERT_EQ(reports.size(), i + 2);
+    EXPECT_EQ(reports[i].stage, ZSDK_EXPORT_CONVERTING);
+    EXPECT_EQ(reports[i].progress, 0);
+    EXPECT_EQ(reports[i + 1].stage, ZSDK_EXPORT_FINISHED);
+    EXPECT_EQ(reports[i + 1].progress, 100);
+    EXPECT_EQ(exportResult.code, 0);
+
+    const std::string file = folder + "/clips/1_202103210905_0935.avi";
+    const MediaProbe probe = probeMedia(file);
+    ASSERT_TRUE(probe.opened) << file;
+    EXPECT_EQ(probe.videoPackets, 250);
+    EXPECT_EQ(probe.keyPackets, 10);
+    EXPECT_NEAR(probe.durationSeconds, 10.0, 0.04 + 1e-9);
+
+    // The export ended itself: its handle is gone, and so is its temporary file.
+    ASSERT_TRUE(waitFor([&] { return stats->exportStops == 1; }));
+    EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, info.exportHandle, &result));
+    EXPECT_EQ(result.code, 7);
+    for (const auto& entry : fs::directory_iterator(zsdk::sdkTempFolder()))
+        EXPECT_EQ(entry.path().filename().string().find("1_202103210905_0935"), std::string::npos)
+            << entry.path();
+}
+
+TEST_F(ExportStages, ADownloadWithoutPicturesFinishesWithCode39)
+{
+    TestBackendConfig config;
+    config.exportHeaderOnly = true;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login(config, stats);
+    ZSDK_Result exportResult{};
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, nullptr));
+    ASSERT_TRUE(waitFor([&] { return ProgressLog::instance().finished(&exportResult); }));
+    const auto reports = ProgressLog::instance().of(&exportResult);
+    EXPECT_EQ(reports.back().progress, 0);
+    EXPECT_EQ(reports[reports.size() - 2].stage, ZSDK_EXPORT_CONVERTING);
+    EXPECT_EQ(exportResult.code, 39);
+    EXPECT_FALSE(fs::exists(folder + "/clips/1_202103210905_0935.avi"));
+}
+
+TEST_F(ExportStages, ExportsOfTwoDevicesAtOnceKeepTheirOwnFiles)
+{
+    TestBackendConfig config;
+    config.exportChunkDelayMs = 1;
+    std::shared_ptr<zsdk::testing::TestBackendStats> statsA, statsB;
+    const ZSDK_LoginId a = login(config, statsA);
+    const ZSDK_LoginId b = login(config, statsB);
+    ZSDK_Result resultA{}, resultB{};
+    ZSDK_ArchiveExportInfo infoA = request(&resultA, 0);
+    ZSDK_ArchiveExportInfo infoB = request(&resultB, 1);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(a, &infoA, nullptr));
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(b, &infoB, nullptr));
+    ASSERT_TRUE(waitFor([&] {
+        return ProgressLog::instance().finished(&resultA) && ProgressLog::instance().finished(&resultB);
+    }));
+    EXPECT_EQ(resultA.code, 0);
+    EXPECT_EQ(resultB.code, 0);
+    for (const char* name : {"/clips/1_202103210905_0935.avi", "/clips/2_202103210905_0935.avi"}) {
+        const MediaProbe probe = probeMedia(folder + name);
+        EXPECT_EQ(probe.videoPackets, 250) << name;
+    }
+}
+
+TEST_F(ExportStages, AFailedStartPassesTheCodeAndRegistersNothing)
+{
+    TestBackendConfig config;
+    config.exportStartFailureCode = 38;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login(config, stats);
+    ZSDK_Result exportResult{};
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    info.exportHandle = 4242;
+    ZSDK_Result result{};
+    EXPECT_FALSE(ZSDK_archiveVideoStartExport(id, &info, &result));
+    EXPECT_EQ(result.code, 38);
+    EXPECT_EQ(info.exportHandle, 4242);
+    EXPECT_EQ(zsdk::exports().size(), 0u);
+}
+
+TEST_F(ExportStages, StoppingARunningExportRemovesItsTemporaryFile)
+{
+    TestBackendConfig config;
+    config.exportChunkDelayMs = 20;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login(config, stats);
+    ZSDK_Result exportResult{};
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, nullptr));
+    std::string tempPath;
+    zsdk::exports().withRecord(info.exportHandle, [&](ExportInfo& e) { tempPath = e.exportTempFilePath(); });
+    ASSERT_FALSE(tempPath.empty());
+    EXPECT_TRUE(fs::exists(tempPath));
+    ZSDK_Result result{};
+    EXPECT_TRUE(ZSDK_archiveVideoStopExport(id, info.exportHandle, &result));
+    EXPECT_FALSE(fs::exists(tempPath));
+    EXPECT_FALSE(ProgressLog::instance().finished(&exportResult));
+}
+
+} // namespace

@@ -1,0 +1,346 @@
+#include "PacingFakes.h"
+#include "backend/BaseSdkInterface.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace zsdk::test;
+
+namespace {
+
+class PacingQueueTest : public ::testing::Test
+{
+protected:
+    PacingQueueTest() : queue(owner, mutex, std::make_unique<ManualTicks>(ticks)) {}
+
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            queue.tick();
+    }
+    size_t released() { return owner.released.size(); }
+
+    std::shared_ptr<ManualTicks::State> ticks = std::make_shared<ManualTicks::State>();
+    RecordingOwner owner;
+    std::recursive_mutex mutex;
+    ArchivePacingQueue queue;
+};
+
+TEST_F(PacingQueueTest, FirstPushStartsTheTicksAndLaterPushesDoNotRestartThem)
+{
+    EXPECT_EQ(ticks->starts, 0);
+    queue.push(videoFrame(true));
+    EXPECT_EQ(ticks->starts, 1);
+    EXPECT_TRUE(ticks->running);
+    queue.push(videoFrame());
+    queue.push(videoFrame());
+    EXPECT_EQ(ticks->starts, 1);
+}
+
+TEST_F(PacingQueueTest, PacketsAreStampedAtTheFrameIntervalAndReleasedWhenTheClockReachesThem)
+{
+    // 25 fps: stamps 0, 40, 80, 120; released at ticks 1, 2, 4, 6 (clock 20, 40, 80, 120).
+    for (int i = 0; i < 4; ++i)
+        queue.push(videoFrame(i == 0));
+    const struct
+    {
+        int tick;
+        size_t releasedAfter;
+    } steps[] = {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 3}, {6, 4}};
+    for (const auto& step : steps) {
+        tick();
+        EXPECT_EQ(released(), step.releasedAfter) << "after tick " << step.tick;
+        EXPECT_EQ(queue.clock(), static_cast<uint64_t>(step.tick) * 20);
+    }
+    ASSERT_EQ(released(), 4u);
+    EXPECT_EQ(owner.released[0].playTimestamp, 0u);
+    EXPECT_EQ(owner.released[3].playTimestamp, 120u);
+    EXPECT_EQ(queue.nextPlayTimestamp(), 160u);
+}
+
+TEST_F(PacingQueueTest, AudioCarriesTheCurrentTimestampWithoutAdvancingIt)
+{
+    queue.push(videoFrame(true));
+    queue.push(audioFrame());
+    queue.push(videoFrame());
+    tick(2);
+    ASSERT_EQ(released(), 3u);
+    EXPECT_EQ(owner.released[1].playTimestamp, 40u);
+    EXPECT_TRUE(owner.released[1].audio);
+    EXPECT_EQ(owner.released[2].playTimestamp, 40u);
+}
+
+TEST_F(PacingQueueTest, ReleasedPacketsCarryCopiesOfTheBytes)
+{
+    ZSDK_MediaPacket p = videoFrame(true);
+    std::vector<uint8_t> bytes{1, 2, 3, 4};
+    p.data = bytes.data();
+    p.size = 4;
+    queue.push(p);
+    bytes.assign(4, 0); // the caller's buffer is reused after the push
+    tick();
+    ASSERT_EQ(released(), 1u);
+    EXPECT_EQ(owner.released[0].bytes, (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+TEST_F(PacingQueueTest, PausedQueueNeitherReleasesNorAdvancesNorAsksForResume)
+{
+    queue.push(videoFrame(true));
+    queue.pause();
+    tick(5);
+    EXPECT_EQ(released(), 0u);
+    EXPECT_EQ(queue.clock(), 0u);
+    queue.resume();
+    tick();
+    EXPECT_EQ(released(), 1u);
+    queue.pause();
+    tick(5); // empty and paused
+    EXPECT_EQ(owner.resumes, 0);
+}
+
+TEST_F(PacingQueueTest, EmptyQueueThatNeverReceivedDataDoesNothing)
+{
+    tick(10);
+    EXPECT_EQ(owner.resumes, 0);
+    EXPECT_EQ(queue.clock(), 0u);
+}
+
+TEST_F(PacingQueueTest, PausesTheVendorOnceAboveTheLimitAndResumesItOnceWhenEmpty)
+{
+    for (uint32_t i = 0; i < ArchivePacingQueue::kPauseAbove; ++i)
+        queue.push(videoFrame(i % 25 == 0));
+    EXPECT_EQ(owner.pauses, 0) << "the 1000th packet does not pause";
+    queue.push(videoFrame());
+    EXPECT_EQ(owner.pauses, 1) << "the 1001st does";
+    for (int i = 0; i < 20; ++i)
+        queue.push(videoFrame());
+    EXPECT_EQ(owner.pauses, 1) << "one pause, not one per packet";
+    EXPECT_TRUE(queue.vendorPausedByQueue());
+
+    while (queue.size() > 0)
+        tick();
+    tick();
+    EXPECT_EQ(owner.resumes, 1);
+    tick(50); // the end of a recording: the queue stays empty
+    EXPECT_EQ(owner.resumes, 1);
+}
+
+TEST_F(PacingQueueTest, EmptyQueueDoesNotResumeAVendorItNeverPaused)
+{
+    queue.push(videoFrame(true));
+    tick(3);
+    EXPECT_EQ(released(), 1u);
+    tick(50);
+    EXPECT_EQ(owner.resumes, 0);
+}
+
+// A vendor without pause: the queue stays bounded and restarts at a key frame.
+struct DropCase
+{
+    const char* name;
+    int keyInterval; // a key frame every n packets; 0: only the first packet
+    size_t pushes;
+};
+
+class PacingQueueDropTest : public PacingQueueTest, public ::testing::WithParamInterface<DropCase>
+{};
+
+TEST_P(PacingQueueDropTest, StaysBoundedAndStartsAtAKeyFrame)
+{
+    owner.vendorCanPause = false;
+    const DropCase& c = GetParam();
+    for (size_t i = 0; i < c.pushes; ++i) {
+        const bool key = c.keyInterval > 0 ? i % static_cast<size_t>(c.keyInterval) == 0 : i == 0;
+        queue.push(videoFrame(key));
+        ASSERT_LE(queue.size(), ArchivePacingQueue::kPauseAbove + 1) << "after push " << i;
+    }
+    EXPECT_EQ(owner.pauses, 1) << "a vendor that cannot pause is asked once";
+    EXPECT_EQ(queue.droppedPackets() + queue.size(), c.pushes);
+    tick();
+    ASSERT_FALSE(owner.released.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Vendors, PacingQueueDropTest,
+                         ::testing::Values(DropCase{"gop25", 25, 5000}, DropCase{"gop250", 250, 5000},
+                                           DropCase{"singleKey", 0, 3000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PacingQueueTest, DroppingKeepsTheFirstWaitingPacketAKeyFrame)
+{
+    owner.vendorCanPause = false;
+    // Key frames carry their index as a marker; the queue must restart at one of them.
+    for (int i = 0; i < 3000; ++i)
+        queue.push(videoFrame(i % 25 == 0, 25, static_cast<uint8_t>(i % 25 == 0 ? 1 : 2)));
+    EXPECT_GT(queue.droppedPackets(), 0u);
+    tick();
+    ASSERT_FALSE(owner.released.empty());
+    EXPECT_EQ(owner.released.front().bytes.front(), 1) << "released stream starts at a key frame";
+}
+
+TEST_F(PacingQueueTest, RetimeDropsLeadingAudioAndRestampsAtTheNewSpeed)
+{
+    // A, A, V25, A, V25 moved to level 1: 20, 20, 40; the retime answers 40 and the clock restarts.
+    queue.push(audioFrame());
+    queue.push(audioFrame());
+    queue.push(videoFrame(true));
+    queue.push(audioFrame());
+    queue.push(videoFrame());
+    tick(2); // releases all: stamps 0, 0, 0, 40, 40
+    owner.released.clear();
+    ASSERT_EQ(queue.changeSpeed(+1), ArchivePacingQueue::SpeedChange::Changed);
+    EXPECT_EQ(queue.clock(), 0u);
+    EXPECT_EQ(queue.nextPlayTimestamp(), 0u) << "everything was released; nothing to retime";
+
+    RecordingOwner owner2;
+    std::recursive_mutex mutex2;
+    ArchivePacingQueue q(owner2, mutex2,
+                         std::make_unique<ManualTicks>(std::make_shared<ManualTicks::State>()));
+    q.push(audioFrame());
+    q.push(audioFrame());
+    q.push(videoFrame(true));
+    q.push(audioFrame());
+    q.push(videoFrame());
+    ASSERT_EQ(q.changeSpeed(+1), ArchivePacingQueue::SpeedChange::Changed);
+    EXPECT_EQ(q.size(), 3u);
+    EXPECT_EQ(q.nextPlayTimestamp(), 40u);
+    EXPECT_EQ(q.clock(), 0u);
+    q.tick(); // clock 20
+    ASSERT_EQ(owner2.released.size(), 2u);
+    EXPECT_EQ(owner2.released[0].playTimestamp, 20u);
+    EXPECT_FALSE(owner2.released[0].audio);
+    EXPECT_EQ(owner2.released[1].playTimestamp, 20u);
+    EXPECT_TRUE(owner2.released[1].audio);
+    q.tick(); // clock 40
+    ASSERT_EQ(owner2.released.size(), 3u);
+    EXPECT_EQ(owner2.released[2].playTimestamp, 40u);
+    EXPECT_EQ(owner2.released[2].frameRate, 50);
+}
+
+TEST_F(PacingQueueTest, SuccessiveSpeedStepsScaleFromTheVendorRate)
+{
+    queue.push(videoFrame(true));
+    queue.push(videoFrame());
+    ASSERT_EQ(queue.changeSpeed(+1), ArchivePacingQueue::SpeedChange::Changed);
+    ASSERT_EQ(queue.changeSpeed(+1), ArchivePacingQueue::SpeedChange::Changed);
+    // Level 2 is three times 25 fps (75 fps, 13 ms), not three times the level-1 rate.
+    EXPECT_EQ(queue.nextPlayTimestamp(), 26u);
+    tick();
+    ASSERT_EQ(released(), 1u);
+    EXPECT_EQ(owner.released[0].frameRate, 75);
+}
+
+TEST_F(PacingQueueTest, SpeedLevelsStopAtTheLimitsAndNotWhilePaused)
+{
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(queue.changeSpeed(-1), ArchivePacingQueue::SpeedChange::Changed);
+    EXPECT_EQ(queue.changeSpeed(-1), ArchivePacingQueue::SpeedChange::AtLimit);
+    EXPECT_EQ(queue.speedLevel(), -4);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(queue.changeSpeed(+1), ArchivePacingQueue::SpeedChange::Changed);
+    EXPECT_EQ(queue.changeSpeed(+1), ArchivePacingQueue::SpeedChange::AtLimit);
+    EXPECT_EQ(queue.speedLevel(), 4);
+    queue.pause();
+    EXPECT_EQ(queue.changeSpeed(-1), ArchivePacingQueue::SpeedChange::Paused);
+    EXPECT_EQ(queue.speedLevel(), 4);
+}
+
+TEST_F(PacingQueueTest, MissingFrameRateUsesTheLastKnownOneAnd25AtFirst)
+{
+    queue.push(videoFrame(true, 0));   // 25 assumed: next at 40
+    queue.push(videoFrame(false, 10)); // 100 ms
+    queue.push(videoFrame(false, 0));  // last known 10: 100 ms
+    EXPECT_EQ(queue.nextPlayTimestamp(), 240u);
+}
+
+TEST_F(PacingQueueTest, SlowestLevelWithALowRateStillAdvancesTime)
+{
+    for (int i = 0; i < 4; ++i)
+        queue.changeSpeed(-1);
+    queue.push(videoFrame(true, 1)); // 1 fps at 1/5 speed rounds to 0 fps: taken as 1
+    queue.push(videoFrame(false, 2));
+    EXPECT_EQ(queue.nextPlayTimestamp(), 2000u);
+}
+
+TEST_F(PacingQueueTest, DiscardingBeforeARestartContinuesFromTheClock)
+{
+    for (int i = 0; i < 10; ++i)
+        queue.push(videoFrame(i == 0));
+    tick(4); // clock 80
+    queue.discardWaiting();
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue.nextPlayTimestamp(), 80u);
+    queue.push(videoFrame(true));
+    const size_t before = released();
+    tick();
+    EXPECT_EQ(released(), before + 1) << "the restarted stream is due at once";
+}
+
+TEST(PacingQueueLifetime, DestroyingAQueueWithWaitingPacketsDeliversNone)
+{
+    RecordingOwner owner;
+    std::recursive_mutex mutex;
+    auto ticks = std::make_shared<ManualTicks::State>();
+    {
+        ArchivePacingQueue queue(owner, mutex, std::make_unique<ManualTicks>(ticks));
+        for (int i = 0; i < 50; ++i)
+            queue.push(videoFrame(i == 0));
+    }
+    EXPECT_FALSE(ticks->running);
+    EXPECT_TRUE(owner.released.empty());
+}
+
+TEST(PacingQueueLifetime, RealTimerReleasesAtAbout25FramesPerSecondAndStopsWithTheQueue)
+{
+    RecordingOwner owner;
+    std::recursive_mutex mutex;
+    auto queue = std::make_unique<ArchivePacingQueue>(owner, mutex);
+    for (int i = 0; i < 25; ++i)
+        queue->push(videoFrame(i == 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    queue.reset();
+    size_t afterStop = 0;
+    {
+        std::lock_guard<std::mutex> lock(owner.mutex);
+        afterStop = owner.released.size();
+    }
+    // Half a second at 40 ms per frame: about 13 frames (generous bounds for a loaded machine).
+    EXPECT_GE(afterStop, 5u);
+    EXPECT_LE(afterStop, 14u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> lock(owner.mutex);
+    EXPECT_EQ(owner.released.size(), afterStop) << "no packet after the queue is gone";
+}
+
+struct SpeedFactorCase
+{
+    uint32_t rate;
+    int32_t level;
+    uint32_t scaled;
+};
+
+class PlaybackSpeedFactorTest : public ::testing::TestWithParam<SpeedFactorCase>
+{};
+
+TEST_P(PlaybackSpeedFactorTest, ScalesTheRate)
+{
+    EXPECT_EQ(BaseSdkInterface::playbackSpeedFactor(GetParam().rate, GetParam().level), GetParam().scaled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PlaybackSpeedFactorTest,
+                         ::testing::Values(SpeedFactorCase{25, -4, 5}, SpeedFactorCase{25, -3, 6},
+                                           SpeedFactorCase{25, -2, 8}, SpeedFactorCase{25, -1, 13},
+                                           SpeedFactorCase{25, 0, 25}, SpeedFactorCase{25, 1, 50},
+                                           SpeedFactorCase{25, 2, 75}, SpeedFactorCase{25, 3, 100},
+                                           SpeedFactorCase{25, 4, 125}, SpeedFactorCase{1, -4, 1},
+                                           SpeedFactorCase{2, -4, 1}, SpeedFactorCase{0, -4, 0}));
+
+TEST(FrameInterval, TruncatesAndNeverDividesByZero)
+{
+    EXPECT_EQ(BaseSdkInterface::frameIntervalMs(25), 40);
+    EXPECT_EQ(BaseSdkInterface::frameIntervalMs(30), 33);
+    EXPECT_EQ(BaseSdkInterface::frameIntervalMs(6), 166);
+    EXPECT_EQ(BaseSdkInterface::frameIntervalMs(0), 40);
+}
+
+} // namespace

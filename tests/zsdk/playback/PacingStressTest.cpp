@@ -1,0 +1,104 @@
+// Push, control and stop of archive plays from three threads at once, as a vendor thread, the
+// integrator's caller and a logout would. Run it in the TSan build (-DZENTRAVO_TSAN=ON) to check
+// for races and lock-order inversions; in every build it must end without a deadlock and without a
+// packet after a play was destroyed.
+#include "PacingFakes.h"
+#include "backend/BaseSdkInterface.h"
+#include "playback/PlayCallbacks.h"
+#include "playback/PlayHandles.h"
+#include "playback/PlayRegistries.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// A backend whose pause and resume answer at once, like the stand-ins promise.
+class QuietBackend final : public BaseSdkInterface
+{
+public:
+    bool login(std::shared_ptr<ZSDK_LoginInfoInternal>, ZSDK_Result*) override { return true; }
+    bool getSupported(int32_t) override { return false; }
+    bool doLiveVideoStop(LivePlayInfo*, ZSDK_Result*) override { return true; }
+    bool doArchiveVideoPlay(ArchivePlayInfo*, ZSDK_Result*) override { return true; }
+    bool doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result*) override { return true; }
+    bool doArchiveVideoStopExport(ExportInfo*, ZSDK_Result*) override { return true; }
+    bool archiveVideoPause(ArchivePlayInfo*, ZSDK_Result*) override
+    {
+        ++pauses;
+        return true;
+    }
+    bool archiveVideoResume(ArchivePlayInfo*, ZSDK_Result*) override
+    {
+        ++resumes;
+        return true;
+    }
+    bool archiveVideoSlowDown(ArchivePlayInfo*) override { return true; }
+    bool archiveVideoSpeedUp(ArchivePlayInfo*) override { return true; }
+    std::atomic<int> pauses{0};
+    std::atomic<int> resumes{0};
+};
+
+struct Receiver
+{
+    static void onPacket(int32_t, const ZSDK_MediaPacket*, void* userData)
+    {
+        auto* r = static_cast<Receiver*>(userData);
+        if (r->closed.load())
+            r->afterClose.fetch_add(1);
+        r->received.fetch_add(1);
+    }
+    std::atomic<bool> closed{false};
+    std::atomic<int> afterClose{0};
+    std::atomic<int> received{0};
+};
+
+TEST(PacingStress, PushControlAndStopFromThreeThreads)
+{
+    QuietBackend backend;
+    for (int round = 0; round < 30; ++round) {
+        Receiver receiver;
+        ZSDK_ArchivePlayInfo request;
+        request.packetCallback = &Receiver::onPacket;
+        request.userData = &receiver;
+        ASSERT_TRUE(backend.archiveVideoPlay(&request, nullptr));
+        const int32_t handle = request.playHandle;
+
+        std::atomic<bool> stopped{false};
+        std::thread vendor([&] {
+            // Faster than real time, as vendors deliver recordings; audio in between.
+            for (int i = 0; !stopped.load(); ++i) {
+                ZSDK_MediaPacket p =
+                    i % 5 == 4 ? zsdk::test::audioFrame() : zsdk::test::videoFrame(i % 25 == 0);
+                zsdk::pushArchivePacket(handle, p);
+                if (i % 200 == 0)
+                    std::this_thread::yield();
+            }
+        });
+        std::thread control([&] {
+            const int32_t commands[] = {ZSDK_PLAY_PAUSE,  ZSDK_PLAY_FASTER, ZSDK_PLAY_RESUME,
+                                        ZSDK_PLAY_SLOWER, ZSDK_PLAY_FASTER, ZSDK_PLAY_PAUSE,
+                                        ZSDK_PLAY_RESUME};
+            for (int i = 0; !stopped.load(); ++i) {
+                const ZSDK_ArchivePlayControl c{commands[i % 7], 0};
+                backend.archiveVideoPlayControl(handle, &c, nullptr);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + round % 7));
+            ZSDK_Result result{};
+            EXPECT_TRUE(backend.archiveVideoStop(handle, &result));
+            receiver.closed = true; // the stop has returned: nothing may follow
+            stopped = true;
+        });
+        stopper.join();
+        control.join();
+        vendor.join();
+        EXPECT_EQ(receiver.afterClose.load(), 0) << "round " << round;
+    }
+    EXPECT_EQ(zsdk::archivePlays().size(), 0u);
+}
+
+} // namespace

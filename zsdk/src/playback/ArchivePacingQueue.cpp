@@ -1,0 +1,248 @@
+#include "ArchivePacingQueue.h"
+
+#include "PacingTimer.h"
+#include "backend/BaseSdkInterface.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+bool isVideoKeyFrame(const ZSDK_MediaPacket& packet)
+{
+    return packet.audio == 0 && packet.frameKind == 1;
+}
+
+} // namespace
+
+ArchivePacingQueue::ArchivePacingQueue(ArchivePacingOwner& owner, std::recursive_mutex& mutex,
+                                       std::unique_ptr<zsdk::TickSource> ticks)
+    : owner_(owner), mutex_(mutex), ticks_(std::move(ticks))
+{
+    if (!ticks_)
+        ticks_ = std::make_unique<PacingTimer>(std::chrono::milliseconds(kTickMs));
+}
+
+ArchivePacingQueue::~ArchivePacingQueue()
+{
+    ticks_->stop();
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    packets_.clear();
+}
+
+int32_t ArchivePacingQueue::scaledRate(int32_t baseRate) const
+{
+    const uint32_t scaled =
+        BaseSdkInterface::playbackSpeedFactor(static_cast<uint32_t>(baseRate), speedLevel_);
+    // A slow level can round a low rate down to 0; the play timestamps then still advance.
+    return scaled == 0 ? 1 : static_cast<int32_t>(scaled);
+}
+
+void ArchivePacingQueue::push(const ZSDK_MediaPacket& packet)
+{
+    bool startTicks = false;
+    bool askPause = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        Entry entry;
+        entry.packet = packet;
+        entry.bytes.assign(packet.data, packet.data + (packet.data ? packet.size : 0));
+        entry.packet.size = static_cast<uint32_t>(entry.bytes.size());
+        entry.baseFrameRate = packet.frameRate > 0 ? packet.frameRate : lastFrameRate_;
+        lastFrameRate_ = entry.baseFrameRate;
+        entry.packet.frameRate = scaledRate(entry.baseFrameRate);
+        entry.packet.playTimestamp = nextPlayTimestamp_;
+        if (packet.audio == 0)
+            nextPlayTimestamp_ +=
+                static_cast<uint64_t>(BaseSdkInterface::frameIntervalMs(entry.packet.frameRate));
+        dataReceived_ = true;
+        if (admitLocked(entry))
+            packets_.push_back(std::move(entry));
+
+        startTicks = !ticksStarted_;
+        ticksStarted_ = true;
+        if (packets_.size() > kPauseAbove && !vendorPausedByQueue_ && !vendorCannotPause_) {
+            vendorPausedByQueue_ = true;
+            askPause = true;
+        }
+    }
+    if (startTicks)
+        ticks_->start([this] { tick(); });
+    if (askPause && !owner_.pauseVendor()) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        vendorPausedByQueue_ = false;
+        vendorCannotPause_ = true;
+    }
+}
+
+bool ArchivePacingQueue::admitLocked(const Entry& incoming)
+{
+    if (!vendorCannotPause_ || packets_.size() < kPauseAbove)
+        return true;
+    const auto nextKey = std::find_if(packets_.begin() + 1, packets_.end(),
+                                      [](const Entry& e) { return isVideoKeyFrame(e.packet); });
+    if (nextKey != packets_.end()) {
+        dropped_ += static_cast<uint64_t>(nextKey - packets_.begin());
+        packets_.erase(packets_.begin(), nextKey);
+        skipClockTo(packets_.front().packet.playTimestamp);
+        return true;
+    }
+    if (isVideoKeyFrame(incoming.packet)) {
+        dropped_ += packets_.size();
+        packets_.clear();
+        skipClockTo(incoming.packet.playTimestamp);
+        return true;
+    }
+    ++dropped_;
+    return false;
+}
+
+void ArchivePacingQueue::skipClockTo(uint64_t playTimestamp)
+{
+    // The dropped pictures are skipped, not waited for: the new front is due at the next tick.
+    if (playTimestamp > clock_ + kTickMs)
+        clock_ = playTimestamp - kTickMs;
+}
+
+void ArchivePacingQueue::tick()
+{
+    std::vector<Entry> due;
+    bool resumeVendor = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (paused_)
+            return;
+        if (packets_.empty()) {
+            // Resume only a vendor this queue paused, and only once: at the end of a recording the
+            // queue stays empty for good.
+            if (dataReceived_ && vendorPausedByQueue_) {
+                vendorPausedByQueue_ = false;
+                resumeVendor = true;
+            }
+        } else {
+            clock_ += kTickMs;
+            while (!packets_.empty() && packets_.front().packet.playTimestamp <= clock_) {
+                if (packets_.front().packet.audio == 0)
+                    lastVideoDateTime_ = packets_.front().packet.dateTime;
+                due.push_back(std::move(packets_.front()));
+                packets_.pop_front();
+            }
+        }
+    }
+    if (resumeVendor)
+        owner_.resumeVendor();
+    for (Entry& entry : due) {
+        entry.packet.data = entry.bytes.data();
+        owner_.releasePacket(entry.packet);
+    }
+}
+
+void ArchivePacingQueue::pause()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    paused_ = true;
+}
+
+void ArchivePacingQueue::resume()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    paused_ = false;
+}
+
+bool ArchivePacingQueue::isPaused() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return paused_;
+}
+
+ArchivePacingQueue::SpeedChange ArchivePacingQueue::changeSpeed(int32_t step)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (paused_)
+        return SpeedChange::Paused;
+    const int32_t level = speedLevel_ + (step < 0 ? -1 : 1);
+    if (level < kSlowestLevel || level > kFastestLevel)
+        return SpeedChange::AtLimit;
+    speedLevel_ = level;
+    retimeLocked();
+    return SpeedChange::Changed;
+}
+
+int32_t ArchivePacingQueue::speedLevel() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return speedLevel_;
+}
+
+uint64_t ArchivePacingQueue::retime()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return retimeLocked();
+}
+
+uint64_t ArchivePacingQueue::retimeLocked()
+{
+    while (!packets_.empty() && packets_.front().packet.audio != 0)
+        packets_.pop_front();
+    clock_ = 0;
+    uint64_t sum = 0;
+    for (Entry& entry : packets_) {
+        // Rescale from the vendor's rate, not from the rate of the previous level.
+        entry.packet.frameRate = scaledRate(entry.baseFrameRate);
+        if (entry.packet.audio == 0)
+            sum += static_cast<uint64_t>(BaseSdkInterface::frameIntervalMs(entry.packet.frameRate));
+        entry.packet.playTimestamp = sum;
+    }
+    nextPlayTimestamp_ = sum;
+    return sum;
+}
+
+uint64_t ArchivePacingQueue::nextPlayTimestamp() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return nextPlayTimestamp_;
+}
+
+ZSDK_DateTime ArchivePacingQueue::lastVideoDateTime() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return lastVideoDateTime_;
+}
+
+void ArchivePacingQueue::vendorRunsAgain()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    vendorPausedByQueue_ = false;
+}
+
+void ArchivePacingQueue::discardWaiting()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    packets_.clear();
+    nextPlayTimestamp_ = clock_;
+    vendorPausedByQueue_ = false;
+}
+
+size_t ArchivePacingQueue::size() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return packets_.size();
+}
+
+uint64_t ArchivePacingQueue::clock() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return clock_;
+}
+
+uint64_t ArchivePacingQueue::droppedPackets() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return dropped_;
+}
+
+bool ArchivePacingQueue::vendorPausedByQueue() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return vendorPausedByQueue_;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ArchivePacingQueue.h"
+#include "core/InternalApi.h"
+#include "zsdk/play.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class BaseSdkInterface;
+
+// One running archive play: the caller's request, the vendor's playback handle, the backend that
+// started it, and the pacing queue that releases its packets at their play times. Owned by the
+// process-wide archive registry once the play runs.
+class ZSDK_INTERNAL ArchivePlayInfo final : private ArchivePacingOwner
+{
+public:
+    // `ticks` replaces the queue's 20 ms timer (tests drive it by hand).
+    ArchivePlayInfo(const ZSDK_ArchivePlayInfo& request, BaseSdkInterface* owner, int32_t playHandle,
+                    std::unique_ptr<zsdk::TickSource> ticks = nullptr);
+    ~ArchivePlayInfo();
+
+    int32_t playHandle() const { return request_.playHandle; }
+    const ZSDK_ArchivePlayInfo& request() const { return request_; }
+    BaseSdkInterface* owner() const { return owner_; }
+
+    // Written by the backend's doArchiveVideoPlay; read by its callbacks and stop.
+    int32_t vendorHandle() const { return vendorHandle_.load(); }
+    void setVendorHandle(int32_t handle) { vendorHandle_.store(handle); }
+
+    // Set while a pause command has paused the vendor playback.
+    bool vendorPaused() const { return vendorPaused_.load(); }
+    void setVendorPaused(bool paused) { vendorPaused_.store(paused); }
+
+    // Guards the speed level and the pacing queue.
+    std::recursive_mutex& mutex() { return mutex_; }
+    ArchivePacingQueue& pacingQueue() { return *queue_; }
+    // The speed level, -4 to 4.
+    int32_t speed() const { return queue_->speedLevel(); }
+    // The play timestamp the next video packet gets.
+    uint64_t nextPlayTimestamp() const { return queue_->nextPlayTimestamp(); }
+    // Where a (re)started vendor playback begins: the date-time of the last released video packet,
+    // or the request's begin when none was released yet.
+    ZSDK_DateTime resumeTime() const;
+
+    // A frame from the vendor: stamped and queued (see ArchivePacingQueue::push).
+    void pushPacket(const ZSDK_MediaPacket& packet) { queue_->push(packet); }
+
+private:
+    void releasePacket(const ZSDK_MediaPacket& packet) override;
+    bool pauseVendor() override;
+    void resumeVendor() override;
+
+    ZSDK_ArchivePlayInfo request_;
+    BaseSdkInterface* const owner_;
+    std::atomic<int32_t> vendorHandle_{0};
+    std::atomic<bool> vendorPaused_{false};
+    std::recursive_mutex mutex_;
+    // Last member: destroyed first, which stops its ticks before the rest goes.
+    std::unique_ptr<ArchivePacingQueue> queue_;
+};

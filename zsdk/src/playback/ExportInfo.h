@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/InternalApi.h"
+#include "export/ExportTempFile.h"
+#include "zsdk/play.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class BaseSdkInterface;
+
+// One running export: the caller's request (its target folder included), the vendor's download handle,
+// the backend that started it, and the temporary file its raw download goes into. Every export has
+// its own temporary file, so exports of several devices can run at once. Owned by the process-wide
+// export registry while it runs.
+class ZSDK_INTERNAL ExportInfo
+{
+public:
+    ExportInfo(const ZSDK_ArchiveExportInfo& request, BaseSdkInterface* owner, int32_t exportHandle);
+
+    int32_t exportHandle() const { return request_.exportHandle; }
+    // A backend that does not keep the export running sets 0; it then owns and deletes the record.
+    void setExportHandle(int32_t handle) { request_.exportHandle = handle; }
+    const ZSDK_ArchiveExportInfo& request() const { return request_; }
+    BaseSdkInterface* owner() const { return owner_; }
+
+    int32_t vendorHandle() const { return vendorHandle_.load(); }
+    void setVendorHandle(int32_t handle) { vendorHandle_.store(handle); }
+
+    // Calls the request's progress callback with the request's result record, when there is one.
+    void reportProgress(ZSDK_ArchiveExportStage stage, uint8_t progress) const;
+
+    // The temporary file: named after the export and the kind, in the layer's private folder, with
+    // the export's handle in front so that two exports never share one.
+    void setTempFileName(int32_t kind);
+    // The full path; empty before setTempFileName.
+    std::string exportTempFilePath() const;
+    bool openExportTempFile();
+    // True only when every byte was written.
+    bool writeExportTempFile(const void* data, std::size_t length);
+    bool closeExportTempFile();
+    // Closes and deletes the temporary file (also done when the record goes).
+    void removeExportTempFile();
+
+    // The exported file in the request's target folder, with the extension of `kind`.
+    std::string targetFilePath(int32_t kind) const;
+
+private:
+    ZSDK_ArchiveExportInfo request_;
+    BaseSdkInterface* const owner_;
+    std::atomic<int32_t> vendorHandle_{0};
+    std::string tempFileName_;
+    zsdk::ExportTempFile tempFile_;
+};

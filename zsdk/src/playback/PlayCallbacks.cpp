@@ -1,0 +1,62 @@
+#include "PlayCallbacks.h"
+
+#include "PlayRegistries.h"
+#include "backend/BaseSdkInterface.h"
+#include "core/ResultCodes.h"
+
+namespace zsdk {
+
+bool deliverLivePacket(BaseSdkInterface& backend, int32_t playHandle, const ZSDK_MediaPacket& packet)
+{
+    return backend.livePlays().withRecord(playHandle,
+                                          [&](LivePlayInfo& play) { play.deliverPacket(packet); });
+}
+
+bool pushArchivePacket(int32_t playHandle, const ZSDK_MediaPacket& packet)
+{
+    return archivePlays().withRecord(playHandle, [&](ArchivePlayInfo& play) { play.pushPacket(packet); });
+}
+
+bool writeExportData(int32_t exportHandle, const void* data, std::size_t length)
+{
+    bool written = false;
+    exports().withRecord(exportHandle,
+                         [&](ExportInfo& info) { written = info.writeExportTempFile(data, length); });
+    return written;
+}
+
+bool reportExportProgress(int32_t exportHandle, uint8_t percent)
+{
+    return exports().withRecord(
+        exportHandle, [&](ExportInfo& info) { info.reportProgress(ZSDK_EXPORT_DOWNLOADING, percent); });
+}
+
+bool finishDownloadedExport(int32_t exportHandle)
+{
+    bool converted = false;
+    const bool found = exports().withRecord(exportHandle, [&](ExportInfo& info) {
+        const bool closed = info.closeExportTempFile();
+        info.reportProgress(ZSDK_EXPORT_CONVERTING, 0);
+        if (closed)
+            converted = BaseSdkInterface::convertFile(&info, info.request().result);
+        else
+            fail(info.request().result, ZSDK_ERR_EXPORT_CONVERT);
+        info.reportProgress(ZSDK_EXPORT_FINISHED, converted ? 100 : 0);
+    });
+    if (!found)
+        return false;
+    // The shared hold has ended: the stop takes the registry exclusively.
+    BaseSdkInterface::archiveVideoStopExport(exportHandle, nullptr);
+    return converted;
+}
+
+bool reportFirmwareState(int32_t upgradeHandle, ZSDK_FirmwareStates state, uint8_t progress)
+{
+    const bool found = firmwareUpgrades().withRecord(
+        upgradeHandle, [&](FirmwareUpgradeInfo& upgrade) { upgrade.reportState(state, progress); });
+    if (found && FirmwareUpgradeInfo::isFinalState(state))
+        firmwareUpgrades().take(upgradeHandle);
+    return found;
+}
+
+} // namespace zsdk
