@@ -196,7 +196,7 @@ bool SdkIntegrator::getGeneralDeviceInfo(ZSDK_LoginInfo* login, ZSDK_GeneralDevi
         const ZSDK_LoginInfoInternal shared(*login);
         if (login->protocol == 0 && shared.connectionKind == ZSDK_LoginInfoInternal::CloudDevice) {
             if (!apiCloud_) {
-                return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+                return failWith(local, missingCloudClientCode());
             }
             *info = cloudProbe(shared);
             login->protocol = info->udid;
@@ -213,7 +213,7 @@ bool SdkIntegrator::getLastFirmwareVersion(const ZSDK_GeneralDeviceInfo* device,
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
         if (!apiCloud_) {
-            return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+            return failWith(local, missingCloudClientCode());
         }
         // A board text that starts with "U" already holds a whole firmware stamp.
         const std::string code = !device->firmwareBoard.empty() && device->firmwareBoard[0] == 'U'
@@ -305,7 +305,7 @@ bool SdkIntegrator::cloudLogin(const ZSDK_CloudLoginInfo* request, ZSDK_CloudUse
             return failWith(local, ZSDK_ERR_CLOUD_NO_LOGIN);
         }
         if (!apiCloud_) {
-            return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+            return failWith(local, missingCloudClientCode());
         }
         ZSDK_Error code = ZSDK_OK;
         const bool answer = apiCloud_->login(*user, *request, code);
@@ -325,7 +325,7 @@ bool SdkIntegrator::cloudGetUserDeviceList(ZSDK_CloudUserDeviceList* list, const
             return false;
         }
         if (!apiCloud_) {
-            return failWith(local, ZSDK_ERR_NOT_INITIALISED);
+            return failWith(local, missingCloudClientCode());
         }
         return apiCloud_->getUserDeviceList(*list, *folder);
     });

@@ -123,6 +123,12 @@ public:
 private:
     SdkIntegrator();
 
+    // Without a cloud client: 11 outside a life cycle, 3 when no cloud client is built in.
+    ZSDK_Error missingCloudClientCode() const
+    {
+        return initialised_ ? ZSDK_ERR_NOT_SUPPORTED : ZSDK_ERR_NOT_INITIALISED;
+    }
+
     static bool failWith(ZSDK_Result& local, ZSDK_Error code)
     {
         local = ZSDK_Result{code, 0, 0};
