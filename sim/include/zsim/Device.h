@@ -1,0 +1,116 @@
+#pragma once
+// One simulated recorder or camera: its semantic state and its TCP endpoint.
+
+#include "zsim/Faults.h"
+#include "zsim/Media.h"
+#include "zsim/SiteConfig.h"
+#include "zvendor/Socket.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zsim {
+
+struct PtzCommand
+{
+    int channel = 0;
+    int command = 0;
+    bool stop = false;
+    int speed = 0;
+};
+
+class Device
+{
+public:
+    Device(DeviceConfig config, MediaLibrary& media);
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Encodes (or loads) the media loops of every channel.
+    void prepareMedia();
+    // Listens on the device's address and port; throws std::runtime_error when it cannot.
+    void start();
+    void stop();
+
+    // Offline: the device stops listening and drops every connection; online: it listens again.
+    void setOnline(bool online);
+    bool online() const { return online_; }
+
+    const DeviceConfig& config() const { return config_; }
+    const std::string& id() const { return config_.id; }
+    std::string address() const { return config_.address; }
+    std::uint16_t port() const { return port_; }
+
+    FaultTable& faults() { return faults_; }
+    // The whole state: identity, sections, sessions, streams, PTZ log, faults.
+    nlohmann::json stateJson() const;
+    std::vector<PtzCommand> ptzLog() const;
+    std::uint64_t videoFramesSent() const { return videoFramesSent_; }
+    int activeStreams() const { return activeStreams_; }
+    // Device wall clock (its local time) in microseconds since 1970.
+    std::int64_t deviceTimeUs() const;
+
+    // Used by the connection workers.
+    struct Worker;
+
+private:
+    void acceptLoop();
+    void serve(Worker& worker);
+    void serveSession(Worker& worker, const zvendor::Message& first);
+    void serveStream(Worker& worker, const nlohmann::json& request, std::uint32_t requestId);
+    nlohmann::json handle(const std::string& op, const nlohmann::json& request, std::string& session);
+    nlohmann::json login(const nlohmann::json& request, std::string& session);
+    nlohmann::json deviceInfo() const;
+    void dropConnections();
+    void listen();
+    void reapWorkers(bool all);
+    void scheduleReboot(int seconds);
+
+    DeviceConfig config_;
+    MediaLibrary& media_;
+    FaultTable faults_;
+
+    mutable std::mutex stateMutex_;
+    nlohmann::json sections_;
+    Credentials credentials_;
+    std::map<std::string, std::string> sessions_; // token -> user
+    std::vector<PtzCommand> ptzLog_;
+    std::uint64_t nextToken_ = 1;
+    std::uint32_t nextStreamId_ = 1;
+
+    // Loops per channel: [channel][0 main, 1 sub].
+    std::vector<std::array<std::shared_ptr<const MediaLoop>, 2>> loops_;
+    std::shared_ptr<const MediaLoop> audioLoop_;
+
+    std::mutex lifeMutex_; // start, stop, online changes
+    zvendor::Socket listener_;
+    std::thread acceptThread_;
+    std::atomic<bool> listening_{false};
+    std::atomic<bool> online_{false};
+    std::atomic<bool> stopping_{false};
+    std::uint16_t port_ = 0;
+
+    std::mutex workersMutex_;
+    std::list<std::unique_ptr<Worker>> workers_;
+
+    std::mutex rebootMutex_;
+    std::condition_variable rebootWake_;
+    std::thread rebootThread_;
+    std::atomic<bool> rebooting_{false};
+
+    std::atomic<std::uint64_t> videoFramesSent_{0};
+    std::atomic<int> activeStreams_{0};
+};
+
+} // namespace zsim

@@ -1,0 +1,47 @@
+#pragma once
+// Faults injected into one simulated device by tests and by the control interface.
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace zsim {
+
+// Applies to the requests of one operation ("login", "settings.get", "stream.open", ...).
+struct OperationFault
+{
+    int delayMs = 0;                // answer only after this long
+    std::optional<int> vendorError; // fail with this vendor error number
+    int count = -1;                 // how many requests it applies to; -1: all
+};
+
+struct StreamFault
+{
+    int cutAfterFrames = -1; // close every stream after it sent this many video frames; -1: never
+    int corruptEvery = 0;    // scramble every n-th video frame (keeping its start code); 0: never
+};
+
+class FaultTable
+{
+public:
+    void setOperation(const std::string& op, const OperationFault& fault);
+    void setStream(const StreamFault& fault);
+    void clear();
+
+    // The fault for one request of the operation, used up by one when it has a count.
+    std::optional<OperationFault> take(const std::string& op);
+    StreamFault stream() const;
+
+    nlohmann::json toJson() const;
+    // Reads {"operations": {op: {...}}, "stream": {...}}; throws std::runtime_error on a bad document.
+    void apply(const nlohmann::json& document);
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, OperationFault> operations_;
+    StreamFault stream_;
+};
+
+} // namespace zsim

@@ -1,0 +1,88 @@
+#include "zsim/Faults.h"
+
+#include <stdexcept>
+
+namespace zsim {
+
+void FaultTable::setOperation(const std::string& op, const OperationFault& fault)
+{
+    std::lock_guard lock(mutex_);
+    operations_[op] = fault;
+}
+
+void FaultTable::setStream(const StreamFault& fault)
+{
+    std::lock_guard lock(mutex_);
+    stream_ = fault;
+}
+
+void FaultTable::clear()
+{
+    std::lock_guard lock(mutex_);
+    operations_.clear();
+    stream_ = StreamFault{};
+}
+
+std::optional<OperationFault> FaultTable::take(const std::string& op)
+{
+    std::lock_guard lock(mutex_);
+    auto found = operations_.find(op);
+    if (found == operations_.end())
+        return std::nullopt;
+    OperationFault fault = found->second;
+    if (found->second.count > 0 && --found->second.count == 0)
+        operations_.erase(found);
+    return fault;
+}
+
+StreamFault FaultTable::stream() const
+{
+    std::lock_guard lock(mutex_);
+    return stream_;
+}
+
+nlohmann::json FaultTable::toJson() const
+{
+    std::lock_guard lock(mutex_);
+    nlohmann::json operations = nlohmann::json::object();
+    for (const auto& [op, fault] : operations_) {
+        nlohmann::json entry{{"delayMs", fault.delayMs}, {"count", fault.count}};
+        if (fault.vendorError)
+            entry["vendorError"] = *fault.vendorError;
+        operations[op] = entry;
+    }
+    return {{"operations", operations},
+            {"stream", {{"cutAfterFrames", stream_.cutAfterFrames}, {"corruptEvery", stream_.corruptEvery}}}};
+}
+
+void FaultTable::apply(const nlohmann::json& document)
+{
+    if (!document.is_object())
+        throw std::runtime_error("faults must be a JSON object");
+    try {
+        const nlohmann::json operations = document.value("operations", nlohmann::json::object());
+        for (const auto& [op, entry] : operations.items()) {
+            OperationFault fault;
+            fault.delayMs = entry.value("delayMs", 0);
+            fault.count = entry.value("count", -1);
+            if (entry.contains("vendorError"))
+                fault.vendorError = entry["vendorError"].get<int>();
+            if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.count == 0)
+                throw std::runtime_error("bad fault for " + op);
+            setOperation(op, fault);
+        }
+        if (document.contains("stream")) {
+            const auto& entry = document["stream"];
+            StreamFault fault;
+            fault.cutAfterFrames = entry.value("cutAfterFrames", -1);
+            fault.corruptEvery = entry.value("corruptEvery", 0);
+            if (fault.corruptEvery < 0)
+                throw std::runtime_error("bad stream fault");
+            setStream(fault);
+        }
+    } catch (const nlohmann::json::exception& error) {
+        throw std::runtime_error(std::string("bad fault document: ") + error.what());
+    }
+}
+
+} // namespace zsim
