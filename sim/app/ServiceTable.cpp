@@ -1,7 +1,9 @@
 #include "ServiceTable.h"
 
+#include "zsim/services/SimCloudService.h"
+
 std::vector<zsim::ServiceFactory> siteServices()
 {
     // Each service folder adds its factory here, e.g. {zsim::makeCloudService}.
-    return {};
+    return {zsim::services::makeCloudService};
 }

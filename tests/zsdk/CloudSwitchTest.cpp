@@ -1,9 +1,17 @@
 // The cloud switch of ZSDK_InitCloud: exact match only, never switched off again. It is
 // process-wide, so these tests run in a program of their own, in this order.
 #include "core/LayerSettings.h"
+#include "integrator/LayerServices.h"
 #include "zsdk/zsdk.h"
 
 #include <gtest/gtest.h>
+
+// These tests cover the integrator without a cloud client (the client has tests of its own
+// under cloud/); the library installs one when it loads, so it is removed here.
+static const bool kWithoutCloudClient = [] {
+    zsdk::setCloudClientFactory({});
+    return true;
+}();
 
 namespace {
 

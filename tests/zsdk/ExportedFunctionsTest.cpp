@@ -1,11 +1,19 @@
 // Every exported function: its argument checks, an unknown login identifier, routing to
 // the backend of a login, the result record on every way out, a null result pointer.
+#include "integrator/LayerServices.h"
 #include "support/ScriptedBackend.h"
 #include "zsdk/zsdk.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+
+// These tests cover the integrator without a cloud client (the client has tests of its own
+// under cloud/); the library installs one when it loads, so it is removed here.
+static const bool kWithoutCloudClient = [] {
+    zsdk::setCloudClientFactory({});
+    return true;
+}();
 
 namespace {
 

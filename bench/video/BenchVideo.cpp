@@ -1,0 +1,280 @@
+// Feeds N live streams through the real camera path (device layer, camera command thread, decoder,
+// video item in a window) and prints what it cost, beside the cost of `ffmpeg -threads 1` decoding the
+// same stream in the same run.
+//
+//   bench-video --streams N --seconds S --item gl|painted [--size WxH] [--site FILE]
+//
+// The streams come from the layer's test backend (a backend that plays an encoded test stream in real
+// time on threads of its own, as a vendor library would).
+
+#include "FFmpegCameraManager.h"
+#include "OpenGLRenders/OpenGLVideoStreamView.h"
+#include "PictureGeometry.h"
+#include "VideoStreamView.h"
+#include "testing/TestBackend.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Packet-to-picture delays (microseconds) recorded by the items as they put pictures on screen.
+constexpr size_t kMaxSamples = 4'000'000;
+std::vector<int64_t> g_delays(kMaxSamples);
+std::atomic<size_t> g_delayCount{0};
+std::atomic<bool> g_recording{false};
+
+// Runs the event loop for a while without spinning.
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int64_t nowMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void onPictureShown(int64_t stamp)
+{
+    if (!g_recording || stamp == 0)
+        return;
+    const size_t i = g_delayCount.fetch_add(1);
+    if (i < kMaxSamples)
+        g_delays[i] = nowMicroseconds() - stamp;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the process's threads with the given name (the decoding threads name themselves).
+double threadCpuSeconds(const QByteArray& name)
+{
+    double total = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + tid + "/comm");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat("/proc/self/task/" + tid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // Fields after the name: state is the first; utime and stime are the 12th and 13th.
+        total += (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(ticks);
+    }
+    return total;
+}
+
+double rssMegabytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double percentile(std::vector<int64_t> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(std::ceil(p * double(values.size()))) - 1);
+    return double(values[index]) / 1000.0;
+}
+
+// CPU seconds per frame of `ffmpeg -threads 1 -i FILE -f null -` on the same stream.
+double referenceCpuPerFrame(const zsdk::testing::EncodedStream& stream)
+{
+    QTemporaryDir dir;
+    const QString path =
+        dir.filePath(stream.spec.codec == zsdk::testing::TestCodec::Hevc ? "ref.hevc" : "ref.h264");
+    if (!zsdk::testing::writeElementaryStream(stream, path.toStdString()))
+        return 0;
+    // Long enough that the program's start-up does not count: the loop repeated to 1500 pictures.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return 0;
+    const QByteArray once = file.readAll();
+    const int copies = std::max(1, int(1500 / std::max<size_t>(1, stream.frames.size())));
+    for (int i = 1; i < copies; ++i)
+        file.write(once);
+    file.close();
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-threads", "1", "-i", path, "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
+        return 0;
+    return (cpuSeconds(RUSAGE_CHILDREN) - before) / double(stream.frames.size() * size_t(copies));
+}
+
+// Re-runs this program inside a virtual X display when there is no display.
+int runUnderXvfb(int argc, char** argv)
+{
+    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                               const_cast<char*>("-s"), const_cast<char*>("-screen 0 1920x1080x24")};
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    setenv("ZENTRAVO_BENCH_XVFB", "1", 1);
+    execvp("xvfb-run", args.data());
+    std::perror("xvfb-run");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qgetenv("DISPLAY").isEmpty() && qgetenv("ZENTRAVO_BENCH_XVFB").isEmpty())
+        return runUnderXvfb(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    QGuiApplication app(argc, argv);
+    qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"streams", "Number of streams.", "N", "1"});
+    parser.addOption({"seconds", "Measured seconds.", "S", "10"});
+    parser.addOption({"item", "gl or painted.", "KIND", "gl"});
+    parser.addOption({"size", "Stream size (default 1920x1080, 640x360 above 16 streams).", "WxH"});
+    parser.addOption({"site", "Site file (unused: the streams come from the layer's test backend).", "FILE"});
+    parser.process(app);
+    const int streams = std::max(1, parser.value("streams").toInt());
+    const int seconds = std::max(1, parser.value("seconds").toInt());
+    const bool gl = parser.value("item") != "painted";
+    QSize size = streams > 16 ? QSize(640, 360) : QSize(1920, 1080);
+    if (parser.isSet("size")) {
+        const QStringList wh = parser.value("size").split('x');
+        size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+    }
+
+    zsdk::testing::TestBackendConfig config;
+    config.stream.width = size.width();
+    config.stream.height = size.height();
+    config.stream.seconds = 4;
+    config.channels = streams;
+    std::fprintf(stderr, "encoding the %dx%d test stream...\n", size.width(), size.height());
+    auto stats = zsdk::testing::installTestBackend(1, config);
+    const auto& stream = zsdk::testing::cachedTestStream(config.stream);
+    ZSDK_init(nullptr);
+
+    // A grid of items filling a 1920x1080 window.
+    QQuickWindow window;
+    window.resize(1920, 1080);
+    window.show();
+    const int columns = int(std::ceil(std::sqrt(double(streams))));
+    const int rows = (streams + columns - 1) / columns;
+    const qreal cellW = 1920.0 / columns;
+    const qreal cellH = 1080.0 / rows;
+    FFmpegCameraManager manager;
+    QList<ConnectionInfo> sources;
+    for (int i = 0; i < streams; ++i) {
+        ConnectionInfo source;
+        source.address = "127.0.0.1";
+        source.connectionType = 1;
+        source.udid = 1;
+        source.channel = i;
+        source.login = "admin";
+        source.password = "admin";
+        sources.append(source);
+    }
+    runFor(500); // the empty window is on screen before the baseline is taken
+    const double rssBefore = rssMegabytes();
+    manager.createCameras(sources, {}, true);
+    std::vector<QQuickItem*> items;
+    for (int i = 0; i < streams; ++i) {
+        QQuickItem* item = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
+                              : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
+        item->setPosition(QPointF((i % columns) * cellW, (i / columns) * cellH));
+        item->setSize(QSizeF(cellW, cellH));
+        if (gl)
+            manager.setVideoOutput(i, static_cast<OpenGLVideoStreamView*>(item));
+        else
+            manager.setVideoOutput2(i, static_cast<VideoStreamView*>(item));
+        items.push_back(item);
+        manager.playLive(i, true);
+    }
+    PictureShownProbe::setObserver(&onPictureShown);
+
+    // Warm-up: every stream reaches its first key frame and the decoders settle.
+    runFor(2000);
+
+    auto totals = [&] {
+        uint64_t decoded = 0, dropped = 0;
+        for (int i = 0; i < streams; ++i) {
+            const FFmpegCamera* camera = manager.camera(i);
+            decoded += camera->decoder().video().decodedPictures();
+            dropped += camera->decoder().video().droppedPackets() + camera->decoder().video().failedPackets();
+        }
+        return std::make_pair(decoded, dropped);
+    };
+    const auto [decoded0, dropped0] = totals();
+    const int sent0 = stats->liveFramesSent.load();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const double decodeCpu0 = threadCpuSeconds("zvideo-decode");
+    g_recording = true;
+    runFor(seconds * 1000);
+    g_recording = false;
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    const double decodeCpu = threadCpuSeconds("zvideo-decode") - decodeCpu0;
+    const auto [decoded1, dropped1] = totals();
+    const int sent = stats->liveFramesSent.load() - sent0;
+    const double rssPerStream = (rssMegabytes() - rssBefore) / streams;
+    const uint64_t decoded = decoded1 - decoded0;
+    const uint64_t dropped = dropped1 - dropped0;
+
+    for (int i = 0; i < streams; ++i)
+        manager.stopLive(i);
+    manager.clean();
+    ZSDK_cleanup(nullptr);
+
+    std::vector<int64_t> delays(g_delays.begin(),
+                                g_delays.begin() + std::min(g_delayCount.load(), kMaxSamples));
+    const double reference = referenceCpuPerFrame(stream);
+    // The decode path: the decoding threads (decode, conversion, hand-over to the item).
+    const double cpuPerFrame = decoded ? decodeCpu / double(decoded) : 0;
+    const double processCpuPerFrame = decoded ? cpu / double(decoded) : 0;
+    std::printf("item=%s size=%dx%d fps_sent=%.1f fps_decoded=%.1f shown=%zu process_cores=%.2f "
+                "process_cpu_ms_per_frame=%.3f decode_ratio_to_ref=%.2f\n",
+                gl ? "gl" : "painted", size.width(), size.height(), sent / double(seconds),
+                decoded / double(seconds), delays.size(), cpu / seconds, processCpuPerFrame * 1000,
+                reference > 0 ? cpuPerFrame / reference : 0.0);
+    std::printf("streams=%d sent=%d decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "
+                "ref_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f\n",
+                streams, sent, static_cast<unsigned long long>(decoded),
+                static_cast<unsigned long long>(dropped), percentile(delays, 0.50), percentile(delays, 0.99),
+                cpuPerFrame * 1000, reference * 1000, rssPerStream);
+    return 0;
+}

@@ -1,0 +1,35 @@
+import QtQuick 2.15
+import "./style"
+
+// The standard popup contents: a message above a line and a row of buttons.
+FocusScope {
+    id: dialog
+    property var popup: null
+    property var context: null
+    property string message: ""
+    property string title: ""
+    default property alias buttons: buttonRow.data
+
+    implicitWidth: Math.max(StyleInternal.messageMinimumWidth, column.implicitWidth + 2 * Style.mediumMargins)
+    implicitHeight: column.implicitHeight + 2 * Style.mediumMargins
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: Style.margins
+        ZentravoText {
+            objectName: "dialogMessage"
+            anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: Text.AlignHCenter
+            width: Math.min(implicitWidth, 600)
+            wrapMode: Text.WordWrap
+            text: dialog.message
+        }
+        ZentravoHorzLine { width: Math.max(buttonRow.implicitWidth, 220) }
+        Row {
+            id: buttonRow
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Style.smallMargins
+        }
+    }
+}

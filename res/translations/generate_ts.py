@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Writes lang_<code>.ts for every language of ../lang.dat from the text ids in ids.txt and
+plain_ids.txt. English texts come from ENGLISH or are derived from the id; other languages
+carry their own text where TRANSLATIONS has one and the English text otherwise."""
+import re
+from xml.sax.saxutils import escape
+
+ENGLISH = {
+    'common.buttons.ok': 'OK',
+    'common.buttons.ptz': 'PTZ',
+    'common.buttons.mic': 'Microphone',
+    'common.buttons.wizard_next': 'Next',
+    'common.buttons.wizard_prev': 'Back',
+    'common.messages.titles.info': 'Information',
+    'common.messages.upgrade_available_notifications': 'A new version of Zentravo is available. Download it now?',
+    'common.units.seconds.short_form': 's',
+    'common.menu.vantorel': 'Firmware tool',
+    'app.settings.required_restart_request': 'The application must restart to change the language. Restart now?',
+    'app.settings.hardware_acceleration': 'Hardware acceleration',
+    'app.settings.auto_run_wizard': 'Start the setup wizard at start-up',
+    'app.settings.auto_run_video': 'Start live video at start-up',
+    'app.settings.prefer_high_quality': 'Prefer high-quality video',
+    'app.settings.snapshots_dir_w_colon': 'Snapshots folder:',
+    'app.errors.initialization_error': 'Initialization error',
+    'connection.method.dns': 'DNS',
+    'connection.method.dns_w_colon': 'DNS:',
+    'connection.method.ip_address': 'IP address',
+    'connection.method.ip_address_w_colon': 'IP address:',
+    'connection.method.mac_address': 'MAC address',
+    'connection.errors.offline': 'Device is offline',
+    'devices.search.number_of_devices_count': 'Devices found: %1',
+    'devices.search.search_timeout_w_colon': 'Search time:',
+    'devices.settings.storage.gb': 'GB',
+    'devices.settings.std.ic': 'IC',
+    'devices.settings.std.id': 'ID',
+    'devices.settings.std.accn': 'Account',
+    'devices.settings.networking.dhcp': 'DHCP',
+    'devices.settings.timezone.ntp_server': 'NTP server',
+    'devices.settings.timezone.timezone_gmt': 'GMT',
+    'devices.settings.std.lists.vip': 'VIP list',
+    'devices.add_device.select_device_model.4_cameras': '4 cameras',
+    'devices.add_device.select_device_model.8_cameras': '8 cameras',
+    'Select folder': 'Select folder',
+    'Filter': 'Filter',
+    'IP:': 'IP:',
+}
+
+TRANSLATIONS = {
+    'de': {
+        'common.buttons.ok': 'OK', 'common.buttons.cancel': 'Abbrechen', 'common.buttons.yes': 'Ja',
+        'common.buttons.no': 'Nein', 'common.buttons.delete': 'Löschen', 'common.buttons.apply': 'Übernehmen',
+        'common.buttons.close': 'Schließen', 'common.buttons.upgrade': 'Aktualisieren',
+        'common.buttons.on': 'Ein', 'common.buttons.off': 'Aus', 'common.buttons.copy': 'Kopieren',
+        'common.buttons.paste': 'Einfügen', 'common.messages.titles.info': 'Information',
+        'common.messages.titles.error': 'Fehler', 'common.messages.titles.confirmation': 'Bestätigung',
+        'app.settings.language': 'Sprache', 'app.settings.hardware_acceleration': 'Hardwarebeschleunigung',
+        'app.settings.auto_run_wizard': 'Einrichtungsassistent beim Start öffnen',
+        'app.settings.auto_run_video': 'Live-Video beim Start zeigen',
+        'app.settings.prefer_high_quality': 'Hohe Videoqualität bevorzugen',
+        'app.settings.snapshots_dir_w_colon': 'Ordner für Schnappschüsse:',
+        'app.settings.required_restart_request':
+            'Zum Wechsel der Sprache muss die Anwendung neu starten. Jetzt neu starten?',
+        'devices.search.search_timeout_w_colon': 'Suchdauer:', 'common.units.seconds.short_form': 's',
+        'Select folder': 'Ordner wählen',
+    },
+    'ru': {
+        'common.buttons.ok': 'ОК', 'common.buttons.cancel': 'Отмена', 'common.buttons.yes': 'Да',
+        'common.buttons.no': 'Нет', 'common.buttons.delete': 'Удалить', 'common.buttons.apply': 'Применить',
+        'common.buttons.close': 'Закрыть', 'app.settings.language': 'Язык',
+        'common.messages.titles.error': 'Ошибка', 'common.messages.titles.confirmation': 'Подтверждение',
+    },
+}
+
+
+def english(text_id):
+    if text_id in ENGLISH:
+        return ENGLISH[text_id]
+    if '(nt)' in text_id:
+        return text_id.replace('(nt)', '').replace(' :', ':').strip()
+    last = text_id.split('.')[-1]
+    match = re.match(r'timezone_gmt_([mp])_(\d\d)(\d\d)$', last)
+    if match:
+        return 'GMT%s%s:%s' % ('-' if match.group(1) == 'm' else '+', match.group(2), match.group(3))
+    colon = last.endswith('_w_colon')
+    words = last[:-len('_w_colon')] if colon else last
+    text = words.replace('_', ' ').strip()
+    text = text[:1].upper() + text[1:]
+    return text + (':' if colon else '')
+
+
+def main():
+    ids = [line.strip() for line in open('ids.txt', encoding='utf-8') if line.strip()]
+    ids += [line.rstrip('\n') for line in open('plain_ids.txt', encoding='utf-8') if line.strip()]
+    codes = [line.split()[0] for line in open('../lang.dat', encoding='utf-8') if line.strip()]
+    for code in codes:
+        own = TRANSLATIONS.get(code, {})
+        with open('lang_%s.ts' % code, 'w', encoding='utf-8') as out:
+            out.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
+            out.write('<TS version="2.1" language="%s">\n<context>\n    <name></name>\n' % code)
+            for text_id in ids:
+                text = own.get(text_id, english(text_id))
+                out.write('    <message id="%s">\n        <source>%s</source>\n        <translation>%s</translation>\n'
+                          '    </message>\n' % (escape(text_id, {'"': '&quot;'}), escape(english(text_id)),
+                                              escape(text)))
+            out.write('</context>\n</TS>\n')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "zsim/services/HttpServer.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace zsim::services {
+
+// One published firmware: the stamp code it answers, its identity and the package bytes.
+struct FirmwareRelease
+{
+    std::string code;
+    int id = 0;
+    std::string date;
+    std::string fileName;
+    std::string package;
+    std::string md5;
+};
+
+// Reads the site's firmware catalogue: [{"code", "id", "date", "file", "package": {...}}], building
+// each package. Throws std::invalid_argument on a bad entry.
+std::vector<FirmwareRelease> firmwareCatalogueFromJson(const nlohmann::json& catalogue);
+
+// The firmware information service ("/api/firmwares/public/info/latest?code=...") and the package
+// download ("/files/<name>").
+class FirmwareInfoService
+{
+public:
+    static constexpr const char* kInfoPath = "/api/firmwares/public/info/latest";
+
+    explicit FirmwareInfoService(std::vector<FirmwareRelease> releases);
+    // The address the download links start with, e.g. http://127.0.0.1:PORT.
+    void setPublicBase(std::string base) { publicBase_ = std::move(base); }
+    HttpReply handle(const HttpRequest& request) const;
+
+private:
+    std::vector<FirmwareRelease> releases_;
+    std::string publicBase_;
+};
+
+} // namespace zsim::services

@@ -1,0 +1,69 @@
+#include "zsim/services/FirmwareInfoService.h"
+
+#include "zsim/services/FirmwarePackage.h"
+
+#include <stdexcept>
+
+namespace zsim::services {
+
+using nlohmann::json;
+
+std::vector<FirmwareRelease> firmwareCatalogueFromJson(const json& catalogue)
+{
+    if (!catalogue.is_array())
+        throw std::invalid_argument("firmware: the catalogue is not an array");
+    std::vector<FirmwareRelease> releases;
+    for (const auto& entry : catalogue) {
+        FirmwareRelease release;
+        try {
+            release.code = entry.at("code").get<std::string>();
+            release.id = entry.at("id").get<int>();
+            release.date = entry.value("date", std::string("2021-03-15"));
+            release.fileName = entry.at("file").get<std::string>();
+        } catch (const json::exception& error) {
+            throw std::invalid_argument(std::string("firmware: ") + error.what());
+        }
+        if (release.fileName.find('/') != std::string::npos)
+            throw std::invalid_argument("firmware: a file name must not contain '/'");
+        release.package =
+            fwpkg::buildFirmwarePackage(fwpkg::manifestSpecFromJson(entry.value("package", json::object())));
+        release.md5 = fwpkg::md5Hex(release.package);
+        releases.push_back(std::move(release));
+    }
+    return releases;
+}
+
+FirmwareInfoService::FirmwareInfoService(std::vector<FirmwareRelease> releases)
+    : releases_(std::move(releases))
+{}
+
+HttpReply FirmwareInfoService::handle(const HttpRequest& request) const
+{
+    if (request.method != "GET")
+        return HttpReply::json("{\"status\":405}", 405);
+    if (request.path == kInfoPath) {
+        const std::string code = request.queryValue("code");
+        for (const auto& release : releases_)
+            if (release.code == code)
+                return HttpReply::json(json::array({{{"date", release.date},
+                                                     {"hash", release.md5},
+                                                     {"id", release.id},
+                                                     {"url", publicBase_ + "/files/" + release.fileName}}})
+                                           .dump());
+        return HttpReply::json("{\"status\":404}", 404);
+    }
+    const std::string filesPrefix = "/files/";
+    if (request.path.compare(0, filesPrefix.size(), filesPrefix) == 0) {
+        const std::string name = percentDecode(request.path.substr(filesPrefix.size()), false);
+        for (const auto& release : releases_)
+            if (release.fileName == name) {
+                HttpReply reply;
+                reply.body = release.package;
+                reply.headers.emplace_back("Content-Type", "application/octet-stream");
+                return reply;
+            }
+    }
+    return HttpReply::json("{\"status\":404}", 404);
+}
+
+} // namespace zsim::services

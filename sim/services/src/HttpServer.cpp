@@ -1,0 +1,319 @@
+#include "zsim/services/HttpServer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace zsim::services {
+
+namespace {
+
+constexpr size_t kMaxHeaderBytes = 64 * 1024;
+constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
+constexpr int kReadTimeoutMs = 10000;
+constexpr int kPollSliceMs = 100;
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string trim(const std::string& text)
+{
+    const auto begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return {};
+    const auto end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string fieldOf(const std::string& encoded, const std::string& name, bool plusIsBlank)
+{
+    size_t start = 0;
+    while (start <= encoded.size()) {
+        size_t end = encoded.find('&', start);
+        if (end == std::string::npos)
+            end = encoded.size();
+        const std::string pair = encoded.substr(start, end - start);
+        const size_t equals = pair.find('=');
+        if (percentDecode(pair.substr(0, equals), plusIsBlank) == name)
+            return equals == std::string::npos ? std::string()
+                                               : percentDecode(pair.substr(equals + 1), plusIsBlank);
+        start = end + 1;
+    }
+    return {};
+}
+
+const char* reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+std::string percentDecode(const std::string& text, bool plusIsBlank)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else if (c == '+' && plusIsBlank) {
+            decoded.push_back(' ');
+        } else {
+            decoded.push_back(c);
+        }
+    }
+    return decoded;
+}
+
+std::string HttpRequest::header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (equalsIgnoringCase(key, name))
+            return value;
+    return {};
+}
+
+bool HttpRequest::hasHeader(const std::string& name) const
+{
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& entry) { return equalsIgnoringCase(entry.first, name); });
+}
+
+std::string HttpRequest::queryValue(const std::string& name) const
+{
+    return fieldOf(query, name, false);
+}
+
+std::string HttpRequest::formField(const std::string& name) const
+{
+    return fieldOf(body, name, true);
+}
+
+HttpReply HttpReply::json(const std::string& body, int status)
+{
+    HttpReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers.emplace_back("Content-Type", "application/json");
+    return reply;
+}
+
+HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+bool HttpServer::start(const std::string& host, uint16_t port)
+{
+    listener_ = listenOnLoopback(host, port);
+    if (!listener_.valid())
+        return false;
+    port_ = boundPort(listener_.get());
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void HttpServer::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || !acceptThread_.joinable())
+            return;
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    wake_.wake();
+    acceptThread_.join();
+    std::list<std::unique_ptr<Connection>> remaining;
+    {
+        std::lock_guard lock(mutex_);
+        remaining.swap(connections_);
+    }
+    for (auto& connection : remaining)
+        connection->thread.join();
+    listener_.reset();
+}
+
+void HttpServer::acceptLoop()
+{
+    for (;;) {
+        pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_.readFd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents != 0)
+            return;
+        UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!client.valid())
+            continue;
+        reapFinished();
+        auto connection = std::make_unique<Connection>();
+        Connection* raw = connection.get();
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        raw->thread = std::thread([this, raw, fd = client.release()] {
+            serve(fd);
+            raw->finished = true;
+        });
+        connections_.push_back(std::move(connection));
+    }
+}
+
+void HttpServer::reapFinished()
+{
+    std::list<std::unique_ptr<Connection>> done;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if ((*it)->finished) {
+                done.push_back(std::move(*it));
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& connection : done)
+        connection->thread.join();
+}
+
+void HttpServer::waitStopped(int ms)
+{
+    std::unique_lock lock(mutex_);
+    stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+bool HttpServer::readRequest(int fd, HttpRequest& request)
+{
+    std::string data;
+    size_t headerEnd = std::string::npos;
+    size_t contentLength = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+    char buffer[16384];
+    for (;;) {
+        if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return false;
+        }
+        pollfd waiter{fd, POLLIN, 0};
+        const int ready = ::poll(&waiter, 1, kPollSliceMs);
+        if (ready <= 0)
+            continue;
+        const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
+        if (received <= 0)
+            return false;
+        data.append(buffer, static_cast<size_t>(received));
+        if (headerEnd == std::string::npos) {
+            headerEnd = data.find("\r\n\r\n");
+            if (headerEnd == std::string::npos) {
+                if (data.size() > kMaxHeaderBytes)
+                    return false;
+                continue;
+            }
+            size_t lineStart = data.find("\r\n") + 2;
+            const std::string requestLine = data.substr(0, lineStart - 2);
+            const size_t firstBlank = requestLine.find(' ');
+            const size_t secondBlank = requestLine.find(' ', firstBlank + 1);
+            if (firstBlank == std::string::npos || secondBlank == std::string::npos)
+                return false;
+            request.method = requestLine.substr(0, firstBlank);
+            request.target = requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+            const size_t question = request.target.find('?');
+            request.path = request.target.substr(0, question);
+            request.query =
+                question == std::string::npos ? std::string() : request.target.substr(question + 1);
+            while (lineStart < headerEnd) {
+                const size_t lineEnd = data.find("\r\n", lineStart);
+                const std::string line = data.substr(lineStart, lineEnd - lineStart);
+                const size_t colon = line.find(':');
+                if (colon != std::string::npos)
+                    request.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+                lineStart = lineEnd + 2;
+            }
+            const std::string length = request.header("Content-Length");
+            if (!length.empty()) {
+                try {
+                    contentLength = std::stoul(length);
+                } catch (...) {
+                    return false;
+                }
+                if (contentLength > kMaxBodyBytes)
+                    return false;
+            }
+        }
+    }
+    request.body = data.substr(headerEnd + 4, contentLength);
+    return true;
+}
+
+void HttpServer::serve(int rawFd)
+{
+    UniqueFd fd(rawFd);
+    HttpRequest request;
+    if (!readRequest(fd.get(), request))
+        return;
+    HttpReply reply;
+    try {
+        reply = handler_(request);
+    } catch (...) {
+        reply = HttpReply::json("{\"error_code\":1}", 500);
+    }
+    switch (reply.delivery) {
+    case HttpReply::Delivery::CloseWithoutReply:
+        return;
+    case HttpReply::Delivery::Stall:
+        waitStopped(reply.stallMs);
+        return;
+    case HttpReply::Delivery::Normal:
+        break;
+    }
+    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (sendAll(fd.get(), head.data(), head.size()))
+        sendAll(fd.get(), reply.body.data(), reply.body.size());
+    ::shutdown(fd.get(), SHUT_WR);
+}
+
+} // namespace zsim::services

@@ -1,0 +1,338 @@
+#include "MainController.h"
+
+#include "AppVersion.h"
+#include "CommandLine.h"
+#include "QrCodeMatrix.h"
+#include "VideoQmlTypes.h"
+#include "backend/TimeZoneIndex.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMutex>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <fstream>
+#include <zsdk/lifecycle.h>
+#include <zsdk/person.h>
+
+Q_DECLARE_METATYPE(ZSDK_STD_PersonType)
+Q_DECLARE_METATYPE(QVector<ZSDK_STD_Person>)
+
+namespace {
+
+const char* const logPattern =
+    "%{time HH:mm:ss.zzz} [%{threadid}]%{if-category} [%{category}]%{endif} %{function}() %{message}";
+
+// The process-wide log file of "-log"; opened once, kept across the cycles of the restart loop.
+std::ofstream logFile;
+QMutex logMutex;
+
+// The cloud access text is a deployment setting; its default is the one the device-control
+// layer is configured with out of the box.
+QByteArray cloudAccessText()
+{
+    const QByteArray configured = qgetenv("ZSDK_CLOUD_ACCESS_TEXT");
+    return configured.isEmpty() ? QByteArrayLiteral("zentravo-cloud-local") : configured;
+}
+
+} // namespace
+
+MainController* MainController::instance()
+{
+    static MainController controller;
+    return &controller;
+}
+
+MainController::MainController() : m_version(appVersion())
+{
+    m_config.setDefaultSnapshotsPath([this] { return snapshotsPath(); });
+}
+
+MainController::~MainController() = default;
+
+void MainController::parseCommandLine(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        m_arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineOptions options = ::parseCommandLine(m_arguments);
+    if (options.renderType != 0) {
+        m_renderType = options.renderType;
+        applyRenderType(m_renderType);
+    }
+    m_commandLineLanguage = options.language;
+    m_portable = options.portable;
+    m_logToFile = options.logToFile;
+}
+
+void MainController::init()
+{
+    ++m_cycle;
+    QCoreApplication::setOrganizationName(QStringLiteral("Zentravo"));
+    initLogging();
+    QThreadPool::globalInstance()->setMaxThreadCount(16);
+
+    qDebug() << "----------------------------------------------------------";
+    qDebug() << "Application started";
+    qDebug() << "Command line:" << m_arguments;
+    qDebug() << "Application data directory:" << dataDir();
+    qDebug() << "Temporary directory:" << m_temporaryDir.path();
+
+    zsdk::setTimeZoneIndexProvider([] { return static_cast<int32_t>(Utils::currentTimeZoneIndex()); });
+    ZSDK_init(nullptr);
+    ZSDK_InitCloud(cloudAccessText().constData());
+
+    createApplicationDataDir();
+    m_config.loadFromFile(configPath());
+    m_storedLanguage = m_config.language();
+    // The command line chooses the language of the first cycle only, and is not stored: a
+    // language chosen in the settings takes over after the restart it asks for.
+    if (m_cycle == 1 && !m_commandLineLanguage.isEmpty())
+        m_config.setLanguage(m_commandLineLanguage);
+
+    installTranslator();
+    populateAppLanguageModel();
+}
+
+void MainController::shutdown()
+{
+    if (m_cycle == 1 && !m_commandLineLanguage.isEmpty() && m_config.language() == m_commandLineLanguage)
+        m_config.setLanguage(m_storedLanguage);
+    m_config.saveToFile(configPath());
+    ZSDK_cleanup(nullptr);
+}
+
+void MainController::shutdownGuard(int result)
+{
+    shutdown();
+    qDebug() << "Application terminated. Return code:" << result;
+}
+
+QString MainController::dataDir() const
+{
+    if (m_portable)
+        return QCoreApplication::applicationDirPath();
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString MainController::configPath() const
+{
+    const QString folder = dataDir();
+    std::fputs(qPrintable(QStringLiteral("\napp dir ") + folder + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+    const QString path = folder + QStringLiteral("/config.dat");
+    const QString predecessor = folder + QStringLiteral("/../Cirrodesk/config.dat");
+    if (!QFile::exists(path) && QFile::exists(predecessor)) {
+        if (QFile::copy(predecessor, path))
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return path;
+}
+
+QString MainController::snapshotsPath() const
+{
+    if (m_portable)
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/Snapshots");
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/') +
+           QCoreApplication::applicationName() + QStringLiteral("_Snapshots");
+}
+
+void MainController::createApplicationDataDir() const
+{
+    const QString folder = dataDir();
+    if (QDir(folder).exists())
+        return;
+    if (!QDir().mkpath(folder)) {
+        qDebug() << "Error creating application data directory:" << folder;
+        return;
+    }
+    // It holds the configuration with the device passwords.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void MainController::initLogging()
+{
+    qSetMessagePattern(QString::fromLatin1(logPattern));
+    if (!m_logToFile)
+        return;
+    if (!logFile.is_open()) {
+        const QString name = QCoreApplication::applicationName() + QStringLiteral(".log");
+        logFile.open(name.toLocal8Bit().constData(), std::ios::out | std::ios::app);
+    }
+    qInstallMessageHandler(&MainController::logMessageHandler);
+}
+
+void MainController::logMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                                       const QString& message)
+{
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    QMutexLocker lock(&logMutex);
+    if (!logFile.is_open())
+        return;
+    logFile << line.constData() << '\n';
+    logFile.flush();
+}
+
+void MainController::installTranslator()
+{
+    if (m_config.language().isEmpty()) {
+        const QString locale = QLocale::system().name();
+        const int cut = locale.lastIndexOf(QLatin1Char('_'));
+        m_config.setLanguage(cut < 0 ? QString() : locale.left(cut));
+    }
+    qDebug() << "Language:" << m_config.language();
+    QString file = AppLanguageModel::translationFilePath(m_config.language());
+    qDebug() << "Language file:" << file;
+    QCoreApplication::removeTranslator(&m_translator);
+    if (!m_translator.load(file)) {
+        file = AppLanguageModel::translationFilePath(QStringLiteral("en"));
+        qDebug() << "EN language file:" << file;
+        m_translator.load(file);
+    }
+    if (!QCoreApplication::installTranslator(&m_translator))
+        qDebug() << "Error load translator for language:" << m_config.language();
+}
+
+void MainController::populateAppLanguageModel()
+{
+    QFile list(QStringLiteral(":/res/lang.dat"));
+    if (!list.open(QIODevice::ReadOnly)) {
+        m_appLanguageModel.clearItems();
+        qDebug().noquote() << "lang.dat not found";
+        return;
+    }
+    m_appLanguageModel.populate(list);
+}
+
+void MainController::registerQmlTypes()
+{
+    qRegisterMetaType<Dialog::ContextId::Enum>();
+    qmlRegisterUncreatableMetaObject(Dialog::ContextId::staticMetaObject, "Dialog", 1, 0, "ContextId",
+                                     QStringLiteral("Cannot create an instance of Dialog.ContextId"));
+    qRegisterMetaType<Dialog::ChoiceId::Enum>();
+    qmlRegisterUncreatableMetaObject(Dialog::ChoiceId::staticMetaObject, "Dialog", 1, 0, "ChoiceId",
+                                     QStringLiteral("Cannot create an instance of Dialog.ChoiceId"));
+    qRegisterMetaType<Dialog::Context>();
+    qRegisterMetaType<Dialog::Choice>();
+    qRegisterMetaType<PageId::Enum>();
+    qmlRegisterUncreatableMetaObject(PageId::staticMetaObject, "Main", 1, 0, "PageId",
+                                     QStringLiteral("Cannot create an instance of Main.PageId"));
+    qRegisterMetaType<AppLanguage>();
+    Utils::registerMetaTypes();
+    qRegisterMetaType<QVector<ZSDK_STD_Person>>("QVector<ZSDK_STD_Person>");
+    qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
+    qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
+    qmlRegisterType<QrCodeMatrix>("ZentravoQr", 1, 0, "QrCodeMatrix");
+    registerVideoQmlTypes(m_engine);
+
+    if (!m_engine)
+        return;
+    QQmlContext* context = m_engine->rootContext();
+    context->setContextProperty(QStringLiteral("mainController"), this);
+    context->setContextProperty(QStringLiteral("mainConfig"), &m_config);
+    context->setContextProperty(QStringLiteral("appLanguageModel"), &m_appLanguageModel);
+}
+
+void MainController::armTestExit(QObject* rootWindow)
+{
+    bool ok = false;
+    const int afterMs = qEnvironmentVariableIntValue("ZENTRAVO_TEST_EXIT_AFTER_MS", &ok);
+    if (!ok || !rootWindow)
+        return;
+    const int restarts = qEnvironmentVariableIntValue("ZENTRAVO_TEST_RESTARTS");
+    const int code = m_cycle <= restarts ? -100 : 0;
+    QTimer::singleShot(afterMs, rootWindow, [rootWindow, code] {
+        QMetaObject::invokeMethod(rootWindow, "closeApplication", Q_ARG(QVariant, code));
+    });
+}
+
+void MainController::setAppIsUpgradable(bool value)
+{
+    if (m_appIsUpgradable == value)
+        return;
+    m_appIsUpgradable = value;
+    emit appUpgradableChanged();
+}
+
+bool MainController::validateIPv4(const QString& text, bool withPort) const
+{
+    return Utils::validateIPv4(text, withPort);
+}
+
+bool MainController::validateUrl(const QString& text, bool withPort) const
+{
+    return Utils::validateUrl(text, withPort);
+}
+
+bool MainController::validatePort(const QString& text) const
+{
+    return Utils::validatePort(text);
+}
+
+bool MainController::validateAddress(const QString& text) const
+{
+    return Utils::validateAddress(text, true);
+}
+
+bool MainController::validateMac(const QString& text) const
+{
+    return Utils::validateMac(text);
+}
+
+AddressAndPort MainController::splitAddress(const QString& text) const
+{
+    return Utils::splitAddress(text);
+}
+
+QString MainController::normalizeMac(const QString& text) const
+{
+    return Utils::normalizeMac(text);
+}
+
+QString MainController::toNativeSeparators(const QString& path) const
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString MainController::fromNativeSeparators(const QString& path) const
+{
+    return QDir::fromNativeSeparators(path);
+}
+
+void MainController::waitCursor(bool show)
+{
+    if (show) {
+        if (m_waitCursorSet)
+            QGuiApplication::changeOverrideCursor(Qt::BusyCursor);
+        else
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        m_waitCursorSet = true;
+    } else if (m_waitCursorSet) {
+        QGuiApplication::restoreOverrideCursor();
+        m_waitCursorSet = false;
+    }
+}
+
+void MainController::openSnapshotsDir()
+{
+    const QString folder = m_config.snapshotsPath();
+    qDebug() << "config.snapshotsPath:" << folder;
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+QString MainController::chooseDir(const QString& startDir)
+{
+    const QString folder =
+        QFileDialog::getExistingDirectory(nullptr, qtTrId("Select folder"), startDir,
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
+}

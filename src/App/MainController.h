@@ -1,0 +1,106 @@
+#pragma once
+
+#include "AppLanguageModel.h"
+#include "Config.h"
+#include "Dialog.h"
+#include "Utils.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <functional>
+
+class QQmlEngine;
+
+// The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
+// command line, the log, the data folder, and the QML face of the application (the popup
+// channel, small services for QML, the registration of the QML types and context objects).
+class MainController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(int renderType READ renderType CONSTANT)
+    Q_PROPERTY(bool appIsUpgradable READ appIsUpgradable WRITE setAppIsUpgradable NOTIFY appUpgradableChanged)
+
+public:
+    static MainController* instance();
+
+    void parseCommandLine(int argc, char** argv);
+    void init();
+    void setEngine(QQmlEngine* engine) { m_engine = engine; }
+    QQmlEngine* engine() const { return m_engine; }
+    void registerQmlTypes();
+    void shutdown();
+    // The shutdown of one cycle and its closing log line.
+    void shutdownGuard(int result);
+
+    QString dataDir() const;
+    QString configPath() const;
+    QString snapshotsPath() const;
+    void createApplicationDataDir() const;
+    void initLogging();
+    static void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    void installTranslator();
+    void populateAppLanguageModel();
+
+    // Tests only: ZENTRAVO_TEST_EXIT_AFTER_MS closes the main window after that many
+    // milliseconds; ZENTRAVO_TEST_RESTARTS makes that many cycles end with the restart code.
+    void armTestExit(QObject* rootWindow);
+
+    Config* config() { return &m_config; }
+    AppLanguageModel* appLanguageModel() { return &m_appLanguageModel; }
+    const QTemporaryDir* temporaryDir() const { return &m_temporaryDir; }
+    QString version() const { return m_version; }
+    int renderType() const { return m_renderType; }
+    bool portable() const { return m_portable; }
+    bool appIsUpgradable() const { return m_appIsUpgradable; }
+    void setAppIsUpgradable(bool value);
+
+    Q_INVOKABLE bool validateIPv4(const QString& text, bool withPort = false) const;
+    Q_INVOKABLE bool validateUrl(const QString& text, bool withPort = false) const;
+    Q_INVOKABLE bool validatePort(const QString& text) const;
+    Q_INVOKABLE bool validateAddress(const QString& text) const;
+    Q_INVOKABLE bool validateMac(const QString& text) const;
+    Q_INVOKABLE AddressAndPort splitAddress(const QString& text) const;
+    Q_INVOKABLE QString normalizeMac(const QString& text) const;
+    Q_INVOKABLE QString toNativeSeparators(const QString& path) const;
+    Q_INVOKABLE QString fromNativeSeparators(const QString& path) const;
+    Q_INVOKABLE void waitCursor(bool show);
+    Q_INVOKABLE void openSnapshotsDir();
+    Q_INVOKABLE QString chooseDir(const QString& startDir);
+
+signals:
+    void showMessage(const QString& message, const Dialog::Context& context = Dialog::Context());
+    void showChoice(const QString& message, const Dialog::Context& context, const QVariantList& choices);
+    void showDialog(const QUrl& source, const Dialog::Context& context = Dialog::Context());
+    void showWait(const QString& message, const Dialog::Context& context,
+                  const QString& textColor = QString(), bool isCanselEnable = false);
+    void showUncanceledWait(const QString& message, const QString& textColor = QString());
+    void closeWait();
+    void setWaitMessage(const QString& message);
+    void relogin();
+    void logoutDevice();
+    void resumeArchivePlayback();
+    void appUpgradableChanged();
+
+private:
+    MainController();
+    ~MainController() override;
+
+    bool m_appIsUpgradable = false;
+    QQmlEngine* m_engine = nullptr;
+    const QString m_version;
+    int m_renderType = 0;
+    QTemporaryDir m_temporaryDir;
+    bool m_portable = false;
+    bool m_logToFile = false;
+    QString m_commandLineLanguage;
+    QString m_storedLanguage;
+    QStringList m_arguments;
+    int m_cycle = 0;
+    bool m_waitCursorSet = false;
+    QTranslator m_translator;
+    Config m_config;
+    AppLanguageModel m_appLanguageModel;
+};

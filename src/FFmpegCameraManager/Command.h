@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QVariantList>
+
+// One queued unit of a camera's device work: a command id (0 to 17) and its arguments by position.
+struct Command
+{
+    enum Id
+    {
+        PauseLive = 0,
+        StopLive = 1,
+        PlayLive = 2,
+        InitPlayback = 3,
+        StopPlayback = 4,
+        PausePlayback = 5,
+        SetPositionPlayback = 6,
+        GetPlaybackMap = 7,
+        ExportArchive = 8,
+        FastUpPlayback = 9,
+        SlowDownPlayback = 10,
+        ContinuePlayback = 11,
+        Unknown = 12,
+        InitScreenshot = 13,
+        PlayScreenshot = 14,
+        StopScreenshot = 15,
+        GetScreenshotsMap = 16,
+        SetPositionScreenshots = 17,
+    };
+
+    int32_t id = Unknown;
+    QVariantList args;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The source of one camera. Ordered so that all channels of one device at one address compare equal
+// and share one login in a camera manager's login cache.
+struct ConnectionInfo
+{
+    int mediaPort = 0;
+    QString address;
+    QString login;
+    QString password;
+    int channel = 0;
+    int connectionType = 0; // 1 IP, 2 MAC
+    int udid = 0;           // protocol number; 0 asks for detection at login
+    QString name;
+
+    // The address as one number for the ordering (IP: with the media port; MAC: six bytes).
+    qint64 addressNumber() const;
+
+    // The source named by a view channel of the device tree; none for another kind of value.
+    static std::optional<ConnectionInfo> fromViewChannel(const QVariant& value);
+};
+
+bool operator<(const ConnectionInfo& a, const ConnectionInfo& b);
+
+Q_DECLARE_METATYPE(ConnectionInfo)

@@ -1,0 +1,563 @@
+#include "FFmpegCamera.h"
+
+#include "ArchiveItem.h"
+#include "CameraErrors.h"
+#include "VideoNotifier.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QTime>
+#include <map>
+
+namespace {
+
+// One running export: the result record the layer writes, and where its popups go. The layer reports
+// progress with the result pointer only, so that pointer is the key. Contexts live until the export's
+// final stage, even past the camera that started it.
+struct ExportContext
+{
+    ZSDK_Result result;
+    int windowId = 0;
+    int lastStage = -1;
+    int lastPercent = -1;
+};
+
+class ExportRegistry
+{
+public:
+    static ExportRegistry& instance()
+    {
+        static ExportRegistry registry;
+        return registry;
+    }
+
+    ZSDK_Result* add(int windowId)
+    {
+        auto context = std::make_unique<ExportContext>();
+        context->windowId = windowId;
+        ZSDK_Result* key = &context->result;
+        QMutexLocker lock(&m_mutex);
+        m_contexts.emplace(key, std::move(context));
+        return key;
+    }
+
+    void remove(const ZSDK_Result* key)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_contexts.erase(key);
+    }
+
+    void report(ZSDK_ArchiveExportStage stage, uint8_t percent, const ZSDK_Result* key);
+
+private:
+    QMutex m_mutex;
+    std::map<const ZSDK_Result*, std::unique_ptr<ExportContext>> m_contexts;
+};
+
+QString stageText(ZSDK_ArchiveExportStage stage)
+{
+    switch (stage) {
+    case ZSDK_EXPORT_DOWNLOADING:
+        return qtTrId("gui.elements.playback.download_stages.downloading");
+    case ZSDK_EXPORT_CONVERTING:
+        return qtTrId("gui.elements.playback.download_stages.converting");
+    case ZSDK_EXPORT_FINISHED:
+        return qtTrId("gui.elements.playback.download_stages.finished");
+    }
+    return {};
+}
+
+void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, const ZSDK_Result* key)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_contexts.find(key);
+    if (it == m_contexts.end()) {
+        qDebug() << "archive progress of an unknown export";
+        return;
+    }
+    ExportContext& context = *it->second;
+    VideoNotifier& notifier = VideoNotifier::instance();
+    // Each export remembers its own last report, by stage and percent together.
+    if (context.lastStage != int(stage) || context.lastPercent != int(percent)) {
+        context.lastStage = int(stage);
+        context.lastPercent = int(percent);
+        qDebug() << "archive progress " << percent;
+        emit notifier.setWaitMessage(context.windowId,
+                                     stageText(stage) + " " + QString::number(percent) + "%");
+    }
+    if (stage != ZSDK_EXPORT_FINISHED)
+        return;
+    // The final text follows the result: a failed export ends with progress 0 or a non-zero code.
+    const bool failed = context.result.code != ZSDK_OK || percent == 0;
+    const QString text = failed ? qtTrId("gui.elements.playback.download_stages.fault") +
+                                      QStringLiteral(": %1").arg(context.result.vendorCode)
+                                : qtTrId("gui.elements.playback.download_stages.finished");
+    const int windowId = context.windowId;
+    m_contexts.erase(it);
+    emit notifier.resumeArchivePlayback(windowId);
+    emit notifier.closeWait(windowId);
+    emit notifier.showMessage(windowId, text, VideoNotifier::ContextUndefined);
+}
+
+} // namespace
+
+FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder::AudioOutput audio)
+    : m_port(std::move(port)), m_decoder(std::move(audio))
+{
+    setObjectName(QStringLiteral("zvideo-camera"));
+    qDebug() << "";
+}
+
+FFmpegCamera::~FFmpegCamera()
+{
+    qDebug() << "";
+    stopThread();
+    wait();
+    stopStream();
+    stopPlayback();
+}
+
+void FFmpegCamera::setWindowId(int windowId)
+{
+    m_windowId = windowId;
+    m_decoder.setWindowId(windowId);
+}
+
+void FFmpegCamera::setSavedPath(const QString& path)
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_savedPath = path;
+}
+
+void FFmpegCamera::setCurrent(bool current)
+{
+    QMutexLocker lock(&m_streamMutex);
+    m_current = current;
+}
+
+void FFmpegCamera::setMinuteThreshold(int minutes, int seconds)
+{
+    QMutexLocker lock(&m_streamMutex);
+    m_minuteThreshold = minutes;
+    m_storedSecond = seconds;
+}
+
+bool FFmpegCamera::getSnapshot(const QString& path, bool fullPath)
+{
+    QString target = path;
+    if (!fullPath)
+        target += "/" + QDateTime::currentDateTime().toString("yyyy.MM.dd_hh-mm-ss") + ".jpg";
+    return m_decoder.getSnapshot(target, fullPath);
+}
+
+void FFmpegCamera::startThread()
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_running = true;
+    start();
+}
+
+void FFmpegCamera::stopThread()
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_running = false;
+    m_queueCondition.wakeOne();
+}
+
+bool FFmpegCamera::isRunning() const
+{
+    QMutexLocker lock(&m_queueMutex);
+    return m_running;
+}
+
+bool FFmpegCamera::isIdle() const
+{
+    QMutexLocker lock(&m_queueMutex);
+    return m_queue.empty() && !m_busy;
+}
+
+void FFmpegCamera::addCommand(const Command& command)
+{
+    qDebug() << "CommandID =" << command.id << "channel =" << m_channel << "index =" << m_index;
+    QMutexLocker lock(&m_queueMutex);
+    m_queue.push_back(command);
+    m_queueCondition.wakeOne();
+}
+
+void FFmpegCamera::run()
+{
+    for (;;) {
+        QMutexLocker lock(&m_queueMutex);
+        while (m_running && m_queue.empty())
+            m_queueCondition.wait(&m_queueMutex);
+        if (m_queue.empty())
+            break; // stopped, and everything queued before the stop has run
+        const Command command = m_queue.front();
+        m_queue.pop_front();
+        m_busy = true;
+        lock.unlock();
+        runCommand(command);
+        lock.relock();
+        m_busy = false;
+    }
+}
+
+void FFmpegCamera::runCommand(const Command& command)
+{
+    qDebug() << "";
+    const QVariantList& a = command.args;
+    switch (command.id) {
+    case Command::PauseLive:
+        if (a.value(0).toBool())
+            stopStream();
+        else
+            playStream(m_lastQuality);
+        break;
+    case Command::StopLive:
+        stopStream();
+        break;
+    case Command::PlayLive:
+        playStream(a.value(0).toBool());
+        break;
+    case Command::InitPlayback:
+        initPlayback(a.value(0).toDate(), a.value(2).toInt(), a.value(3).toBool());
+        break;
+    case Command::StopPlayback:
+        stopPlayback();
+        break;
+    case Command::PausePlayback:
+        pausePlayback();
+        break;
+    case Command::SetPositionPlayback:
+        setPositionPlayback(a.value(0).toInt(), a.value(1).toBool(), a.value(2).toInt());
+        break;
+    case Command::GetPlaybackMap:
+        getPlaybackMap();
+        break;
+    case Command::ExportArchive:
+        exportArchive(a.value(0).toString(), a.value(1).toString());
+        break;
+    case Command::FastUpPlayback:
+        controlPlayback(ZSDK_PLAY_FASTER);
+        break;
+    case Command::SlowDownPlayback:
+        controlPlayback(ZSDK_PLAY_SLOWER);
+        break;
+    case Command::ContinuePlayback:
+        continuePlayback();
+        break;
+    case Command::InitScreenshot:
+    case Command::PlayScreenshot:
+    case Command::StopScreenshot:
+    case Command::GetScreenshotsMap:
+    case Command::SetPositionScreenshots:
+        break;
+    default:
+        qDebug() << "Unknown command";
+        break;
+    }
+}
+
+void FFmpegCamera::playStream(bool quality)
+{
+    qDebug() << "";
+    m_lastQuality = quality;
+    if (!isRunning())
+        return;
+    emit message(m_index, CameraErrors::CONNECTING);
+    stopStream();
+    stopPlayback();
+    ZSDK_LivePlayInfo request;
+    request.channel = uint16_t(m_channel);
+    request.streamKind = quality ? 0 : 1;
+    request.packetCallback = &FFmpegCamera::streamDataCallback;
+    request.userData = this;
+    qDebug() << "FFmpegCamera::playStream() currentChannel " << m_channel;
+    qDebug() << "FFmpegCamera::playStream() userData " << static_cast<void*>(this);
+    ZSDK_Result result;
+    if (!m_port->liveVideoPlay(m_login, &request, &result)) {
+        qDebug() << "ZSDK_liveStreamPlay() error:" << result.code << result.vendorCode;
+        emit message(m_index, CameraErrors::NO_CONNECTION);
+        return;
+    }
+    m_liveHandle = request.playHandle;
+    emit message(m_index, CameraErrors::OK);
+}
+
+void FFmpegCamera::stopStream()
+{
+    if (m_liveHandle == 0)
+        return;
+    ZSDK_Result result;
+    if (!m_port->liveVideoStop(m_login, m_liveHandle, &result))
+        qDebug() << "ZSDK_liveStreamStop() res:" << result.code << result.vendorCode;
+    m_liveHandle = 0;
+    m_decoder.reset();
+}
+
+void FFmpegCamera::stopPlayback()
+{
+    qDebug() << "";
+    if (m_archive.playHandle != 0) {
+        ZSDK_Result result;
+        if (!m_port->archiveVideoStop(m_login, m_archive.playHandle, &result))
+            qDebug() << "ZSDK_archiveVideoStop() error:" << result.code << result.vendorCode;
+    }
+    m_archive.playHandle = 0;
+    m_paused = false;
+    m_decoder.reset();
+}
+
+ZSDK_DateTime FFmpegCamera::dateTime(const QDate& date, int hour, int minute, int second) const
+{
+    ZSDK_DateTime t;
+    t.year = uint16_t(date.year());
+    t.month = uint8_t(date.month());
+    t.day = uint8_t(date.day());
+    t.hour = uint8_t(hour);
+    t.minute = uint8_t(minute);
+    t.second = uint8_t(second);
+    return t;
+}
+
+void FFmpegCamera::initPlayback(const QDate& date, int minutes, bool forced)
+{
+    qDebug() << "";
+    stopStream();
+    stopPlayback();
+    m_playbackDate = date;
+    m_archive = ZSDK_ArchivePlayInfo();
+    m_archive.recordType = 0;
+    m_archive.begin = dateTime(date, minutes / 60, minutes % 60, 0);
+    m_archive.end = dateTime(date, 23, 59, 59);
+    m_archive.channel = uint16_t(m_channel);
+    m_archive.packetCallback = &FFmpegCamera::streamDataCallback;
+    m_archive.userData = this;
+    emit message(m_index, CameraErrors::CONNECTING);
+    if (!forced) {
+        const int last = getLastAvailbaleMinutes();
+        if (last >= 0)
+            minutes = last > 5 ? last - 5 : 0;
+        setMinuteThreshold(-1, 0);
+        m_archive.begin = dateTime(date, minutes / 60, minutes % 60, 0);
+    }
+    startArchivePlay(minutes, true);
+}
+
+void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes)
+{
+    ZSDK_Result result;
+    if (!m_port->archiveVideoPlay(m_login, &m_archive, &result)) {
+        qDebug() << "ZSDK_archiveVideoPlay() error:" << result.code << result.vendorCode;
+        m_archive.playHandle = 0;
+        emit message(m_index, CameraErrors::NO_PLAYBACK);
+        return;
+    }
+    // The play stays open even when nothing is recorded in its range.
+    emit message(m_index, checkPlayback() ? CameraErrors::OK : CameraErrors::NO_PLAYBACK);
+    if (emitMinutes)
+        emit minutesChanged(minutesForSignal, 0);
+}
+
+void FFmpegCamera::setPositionPlayback(int minutes, bool forced, int seconds)
+{
+    {
+        QMutexLocker lock(&m_streamMutex);
+        if (m_current && !forced)
+            return;
+    }
+    emit message(m_index, CameraErrors::CONNECTING);
+    stopPlayback();
+    bool current;
+    {
+        QMutexLocker lock(&m_streamMutex);
+        m_minuteThreshold = minutes;
+        current = m_current;
+    }
+    m_archive.packetCallback = &FFmpegCamera::streamDataCallback;
+    m_archive.userData = this;
+    m_archive.begin.hour = uint8_t(minutes / 60);
+    m_archive.begin.minute = uint8_t(minutes % 60);
+    if (current) {
+        m_archive.begin.second = 0;
+        m_archive.end.hour = 23;
+        m_archive.end.minute = 59;
+        m_archive.end.second = 0;
+    } else {
+        const int second = forced ? 0 : seconds;
+        m_archive.begin.second = uint8_t(second);
+        // One minute; minute 1439 asks for hour 24, which the layer carries into the next day.
+        m_archive.end.hour = uint8_t((minutes + 1) / 60);
+        m_archive.end.minute = uint8_t((minutes + 1) % 60);
+        m_archive.end.second = uint8_t(second);
+    }
+    startArchivePlay(minutes, false);
+}
+
+bool FFmpegCamera::search(const ZSDK_DateTime& begin, const ZSDK_DateTime& end, ZSDK_ArchiveSearchInfo& out)
+{
+    out.channel = m_archive.channel;
+    out.recordType = m_archive.recordType;
+    out.begin = begin;
+    out.end = end;
+    ZSDK_Result result;
+    if (!m_port->archiveSearch(m_login, &out, &result)) {
+        qDebug() << "ZSDK_archiveSearch() error:" << result.code << result.vendorCode;
+        return false;
+    }
+    return true;
+}
+
+int FFmpegCamera::getLastAvailbaleMinutes()
+{
+    ZSDK_DateTime begin = m_archive.begin;
+    begin.hour = begin.minute = begin.second = 0;
+    ZSDK_DateTime end = m_archive.end;
+    end.hour = 23;
+    end.minute = 59;
+    end.second = 59;
+    ZSDK_ArchiveSearchInfo info;
+    if (!search(begin, end, info) || info.intervals.empty())
+        return -1;
+    return info.intervals.back().endMinute;
+}
+
+bool FFmpegCamera::checkPlayback()
+{
+    ZSDK_ArchiveSearchInfo info;
+    return search(m_archive.begin, m_archive.end, info) && !info.intervals.empty();
+}
+
+void FFmpegCamera::getPlaybackMap()
+{
+    ZSDK_DateTime begin = m_archive.begin;
+    begin.hour = begin.minute = begin.second = 0;
+    ZSDK_DateTime end = m_archive.end;
+    end.hour = 23;
+    end.minute = 59;
+    end.second = 59;
+    QVariantList map;
+    ZSDK_ArchiveSearchInfo info;
+    if (search(begin, end, info)) {
+        for (const ZSDK_ArchiveInterval& interval : info.intervals)
+            map.append(QVariant::fromValue(
+                ArchiveItem{interval.beginMinute, interval.endMinute, interval.recordType}));
+    }
+    emit playBackMapReady(map);
+}
+
+void FFmpegCamera::controlPlayback(int command)
+{
+    if (m_archive.playHandle == 0)
+        return;
+    ZSDK_ArchivePlayControl control;
+    control.command = command;
+    ZSDK_Result result;
+    if (!m_port->archiveVideoPlayControl(m_login, m_archive.playHandle, &control, &result)) {
+        qDebug() << "ZSDK_archiveVideoPlayControl() error:" << result.code << result.vendorCode;
+        return;
+    }
+    if (command == ZSDK_PLAY_PAUSE)
+        m_paused = true;
+    else if (command == ZSDK_PLAY_RESUME)
+        m_paused = false;
+}
+
+void FFmpegCamera::pausePlayback()
+{
+    qDebug() << "";
+    if (!m_paused)
+        controlPlayback(ZSDK_PLAY_PAUSE);
+}
+
+void FFmpegCamera::continuePlayback()
+{
+    qDebug() << "";
+    if (m_paused)
+        controlPlayback(ZSDK_PLAY_RESUME);
+}
+
+void FFmpegCamera::exportArchive(const QString& start, const QString& end)
+{
+    const QTime from = QTime::fromString(start, "hh:mm");
+    const QTime to = QTime::fromString(end, "hh:mm");
+    ZSDK_ArchiveExportInfo request;
+    request.channel = uint8_t(m_channel & 0xFF);
+    request.begin = dateTime(m_playbackDate, from.hour(), from.minute(), 0);
+    request.end = dateTime(m_playbackDate, to.hour(), to.minute(), 59);
+    request.recordType = 1;
+    const int windowId = m_windowId;
+    // Every export carries its own result record, so its end shows success or failure as it was.
+    request.result = ExportRegistry::instance().add(windowId);
+    request.progressCallback = &FFmpegCamera::archiveDownloadCallback;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        request.targetFolder = m_savedPath.toStdString();
+    }
+    ZSDK_Result result;
+    VideoNotifier& notifier = VideoNotifier::instance();
+    if (!m_port->archiveVideoStartExport(m_login, &request, &result)) {
+        qDebug() << "ZSDK_archiveVideoStartExport() error:" << result.code << result.vendorCode;
+        ExportRegistry::instance().remove(request.result);
+        emit notifier.showMessage(windowId, qtTrId("gui.elements.playback.export_archive_error"),
+                                  VideoNotifier::ContextUndefined);
+        m_exportHandle = 0;
+        return;
+    }
+    emit notifier.showWait(windowId, qtTrId("gui.elements.playback.download_stages.downloading") + " 0%",
+                           VideoNotifier::ContextDownloading, "white", true);
+    m_exportHandle = request.exportHandle;
+}
+
+void FFmpegCamera::stopExport()
+{
+    if (m_exportHandle == 0)
+        return;
+    ZSDK_Result result;
+    if (!m_port->archiveVideoStopExport(m_login, m_exportHandle, &result))
+        qDebug() << "Error while export stop";
+}
+
+void FFmpegCamera::streamDataCallback(int32_t, const ZSDK_MediaPacket* packet, void* userData)
+{
+    if (packet && userData)
+        static_cast<FFmpegCamera*>(userData)->onPacket(*packet);
+}
+
+void FFmpegCamera::archiveDownloadCallback(ZSDK_ArchiveExportStage stage, uint8_t percent,
+                                           ZSDK_Result* result)
+{
+    ExportRegistry::instance().report(stage, percent, result);
+}
+
+void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
+{
+    QMutexLocker lock(&m_streamMutex);
+    const bool audio = packet.audio != 0;
+    if (!audio && packet.frameKind == 1) {
+        if (!m_decoder.isInitialised()) {
+            m_decoderCodec = packet.codec;
+            m_decoder.init(packet.width, packet.height, AVCodecID(packet.codec));
+        } else if (packet.codec != m_decoderCodec) {
+            m_decoder.reset(); // the next key frame opens the decoder for the new codec
+        }
+    }
+    MediaPacket copy;
+    copy.data = QByteArray::fromRawData(reinterpret_cast<const char*>(packet.data), int(packet.size));
+    copy.width = packet.width;
+    copy.height = packet.height;
+    copy.isAudio = audio;
+    copy.timestamp = int32_t(packet.playTimestamp & 0xFFFFFFFFu);
+    copy.codecId = packet.codec;
+    copy.frameKind = packet.frameKind;
+    copy.frameTime = int64_t(packet.vendorTime);
+    copy.hour = packet.dateTime.hour;
+    copy.minute = packet.dateTime.minute;
+    copy.second = packet.dateTime.second;
+    m_decoder.pushPacket(copy);
+    if (m_current && !audio && packet.vendorTime % 10 == 0) {
+        const int minute = packet.dateTime.hour * 60 + packet.dateTime.minute;
+        if (minute >= m_minuteThreshold)
+            emit minutesChanged(minute, packet.dateTime.second);
+    }
+}

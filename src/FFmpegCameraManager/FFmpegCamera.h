@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Command.h"
+#include "DevicePort.h"
+#include "ZentravoH264Decoder.h"
+
+#include <QDate>
+#include <QMutex>
+#include <QThread>
+#include <QVariantList>
+#include <QWaitCondition>
+#include <deque>
+#include <memory>
+
+class IVideoStreamView;
+
+// The worker behind one camera position of a video window: runs queued commands in order on its own
+// thread, makes every live, archive and export call for its login and channel, and hands the media
+// packets of its plays to its decoder.
+class FFmpegCamera : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit FFmpegCamera(std::shared_ptr<DevicePort> port = DevicePort::library(),
+                          ZentravoH264Decoder::AudioOutput audio = {});
+    ~FFmpegCamera() override;
+
+    void setLoginId(ZSDK_LoginId login) { m_login = login; }
+    ZSDK_LoginId loginId() const { return m_login; }
+    void setChannel(int channel) { m_channel = channel; }
+    int channel() const { return m_channel; }
+    void setIndex(int index) { m_index = index; }
+    int index() const { return m_index; }
+    void setWindowId(int windowId);
+    void setSavedPath(const QString& path);
+    void setVideoOutput(IVideoStreamView* item) { m_decoder.setVideoOutput(item); }
+    void setCurrent(bool current);
+    void setMinuteThreshold(int minutes, int seconds);
+    void switchSound(bool on) { m_decoder.switchSound(on); }
+    void setBrightness(int percent) { m_decoder.setBrightness(percent); }
+    void setContrast(int percent) { m_decoder.setContrast(percent); }
+    int getBrightness() const { return m_decoder.getBrightness(); }
+    int getContrast() const { return m_decoder.getContrast(); }
+    QMutex* getMutex() { return m_decoder.getMutex(); }
+    bool getSnapshot(const QString& path, bool fullPath);
+
+    void startThread();
+    void stopThread();
+    void addCommand(const Command& command);
+    // No command queued and none running.
+    bool isIdle() const;
+
+    // Live start and stop; previews call them directly from their own threads.
+    void playStream(bool quality);
+    void stopStream();
+    // Stops the last export started (GUI thread).
+    void stopExport();
+
+    const ZentravoH264Decoder& decoder() const { return m_decoder; }
+
+    // Packet callback of the live and archive requests; user data is the camera.
+    static void streamDataCallback(int32_t playHandle, const ZSDK_MediaPacket* packet, void* userData);
+    // Progress callback of exports; finds its export by the result record it carries.
+    static void archiveDownloadCallback(ZSDK_ArchiveExportStage stage, uint8_t percent, ZSDK_Result* result);
+
+signals:
+    void message(int channel, int messageID);
+    void minutesChanged(int minutes, int secs);
+    void playBackMapReady(QVariantList playbackMap);
+    void StopExport(QString text);
+    void Error(QString text);
+    void waitCursor(bool show);
+
+protected:
+    void run() override;
+
+private:
+    void runCommand(const Command& command);
+    void onPacket(const ZSDK_MediaPacket& packet);
+
+    void stopPlayback();
+    void initPlayback(const QDate& date, int minutes, bool forced);
+    void setPositionPlayback(int minutes, bool forced, int seconds);
+    void startArchivePlay(int minutesForSignal, bool emitMinutes);
+    void getPlaybackMap();
+    int getLastAvailbaleMinutes();
+    bool checkPlayback();
+    bool search(const ZSDK_DateTime& begin, const ZSDK_DateTime& end, ZSDK_ArchiveSearchInfo& out);
+    void controlPlayback(int command);
+    void pausePlayback();
+    void continuePlayback();
+    void exportArchive(const QString& start, const QString& end);
+
+    ZSDK_DateTime dateTime(const QDate& date, int hour, int minute, int second) const;
+    bool isRunning() const;
+
+    const std::shared_ptr<DevicePort> m_port;
+
+    QMutex m_streamMutex; // the packet path, current flag, minute threshold and stored second
+    bool m_current = false;
+    int m_minuteThreshold = 0;
+    int m_storedSecond = 0;
+    int m_decoderCodec = 0;
+
+    mutable QMutex m_queueMutex;
+    QWaitCondition m_queueCondition;
+    std::deque<Command> m_queue;
+    bool m_running = false;
+    bool m_busy = false; // a command is running
+
+    ZSDK_LoginId m_login = nullptr;
+    ZentravoH264Decoder m_decoder;
+    int32_t m_liveHandle = 0;
+    ZSDK_ArchivePlayInfo m_archive;
+    std::atomic<int32_t> m_exportHandle{0};
+    int m_channel = 0;
+    int m_index = 0;
+    std::atomic<int> m_windowId{0};
+    bool m_paused = false;
+    bool m_lastQuality = false;
+    QDate m_playbackDate;
+    QString m_savedPath; // under the queue mutex
+};

@@ -1,0 +1,483 @@
+#include "FFmpegCameraManager.h"
+
+#include "DeviceTree/Enums.h"
+#include "OpenGLRenders/OpenGLVideoStreamView.h"
+#include "VideoStreamView.h"
+
+#include <QDebug>
+
+FFmpegCameraManager::FFmpegCameraManager(QObject* parent)
+    : FFmpegCameraManager(DevicePort::library(), ZentravoH264Decoder::AudioOutput{}, parent)
+{}
+
+FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
+                                         ZentravoH264Decoder::AudioOutput audio, QObject* parent)
+    : QObject(parent), m_port(std::move(port)), m_audio(std::move(audio))
+{
+    qDebug() << "FFmpegCameraManager::FFmpegCameraManager(QObject *parent)";
+    connect(this, &FFmpegCameraManager::currentChannelChanged, this,
+            &FFmpegCameraManager::onCurrentChannelChanged);
+}
+
+FFmpegCameraManager::~FFmpegCameraManager()
+{
+    // Whoever owns the manager cleans it first; cameras left over still stop before they go.
+    QMutexLocker lock(&m_mutex);
+    for (auto& camera : m_cameras)
+        camera->setVideoOutput(nullptr);
+    auto cameras = std::move(m_cameras);
+    lock.unlock();
+    for (auto& camera : cameras)
+        retire(std::move(camera));
+}
+
+void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
+                                    bool flag)
+{
+    clean();
+    auto* thread = new InitThread(this, sources, knownLogins, flag);
+    thread->start();
+}
+
+ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source)
+{
+    ZSDK_LoginInfo info;
+    info.protocol = source.udid;
+    info.connectString = source.address.toStdString();
+    if (source.mediaPort > 0)
+        info.connectString += ":" + std::to_string(source.mediaPort);
+    info.user = source.login.toStdString();
+    info.password = source.password.toStdString();
+    info.connectionCount = 1;
+    ZSDK_Result result;
+    if (!m_port->login(&info, &result) || result.code != ZSDK_OK) {
+        qDebug() << "ZSDK_login() error:" << result.code << result.vendorCode;
+        return nullptr;
+    }
+    return info.loginId;
+}
+
+std::unique_ptr<FFmpegCamera> FFmpegCameraManager::makeCamera(ZSDK_LoginId login,
+                                                              const ConnectionInfo& source, int index)
+{
+    auto camera = std::make_unique<FFmpegCamera>(m_port, m_audio);
+    // Cameras made on a worker belong to the manager's thread, which outlives the worker.
+    camera->moveToThread(thread());
+    camera->setLoginId(login);
+    camera->setChannel(source.channel);
+    camera->setIndex(index);
+    camera->setWindowId(m_windowId);
+    camera->setSavedPath(m_savedPath);
+    connect(camera.get(), &FFmpegCamera::message, this, &FFmpegCameraManager::message);
+    connect(camera.get(), &FFmpegCamera::minutesChanged, this, &FFmpegCameraManager::minutesChanged);
+    connect(camera.get(), &FFmpegCamera::playBackMapReady, this, &FFmpegCameraManager::playBackMapReady);
+    connect(camera.get(), &FFmpegCamera::StopExport, this, &FFmpegCameraManager::StopExport);
+    connect(camera.get(), &FFmpegCamera::Error, this, &FFmpegCameraManager::Error);
+    connect(camera.get(), &FFmpegCamera::waitCursor, this, &FFmpegCameraManager::waitCursor);
+    camera->startThread();
+    return camera;
+}
+
+void FFmpegCameraManager::retire(std::unique_ptr<FFmpegCamera> camera)
+{
+    camera->stopThread();
+    camera->wait();
+    qDebug() << "DELETE camera";
+    disconnect(camera.get(), nullptr, this, nullptr);
+}
+
+void FFmpegCameraManager::createCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
+                                        bool)
+{
+    clean();
+    int generation;
+    {
+        QMutexLocker lock(&m_mutex);
+        generation = m_generation;
+    }
+    LoginMap logins;
+    for (const ConnectionInfo& source : sources)
+        logins.insert(source, nullptr);
+    for (auto it = logins.begin(); it != logins.end(); ++it) {
+        const auto known = knownLogins.find(it.key());
+        it.value() = known != knownLogins.end() ? known.value() : connectToDevice(it.key());
+    }
+    std::vector<std::unique_ptr<FFmpegCamera>> cameras;
+    for (int i = 0; i < sources.size(); ++i)
+        cameras.push_back(makeCamera(logins.value(sources[i]), sources[i], i));
+    QMutexLocker lock(&m_mutex);
+    if (generation != m_generation) {
+        // The window was cleaned while these logins ran: nobody wants these cameras any more.
+        lock.unlock();
+        qDebug() << "Cameras made after a clean are released";
+        for (auto& camera : cameras)
+            retire(std::move(camera));
+        logoutAll(logins);
+        return;
+    }
+    m_connections = sources;
+    m_logins = logins;
+    m_cameras = std::move(cameras);
+    if (!m_cameras.empty()) {
+        m_cameras.front()->setCurrent(true);
+        m_currentChannel = 0;
+    }
+}
+
+void FFmpegCameraManager::logoutAll(const LoginMap& logins)
+{
+    for (auto it = logins.cbegin(); it != logins.cend(); ++it) {
+        ZSDK_Result result;
+        if (!m_port->logout(it.value(), &result) || result.code != ZSDK_OK)
+            qDebug() << "ZSDK_logout() error:" << result.code << result.vendorCode;
+        else
+            qDebug() << "ZSDK_logout() success";
+    }
+}
+
+void FFmpegCameraManager::clean()
+{
+    m_currentChannel = -1;
+    emit currentChannelChanged(-1);
+    QMutexLocker lock(&m_mutex);
+    ++m_generation;
+    for (auto& camera : m_cameras)
+        camera->setCurrent(false);
+    logoutAll(m_logins);
+    m_logins.clear();
+    for (auto& camera : m_cameras) {
+        camera->setVideoOutput(nullptr);
+        camera->stopThread();
+    }
+    auto cameras = std::move(m_cameras);
+    m_cameras.clear();
+    lock.unlock();
+    for (auto& camera : cameras)
+        retire(std::move(camera));
+    qDebug() << "CLEANED!";
+}
+
+void FFmpegCameraManager::qmlInit(const QVariantList& viewChannels)
+{
+    QList<ConnectionInfo> sources;
+    for (const QVariant& element : viewChannels) {
+        const std::optional<ConnectionInfo> source = ConnectionInfo::fromViewChannel(element);
+        if (source && (source->connectionType == DeviceTree::ConnectionType::IP ||
+                       source->connectionType == DeviceTree::ConnectionType::MAC)) {
+            sources.append(*source);
+        } else {
+            qDebug() << "Unsupported connection type:"
+                     << QMetaEnum::fromType<DeviceTree::ConnectionType::Enum>().valueToKey(
+                            source ? source->connectionType : 0);
+        }
+    }
+    createCameras(sources, {}, true);
+}
+
+void FFmpegCameraManager::appendCamera(const QVariant& camera)
+{
+    const ConnectionInfo source = ConnectionInfo::fromViewChannel(camera).value_or(ConnectionInfo{});
+    bool known;
+    {
+        QMutexLocker lock(&m_mutex);
+        known = m_logins.contains(source);
+    }
+    if (!known) {
+        const ZSDK_LoginId login = connectToDevice(source);
+        QMutexLocker lock(&m_mutex);
+        m_logins.insert(source, login);
+    }
+    QMutexLocker lock(&m_mutex);
+    const int index = int(m_cameras.size());
+    m_cameras.push_back(makeCamera(m_logins.value(source), source, index));
+}
+
+void FFmpegCameraManager::removeCamera(int position)
+{
+    std::unique_ptr<FFmpegCamera> camera;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (position < 0 || position >= int(m_cameras.size()))
+            return;
+        camera = std::move(m_cameras[size_t(position)]);
+        m_cameras.erase(m_cameras.begin() + position);
+    }
+    camera->setVideoOutput(nullptr);
+    retire(std::move(camera));
+}
+
+ZSDK_LoginId FFmpegCameraManager::getLoginID(int pos) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (pos < 0 || pos >= m_connections.size())
+        return nullptr;
+    return m_logins.value(m_connections[pos], nullptr);
+}
+
+const FFmpegCamera* FFmpegCameraManager::camera(int pos) const
+{
+    QMutexLocker lock(&m_mutex);
+    return cameraAt(pos);
+}
+
+FFmpegCamera* FFmpegCameraManager::cameraAt(int pos) const
+{
+    return pos >= 0 && pos < int(m_cameras.size()) ? m_cameras[size_t(pos)].get() : nullptr;
+}
+
+FFmpegCamera* FFmpegCameraManager::currentCamera() const
+{
+    return cameraAt(m_currentChannel);
+}
+
+void FFmpegCameraManager::setVideoOutput(int pos, OpenGLVideoStreamView* item)
+{
+    QMutexLocker lock(&m_mutex);
+    if (FFmpegCamera* camera = cameraAt(pos))
+        camera->setVideoOutput(item);
+}
+
+void FFmpegCameraManager::setVideoOutput2(int pos, VideoStreamView* item)
+{
+    QMutexLocker lock(&m_mutex);
+    if (FFmpegCamera* camera = cameraAt(pos))
+        camera->setVideoOutput(item);
+}
+
+void FFmpegCameraManager::queue(int pos, int id, QVariantList args)
+{
+    QMutexLocker lock(&m_mutex);
+    if (FFmpegCamera* camera = cameraAt(pos))
+        camera->addCommand(Command{id, std::move(args)});
+}
+
+void FFmpegCameraManager::playLive(int pos, bool quality)
+{
+    queue(pos, Command::PlayLive, {quality});
+}
+
+void FFmpegCameraManager::stopLive(int pos)
+{
+    queue(pos, Command::StopLive);
+}
+
+void FFmpegCameraManager::pauseLive(int pos, bool pause)
+{
+    queue(pos, Command::PauseLive, {pause});
+}
+
+void FFmpegCameraManager::switchSound(int pos, bool audio)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto& camera : m_cameras)
+        camera->switchSound(false);
+    if (FFmpegCamera* camera = cameraAt(pos))
+        camera->switchSound(audio);
+}
+
+int FFmpegCameraManager::getChannelsCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_cameras.size());
+}
+
+int FFmpegCameraManager::getChannel(int pos) const
+{
+    QMutexLocker lock(&m_mutex);
+    return pos >= 0 && pos < m_connections.size() ? m_connections[pos].channel : -1;
+}
+
+void FFmpegCameraManager::initPlayback(int pos, const QDate& date, int fileType)
+{
+    queue(pos, Command::InitPlayback, {date, fileType, int(m_currentMinutes), m_useCurrentMinutes});
+}
+
+void FFmpegCameraManager::stopPlayback(int pos)
+{
+    queue(pos, Command::StopPlayback);
+}
+
+void FFmpegCameraManager::pausePlayback(int pos)
+{
+    queue(pos, Command::PausePlayback);
+}
+
+void FFmpegCameraManager::fastUpPlayback(int pos)
+{
+    queue(pos, Command::FastUpPlayback);
+}
+
+void FFmpegCameraManager::slowDownPlayback(int pos)
+{
+    queue(pos, Command::SlowDownPlayback);
+}
+
+void FFmpegCameraManager::continuePlayback(int pos)
+{
+    queue(pos, Command::ContinuePlayback);
+}
+
+void FFmpegCameraManager::setPositionPlayback(int pos, int minutes, bool forced)
+{
+    queue(pos, Command::SetPositionPlayback, {minutes, forced, int(m_currentSeconds)});
+}
+
+void FFmpegCameraManager::getPlaybackMap(int pos)
+{
+    queue(pos, Command::GetPlaybackMap);
+}
+
+bool FFmpegCameraManager::getSnapshot(int channel, const QString& path, bool fullPath)
+{
+    QMutexLocker lock(&m_mutex);
+    FFmpegCamera* camera = cameraAt(channel);
+    return camera ? camera->getSnapshot(path, fullPath) : false;
+}
+
+bool FFmpegCameraManager::getSnapshot(int channel, const QString& path)
+{
+    return getSnapshot(channel, path, false);
+}
+
+void FFmpegCameraManager::exportArchive(const QString& start, const QString& end)
+{
+    queue(m_currentChannel, Command::ExportArchive, {start, end});
+}
+
+void FFmpegCameraManager::stopExport()
+{
+    QMutexLocker lock(&m_mutex);
+    if (FFmpegCamera* camera = currentCamera())
+        camera->stopExport();
+}
+
+void FFmpegCameraManager::cancelDownload()
+{
+    stopExport();
+}
+
+void FFmpegCameraManager::stopAll()
+{
+    emit stopAllVideo();
+}
+
+void FFmpegCameraManager::initScreenshot(int pos, const QDate& date)
+{
+    queue(pos, Command::InitScreenshot, {date, int(m_currentMinutes)});
+}
+
+void FFmpegCameraManager::playScreenshot(int pos)
+{
+    queue(pos, Command::PlayScreenshot);
+}
+
+void FFmpegCameraManager::stopScreenshot(int pos)
+{
+    queue(pos, Command::StopScreenshot);
+}
+
+void FFmpegCameraManager::getScreenshotsMap(int pos)
+{
+    queue(pos, Command::GetScreenshotsMap);
+}
+
+void FFmpegCameraManager::setPositionScreenshots(int pos, int minutes, int sec)
+{
+    queue(pos, Command::SetPositionScreenshots, {minutes, sec});
+}
+
+void FFmpegCameraManager::setSavedPath(const QString& savedPath)
+{
+    QMutexLocker lock(&m_mutex);
+    m_savedPath = savedPath;
+    for (auto& camera : m_cameras)
+        camera->setSavedPath(savedPath);
+}
+
+void FFmpegCameraManager::setBrightness(int percent)
+{
+    QMutexLocker lock(&m_mutex);
+    if (FFmpegCamera* camera = currentCamera())
+        camera->setBrightness(percent);
+}
+
+void FFmpegCameraManager::setContrast(int percent)
+{
+    QMutexLocker lock(&m_mutex);
+    if (FFmpegCamera* camera = currentCamera())
+        camera->setContrast(percent);
+}
+
+int FFmpegCameraManager::getBrightness() const
+{
+    QMutexLocker lock(&m_mutex);
+    const FFmpegCamera* camera = currentCamera();
+    return camera ? camera->getBrightness() : 50;
+}
+
+int FFmpegCameraManager::getContrast() const
+{
+    QMutexLocker lock(&m_mutex);
+    const FFmpegCamera* camera = currentCamera();
+    return camera ? camera->getContrast() : 50;
+}
+
+bool FFmpegCameraManager::isDeviseDVR() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cameras.size() != 1;
+}
+
+void FFmpegCameraManager::setCurrentMinutes(int minutes)
+{
+    if (m_currentMinutes.exchange(minutes) != minutes)
+        emit currentMinutesChanged();
+}
+
+void FFmpegCameraManager::setCurrentChannel(int channel)
+{
+    m_currentChannel = channel;
+    emit currentChannelChanged(channel);
+}
+
+void FFmpegCameraManager::minutesChanged(int minutes, int secs)
+{
+    m_currentMinutes = minutes;
+    m_currentSeconds = secs;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto& camera : m_cameras)
+            camera->setMinuteThreshold(minutes, secs);
+    }
+    emit currentMinutesChanged();
+}
+
+void FFmpegCameraManager::onCurrentChannelChanged(int)
+{
+    qDebug() << "FFmpegCameraManager::onCurrentChannelChanged";
+    // The channel as it is now: an announcement queued from a worker may arrive after the worker has
+    // already made camera 0 current.
+    QMutexLocker lock(&m_mutex);
+    const int current = m_currentChannel;
+    for (size_t i = 0; i < m_cameras.size(); ++i)
+        m_cameras[i]->setCurrent(int(i) == current);
+}
+
+InitThread::InitThread(FFmpegCameraManager* manager, QList<ConnectionInfo> sources, LoginMap knownLogins,
+                       bool flag)
+    : m_manager(manager), m_sources(std::move(sources)), m_knownLogins(std::move(knownLogins)), m_flag(flag)
+{
+    qDebug() << "InitThread created";
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    connect(this, &QThread::finished, manager, &FFmpegCameraManager::initFinished);
+}
+
+InitThread::~InitThread()
+{
+    qDebug() << "InitThread terminated";
+}
+
+void InitThread::run()
+{
+    m_manager->createCameras(m_sources, m_knownLogins, m_flag);
+}

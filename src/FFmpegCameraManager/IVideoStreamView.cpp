@@ -1,0 +1,6 @@
+#include "IVideoStreamView.h"
+
+IVideoStreamView::~IVideoStreamView()
+{
+    m_link->detach();
+}

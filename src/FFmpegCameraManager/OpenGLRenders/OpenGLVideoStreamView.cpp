@@ -1,0 +1,171 @@
+#include "OpenGLVideoStreamView.h"
+
+#include "VideoFrameRenderer.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <cstring>
+
+namespace {
+
+void copyPlane(std::vector<uint8_t>& dst, const uint8_t* src, int stride, int width, int height)
+{
+    dst.resize(size_t(width) * size_t(height));
+    if (stride == width) {
+        std::memcpy(dst.data(), src, dst.size());
+        return;
+    }
+    for (int row = 0; row < height; ++row)
+        std::memcpy(dst.data() + size_t(row) * size_t(width), src + std::ptrdiff_t(row) * stride,
+                    size_t(width));
+}
+
+} // namespace
+
+OpenGLVideoStreamView::OpenGLVideoStreamView(QQuickItem* parent) : QQuickFramebufferObject(parent)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+}
+
+OpenGLVideoStreamView::~OpenGLVideoStreamView()
+{
+    detachLink();
+    qDebug() << "~OpenGLVideoStreamView()";
+}
+
+IVideoStreamView::ASPECT_RATIO OpenGLVideoStreamView::aspectRatio() const
+{
+    QMutexLocker lock(&m_mutex);
+    return ASPECT_RATIO(m_aspect);
+}
+
+void OpenGLVideoStreamView::setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio)
+{
+    QMutexLocker lock(&m_mutex);
+    m_aspect = ratio;
+}
+
+void OpenGLVideoStreamView::presentYuv(const YuvPicture& picture)
+{
+    setFrame(picture);
+    QMetaObject::invokeMethod(this, "YUV420PFrameReady", Qt::QueuedConnection);
+}
+
+void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)
+{
+    if (picture.width < 1 || picture.height < 1)
+        return;
+    // Chroma planes are read with their own strides and their real size (odd sizes round up).
+    const int chromaWidth = (picture.width + 1) / 2;
+    const int chromaHeight = (picture.height + 1) / 2;
+    QMutexLocker lock(&m_mutex);
+    copyPlane(m_planes[0], picture.planes[0], picture.strides[0], picture.width, picture.height);
+    copyPlane(m_planes[1], picture.planes[1], picture.strides[1], chromaWidth, chromaHeight);
+    copyPlane(m_planes[2], picture.planes[2], picture.strides[2], chromaWidth, chromaHeight);
+    m_frameWidth = picture.width;
+    m_frameHeight = picture.height;
+    m_stamp = picture.stamp;
+}
+
+void OpenGLVideoStreamView::clean()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto& plane : m_planes)
+            std::vector<uint8_t>().swap(plane);
+        m_frameWidth = 0;
+        m_frameHeight = 0;
+    }
+    update();
+}
+
+OpenGLVideoStreamView::Snapshot OpenGLVideoStreamView::snapshotLocked() const
+{
+    Snapshot snap;
+    for (int i = 0; i < 3; ++i)
+        snap.planes[i] = m_planes[i].data();
+    snap.width = m_frameWidth;
+    snap.height = m_frameHeight;
+    snap.stamp = m_stamp;
+    snap.zoom = m_zoomPan.zoom();
+    snap.pan = QPointF(int(m_zoomPan.pan().x()), int(m_zoomPan.pan().y()));
+    snap.aspect = m_aspect;
+    return snap;
+}
+
+QQuickFramebufferObject::Renderer* OpenGLVideoStreamView::createRenderer() const
+{
+    auto* renderer = new VideoFrameRenderer;
+    auto* self = const_cast<OpenGLVideoStreamView*>(this);
+    renderer->setItem(self);
+    connect(
+        self, &OpenGLVideoStreamView::stopRendering, renderer, [renderer] { renderer->setItem(nullptr); },
+        Qt::DirectConnection);
+    return renderer;
+}
+
+void OpenGLVideoStreamView::releaseResources()
+{
+    qDebug() << "OpenGLVideoStreamView::releaseResources()";
+    QQuickFramebufferObject::releaseResources();
+    emit stopRendering();
+}
+
+void OpenGLVideoStreamView::setZoomMode(bool on)
+{
+    if (m_zoomPan.setZoomMode(on))
+        emit zoomModeChanged();
+}
+
+void OpenGLVideoStreamView::setMouseEnabled(bool enabled)
+{
+    setAcceptedMouseButtons(enabled ? Qt::LeftButton : Qt::NoButton);
+}
+
+void OpenGLVideoStreamView::clampPan()
+{
+    QSize frame;
+    int aspect;
+    {
+        QMutexLocker lock(&m_mutex);
+        frame = QSize(m_frameWidth, m_frameHeight);
+        aspect = m_aspect;
+    }
+    const QSizeF itemSize(width(), height());
+    const QRectF fitted = PictureGeometry::fit(itemSize, frame, aspect);
+    m_zoomPan.setPan(PictureGeometry::clampPan(itemSize, fitted, m_zoomPan.zoom(), m_zoomPan.pan()));
+}
+
+void OpenGLVideoStreamView::mousePressEvent(QMouseEvent* event)
+{
+    m_zoomPan.press(event->localPos());
+    qDebug() << "mousePressEvent delta = " << event->buttons() << ", x = " << event->x()
+             << ", y = " << event->y();
+}
+
+void OpenGLVideoStreamView::mouseMoveEvent(QMouseEvent* event)
+{
+    m_zoomPan.drag(event->localPos());
+    clampPan();
+    update();
+    qDebug() << "mouseMoveEvent x = " << m_zoomPan.pan().x() << ", y = " << m_zoomPan.pan().y();
+}
+
+void OpenGLVideoStreamView::mouseDoubleClickEvent(QMouseEvent*)
+{
+    m_zoomPan.reset(true);
+    emit zoomModeChanged();
+    update();
+    emit doubleClickEvent();
+}
+
+void OpenGLVideoStreamView::wheelEvent(QWheelEvent* event)
+{
+    const bool changed =
+        m_zoomPan.wheel(QSizeF(width(), height()), event->angleDelta().y(), event->position());
+    if (changed)
+        emit zoomModeChanged();
+    clampPan();
+    update();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "IVideoStreamView.h"
+#include "PictureGeometry.h"
+
+#include <QMutex>
+#include <QQuickFramebufferObject>
+#include <vector>
+
+// QML video item that keeps the last picture as three packed YUV 4:2:0 planes and lets its renderer
+// convert them to RGB on the GPU.
+class OpenGLVideoStreamView : public QQuickFramebufferObject, public IVideoStreamView
+{
+    Q_OBJECT
+    Q_PROPERTY(int index READ index WRITE setIndex)
+    Q_PROPERTY(bool zoomMode READ zoomMode WRITE setZoomMode NOTIFY zoomModeChanged)
+    Q_PROPERTY(bool mouseEnabled READ mouseEnabled WRITE setMouseEnabled)
+
+public:
+    explicit OpenGLVideoStreamView(QQuickItem* parent = nullptr);
+    ~OpenGLVideoStreamView() override;
+
+    RENDER_TYPE renderType() const override { return RENDER_OPENGL; }
+    ASPECT_RATIO aspectRatio() const override;
+    void presentYuv(const YuvPicture& picture) override;
+
+    // Decoding thread: copies the picture under the item's mutex.
+    void setFrame(const YuvPicture& picture);
+
+    Renderer* createRenderer() const override;
+    void releaseResources() override;
+
+    int index() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
+    bool zoomMode() const { return m_zoomPan.zoomMode(); }
+    void setZoomMode(bool on);
+    bool mouseEnabled() const { return acceptedMouseButtons() != Qt::NoButton; }
+    void setMouseEnabled(bool enabled);
+
+    Q_INVOKABLE void clean();
+
+    // What the renderer takes during synchronisation (render thread, GUI thread blocked).
+    struct Snapshot
+    {
+        const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+        int width = 0;
+        int height = 0;
+        int64_t stamp = 0;
+        float zoom = 1.0f;
+        QPointF pan;
+        int aspect = ASPECT_16_9;
+    };
+    QMutex* frameMutex() const { return &m_mutex; }
+    Snapshot snapshotLocked() const;
+
+public slots:
+    void setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio) override;
+    void YUV420PFrameReady() { update(); }
+
+signals:
+    void stopRendering();
+    void zoomModeChanged();
+    void doubleClickEvent();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void clampPan();
+
+    mutable QMutex m_mutex;
+    std::vector<uint8_t> m_planes[3];
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    int64_t m_stamp = 0;
+    int m_aspect = ASPECT_16_9;
+    ZoomPanState m_zoomPan;
+    int m_index = 0;
+};

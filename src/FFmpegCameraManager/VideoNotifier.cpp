@@ -1,0 +1,7 @@
+#include "VideoNotifier.h"
+
+VideoNotifier& VideoNotifier::instance()
+{
+    static VideoNotifier notifier;
+    return notifier;
+}

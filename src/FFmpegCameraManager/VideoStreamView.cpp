@@ -1,0 +1,106 @@
+#include "VideoStreamView.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+VideoStreamView::VideoStreamView(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+}
+
+VideoStreamView::~VideoStreamView()
+{
+    detachLink();
+    qDebug() << "~VideoStreamView()";
+}
+
+void VideoStreamView::setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio)
+{
+    m_aspect.storeRelaxed(ratio);
+    update();
+}
+
+void VideoStreamView::presentImage(const QImage& image, int64_t stamp)
+{
+    QMetaObject::invokeMethod(this, "showImage", Qt::QueuedConnection, Q_ARG(QImage, image),
+                              Q_ARG(qint64, stamp));
+}
+
+void VideoStreamView::imageReady(QImage image)
+{
+    showImage(std::move(image), 0);
+}
+
+void VideoStreamView::showImage(QImage image, qint64 stamp)
+{
+    m_image = std::move(image);
+    m_stamp = stamp;
+    update();
+}
+
+void VideoStreamView::clean()
+{
+    QImage black(1, 1, QImage::Format_RGB888);
+    black.fill(Qt::black);
+    m_image = black;
+    m_stamp = 0;
+    update();
+}
+
+void VideoStreamView::paint(QPainter* painter)
+{
+    if (m_image.isNull())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    if (m_zoomPan.zoom() <= PictureGeometry::kMinZoom)
+        m_zoomPan.setPan(QPointF());
+    const QSizeF itemSize(width(), height());
+    const QRectF fitted = PictureGeometry::fit(itemSize, m_image.size(), aspectRatio());
+    m_zoomPan.setPan(PictureGeometry::clampPan(itemSize, fitted, m_zoomPan.zoom(), m_zoomPan.pan()));
+    painter->drawImage(PictureGeometry::zoomedRect(fitted, m_zoomPan.zoom(), m_zoomPan.pan()), m_image);
+    if (m_stamp != 0)
+        PictureShownProbe::notify(m_stamp);
+}
+
+void VideoStreamView::setZoomMode(bool on)
+{
+    if (m_zoomPan.setZoomMode(on))
+        emit zoomModeChanged();
+}
+
+void VideoStreamView::setMouseEnabled(bool enabled)
+{
+    setAcceptedMouseButtons(enabled ? Qt::LeftButton : Qt::NoButton);
+}
+
+void VideoStreamView::mousePressEvent(QMouseEvent* event)
+{
+    m_zoomPan.press(event->localPos());
+    qDebug() << "mousePressEvent delta = " << event->buttons() << ", x = " << event->x()
+             << ", y = " << event->y();
+}
+
+void VideoStreamView::mouseMoveEvent(QMouseEvent* event)
+{
+    m_zoomPan.drag(event->localPos());
+    update();
+    qDebug() << "mouseMoveEvent x = " << m_zoomPan.pan().x() << ", y = " << m_zoomPan.pan().y();
+}
+
+void VideoStreamView::mouseDoubleClickEvent(QMouseEvent*)
+{
+    // The painted item's pan returns to 0 at the next paint.
+    m_zoomPan.reset(false);
+    emit zoomModeChanged();
+    update();
+    emit doubleClickEvent();
+}
+
+void VideoStreamView::wheelEvent(QWheelEvent* event)
+{
+    if (m_zoomPan.wheel(QSizeF(width(), height()), event->angleDelta().y(), event->position()))
+        emit zoomModeChanged();
+    update();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "IVideoStreamView.h"
+#include "PictureGeometry.h"
+
+#include <QImage>
+#include <QQuickPaintedItem>
+
+// QML video item that keeps the last picture as an RGB image and paints it (no OpenGL needed).
+class VideoStreamView : public QQuickPaintedItem, public IVideoStreamView
+{
+    Q_OBJECT
+    Q_PROPERTY(int index READ index WRITE setIndex)
+    Q_PROPERTY(bool zoomMode READ zoomMode WRITE setZoomMode NOTIFY zoomModeChanged)
+    Q_PROPERTY(bool mouseEnabled READ mouseEnabled WRITE setMouseEnabled)
+
+public:
+    explicit VideoStreamView(QQuickItem* parent = nullptr);
+    ~VideoStreamView() override;
+
+    RENDER_TYPE renderType() const override { return RENDER_PAINTED; }
+    ASPECT_RATIO aspectRatio() const override { return ASPECT_RATIO(m_aspect.loadRelaxed()); }
+    void presentImage(const QImage& image, int64_t stamp) override;
+
+    void paint(QPainter* painter) override;
+
+    int index() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
+    bool zoomMode() const { return m_zoomPan.zoomMode(); }
+    void setZoomMode(bool on);
+    bool mouseEnabled() const { return acceptedMouseButtons() != Qt::NoButton; }
+    void setMouseEnabled(bool enabled);
+
+    Q_INVOKABLE void clean();
+
+public slots:
+    void setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio) override;
+    void imageReady(QImage image);
+    void showImage(QImage image, qint64 stamp);
+
+signals:
+    void zoomModeChanged();
+    void doubleClickEvent();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QImage m_image;
+    int64_t m_stamp = 0;
+    QAtomicInt m_aspect{ASPECT_16_9};
+    ZoomPanState m_zoomPan;
+    int m_index = 0;
+};

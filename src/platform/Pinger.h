@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// One ICMP echo to an IPv4 address. Injectable: on Linux every 127.x address answers, so tests
+// that need a silent address use a fake.
+class Pinger
+{
+public:
+    virtual ~Pinger() = default;
+    // True only for an echo reply within the time-out.
+    virtual bool ping(const std::string& address, int timeoutMs) const = 0;
+};
+
+// Sends the echo through an unprivileged ICMP datagram socket; where the system does not allow
+// one (net.ipv4.ping_group_range), through a raw socket, else runs the system's ping program
+// without a shell.
+class IcmpPinger : public Pinger
+{
+public:
+    bool ping(const std::string& address, int timeoutMs) const override;
+};
+
+const Pinger& systemPinger();
+
+} // namespace platform

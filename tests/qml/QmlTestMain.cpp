@@ -1,0 +1,109 @@
+// Qt Quick tests of the main window: the real MainController, its signals and the documents
+// compiled into the program.
+#include "MainController.h"
+
+#include <QCoreApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QThread>
+#include <QtQuickTest>
+
+namespace {
+
+// Emits the popup signals of MainController with their C++ types, as the subsystems do.
+class PopupEmitter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void message(const QString& text) { emit MainController::instance()->showMessage(text); }
+    Q_INVOKABLE void messageWithContext(const QString& text, int id, const QVariant& data)
+    {
+        emit MainController::instance()->showMessage(text, context(id, data));
+    }
+    Q_INVOKABLE void choice(const QString& text, int id, const QVariant& data, const QVariantList& choices)
+    {
+        QVariantList list;
+        for (const QVariant& entry : choices) {
+            const QVariantMap map = entry.toMap();
+            list << QVariant::fromValue(
+                Dialog::Choice(static_cast<Dialog::ChoiceId::Enum>(map.value("id").toInt()),
+                               map.value("color").toString(), map.value("cancel").toBool()));
+        }
+        emit MainController::instance()->showChoice(text, context(id, data), list);
+    }
+    Q_INVOKABLE void dialog(const QUrl& source, int id)
+    {
+        emit MainController::instance()->showDialog(source, context(id, {}));
+    }
+    Q_INVOKABLE void waitShort(const QString& text, int id)
+    {
+        emit MainController::instance()->showWait(text, context(id, {}));
+    }
+    Q_INVOKABLE void waitCancelable(const QString& text, int id)
+    {
+        emit MainController::instance()->showWait(text, context(id, {}), QStringLiteral("red"), true);
+    }
+    Q_INVOKABLE void uncanceledWait(const QString& text)
+    {
+        emit MainController::instance()->showUncanceledWait(text);
+    }
+    Q_INVOKABLE void closeWait() { emit MainController::instance()->closeWait(); }
+    Q_INVOKABLE void setWaitMessage(const QString& text)
+    {
+        emit MainController::instance()->setWaitMessage(text);
+    }
+    // The way a worker thread reports: the signal crosses to the GUI thread queued.
+    Q_INVOKABLE void messageFromThread(const QString& text)
+    {
+        QThread* thread = QThread::create([text] { emit MainController::instance()->showMessage(text); });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
+
+    // The window as it is drawn, kept as a build artifact to look at.
+    Q_INVOKABLE bool saveWindow(QObject* window, const QString& path)
+    {
+        auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+        return quickWindow && quickWindow->grabWindow().save(path);
+    }
+
+private:
+    static Dialog::Context context(int id, const QVariant& data)
+    {
+        return Dialog::Context(static_cast<Dialog::ContextId::Enum>(id), data);
+    }
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        static QTranslator english;
+        english.load(QStringLiteral(ZENTRAVO_BINARY_DIR "/bin/Zentravo_lang/lang_en.qm"));
+        QCoreApplication::installTranslator(&english);
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        MainController* root = MainController::instance();
+        root->setEngine(engine);
+        root->registerQmlTypes();
+        root->populateAppLanguageModel();
+        engine->rootContext()->setContextProperty(QStringLiteral("popupEmitter"), new PopupEmitter(engine));
+        engine->rootContext()->setContextProperty(
+            QStringLiteral("screenshotPath"),
+            QStringLiteral(ZENTRAVO_BINARY_DIR "/artifacts/main-window.png"));
+    }
+};
+
+} // namespace
+
+QUICK_TEST_MAIN_WITH_SETUP(zentravo_qml, Setup)
+
+#include "QmlTestMain.moc"

@@ -1,0 +1,232 @@
+import QtQuick 2.15
+import QtTest 1.15
+import Dialog 1.0
+import Main 1.0
+
+TestCase {
+    id: test
+    name: "MainWindow"
+    when: windowShown
+    property var win: null
+
+    function findChild(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        var children = item.children || []
+        for (var i = 0; i < children.length; ++i) {
+            var found = findChild(children[i], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item) {
+            var inContent = findChild(item.contentItem, name)
+            if (inContent)
+                return inContent
+        }
+        return null
+    }
+
+    SignalSpy { id: choiceSpy; signalName: "choice" }
+    SignalSpy { id: waitCancelSpy; signalName: "cancel" }
+
+    function initTestCase() {
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        win = component.createObject(null)
+        verify(win !== null)
+        tryCompare(win, "visible", true)
+        choiceSpy.target = win.popup
+        waitCancelSpy.target = win.wait
+    }
+    function cleanupTestCase() {
+        win.destroy()
+    }
+    function init() {
+        choiceSpy.clear()
+        waitCancelSpy.clear()
+    }
+    function cleanup() {
+        win.popup.finish()
+        win.wait.close()
+    }
+
+    function test_a_screenshot() {
+        compare(win.title.indexOf("Zentravo    21.03.21.L"), 0)
+        wait(500)
+        verify(popupEmitter.saveWindow(win, screenshotPath), "the main window is saved as " + screenshotPath)
+    }
+
+    function test_z_panels_are_drawn() {
+        var folder = screenshotPath.substring(0, screenshotPath.lastIndexOf("/"))
+        win.settings.open()
+        wait(400)
+        verify(popupEmitter.saveWindow(win, folder + "/settings-panel.png"))
+        win.settings.close()
+        popupEmitter.choice("Delete the device?", ContextId.Undefined, null,
+                            [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
+        popupEmitter.waitShort("Connecting", ContextId.Undefined)
+        wait(400)
+        verify(popupEmitter.saveWindow(win, folder + "/popup-choice.png"))
+    }
+
+    function test_message_with_text_only_answers_ok_with_default_context() {
+        popupEmitter.message("Hello")
+        tryCompare(win.popup, "opened", true)
+        compare(win.popup.content.message, "Hello")
+        compare(win.popup.title, "Information")
+        findChild(win.popup.content, "choice_" + ChoiceId.Ok).clicked()
+        compare(choiceSpy.count, 1)
+        compare(choiceSpy.signalArguments[0][0], ChoiceId.Ok)
+        compare(choiceSpy.signalArguments[0][1].id, ContextId.Undefined)
+        verify(!win.popup.opened)
+    }
+
+    function test_message_from_worker_thread_arrives() {
+        popupEmitter.messageFromThread("From a worker")
+        tryCompare(win.popup, "opened", true)
+        compare(win.popup.content.message, "From a worker")
+    }
+
+    function test_choice_with_cancel() {
+        popupEmitter.choice("Delete it?", ContextId.Undefined, 7,
+                            [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
+        tryCompare(win.popup, "opened", true)
+        compare(win.popup.title, "Confirmation")
+        verify(win.popup.closeButtonVisible)
+        var deleteButton = findChild(win.popup.content, "choice_" + ChoiceId.Delete)
+        compare(deleteButton.text, "Delete")
+        // Escape and the close button call the content's cancel: the cancel choice answers.
+        win.popup.content.cancel()
+        compare(choiceSpy.count, 1)
+        compare(choiceSpy.signalArguments[0][0], ChoiceId.Cancel)
+        compare(choiceSpy.signalArguments[0][1].data, 7)
+    }
+
+    function test_choice_button_answers_its_id() {
+        popupEmitter.choice("Delete it?", ContextId.Undefined, null,
+                            [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
+        tryCompare(win.popup, "opened", true)
+        findChild(win.popup.content, "choice_" + ChoiceId.Delete).clicked()
+        compare(choiceSpy.signalArguments[0][0], ChoiceId.Delete)
+    }
+
+    function test_choice_without_cancel_cannot_be_dismissed() {
+        popupEmitter.choice("Pick", ContextId.Undefined, null, [{ id: ChoiceId.Yes }, { id: ChoiceId.No }])
+        tryCompare(win.popup, "opened", true)
+        verify(!win.popup.closeButtonVisible)
+        win.popup.content.cancel()
+        compare(choiceSpy.count, 0)
+        verify(win.popup.opened)
+        findChild(win.popup.content, "choice_" + ChoiceId.No).clicked()
+        compare(choiceSpy.signalArguments[0][0], ChoiceId.No)
+    }
+
+    function test_message_replaces_open_choice_without_answer() {
+        popupEmitter.choice("First", ContextId.Undefined, null, [{ id: ChoiceId.Yes }])
+        tryCompare(win.popup, "opened", true)
+        popupEmitter.message("Second")
+        tryCompare(win.popup.content, "message", "Second")
+        verify(win.popup.opened)
+        compare(choiceSpy.count, 0)
+    }
+
+    function test_dialog_document_is_loaded() {
+        popupEmitter.dialog("qrc:/qml/DialogError.qml", ContextId.ChangeIP)
+        tryCompare(win.popup, "opened", true)
+        compare(win.popup.title, "Error")
+        compare(win.popup.context.id, ContextId.ChangeIP)
+    }
+
+    function test_wait_without_cancel() {
+        popupEmitter.waitShort("Connecting", ContextId.Undefined)
+        verify(win.wait.visible)
+        compare(win.wait.message, "Connecting")
+        verify(!findChild(win.wait, "waitCancelButton").visible)
+        popupEmitter.setWaitMessage("Still connecting")
+        compare(win.wait.message, "Still connecting")
+        popupEmitter.closeWait()
+        verify(!win.wait.visible)
+        compare(waitCancelSpy.count, 0)
+    }
+
+    function test_wait_cancel_button_hides_layer_with_context() {
+        popupEmitter.waitCancelable("Downloading", ContextId.Downloading)
+        var cancelButton = findChild(win.wait, "waitCancelButton")
+        verify(cancelButton.visible)
+        cancelButton.clicked()
+        verify(!win.wait.visible)
+        compare(waitCancelSpy.count, 1)
+        compare(waitCancelSpy.signalArguments[0][0].id, ContextId.Downloading)
+    }
+
+    function test_uncanceled_wait_has_no_cancel() {
+        popupEmitter.uncanceledWait("Rebooting")
+        verify(win.wait.visible)
+        verify(!win.wait.cancelEnabled)
+        verify(!win.wait.activeFocus)
+        verify(!findChild(win.wait, "waitCancelButton").visible)
+    }
+
+    function test_answers_by_context() {
+        var fakeModel = { removed: -1, isHighlighted: function(index) { return false }, removeItem: function(index) { this.removed = index } }
+        win.answerChoice(ChoiceId.Delete, { id: ContextId.DeviceTree_DeleteItem, data: { model: fakeModel, index: 2 } })
+        compare(fakeModel.removed, 2)
+        win.answerChoice(ChoiceId.Cancel, { id: ContextId.DeviceTree_DeleteItem, data: { model: fakeModel, index: 5 } })
+        compare(fakeModel.removed, 2)
+
+        win.answerChoice(ChoiceId.Ok, { id: ContextId.ChangeIP, data: { message: "Address changed" } })
+        tryCompare(win.popup, "opened", true)
+        compare(win.popup.content.message, "Address changed")
+        win.popup.finish()
+        win.answerChoice(ChoiceId.Ok, null) // without a context nothing happens
+        verify(!win.popup.opened)
+    }
+
+    function test_settings_ask_restart_only_for_a_new_language() {
+        var language = mainConfig.language
+        win.settings.open()
+        verify(win.settings.isOpen)
+        win.settings.apply()
+        verify(!win.popup.opened)
+
+        win.settings.open()
+        win.settings.currentLanguage = language === "de" ? "it" : "de"
+        win.settings.apply()
+        tryCompare(win.popup, "opened", true)
+        compare(win.popup.context.id, ContextId.Settings_Restart)
+        verify(win.popup.closeButtonVisible)
+        win.popup.content.cancel() // "No"
+        compare(choiceSpy.signalArguments[0][0], ChoiceId.No)
+        mainConfig.language = language
+    }
+
+    function test_language_list_is_shown() {
+        win.settings.open()
+        var list = findChild(win.settings, "languageList")
+        compare(list.count, 24)
+        win.settings.close()
+    }
+
+    function test_pages_without_document_show_empty() {
+        win.pages.showPage(PageId.Video, 5)
+        compare(win.pages.pageId, PageId.Empty)
+        compare(win.pages.depth, 1)
+    }
+
+    function test_enumerations_cannot_be_created() {
+        var reasons = [["import Main 1.0; PageId {}", "Cannot create an instance of Main.PageId"],
+                       ["import Dialog 1.0; ContextId {}", "Cannot create an instance of Dialog.ContextId"],
+                       ["import Dialog 1.0; ChoiceId {}", "Cannot create an instance of Dialog.ChoiceId"]]
+        for (var i = 0; i < reasons.length; ++i) {
+            var message = ""
+            try {
+                Qt.createQmlObject(reasons[i][0], test)
+            } catch (error) {
+                message = error.qmlErrors[0].message
+            }
+            compare(message, reasons[i][1])
+        }
+    }
+}

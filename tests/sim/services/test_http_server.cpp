@@ -1,0 +1,88 @@
+#include "RawHttp.h"
+#include "zsim/services/HttpServer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+using zsim::services::HttpReply;
+using zsim::services::HttpRequest;
+using zsim::services::HttpServer;
+
+namespace {
+
+TEST(HttpServer, ListensOnLoopbackOnly)
+{
+    HttpServer server([](const HttpRequest&) { return HttpReply{}; });
+    EXPECT_FALSE(server.start("0.0.0.0", 0));
+    EXPECT_FALSE(server.start("192.168.1.10", 0));
+    EXPECT_FALSE(server.start("localhost", 0));
+    EXPECT_TRUE(server.start("127.0.0.1", 0));
+    EXPECT_NE(server.port(), 0);
+}
+
+TEST(HttpServer, ParsesTargetHeadersAndBody)
+{
+    HttpRequest seen;
+    HttpServer server([&](const HttpRequest& request) {
+        seen = request;
+        HttpReply reply;
+        reply.status = 500;
+        reply.body = "body";
+        return reply;
+    });
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    const RawReply reply = rawExchange(server.port(), "POST /a/b?code=x%20y&z=1 HTTP/1.1\r\nCOOKIE: k=v\r\n"
+                                                      "Content-Length: 13\r\n\r\njson=%7b+%7d&");
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, "body");
+    EXPECT_EQ(seen.path, "/a/b");
+    EXPECT_EQ(seen.queryValue("code"), "x y");
+    EXPECT_EQ(seen.queryValue("z"), "1");
+    EXPECT_EQ(seen.header("Cookie"), "k=v");
+    EXPECT_EQ(seen.formField("json"), "{ }");
+}
+
+TEST(HttpServer, CloseWithoutReplyAndStallEndTheConnection)
+{
+    HttpReply::Delivery delivery = HttpReply::Delivery::CloseWithoutReply;
+    HttpServer server([&](const HttpRequest&) {
+        HttpReply reply;
+        reply.delivery = delivery;
+        reply.stallMs = 300;
+        return reply;
+    });
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    EXPECT_FALSE(rawGet(server.port(), "/").ok);
+    delivery = HttpReply::Delivery::Stall;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(rawGet(server.port(), "/").ok);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(250));
+}
+
+TEST(HttpServer, StopEndsAStalledConnectionPromptly)
+{
+    HttpServer server([](const HttpRequest&) {
+        HttpReply reply;
+        reply.delivery = HttpReply::Delivery::Stall;
+        reply.stallMs = 60000;
+        return reply;
+    });
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    std::thread client([&] { rawGet(server.port(), "/", 20000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto begin = std::chrono::steady_clock::now();
+    server.stop();
+    client.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+}
+
+TEST(HttpServer, OversizedHeaderIsDropped)
+{
+    HttpServer server([](const HttpRequest&) { return HttpReply{}; });
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    EXPECT_FALSE(rawExchange(server.port(), "GET / HTTP/1.1\r\nX: " + std::string(100000, 'a')).ok);
+    EXPECT_FALSE(rawExchange(server.port(), "POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n").ok);
+    EXPECT_TRUE(rawGet(server.port(), "/").ok);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "FakeDevice.h"
+
+#include <chrono>
+
+FakeDevice::FakeDevice() = default;
+
+FakeDevice::~FakeDevice()
+{
+    std::map<int32_t, std::unique_ptr<Play>> plays;
+    {
+        QMutexLocker lock(&m_mutex);
+        plays.swap(m_plays);
+    }
+    for (auto& entry : plays) {
+        entry.second->stop = true;
+        entry.second->thread.join();
+    }
+    for (auto& t : m_exports)
+        t.join();
+}
+
+void FakeDevice::log(const QString& call)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.append(call);
+}
+
+QStringList FakeDevice::calls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_calls;
+}
+
+int FakeDevice::count(const QString& prefix) const
+{
+    QMutexLocker lock(&m_mutex);
+    int n = 0;
+    for (const QString& c : m_calls)
+        n += c.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+ZSDK_ArchivePlayInfo FakeDevice::lastArchivePlay() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastArchivePlay;
+}
+
+ZSDK_ArchiveExportInfo FakeDevice::lastExport() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastExport;
+}
+
+bool FakeDevice::fail(ZSDK_Result* result, int code)
+{
+    if (result) {
+        result->code = code;
+        result->vendorCode = 99;
+    }
+    return false;
+}
+
+bool FakeDevice::login(ZSDK_LoginInfo* info, ZSDK_Result* result)
+{
+    if (loginDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(loginDelayMs));
+    log(QString("login %1 %2").arg(QString::fromStdString(info->connectString)).arg(info->protocol));
+    if (info->connectString.rfind("10.0.0.99", 0) == 0)
+        return fail(result, 12);
+    info->loginId = reinterpret_cast<ZSDK_LoginId>(m_nextLogin.fetch_add(0x10));
+    return true;
+}
+
+bool FakeDevice::logout(ZSDK_LoginId id, ZSDK_Result* result)
+{
+    log(QString("logout %1").arg(reinterpret_cast<intptr_t>(id), 0, 16));
+    return id ? true : fail(result, 6);
+}
+
+bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Result* result)
+{
+    log(QString("live play ch=%1 kind=%2").arg(info->channel).arg(info->streamKind));
+    if (failLive)
+        return fail(result, 26);
+    const int32_t handle = m_nextHandle++;
+    info->playHandle = handle;
+    auto play = std::make_unique<Play>();
+    Play* raw = play.get();
+    const ZSDK_LivePlayInfo request = *info;
+    play->thread = std::thread([this, raw, request, handle] {
+        uint64_t n = 0;
+        while (!raw->stop) {
+            for (const auto& p : packets) {
+                if (raw->stop)
+                    break;
+                ZSDK_MediaPacket packet;
+                packet.data = reinterpret_cast<const uint8_t*>(p.data.constData());
+                packet.size = uint32_t(p.data.size());
+                packet.codec = 27;
+                packet.frameKind = p.keyFrame ? 1 : 3;
+                packet.width = 352;
+                packet.height = 288;
+                packet.vendorTime = (n++) * 10;
+                packet.dateTime.hour = 0;
+                packet.dateTime.minute = minuteOfPackets;
+                request.packetCallback(handle, &packet, request.userData);
+                std::this_thread::sleep_for(std::chrono::milliseconds(packetIntervalMs));
+            }
+            if (packets.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    QMutexLocker lock(&m_mutex);
+    m_plays.emplace(handle, std::move(play));
+    return true;
+}
+
+bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result)
+{
+    log(QString("live stop"));
+    std::unique_ptr<Play> play;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_plays.find(handle);
+        if (it == m_plays.end())
+            return fail(result, 7);
+        play = std::move(it->second);
+        m_plays.erase(it);
+    }
+    // No callback of the play runs after the stop returns.
+    play->stop = true;
+    play->thread.join();
+    return true;
+}
+
+bool FakeDevice::archiveSearch(ZSDK_LoginId, ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result)
+{
+    log(QString("search %1:%2-%3:%4")
+            .arg(info->begin.hour)
+            .arg(info->begin.minute)
+            .arg(info->end.hour)
+            .arg(info->end.minute));
+    if (failSearch)
+        return fail(result, 33);
+    info->intervals.assign(intervals.begin(), intervals.end());
+    return true;
+}
+
+bool FakeDevice::archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo* info, ZSDK_Result* result)
+{
+    log(QString("archive play %1:%2:%3-%4:%5:%6")
+            .arg(info->begin.hour)
+            .arg(info->begin.minute)
+            .arg(info->begin.second)
+            .arg(info->end.hour)
+            .arg(info->end.minute)
+            .arg(info->end.second));
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lastArchivePlay = *info;
+    }
+    if (failArchivePlay)
+        return fail(result, 35);
+    info->playHandle = m_nextHandle++;
+    return true;
+}
+
+bool FakeDevice::archiveVideoStop(ZSDK_LoginId, int32_t, ZSDK_Result*)
+{
+    log("archive stop");
+    return true;
+}
+
+bool FakeDevice::archiveVideoPlayControl(ZSDK_LoginId, int32_t, const ZSDK_ArchivePlayControl* control,
+                                         ZSDK_Result*)
+{
+    log(QString("control %1").arg(control->command));
+    return true;
+}
+
+bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* info, ZSDK_Result* result)
+{
+    log(QString("export %1:%2:%3-%4:%5:%6")
+            .arg(info->begin.hour)
+            .arg(info->begin.minute)
+            .arg(info->begin.second)
+            .arg(info->end.hour)
+            .arg(info->end.minute)
+            .arg(info->end.second));
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lastExport = *info;
+    }
+    if (failExportStart)
+        return fail(result, 38);
+    info->exportHandle = m_nextHandle++;
+    const auto callback = info->progressCallback;
+    ZSDK_Result* exportResult = info->result;
+    const int failCode = exportFailVendorCode;
+    // Progress arrives later, on a thread of the library's.
+    m_exports.emplace_back([callback, exportResult, failCode] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (uint8_t percent : {0, 40, 40, 100})
+            callback(ZSDK_EXPORT_DOWNLOADING, percent, exportResult);
+        callback(ZSDK_EXPORT_CONVERTING, 0, exportResult);
+        if (failCode != 0 && exportResult) {
+            exportResult->code = 39;
+            exportResult->vendorCode = failCode;
+        }
+        callback(ZSDK_EXPORT_FINISHED, failCode != 0 ? 0 : 100, exportResult);
+    });
+    return true;
+}
+
+bool FakeDevice::archiveVideoStopExport(ZSDK_LoginId, int32_t handle, ZSDK_Result* result)
+{
+    log(QString("export stop %1").arg(handle));
+    return fail(result, 7);
+}

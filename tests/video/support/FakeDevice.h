@@ -1,0 +1,72 @@
+#pragma once
+
+#include "DevicePort.h"
+#include "FixtureEncoder.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// A scripted device layer for camera and manager tests: answers from tables, logs every call, and
+// delivers fixture packets on threads of its own as a vendor library would.
+class FakeDevice : public DevicePort
+{
+public:
+    FakeDevice();
+    ~FakeDevice() override;
+
+    // --- script ---
+    std::vector<FixtureEncoder::Packet> packets; // delivered in a loop by every live play
+    int packetIntervalMs = 5;
+    std::vector<ZSDK_ArchiveInterval> intervals; // every search answers these
+    bool failSearch = false;
+    bool failLive = false;
+    bool failArchivePlay = false;
+    bool failExportStart = false;
+    int loginDelayMs = 0;
+    // Export course: stage 2 ends with success, or with progress 0 and this vendor code.
+    int exportFailVendorCode = 0;
+    uint8_t minuteOfPackets = 10;
+
+    // --- what happened ---
+    QStringList calls() const;
+    int count(const QString& prefix) const;
+    ZSDK_ArchivePlayInfo lastArchivePlay() const;
+    ZSDK_ArchiveExportInfo lastExport() const;
+    std::atomic<int> callbacksAfterStop{0};
+
+    bool login(ZSDK_LoginInfo* info, ZSDK_Result* result) override;
+    bool logout(ZSDK_LoginId id, ZSDK_Result* result) override;
+    bool liveVideoPlay(ZSDK_LoginId id, ZSDK_LivePlayInfo* info, ZSDK_Result* result) override;
+    bool liveVideoStop(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) override;
+    bool archiveSearch(ZSDK_LoginId id, ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
+    bool archiveVideoPlay(ZSDK_LoginId id, ZSDK_ArchivePlayInfo* info, ZSDK_Result* result) override;
+    bool archiveVideoStop(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) override;
+    bool archiveVideoPlayControl(ZSDK_LoginId id, int32_t handle, const ZSDK_ArchivePlayControl* control,
+                                 ZSDK_Result* result) override;
+    bool archiveVideoStartExport(ZSDK_LoginId id, ZSDK_ArchiveExportInfo* info, ZSDK_Result* result) override;
+    bool archiveVideoStopExport(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) override;
+
+private:
+    struct Play
+    {
+        std::atomic<bool> stop{false};
+        std::thread thread;
+    };
+
+    void log(const QString& call);
+    static bool fail(ZSDK_Result* result, int code);
+
+    mutable QMutex m_mutex;
+    QStringList m_calls;
+    std::map<int32_t, std::unique_ptr<Play>> m_plays;
+    std::vector<std::thread> m_exports;
+    ZSDK_ArchivePlayInfo m_lastArchivePlay;
+    ZSDK_ArchiveExportInfo m_lastExport;
+    std::atomic<int32_t> m_nextHandle{1};
+    std::atomic<intptr_t> m_nextLogin{0x100};
+};

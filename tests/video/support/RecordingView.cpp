@@ -1,0 +1,76 @@
+#include "RecordingView.h"
+
+#include "FixtureEncoder.h"
+
+#include <QDeadlineTimer>
+
+void RecordingView::setAspectRatio(ASPECT_RATIO ratio)
+{
+    QMutexLocker lock(&m_mutex);
+    m_aspect = ratio;
+}
+
+IVideoStreamView::ASPECT_RATIO RecordingView::aspectRatio() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_aspect;
+}
+
+void RecordingView::presentYuv(const YuvPicture& picture)
+{
+    Picture p;
+    p.width = picture.width;
+    p.height = picture.height;
+    const int cw = (picture.width + 1) / 2;
+    const int ch = (picture.height + 1) / 2;
+    p.luma.resize(size_t(p.width * p.height));
+    p.u.resize(size_t(cw * ch));
+    p.v.resize(size_t(cw * ch));
+    for (int y = 0; y < p.height; ++y)
+        std::copy_n(picture.planes[0] + y * picture.strides[0], p.width, p.luma.begin() + y * p.width);
+    for (int y = 0; y < ch; ++y) {
+        std::copy_n(picture.planes[1] + y * picture.strides[1], cw, p.u.begin() + y * cw);
+        std::copy_n(picture.planes[2] + y * picture.strides[2], cw, p.v.begin() + y * cw);
+    }
+    if (p.width >= 128 && p.height >= 16)
+        p.frameNumber = FixtureEncoder::readFrameNumber(p.luma.data(), p.width);
+    QMutexLocker lock(&m_mutex);
+    m_pictures.push_back(std::move(p));
+    m_arrived.wakeAll();
+}
+
+void RecordingView::presentImage(const QImage& image, int64_t)
+{
+    QMutexLocker lock(&m_mutex);
+    m_images.push_back(image);
+    m_arrived.wakeAll();
+}
+
+bool RecordingView::waitFor(size_t count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_mutex);
+    while (m_pictures.size() + m_images.size() < count) {
+        if (!m_arrived.wait(&m_mutex, deadline))
+            return m_pictures.size() + m_images.size() >= count;
+    }
+    return true;
+}
+
+std::vector<RecordingView::Picture> RecordingView::pictures() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pictures;
+}
+
+std::vector<QImage> RecordingView::images() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_images;
+}
+
+size_t RecordingView::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pictures.size() + m_images.size();
+}

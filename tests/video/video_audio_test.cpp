@@ -1,0 +1,219 @@
+#include "ALaw.h"
+#include "ZentravoH264Decoder.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// What the fake sinks of one test saw, shared with the test body.
+struct SinkLog
+{
+    QMutex mutex;
+    QByteArray bytes;
+    bool stalled = false;
+    bool failOpen = false;
+    QThread* madeOn = nullptr;
+    QThread* destroyedOn = nullptr;
+    int opened = 0;
+};
+
+class FakeSink : public AudioSink
+{
+public:
+    explicit FakeSink(std::shared_ptr<SinkLog> log) : m_log(std::move(log))
+    {
+        QMutexLocker lock(&m_log->mutex);
+        m_log->madeOn = QThread::currentThread();
+    }
+    ~FakeSink() override
+    {
+        QMutexLocker lock(&m_log->mutex);
+        m_log->destroyedOn = QThread::currentThread();
+    }
+    bool open() override
+    {
+        QMutexLocker lock(&m_log->mutex);
+        ++m_log->opened;
+        return !m_log->failOpen;
+    }
+    qint64 write(const char* data, qint64 size) override
+    {
+        QMutexLocker lock(&m_log->mutex);
+        if (m_log->stalled)
+            return 0;
+        const qint64 taken = std::min<qint64>(size, 4000); // a device takes part of a chunk at a time
+        m_log->bytes.append(data, int(taken));
+        return taken;
+    }
+
+private:
+    std::shared_ptr<SinkLog> m_log;
+};
+
+class AudioPath : public testing::Test
+{
+protected:
+    ZentravoH264Decoder::AudioOutput output(bool present = true)
+    {
+        auto log = m_log;
+        return {[log] { return std::make_unique<FakeSink>(log); }, [present] { return present; }};
+    }
+
+    static MediaPacket audioPacket(int payload, uint8_t value = 0xD5)
+    {
+        MediaPacket p;
+        p.isAudio = true;
+        p.data = QByteArray(8, '\x7f') + QByteArray(payload, char(value));
+        return p;
+    }
+
+    QByteArray waitForBytes(int count, int timeoutMs = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            {
+                QMutexLocker lock(&m_log->mutex);
+                if (m_log->bytes.size() >= count)
+                    return m_log->bytes;
+            }
+            QThread::msleep(5);
+        }
+        QMutexLocker lock(&m_log->mutex);
+        return m_log->bytes;
+    }
+
+    std::shared_ptr<SinkLog> m_log = std::make_shared<SinkLog>();
+};
+
+TEST_F(AudioPath, SoundOnPlaysTheSamplesAfterTheHeader)
+{
+    ZentravoH264Decoder decoder(output());
+    decoder.init(352, 288, AV_CODEC_ID_H264);
+    decoder.switchSound(true);
+    decoder.pushPacket(audioPacket(160, 0xAA));
+    const QByteArray bytes = waitForBytes(320);
+    ASSERT_EQ(bytes.size(), 320);
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData());
+    EXPECT_EQ(samples[0], 32256);
+    EXPECT_EQ(samples[159], 32256);
+}
+
+struct IntakeCase
+{
+    const char* name;
+    bool soundOn;
+    bool devicePresent;
+    int payload;
+};
+
+class AudioIntake : public AudioPath, public testing::WithParamInterface<IntakeCase>
+{};
+
+TEST_P(AudioIntake, NothingReachesTheSink)
+{
+    const IntakeCase& c = GetParam();
+    ZentravoH264Decoder decoder(output(c.devicePresent));
+    decoder.init(352, 288, AV_CODEC_ID_H264);
+    decoder.switchSound(c.soundOn);
+    MediaPacket p = audioPacket(0);
+    p.data.truncate(8 + c.payload < 0 ? 0 : 8 + c.payload);
+    if (c.payload < 0)
+        p.data = QByteArray(3, '\x01'); // shorter than the header
+    for (int i = 0; i < 5; ++i)
+        decoder.pushPacket(p);
+    QThread::msleep(100);
+    QMutexLocker lock(&m_log->mutex);
+    EXPECT_TRUE(m_log->bytes.isEmpty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AudioIntake,
+                         testing::Values(IntakeCase{"sound off", false, true, 160},
+                                         IntakeCase{"no output device", true, false, 160},
+                                         IntakeCase{"header only", true, true, 0},
+                                         IntakeCase{"shorter than the header", true, true, -1}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(AudioPath, OversizedPacketIsPlayedInChunksWithoutOverrun)
+{
+    ZentravoH264Decoder decoder(output());
+    decoder.init(352, 288, AV_CODEC_ID_H264);
+    decoder.switchSound(true);
+    const int payload = AudioThread::kChunkSamples * 2 + 1234;
+    decoder.pushPacket(audioPacket(payload, 0x55));
+    const QByteArray bytes = waitForBytes(payload * 2);
+    ASSERT_EQ(bytes.size(), payload * 2);
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData());
+    EXPECT_EQ(samples[payload - 1], -8);
+}
+
+TEST_F(AudioPath, StoppingNeverHangsOnAStalledSink)
+{
+    m_log->stalled = true;
+    ZentravoH264Decoder decoder(output());
+    decoder.init(352, 288, AV_CODEC_ID_H264);
+    decoder.switchSound(true);
+    for (int i = 0; i < 20; ++i)
+        decoder.pushPacket(audioPacket(8000));
+    QThread::msleep(100); // the audio thread is now inside its write loop
+    QElapsedTimer timer;
+    timer.start();
+    decoder.reset();
+    EXPECT_LT(timer.elapsed(), 500);
+}
+
+TEST_F(AudioPath, TheOutputIsMadeAndDestroyedOnTheAudioThread)
+{
+    {
+        ZentravoH264Decoder decoder(output());
+        decoder.init(352, 288, AV_CODEC_ID_H264);
+        decoder.switchSound(true);
+        decoder.pushPacket(audioPacket(16));
+        waitForBytes(32);
+        decoder.reset();
+    }
+    QMutexLocker lock(&m_log->mutex);
+    ASSERT_NE(m_log->madeOn, nullptr);
+    EXPECT_NE(m_log->madeOn, QThread::currentThread());
+    EXPECT_EQ(m_log->madeOn, m_log->destroyedOn);
+}
+
+TEST_F(AudioPath, AnOutputThatFailsToOpenDropsAudioAndVideoGoesOn)
+{
+    m_log->failOpen = true;
+    ZentravoH264Decoder decoder(output());
+    decoder.init(352, 288, AV_CODEC_ID_H264);
+    decoder.switchSound(true);
+    QThread::msleep(50);
+    decoder.pushPacket(audioPacket(160));
+    QThread::msleep(50);
+    EXPECT_TRUE(decoder.audio().outputFailed());
+    EXPECT_TRUE(decoder.isInitialised());
+    QMutexLocker lock(&m_log->mutex);
+    EXPECT_TRUE(m_log->bytes.isEmpty());
+}
+
+TEST_F(AudioPath, SwitchingSoundOffEmptiesTheQueue)
+{
+    m_log->stalled = true;
+    ZentravoH264Decoder decoder(output());
+    decoder.init(352, 288, AV_CODEC_ID_H264);
+    decoder.switchSound(true);
+    for (int i = 0; i < 10; ++i)
+        decoder.pushPacket(audioPacket(100));
+    decoder.switchSound(false);
+    {
+        QMutexLocker lock(&m_log->mutex);
+        m_log->stalled = false;
+    }
+    // Only what the audio thread had already taken can still be written.
+    QThread::msleep(200);
+    QMutexLocker lock(&m_log->mutex);
+    EXPECT_LE(m_log->bytes.size(), 200);
+}
+
+} // namespace

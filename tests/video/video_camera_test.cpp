@@ -1,0 +1,357 @@
+#include "ArchiveItem.h"
+#include "CameraErrors.h"
+#include "FFmpegCamera.h"
+#include "FakeDevice.h"
+#include "RecordingView.h"
+#include "VideoNotifier.h"
+#include "WaitUntil.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+ZentravoH264Decoder::AudioOutput noAudio()
+{
+    return {[] { return std::unique_ptr<AudioSink>(); }, [] { return false; }};
+}
+
+const std::vector<FixtureEncoder::Packet>& h264()
+{
+    static const auto packets =
+        FixtureEncoder::encode({"h264", "libx264", AV_CODEC_ID_H264, 352, 288, 25, 0});
+    return packets;
+}
+
+class CameraTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        device->packets = h264();
+        camera = std::make_unique<FFmpegCamera>(device, noAudio());
+        camera->setChannel(3);
+        camera->setIndex(2);
+        camera->setLoginId(reinterpret_cast<ZSDK_LoginId>(0x100));
+    }
+
+    void TearDown() override
+    {
+        camera->stopThread();
+        camera->wait();
+    }
+
+    // Runs the commands on the camera thread and waits until all have run.
+    void runCommands(const std::vector<Command>& commands)
+    {
+        camera->startThread();
+        for (const Command& c : commands)
+            camera->addCommand(c);
+        ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }, 10000));
+        camera->stopThread();
+        ASSERT_TRUE(camera->wait(10000));
+    }
+
+    static std::vector<int> codes(const QSignalSpy& spy)
+    {
+        std::vector<int> out;
+        for (const auto& args : spy)
+            out.push_back(args.at(1).toInt());
+        return out;
+    }
+
+    std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
+    std::unique_ptr<FFmpegCamera> camera;
+};
+
+TEST_F(CameraTest, CommandsRunInOrderAndUnknownIdsAreSkipped)
+{
+    QSignalSpy map(camera.get(), &FFmpegCamera::playBackMapReady);
+    runCommands({{Command::PlayLive, {true}},
+                 {12, {}},
+                 {18, {}},
+                 {-1, {}},
+                 {Command::GetPlaybackMap, {}},
+                 {Command::InitScreenshot, {QDate(2026, 1, 2), 5}},
+                 {Command::StopLive, {}}});
+    const QStringList calls = device->calls();
+    ASSERT_EQ(calls.size(), 3) << calls.join(" | ").toStdString();
+    EXPECT_EQ(calls[0], "live play ch=3 kind=0");
+    EXPECT_TRUE(calls[1].startsWith("search"));
+    EXPECT_EQ(calls[2], "live stop");
+    EXPECT_EQ(map.count(), 1);
+}
+
+TEST_F(CameraTest, CommandsQueuedBeforeTheStopStillRun)
+{
+    camera->startThread();
+    for (int i = 0; i < 5; ++i)
+        camera->addCommand({Command::GetPlaybackMap, {}});
+    camera->addCommand({Command::InitPlayback, {QDate(2026, 1, 2), 0, 60, true}});
+    camera->stopThread(); // everything queued so far still runs, in order
+    ASSERT_TRUE(camera->wait(10000));
+    const QStringList calls = device->calls();
+    ASSERT_EQ(calls.size(), 7);
+    EXPECT_EQ(calls[5], "archive play 1:0:0-23:59:59");
+    EXPECT_TRUE(calls[6].startsWith("search"));
+}
+
+TEST_F(CameraTest, LiveStartShowsPicturesAndStopEndsThem)
+{
+    RecordingView view;
+    camera->setVideoOutput(&view);
+    QSignalSpy message(camera.get(), &FFmpegCamera::message);
+    camera->startThread();
+    camera->addCommand({Command::PlayLive, {true}});
+    ASSERT_TRUE(view.waitFor(10));
+    camera->addCommand({Command::StopLive, {}});
+    ASSERT_TRUE(waitUntil([&] { return device->count("live stop") == 1; }));
+    QTest::qWait(50);
+    const size_t afterStop = view.count();
+    QTest::qWait(100);
+    EXPECT_EQ(view.count(), afterStop);
+    EXPECT_FALSE(camera->decoder().isInitialised());
+    EXPECT_EQ(codes(message), (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK}));
+    EXPECT_EQ(message.front().at(0).toInt(), 2); // the camera's index
+}
+
+TEST_F(CameraTest, FailedLiveStartReportsNoConnection)
+{
+    device->failLive = true;
+    QSignalSpy message(camera.get(), &FFmpegCamera::message);
+    runCommands({{Command::PlayLive, {false}}});
+    EXPECT_EQ(codes(message), (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::NO_CONNECTION}));
+}
+
+TEST_F(CameraTest, PlayStreamOnAStoppedCameraOnlyKeepsTheQuality)
+{
+    camera->playStream(true);
+    EXPECT_EQ(device->count("live play"), 0);
+    runCommands({{Command::PauseLive, {false}}});
+    EXPECT_EQ(device->calls().value(0), "live play ch=3 kind=0");
+}
+
+struct InitCase
+{
+    const char* name;
+    std::vector<ZSDK_ArchiveInterval> intervals;
+    bool failSearch;
+    int givenMinute;
+    int expectedMinute;
+    int expectedMessage;
+};
+
+class InitPlayback : public CameraTest, public testing::WithParamInterface<InitCase>
+{};
+
+TEST_P(InitPlayback, StartsNearTheEndOfTheDaysRecording)
+{
+    const InitCase& c = GetParam();
+    device->intervals = c.intervals;
+    device->failSearch = c.failSearch;
+    QSignalSpy message(camera.get(), &FFmpegCamera::message);
+    QSignalSpy minutes(camera.get(), &FFmpegCamera::minutesChanged);
+    runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, c.givenMinute, false}}});
+    const ZSDK_ArchivePlayInfo play = device->lastArchivePlay();
+    EXPECT_EQ(play.begin.hour * 60 + play.begin.minute, c.expectedMinute) << c.name;
+    EXPECT_EQ(play.begin.day, 4);
+    EXPECT_EQ(play.end.hour, 23);
+    EXPECT_EQ(play.end.second, 59);
+    EXPECT_EQ(play.recordType, 0);
+    EXPECT_EQ(codes(message).back(), c.expectedMessage) << c.name;
+    ASSERT_EQ(minutes.count(), 1);
+    EXPECT_EQ(minutes.front().at(0).toInt(), c.expectedMinute);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InitPlayback,
+    testing::Values(InitCase{"ends at 600", {{100, 200, 1}, {500, 600, 1}}, false, 30, 595, CameraErrors::OK},
+                    InitCase{"ends at 3", {{0, 3, 1}}, false, 30, 0, CameraErrors::OK},
+                    InitCase{"nothing recorded", {}, false, 30, 30, CameraErrors::NO_PLAYBACK},
+                    InitCase{"search fails", {}, true, 42, 42, CameraErrors::NO_PLAYBACK}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(CameraTest, ForcedInitPlaybackKeepsTheGivenMinute)
+{
+    device->intervals = {{500, 600, 1}};
+    runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, 77, true}}});
+    const ZSDK_ArchivePlayInfo play = device->lastArchivePlay();
+    EXPECT_EQ(play.begin.hour * 60 + play.begin.minute, 77);
+    EXPECT_EQ(device->count("search"), 1); // only the check of the started play
+}
+
+TEST_F(CameraTest, PositionChangeOnAnotherCameraAsksForOneMinute)
+{
+    runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, 0, true}}});
+    camera = std::make_unique<FFmpegCamera>(device, noAudio());
+    runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, 0, true}},
+                 {Command::SetPositionPlayback, {1439, false, 17}}});
+    const ZSDK_ArchivePlayInfo play = device->lastArchivePlay();
+    EXPECT_EQ(play.begin.hour, 23);
+    EXPECT_EQ(play.begin.minute, 59);
+    EXPECT_EQ(play.begin.second, 17);
+    EXPECT_EQ(play.end.hour, 24); // the layer carries it into the next day
+    EXPECT_EQ(play.end.minute, 0);
+    EXPECT_EQ(play.end.second, 17);
+}
+
+TEST_F(CameraTest, NonForcedPositionChangeLeavesTheCurrentCameraAlone)
+{
+    camera->setCurrent(true);
+    runCommands({{Command::SetPositionPlayback, {100, false, 0}}});
+    EXPECT_TRUE(device->calls().isEmpty());
+}
+
+TEST_F(CameraTest, PauseAndContinueSendOnlyWhatChangesTheState)
+{
+    runCommands({{Command::PausePlayback, {}}, // no archive play: nothing
+                 {Command::InitPlayback, {QDate(2026, 3, 4), 0, 0, true}},
+                 {Command::ContinuePlayback, {}},
+                 {Command::PausePlayback, {}},
+                 {Command::PausePlayback, {}},
+                 {Command::FastUpPlayback, {}},
+                 {Command::ContinuePlayback, {}},
+                 {Command::SlowDownPlayback, {}}});
+    QStringList controls;
+    for (const QString& c : device->calls())
+        if (c.startsWith("control"))
+            controls << c;
+    EXPECT_EQ(controls, (QStringList{"control 1", "control 4", "control 2", "control 3"}));
+}
+
+TEST_F(CameraTest, PlaybackMapListsTheDaysIntervals)
+{
+    device->intervals = {{10, 20, 1}, {30, 40, 2}};
+    QSignalSpy map(camera.get(), &FFmpegCamera::playBackMapReady);
+    runCommands({{Command::GetPlaybackMap, {}}});
+    ASSERT_EQ(map.count(), 1);
+    const QVariantList list = map.front().at(0).toList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1].value<ArchiveItem>().beginMinute, 30);
+    EXPECT_EQ(list[1].value<ArchiveItem>().recordType, 2);
+}
+
+TEST_F(CameraTest, PacketsReportTheMinuteFromTheThreshold)
+{
+    camera->setCurrent(true);
+    QSignalSpy minutes(camera.get(), &FFmpegCamera::minutesChanged);
+    camera->setMinuteThreshold(11, 0); // packets are of minute 10
+    camera->startThread();
+    camera->addCommand({Command::PlayLive, {true}});
+    QTest::qWait(150);
+    EXPECT_EQ(minutes.count(), 0);
+    camera->setMinuteThreshold(-1, 0);
+    ASSERT_TRUE(waitUntil([&] { return minutes.count() > 0; }));
+    EXPECT_EQ(minutes.front().at(0).toInt(), 10);
+    camera->addCommand({Command::StopLive, {}});
+}
+
+// --- Export ----------------------------------------------------------------------------------------
+
+class ExportTest : public CameraTest
+{
+protected:
+    struct Popup
+    {
+        QString kind;
+        int window;
+        QString text;
+    };
+
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        VideoNotifier& n = VideoNotifier::instance();
+        connections << QObject::connect(&n, &VideoNotifier::showWait,
+                                        [this](int w, const QString& t, int ctx, const QString&, bool c) {
+                                            popups.push_back({"wait", w, t});
+                                            EXPECT_EQ(ctx, VideoNotifier::ContextDownloading);
+                                            EXPECT_TRUE(c);
+                                        });
+        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, [this](int w, const QString& t) {
+            popups.push_back({"progress", w, t});
+        });
+        connections << QObject::connect(&n, &VideoNotifier::resumeArchivePlayback, [this](int w) {
+            popups.push_back({"resume", w, {}});
+        });
+        connections << QObject::connect(&n, &VideoNotifier::closeWait, [this](int w) {
+            popups.push_back({"close", w, {}});
+        });
+        connections << QObject::connect(&n, &VideoNotifier::showMessage,
+                                        [this](int w, const QString& t, int) {
+                                            popups.push_back({"message", w, t});
+                                        });
+    }
+
+    void TearDown() override
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+        CameraTest::TearDown();
+    }
+
+    void exportAndWait()
+    {
+        runCommands({{Command::InitPlayback, {QDate(2026, 5, 6), 0, 0, true}},
+                     {Command::ExportArchive, {QString("10:00"), QString("10:05")}}});
+        ASSERT_TRUE(waitUntil([&] { return !popups.empty() && popups.back().kind == "message"; }));
+    }
+
+    QStringList kinds() const
+    {
+        QStringList out;
+        for (const auto& p : popups)
+            out << p.kind;
+        return out;
+    }
+
+    std::vector<Popup> popups;
+    QList<QMetaObject::Connection> connections;
+};
+
+TEST_F(ExportTest, StagesReachTheWaitPopupAndTheEndSaysFinished)
+{
+    exportAndWait();
+    const ZSDK_ArchiveExportInfo request = device->lastExport();
+    EXPECT_EQ(request.begin.hour, 10);
+    EXPECT_EQ(request.end.minute, 5);
+    EXPECT_EQ(request.end.second, 59);
+    EXPECT_EQ(request.begin.day, 6);
+    ASSERT_NE(request.result, nullptr);
+    // 0, 40, 40, 100 while downloading: the repeated 40 shows once; converting 0 is shown although
+    // the previous report was also 0 percent at another stage.
+    EXPECT_EQ(kinds(), (QStringList{"wait", "progress", "progress", "progress", "progress", "progress",
+                                    "resume", "close", "message"}));
+    EXPECT_EQ(popups[0].text, "gui.elements.playback.download_stages.downloading 0%");
+    EXPECT_EQ(popups[4].text, "gui.elements.playback.download_stages.converting 0%");
+    EXPECT_EQ(popups.back().text, "gui.elements.playback.download_stages.finished");
+}
+
+TEST_F(ExportTest, AFailedExportIsShownAsAFailure)
+{
+    device->exportFailVendorCode = 77;
+    exportAndWait();
+    EXPECT_EQ(popups.back().text, "gui.elements.playback.download_stages.fault: 77");
+}
+
+TEST_F(ExportTest, AnExportFromAnExtraWindowReportsToThatWindow)
+{
+    camera->setWindowId(2);
+    exportAndWait();
+    for (const auto& p : popups)
+        EXPECT_EQ(p.window, 2) << p.kind.toStdString();
+}
+
+TEST_F(ExportTest, AFailedStartShowsTheExportError)
+{
+    device->failExportStart = true;
+    runCommands({{Command::ExportArchive, {QString("10:00"), QString("10:05")}}});
+    ASSERT_TRUE(waitUntil([&] { return popups.size() == 1; }));
+    EXPECT_EQ(popups[0].kind, "message");
+    EXPECT_EQ(popups[0].text, "gui.elements.playback.export_archive_error");
+    camera->stopExport(); // no handle: nothing is asked of the layer
+    EXPECT_EQ(device->count("export stop"), 0);
+}
+
+} // namespace

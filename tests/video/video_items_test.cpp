@@ -1,0 +1,220 @@
+#include "FixtureEncoder.h"
+#include "OpenGLRenders/OpenGLVideoStreamView.h"
+#include "VideoStreamView.h"
+#include "ZentravoH264Decoder.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A known picture of four patches (BT.601 limited range) whose width is not a multiple of 4 in any
+// plane: white | red on top, blue | black below.
+struct Patches
+{
+    static constexpr int kWidth = 202;
+    static constexpr int kHeight = 100;
+    std::vector<uint8_t> y = std::vector<uint8_t>(kWidth * kHeight);
+    std::vector<uint8_t> u = std::vector<uint8_t>(101 * 50);
+    std::vector<uint8_t> v = std::vector<uint8_t>(101 * 50);
+
+    Patches()
+    {
+        struct Yuv
+        {
+            uint8_t y, u, v;
+        };
+        const Yuv white{235, 128, 128}, red{81, 90, 240}, blue{41, 240, 110}, black{16, 128, 128};
+        for (int row = 0; row < kHeight; ++row)
+            for (int col = 0; col < kWidth; ++col) {
+                const bool top = row < kHeight / 2;
+                const bool left = col < kWidth / 2;
+                const Yuv c = top ? (left ? white : red) : (left ? blue : black);
+                y[size_t(row * kWidth + col)] = c.y;
+                if (row % 2 == 0 && col % 2 == 0) {
+                    u[size_t((row / 2) * 101 + col / 2)] = c.u;
+                    v[size_t((row / 2) * 101 + col / 2)] = c.v;
+                }
+            }
+    }
+
+    YuvPicture picture() const
+    {
+        YuvPicture p;
+        p.planes[0] = y.data();
+        p.planes[1] = u.data();
+        p.planes[2] = v.data();
+        p.strides[0] = kWidth;
+        p.strides[1] = 101;
+        p.strides[2] = 101;
+        p.width = kWidth;
+        p.height = kHeight;
+        return p;
+    }
+};
+
+class ItemWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(400, 200);
+        window.setColor(Qt::darkGreen);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <class Item> Item* addItem()
+    {
+        auto* item = new Item(window.contentItem());
+        item->setSize(QSizeF(400, 200));
+        return item;
+    }
+
+    QImage grab()
+    {
+        QCoreApplication::processEvents();
+        return window.grabWindow();
+    }
+
+    static void expectColour(const QImage& image, QPoint at, QColor expected, const char* what)
+    {
+        const QColor c = image.pixelColor(at);
+        EXPECT_NEAR(c.red(), expected.red(), 4) << what;
+        EXPECT_NEAR(c.green(), expected.green(), 4) << what;
+        EXPECT_NEAR(c.blue(), expected.blue(), 4) << what;
+    }
+
+    QQuickWindow window;
+};
+
+TEST_F(ItemWindow, OpenGLItemShowsKnownYuvPatchesAsRgb)
+{
+    auto* item = addItem<OpenGLVideoStreamView>();
+    item->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+    const Patches patches;
+    item->presentYuv(patches.picture());
+    const QImage shot = grab();
+    ASSERT_EQ(shot.size(), QSize(400, 200));
+    expectColour(shot, {100, 50}, QColor(255, 255, 255), "white, top left");
+    expectColour(shot, {300, 50}, QColor(255, 0, 0), "red, top right");
+    expectColour(shot, {100, 150}, QColor(0, 0, 255), "blue, bottom left");
+    expectColour(shot, {300, 150}, QColor(0, 0, 0), "black, bottom right");
+}
+
+TEST_F(ItemWindow, OpenGLItemIsBlackUntilTheFirstPictureAndKeepsItAfterClean)
+{
+    auto* item = addItem<OpenGLVideoStreamView>();
+    expectColour(grab(), {200, 100}, Qt::black, "new item");
+    item->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+    item->presentYuv(Patches().picture());
+    expectColour(grab(), {300, 50}, QColor(255, 0, 0), "picture");
+    item->clean();
+    expectColour(grab(), {300, 50}, QColor(255, 0, 0), "after clean");
+}
+
+TEST_F(ItemWindow, OpenGLItemFitsByAspectMode)
+{
+    auto* item = addItem<OpenGLVideoStreamView>();
+    item->setAspectRatio(IVideoStreamView::ASPECT_9_16); // 9:16 in a 400x200 item: 112.5 wide, centred
+    item->presentYuv(Patches().picture());
+    const QImage shot = grab();
+    expectColour(shot, {20, 100}, QColor(0, 0, 0), "left border");
+    expectColour(shot, {380, 100}, QColor(0, 0, 0), "right border");
+    expectColour(shot, {180, 50}, QColor(255, 255, 255), "picture's white patch");
+    expectColour(shot, {220, 50}, QColor(255, 0, 0), "picture's red patch");
+}
+
+TEST_F(ItemWindow, WheelZoomsAndDoubleClickResets)
+{
+    auto* item = addItem<OpenGLVideoStreamView>();
+    item->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+    item->presentYuv(Patches().picture());
+    QSignalSpy zoomMode(item, &OpenGLVideoStreamView::zoomModeChanged);
+    QSignalSpy doubleClick(item, &OpenGLVideoStreamView::doubleClickEvent);
+    // Zoom about the white patch's centre until white covers the whole window.
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent wheel(QPointF(100, 50), window.mapToGlobal(QPoint(100, 50)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(item, &wheel);
+    }
+    EXPECT_TRUE(item->zoomMode());
+    EXPECT_EQ(zoomMode.count(), 1);
+    QImage shot = grab();
+    expectColour(shot, {10, 10}, QColor(255, 255, 255), "zoomed, top left");
+    expectColour(shot, {390, 190}, QColor(255, 255, 255), "zoomed, bottom right");
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_FALSE(item->zoomMode());
+    EXPECT_EQ(doubleClick.count(), 1);
+    EXPECT_EQ(zoomMode.count(), 2);
+    shot = grab();
+    expectColour(shot, {300, 150}, QColor(0, 0, 0), "reset, black patch");
+    // A double click at zoom 1.0 still reports both signals.
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_EQ(doubleClick.count(), 2);
+    EXPECT_EQ(zoomMode.count(), 3);
+}
+
+TEST_F(ItemWindow, MouseDisabledItemTakesNoClicks)
+{
+    auto* item = addItem<OpenGLVideoStreamView>();
+    item->setMouseEnabled(false);
+    QSignalSpy doubleClick(item, &OpenGLVideoStreamView::doubleClickEvent);
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_EQ(doubleClick.count(), 0);
+}
+
+TEST_F(ItemWindow, PaintedItemShowsBlackAfterClean)
+{
+    auto* item = addItem<VideoStreamView>();
+    expectColour(grab(), {200, 100}, Qt::darkGreen, "new painted item paints nothing");
+    item->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+    item->clean();
+    expectColour(grab(), {200, 100}, Qt::black, "after clean");
+}
+
+// The whole painted path: fixture packets decoded, converted to RGB and painted.
+template <class Item> void decodeInto(Item* item, QQuickWindow& window)
+{
+    const FixtureEncoder::Spec spec{"odd", "libx264", AV_CODEC_ID_H264, 350, 200, 10, 0};
+    const auto packets = FixtureEncoder::encode(spec);
+    ZentravoH264Decoder decoder({[] { return std::unique_ptr<AudioSink>(); }, [] { return false; }});
+    decoder.setVideoOutput(item);
+    decoder.init(spec.width, spec.height, spec.codec);
+    for (const auto& p : packets) {
+        MediaPacket m;
+        m.data = p.data;
+        m.frameKind = p.keyFrame ? 1 : 3;
+        decoder.pushPacket(m);
+    }
+    QTest::qWait(300);
+    decoder.reset();
+    QTest::qWait(50);
+    (void)window;
+}
+
+TEST_F(ItemWindow, BothItemsShowADecodedStreamTheSameWay)
+{
+    auto* gl = addItem<OpenGLVideoStreamView>();
+    gl->setSize(QSizeF(200, 200));
+    auto* painted = addItem<VideoStreamView>();
+    painted->setSize(QSizeF(200, 200));
+    painted->setX(200);
+    decodeInto(gl, window);
+    decodeInto(painted, window);
+    // Mode 1 of 16:9 in a 200x200 item: rows 43..156; red above the middle, blue below.
+    const QImage shot = grab();
+    for (int x : {100, 300}) {
+        expectColour(shot, {x + 60, 70}, QColor(255, 0, 0), "red half");
+        expectColour(shot, {x - 60, 140}, QColor(0, 0, 255), "blue half");
+    }
+    expectColour(shot, {100, 20}, Qt::black, "the OpenGL item clears its letterbox");
+    expectColour(shot, {300, 20}, Qt::darkGreen, "the painted item paints only the picture");
+    shot.save(QStringLiteral("video_items_both.png"));
+}
+
+} // namespace

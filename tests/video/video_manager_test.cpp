@@ -1,0 +1,236 @@
+#include "ConnectionInfo.h"
+#include "DeviceTree/Items.h"
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
+#include "FakeDevice.h"
+#include "WaitUntil.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+ConnectionInfo source(const QString& address, int channel, int udid = 1, int type = 1, int port = 0)
+{
+    ConnectionInfo c;
+    c.address = address;
+    c.channel = channel;
+    c.udid = udid;
+    c.connectionType = type;
+    c.mediaPort = port;
+    c.login = "admin";
+    c.password = "secret";
+    return c;
+}
+
+struct OrderCase
+{
+    const char* name;
+    ConnectionInfo a;
+    ConnectionInfo b;
+    bool aBeforeB;
+    bool bBeforeA;
+};
+
+class ConnectionOrdering : public testing::TestWithParam<OrderCase>
+{};
+
+TEST_P(ConnectionOrdering, SharesOneKeyPerDevice)
+{
+    const OrderCase& c = GetParam();
+    EXPECT_EQ(c.a < c.b, c.aBeforeB) << c.name;
+    EXPECT_EQ(c.b < c.a, c.bBeforeA) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionOrdering,
+    testing::Values(
+        OrderCase{"channels of one device are equal", source("192.168.1.10", 0), source("192.168.1.10", 5),
+                  false, false},
+        OrderCase{"media port 0 before 80", source("192.168.1.10", 0), source("192.168.1.10", 0, 1, 1, 80),
+                  true, false},
+        OrderCase{"udid first", source("192.168.1.200", 0, 1), source("192.168.1.10", 0, 3), true, false},
+        OrderCase{"IP before MAC", source("9.9.9.9", 0, 1, 1), source("00:11:22:33:44:55", 0, 1, 2), true,
+                  false},
+        OrderCase{"last octet weighs most", source("192.168.1.10", 0), source("10.0.0.11", 0), true, false},
+        OrderCase{"MAC by value", source("00:00:00:00:00:01", 0, 1, 2), source("01:00:00:00:00:00", 0, 1, 2),
+                  false, true},
+        OrderCase{"unparsable parts count 0", source("a.b.c.d", 0), source("0.0.0.0", 0), false, false},
+        OrderCase{"other kinds are equal", source("x", 0, 1, 3), source("y", 0, 1, 3), false, false}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+ZentravoH264Decoder::AudioOutput noAudio()
+{
+    return {[] { return std::unique_ptr<AudioSink>(); }, [] { return false; }};
+}
+
+class ManagerTest : public testing::Test
+{
+protected:
+    std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
+    FFmpegCameraManager manager{device, noAudio()};
+
+    void TearDown() override { manager.clean(); }
+};
+
+TEST_F(ManagerTest, OneLoginPerDeviceAcrossCameras)
+{
+    manager.createCameras({source("192.168.1.10", 0), source("192.168.1.10", 1), source("192.168.1.11", 0)},
+                          {}, true);
+    EXPECT_EQ(manager.getChannelsCount(), 3);
+    EXPECT_EQ(device->count("login"), 2);
+    EXPECT_EQ(manager.getLoginID(0), manager.getLoginID(1));
+    EXPECT_NE(manager.getLoginID(0), manager.getLoginID(2));
+    EXPECT_NE(manager.getLoginID(0), nullptr);
+    EXPECT_EQ(manager.getChannel(1), 1);
+    EXPECT_EQ(manager.currentChannel(), 0);
+    manager.clean();
+    EXPECT_EQ(device->count("logout"), 2);
+    EXPECT_EQ(manager.getChannelsCount(), 0);
+}
+
+TEST_F(ManagerTest, AKnownLoginIsNotLoggedInAgain)
+{
+    LoginMap known;
+    known.insert(source("192.168.1.10", 0), reinterpret_cast<ZSDK_LoginId>(0x77));
+    manager.createCameras({source("192.168.1.10", 3)}, known, true);
+    EXPECT_EQ(device->count("login"), 0);
+    EXPECT_EQ(manager.getLoginID(0), reinterpret_cast<ZSDK_LoginId>(0x77));
+    manager.clean();
+    EXPECT_EQ(device->calls(), QStringList{"logout 77"});
+}
+
+TEST_F(ManagerTest, AFailedLoginStillGivesTheWindowItsCameras)
+{
+    manager.createCameras({source("10.0.0.99", 0), source("10.0.0.99", 1)}, {}, true);
+    EXPECT_EQ(manager.getChannelsCount(), 2);
+    EXPECT_EQ(manager.getLoginID(0), nullptr);
+    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    manager.playLive(1, false);
+    ASSERT_TRUE(waitUntil([&] { return message.count() == 2; }));
+    EXPECT_EQ(message.at(1).at(0).toInt(), 1);
+}
+
+TEST_F(ManagerTest, QueriesOutsideTheListsAnswerTheirDefaults)
+{
+    EXPECT_TRUE(manager.isDeviseDVR()); // no camera
+    EXPECT_EQ(manager.getBrightness(), 50);
+    EXPECT_EQ(manager.getContrast(), 50);
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    EXPECT_FALSE(manager.isDeviseDVR());
+    EXPECT_EQ(manager.getChannel(5), -1);
+    EXPECT_EQ(manager.getLoginID(5), nullptr);
+    EXPECT_FALSE(manager.getSnapshot(5, "/tmp", false));
+    manager.setCurrentChannel(-1);
+    manager.setBrightness(80); // no current camera: nothing happens
+    EXPECT_EQ(manager.getBrightness(), 50);
+    manager.setCurrentChannel(0);
+    manager.setBrightness(80);
+    EXPECT_EQ(manager.getBrightness(), 80);
+}
+
+TEST_F(ManagerTest, CleanOnAnEmptyManagerStillAnnouncesNoChannel)
+{
+    QSignalSpy channel(&manager, &FFmpegCameraManager::currentChannelChanged);
+    manager.clean();
+    ASSERT_EQ(channel.count(), 1);
+    EXPECT_EQ(channel.front().at(0).toInt(), -1);
+}
+
+TEST_F(ManagerTest, RemovingACameraKeepsTheOthersIndexes)
+{
+    manager.createCameras({source("192.168.1.10", 0), source("192.168.1.10", 1), source("192.168.1.10", 2)},
+                          {}, true);
+    manager.removeCamera(0);
+    EXPECT_EQ(manager.getChannelsCount(), 2);
+    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    manager.playLive(0, false); // the old camera 1, which goes on naming itself 1
+    ASSERT_TRUE(waitUntil([&] { return message.count() >= 1; }));
+    EXPECT_EQ(message.front().at(0).toInt(), 1);
+}
+
+TEST_F(ManagerTest, AppendedCameraReusesTheDevicesLogin)
+{
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    DeviceTree::ViewChannel channel;
+    channel.channelID = 4;
+    channel.device.address = "192.168.1.10";
+    channel.device.connectionType = DeviceTree::ConnectionType::IP;
+    channel.device.udid = DeviceTree::UDID::NETSDK;
+    manager.appendCamera(QVariant::fromValue(channel));
+    EXPECT_EQ(manager.getChannelsCount(), 2);
+    EXPECT_EQ(device->count("login"), 1);
+}
+
+TEST_F(ManagerTest, QmlInitTakesIpAndMacChannelsOnly)
+{
+    DeviceTree::ViewChannel ip;
+    ip.channelID = 2;
+    ip.device.address = "192.168.1.20";
+    ip.device.connectionType = DeviceTree::ConnectionType::IP;
+    ip.device.udid = DeviceTree::UDID::NETSDK;
+    ip.device.login = "admin";
+    ip.device.password = QString::fromUtf8("pässwörd");
+    DeviceTree::ViewChannel unknown = ip;
+    unknown.device.connectionType = DeviceTree::ConnectionType::Unknown;
+    manager.qmlInit({QVariant::fromValue(ip), QVariant::fromValue(unknown), QVariant(42)});
+    EXPECT_EQ(manager.getChannelsCount(), 1);
+    EXPECT_EQ(manager.getChannel(0), 2);
+    EXPECT_EQ(device->calls().value(0), "login 192.168.1.20 1");
+}
+
+TEST_F(ManagerTest, SoundIsOnForOneCameraAtMost)
+{
+    manager.createCameras({source("192.168.1.10", 0), source("192.168.1.10", 1), source("192.168.1.10", 2)},
+                          {}, true);
+    auto soundOn = [&] {
+        std::vector<bool> on;
+        for (int i = 0; i < 3; ++i)
+            on.push_back(manager.camera(i)->decoder().soundOn());
+        return on;
+    };
+    manager.switchSound(1, true);
+    EXPECT_EQ(soundOn(), (std::vector<bool>{false, true, false}));
+    manager.switchSound(2, true);
+    EXPECT_EQ(soundOn(), (std::vector<bool>{false, false, true}));
+    manager.switchSound(7, true); // not a position: every camera silent
+    EXPECT_EQ(soundOn(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(ManagerTest, InitOnItsOwnThreadEndsWithInitFinished)
+{
+    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+    manager.startInit({source("192.168.1.10", 0), source("192.168.1.10", 1)}, {}, true);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(manager.getChannelsCount(), 2);
+    EXPECT_EQ(manager.currentChannel(), 0);
+}
+
+// A window cleaned while its logins still run: the cameras and logins that arrive afterwards are
+// released, never installed.
+TEST_F(ManagerTest, LoginsArrivingAfterACleanAreReleased)
+{
+    device->loginDelayMs = 300;
+    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+    manager.startInit({source("192.168.1.10", 0), source("192.168.1.11", 0)}, {}, true);
+    QThread::msleep(100);
+    manager.clean();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(manager.getChannelsCount(), 0);
+    EXPECT_EQ(device->count("login"), 2);
+    EXPECT_EQ(device->count("logout"), 2);
+}
+
+TEST(WindowsList, OneManagerPerWindow)
+{
+    auto& list = FFmpegCameraManagerWindowsList::instance();
+    FFmpegCameraManager* three = list.getManager(3);
+    EXPECT_EQ(list.getManager(3), three);
+    EXPECT_EQ(list.getWindowsIDByManager(three), 3);
+    EXPECT_EQ(three->windowId(), 3);
+    EXPECT_EQ(list.getMainManager(), list.getManager(0));
+    FFmpegCameraManager stranger;
+    EXPECT_EQ(list.getWindowsIDByManager(&stranger), -1);
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "ALaw.h"
+#include "LumaAdjustment.h"
+#include "PacketQueue.h"
+#include "PictureGeometry.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// --- A-law ---------------------------------------------------------------------------------------
+
+struct ALawCase
+{
+    uint8_t code;
+    int16_t linear;
+};
+
+class ALawTable : public testing::TestWithParam<ALawCase>
+{};
+
+TEST_P(ALawTable, ExpandsToG711Linear)
+{
+    EXPECT_EQ(ALaw::toLinear(GetParam().code), GetParam().linear);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ALawTable,
+                         testing::Values(ALawCase{0xD5, 8}, ALawCase{0x55, -8}, ALawCase{0xAA, 32256},
+                                         ALawCase{0x2A, -32256}, ALawCase{0x80, 5504}, ALawCase{0x00, -5504},
+                                         ALawCase{0xD4, 24}, ALawCase{0xC5, 264}));
+
+TEST(ALaw, IsOddSymmetricOverAllCodes)
+{
+    for (int code = 0; code < 256; ++code)
+        EXPECT_EQ(ALaw::toLinear(uint8_t(code)), -ALaw::toLinear(uint8_t(code ^ 0x80))) << code;
+}
+
+// --- Brightness and contrast -------------------------------------------------------------------
+
+struct PercentCase
+{
+    int percent;
+    int brightness;
+    int brightnessReadBack;
+    int contrastReadBack;
+};
+
+class BrightnessContrastTable : public testing::TestWithParam<PercentCase>
+{};
+
+TEST_P(BrightnessContrastTable, MapsPercentBothWays)
+{
+    const PercentCase& c = GetParam();
+    const int stored = LumaAdjustment::brightnessFromPercent(c.percent);
+    EXPECT_EQ(stored, c.brightness);
+    EXPECT_EQ(LumaAdjustment::brightnessToPercent(stored), c.brightnessReadBack);
+    EXPECT_EQ(LumaAdjustment::contrastToPercent(LumaAdjustment::contrastFromPercent(c.percent)),
+              c.contrastReadBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Percent, BrightnessContrastTable,
+                         testing::Values(PercentCase{50, 0, 50, 50}, PercentCase{0, -127, 0, 0},
+                                         PercentCase{100, 128, 100, 100}, PercentCase{51, 3, 50, 50},
+                                         PercentCase{1, -124, 1, 0}, PercentCase{99, 125, 98, 99}));
+
+TEST(LumaAdjustment, NeutralValuesAreExact)
+{
+    EXPECT_EQ(LumaAdjustment::contrastFromPercent(50), 0.0f);
+    for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(LumaAdjustment::adjust(uint8_t(v), 0, 0.0f), v);
+}
+
+struct AdjustCase
+{
+    uint8_t in;
+    int brightness;
+    float contrast;
+    uint8_t out;
+};
+
+class AdjustTable : public testing::TestWithParam<AdjustCase>
+{};
+
+TEST_P(AdjustTable, ClampsContrastThenBrightness)
+{
+    const AdjustCase& c = GetParam();
+    EXPECT_EQ(LumaAdjustment::adjust(c.in, c.brightness, c.contrast), c.out);
+    EXPECT_EQ(LumaAdjustment::makeTable(c.brightness, c.contrast)[c.in], c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AdjustTable,
+                         testing::Values(AdjustCase{100, 28, 0.0f, 128}, AdjustCase{250, 28, 0.0f, 255},
+                                         AdjustCase{10, -127, 0.0f, 0}, AdjustCase{100, 0, 1.0f, 200},
+                                         AdjustCase{200, 0, 1.0f, 255}, AdjustCase{200, -100, 1.0f, 155},
+                                         AdjustCase{100, 0, -0.5f, 50}, AdjustCase{101, 0, 0.02f, 103}));
+
+TEST(LumaAdjustment, ApplyWritesOnlyTheDestination)
+{
+    const uint8_t src[2 * 6] = {10, 20, 30, 99, 99, 99, 40, 50, 60, 99, 99, 99};
+    uint8_t dst[3 * 2] = {};
+    const auto table = LumaAdjustment::makeTable(5, 0.0f);
+    LumaAdjustment::applyTable(table, src, 6, dst, 3, 3, 2);
+    const uint8_t expected[6] = {15, 25, 35, 45, 55, 65};
+    EXPECT_TRUE(std::equal(dst, dst + 6, expected));
+    EXPECT_EQ(src[0], 10);
+}
+
+// --- Picture fitting, pan and zoom ------------------------------------------------------------
+
+struct FitCase
+{
+    const char* name;
+    QSizeF item;
+    QSizeF picture;
+    int mode;
+    QRectF expected;
+};
+
+class FitTable : public testing::TestWithParam<FitCase>
+{};
+
+TEST_P(FitTable, PlacesThePicture)
+{
+    const FitCase& c = GetParam();
+    const QRectF r = PictureGeometry::fit(c.item, c.picture, c.mode);
+    EXPECT_NEAR(r.x(), c.expected.x(), 1e-6) << c.name;
+    EXPECT_NEAR(r.y(), c.expected.y(), 1e-6) << c.name;
+    EXPECT_NEAR(r.width(), c.expected.width(), 1e-6) << c.name;
+    EXPECT_NEAR(r.height(), c.expected.height(), 1e-6) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FitTable,
+    testing::Values(FitCase{"fill stretches", {800, 600}, {704, 576}, 0, {0, 0, 800, 600}},
+                    FitCase{"16:9 of 704x576", {800, 600}, {704, 576}, 1, {0, 75, 800, 450}},
+                    FitCase{"9:16 portrait", {800, 600}, {360, 640}, 2, {231.25, 0, 337.5, 600}},
+                    FitCase{
+                        "own proportions", {800, 600}, {704, 576}, 3, {33.333333333, 0, 733.333333333, 600}},
+                    FitCase{"own, wide item", {1000, 100}, {200, 100}, 7, {400, 0, 200, 100}}));
+
+TEST(PanLimits, AtZoomOneThePictureStaysCentred)
+{
+    const QRectF fitted(0, 75, 800, 450);
+    EXPECT_EQ(PictureGeometry::clampPan({800, 600}, fitted, 1.0f, {120, -40}), QPointF(0, 0));
+}
+
+TEST(PanLimits, DragPastAnEdgeStopsAtTheBorder)
+{
+    const QSizeF item(800, 600);
+    const QRectF fitted(0, 0, 800, 600);
+    // Zoom 2: the picture is 1600 wide; the left edge can reach 0, not beyond.
+    EXPECT_EQ(PictureGeometry::clampPan(item, fitted, 2.0f, {900, 0}), QPointF(400, 0));
+    EXPECT_EQ(PictureGeometry::clampPan(item, fitted, 2.0f, {-900, 0}), QPointF(-400, 0));
+    EXPECT_EQ(PictureGeometry::clampPan(item, fitted, 2.0f, {100, -50}), QPointF(100, -50));
+    const QRectF shown = PictureGeometry::zoomedRect(fitted, 2.0f, {400, 0});
+    EXPECT_EQ(shown.left(), 0);
+}
+
+TEST(Wheel, OneNotchAddsZoomAndKeepsThePointUnderTheCursor)
+{
+    const QSizeF item(100, 100);
+    const QPointF cursor(75, 30);
+    const PictureGeometry::ZoomStep step = PictureGeometry::wheel(item, 1.0f, {}, 120, cursor);
+    EXPECT_FLOAT_EQ(step.zoom, 1.075f);
+    const QRectF fitted(0, 0, 100, 100);
+    const QRectF before = PictureGeometry::zoomedRect(fitted, 1.0f, {});
+    const QRectF after = PictureGeometry::zoomedRect(fitted, step.zoom, step.pan);
+    const double fxBefore = (cursor.x() - before.left()) / before.width();
+    const double fxAfter = (cursor.x() - after.left()) / after.width();
+    const double fyBefore = (cursor.y() - before.top()) / before.height();
+    const double fyAfter = (cursor.y() - after.top()) / after.height();
+    EXPECT_NEAR(fxBefore, fxAfter, 1e-6);
+    EXPECT_NEAR(fyBefore, fyAfter, 1e-6);
+}
+
+TEST(Wheel, ZoomStaysBetweenOneAndFour)
+{
+    ZoomPanState state;
+    EXPECT_FALSE(state.wheel({100, 100}, -120, {50, 50})); // down at 1.0: nothing changes
+    EXPECT_FLOAT_EQ(state.zoom(), 1.0f);
+    EXPECT_TRUE(state.wheel({100, 100}, 120, {50, 50}));
+    EXPECT_TRUE(state.zoomMode());
+    for (int i = 0; i < 100; ++i)
+        state.wheel({100, 100}, 120, {50, 50});
+    EXPECT_FLOAT_EQ(state.zoom(), 4.0f);
+    for (int i = 0; i < 100; ++i)
+        state.wheel({100, 100}, -120, {50, 50});
+    EXPECT_FLOAT_EQ(state.zoom(), 1.0f);
+    EXPECT_FALSE(state.zoomMode());
+}
+
+// --- Packet queue -------------------------------------------------------------------------------
+
+PacketPtr makePacket(int tag)
+{
+    PacketPtr p(av_packet_alloc());
+    av_new_packet(p.get(), 4);
+    p->data[0] = uint8_t(tag);
+    return p;
+}
+
+TEST(PacketQueue, RefusesPacketsWhileStopped)
+{
+    PacketQueue queue(4, PacketQueue::Overflow::DropOldest);
+    EXPECT_FALSE(queue.push(makePacket(1), true));
+    queue.start();
+    EXPECT_TRUE(queue.push(makePacket(2), true));
+    EXPECT_EQ(queue.size(), 1u);
+}
+
+TEST(PacketQueue, VideoOverflowRestartsAtTheNextKeyFrame)
+{
+    PacketQueue queue(3, PacketQueue::Overflow::DropUntilKeyFrame);
+    queue.start();
+    queue.push(makePacket(0), true);
+    queue.push(makePacket(1), false);
+    queue.push(makePacket(2), false);
+    EXPECT_FALSE(queue.push(makePacket(3), false)); // full: queue dropped, wait for a key frame
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_FALSE(queue.push(makePacket(4), false));
+    EXPECT_TRUE(queue.push(makePacket(5), true));
+    EXPECT_TRUE(queue.push(makePacket(6), false));
+    EXPECT_EQ(queue.dropped(), 5u);
+    PacketQueue::Entry e;
+    ASSERT_EQ(queue.pop(e, 0), PacketQueue::PopResult::Packet);
+    EXPECT_EQ(e.packet->data[0], 5);
+}
+
+TEST(PacketQueue, AudioOverflowDropsTheOldest)
+{
+    PacketQueue queue(2, PacketQueue::Overflow::DropOldest);
+    queue.start();
+    for (int i = 0; i < 5; ++i)
+        queue.push(makePacket(i), true);
+    PacketQueue::Entry e;
+    ASSERT_EQ(queue.pop(e, 0), PacketQueue::PopResult::Packet);
+    EXPECT_EQ(e.packet->data[0], 3);
+    EXPECT_EQ(queue.dropped(), 3u);
+}
+
+TEST(PacketQueue, FlushAdvancesTheSerial)
+{
+    PacketQueue queue(4, PacketQueue::Overflow::DropOldest);
+    queue.start();
+    queue.push(makePacket(1), true);
+    PacketQueue::Entry taken;
+    ASSERT_EQ(queue.pop(taken, 0), PacketQueue::PopResult::Packet);
+    queue.push(makePacket(2), true);
+    queue.flush();
+    EXPECT_NE(taken.serial, queue.serial());
+    EXPECT_EQ(queue.pop(taken, 10), PacketQueue::PopResult::TimedOut);
+}
+
+TEST(PacketQueue, AbortWakesAWaitingReader)
+{
+    PacketQueue queue(4, PacketQueue::Overflow::DropOldest);
+    queue.start();
+    PacketQueue::PopResult result = PacketQueue::PopResult::Packet;
+    std::thread reader([&] {
+        PacketQueue::Entry e;
+        result = queue.pop(e);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.abort();
+    reader.join();
+    EXPECT_EQ(result, PacketQueue::PopResult::Aborted);
+}
+
+} // namespace
