@@ -124,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Table, CloudLoginChecks,
                                            CloudLoginCase{{"", "", "", "", false}, 59},
                                            CloudLoginCase{{"key", "", "pw", "", false}, 60}));
 
-TEST(CloudFolder, AnEmptyGroupIsFalseWithCodeZero)
+TEST(CloudFolder, AnEmptyGroupIsABadArgument)
 {
     ASSERT_TRUE(ZSDK_init(nullptr));
     ZSDK_CloudUserDeviceList list;
     ZSDK_CloudUserInfo folder;
     ZSDK_Result result{9, 9, 9};
     EXPECT_FALSE(ZSDK_cloud_getUserDeviceList(&list, &folder, &result));
-    EXPECT_EQ(result.code, ZSDK_OK);
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
     ZSDK_cleanup(nullptr);
 }
 

@@ -61,6 +61,7 @@ TEST_F(CloudExports, LoginThenFolders)
     EXPECT_EQ(list.devices.size(), 1u);
     ZSDK_CloudUserInfo unknown{"", "999"};
     EXPECT_FALSE(ZSDK_cloud_getUserDeviceList(&list, &unknown, &result));
+    EXPECT_NE(result.code, 0) << "a failed listing must not look like success";
 }
 
 TEST_F(CloudExports, WrongPasswordOfTheSimulatedAccount)

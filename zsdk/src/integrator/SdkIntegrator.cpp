@@ -321,13 +321,18 @@ bool SdkIntegrator::cloudGetUserDeviceList(ZSDK_CloudUserDeviceList* list, const
         if (!list || !folder) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
+        // A folder request without a folder is a bad argument, and a failed listing is never
+        // reported with code 0: callers tell failure from an empty folder by the code.
         if (folder->groupId.empty()) {
-            return false;
+            return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
         if (!apiCloud_) {
             return failWith(local, missingCloudClientCode());
         }
-        return apiCloud_->getUserDeviceList(*list, *folder);
+        if (!apiCloud_->getUserDeviceList(*list, *folder)) {
+            return failWith(local, ZSDK_ERR_FAILED);
+        }
+        return true;
     });
 }
 
