@@ -196,7 +196,7 @@ void Device::serveSession(Worker& worker, const zvendor::Message& first)
             if (!sendJson(worker.socket, wire::Kind::Reply, message.header.id, reply))
                 break;
             if (op == "control" && reply.value("ok", false) && request->value("action", "") == "reboot")
-                scheduleReboot(config_.raw.value("rebootSeconds", 3));
+                scheduleReboot(rebootTime());
             if (op == "logout")
                 break;
         }
@@ -454,7 +454,57 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
     --activeStreams_;
 }
 
-void Device::scheduleReboot(int seconds)
+std::chrono::milliseconds Device::rebootTime() const
+{
+    const json seconds = config_.raw.value("rebootSeconds", json(3));
+    return std::chrono::milliseconds(seconds.is_number() ? static_cast<long>(seconds.get<double>() * 1000)
+                                                         : 3000);
+}
+
+void Device::reboot()
+{
+    scheduleReboot(rebootTime());
+}
+
+std::string Device::address() const
+{
+    std::lock_guard lock(stateMutex_);
+    return config_.address;
+}
+
+bool Device::acceptsCredentials(const std::string& user, const std::string& password) const
+{
+    std::lock_guard lock(stateMutex_);
+    return user == credentials_.user && password == credentials_.password;
+}
+
+json Device::networkSettings() const
+{
+    std::lock_guard lock(stateMutex_);
+    return sections_.value("network", json::object());
+}
+
+void Device::setNetworkSettings(const json& network)
+{
+    const std::string current = address();
+    const std::string wanted = network.value("address", current);
+    const bool moving = wanted != current;
+    const bool wasOnline = online_;
+    if (moving)
+        setOnline(false);
+    {
+        std::lock_guard life(lifeMutex_);
+        std::lock_guard lock(stateMutex_);
+        json& stored = sections_["network"];
+        for (const auto& [key, value] : network.items())
+            stored[key] = value;
+        config_.address = wanted;
+    }
+    if (moving && wasOnline)
+        setOnline(true);
+}
+
+void Device::scheduleReboot(std::chrono::milliseconds away)
 {
     std::lock_guard lock(rebootMutex_);
     if (stopping_ || rebooting_)
@@ -462,10 +512,10 @@ void Device::scheduleReboot(int seconds)
     if (rebootThread_.joinable())
         rebootThread_.join(); // the previous reboot has ended
     rebooting_ = true;
-    rebootThread_ = std::thread([this, seconds] {
+    rebootThread_ = std::thread([this, away] {
         setOnline(false);
         std::unique_lock wait(rebootMutex_);
-        rebootWake_.wait_for(wait, std::chrono::seconds(seconds), [this] { return stopping_.load(); });
+        rebootWake_.wait_for(wait, away, [this] { return stopping_.load(); });
         const bool stopping = stopping_;
         wait.unlock();
         if (!stopping)

@@ -16,8 +16,10 @@ Site::Site(SiteConfig config, SiteOptions options)
     for (const auto& device : config_.devices)
         devices_.push_back(std::make_unique<Device>(device, media_));
     for (const auto& factory : options_.services) {
-        if (auto service = factory(config_))
+        if (auto service = factory(config_)) {
+            service->attach(*this);
             services_.push_back(std::move(service));
+        }
     }
 }
 

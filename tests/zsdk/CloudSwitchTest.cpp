@@ -15,6 +15,13 @@ static const bool kWithoutCloudClient = [] {
 
 namespace {
 
+// These checks run with no LAN search manager installed, so that no search reaches the
+// network; the search manager's own codes are tested in tests/zsdk/search.
+const bool kWithoutSearchManager = [] {
+    zsdk::setSearchManagerFactory({});
+    return true;
+}();
+
 class CloudSwitch : public ::testing::Test
 {
 protected:

@@ -21,6 +21,13 @@ using zsdk::testing::BackendLog;
 using zsdk::testing::LoginScript;
 using zsdk::testing::ScopedBackend;
 
+// These checks run with no LAN search manager installed, so that no search reaches the
+// network; the search manager's own codes are tested in tests/zsdk/search.
+const bool kWithoutSearchManager = [] {
+    zsdk::setSearchManagerFactory({});
+    return true;
+}();
+
 constexpr ZSDK_Error kNone = -1; // the function has no such form
 
 // Calls one exported function with valid arguments (valid == true) or with a missing or

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -49,7 +50,7 @@ public:
 
     const DeviceConfig& config() const { return config_; }
     const std::string& id() const { return config_.id; }
-    std::string address() const { return config_.address; }
+    std::string address() const;
     std::uint16_t port() const { return port_; }
 
     FaultTable& faults() { return faults_; }
@@ -60,6 +61,16 @@ public:
     int activeStreams() const { return activeStreams_; }
     // Device wall clock (its local time) in microseconds since 1970.
     std::int64_t deviceTimeUs() const;
+
+    // What the LAN search reaches without a session: a check of the credentials, the address
+    // settings ("network" section) and a restart.
+    bool acceptsCredentials(const std::string& user, const std::string& password) const;
+    nlohmann::json networkSettings() const;
+    // Stores the address settings; a new "address" takes effect at once: the device listens
+    // there from then on (with its port), and its open connections end.
+    void setNetworkSettings(const nlohmann::json& network);
+    // Goes away for the site's "rebootSeconds" (fractions allowed) and comes back.
+    void reboot();
 
     // Used by the connection workers.
     struct Worker;
@@ -75,7 +86,8 @@ private:
     void dropConnections();
     void listen();
     void reapWorkers(bool all);
-    void scheduleReboot(int seconds);
+    void scheduleReboot(std::chrono::milliseconds away);
+    std::chrono::milliseconds rebootTime() const;
 
     DeviceConfig config_;
     MediaLibrary& media_;

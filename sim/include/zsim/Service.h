@@ -13,6 +13,8 @@
 
 namespace zsim {
 
+class Site;
+
 struct Endpoint
 {
     std::string name;    // what listens there ("control", "device recorder1", "cloud", ...)
@@ -31,6 +33,9 @@ public:
     virtual std::vector<Endpoint> endpoints() const = 0;
     // What the control interface shows of the service.
     virtual nlohmann::json stateJson() const { return nlohmann::json::object(); }
+    // Called once by the site that owns the service, before start(); a service that acts on the
+    // site's devices keeps it.
+    virtual void attach(Site& site) { (void)site; }
 };
 
 // Makes the service from the site (nullptr when the site does not ask for it).

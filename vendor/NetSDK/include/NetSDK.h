@@ -184,6 +184,33 @@ NETSDK_API bool NetSdk_ControlDevice(int32_t login, int32_t type, int32_t waitMs
  * calling thread; 0 elsewhere. For latency measurements. */
 NETSDK_API uint64_t NetSdk_CurrentFrameSendTimeNs(void);
 
+/* --- LAN device search --------------------------------------------------------------------------- */
+
+#define NETSDK_ORD_SEARCH_DEVICE 106 /* H264_DVR_SearchDevice_V2 */
+
+/* One device found by H264_DVR_SearchDevice_V2 (304 bytes). Addresses are IPv4 values with the
+ * first octet in the lowest-order byte. */
+typedef struct NetsdkSearchRecord
+{
+    char hostName[64];      /* 0 */
+    uint32_t ip;            /* 64 */
+    uint32_t netmask;       /* 68 */
+    uint32_t gateway;       /* 72 */
+    uint8_t reserved1[164]; /* 76 */
+    int32_t port;           /* 240: the device's port */
+    uint8_t reserved2[25];  /* 244 */
+    char mac[32];           /* 269: "aa:bb:cc:dd:ee:ff", NUL-terminated */
+    uint8_t reserved3[3];   /* 301 */
+} NetsdkSearchRecord;
+
+/* Receives one device; the record is valid during the call only. */
+typedef void (*NetsdkSearchCallback)(const NetsdkSearchRecord* device, void* user);
+
+/* Searches the LAN for up to waitMs and calls the callback once per device found, on the calling
+ * thread; every call is made before it returns. Non-zero: done (also when nothing was found);
+ * 0: failed, last error set. */
+NETSDK_API int32_t H264_DVR_SearchDevice_V2(NetsdkSearchCallback callback, void* user, int32_t waitMs);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 
 #include "ConfigCommands.h"
 #include "FrameRecord.h"
+#include "LastError.h"
 #include "zvendor/Connection.h"
 #include "zvendor/HandleTable.h"
 #include "zvendor/MediaStream.h"
@@ -124,6 +125,11 @@ std::optional<json> ask(std::int32_t loginHandle, json request, std::int32_t wai
 }
 
 } // namespace
+
+void netsdk::setLastError(std::int32_t error)
+{
+    tLastError = error;
+}
 
 static_assert(sizeof(NetsdkDeviceRecord) == 832);
 static_assert(offsetof(NetsdkDeviceRecord, analogChannels) == 288);

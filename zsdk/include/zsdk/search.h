@@ -37,7 +37,10 @@ enum ZSDK_Search_ScanEvent : int32_t
 
 // Receives the search events on the layer's search threads. device is the layer's and
 // valid during the call only (null except for DEVICE_FOUND). The callback must not call
-// any exported function, and so must not start or stop a search.
+// any exported function, and so must not start or stop a search: FINISHED and the vendor
+// phase's devices are delivered with the search's locks held, and a stop waits for the
+// thread that runs the callback. Copy the event and hand it to a thread of your own.
+// Each device is reported once per phase.
 typedef void (*ZSDK_Search_ScanCallback)(ZSDK_Search_ScanEvent event, const ZSDK_Search_DeviceInfo* device,
                                          void* userData);
 
@@ -48,7 +51,9 @@ struct ZSDK_Search_ScanInfo
     std::string password;                        // for those logins; never logged
     ZSDK_Search_ScanCallback callback = nullptr; // required
     void* userData = nullptr;                    // handed back unchanged with every event
-    bool noLogin = false;                        // report only the search library's devices
+    // Report only the search library's devices. When false, user and password are sent
+    // to every device that answers the vendor searches, unchecked.
+    bool noLogin = false;
 };
 
 // A device addressed by MAC address with its credentials.
@@ -83,7 +88,9 @@ ZSDK_EXTERN_C_BEGIN
 ZSDK_API bool ZSDK_search_startScan(const ZSDK_Search_ScanInfo* info, ZSDK_Result* result);
 // Stops a running search. Always true.
 ZSDK_API bool ZSDK_search_stopScan(ZSDK_Result* result);
-// Finds the device with info->mac and fills info->device. Codes 41, 5, 42, 43.
+// Finds the device with info->mac and fills info->device; waits up to time-out kind 6.
+// Codes 41, 5, 42, 43. With the cloud functions off it answers 41 at once: a caller that
+// repeats it until a device answers must pause between the calls.
 ZSDK_API bool ZSDK_search_startScanByMAC(ZSDK_Search_ScanByMacInfo* info, ZSDK_Result* result);
 // Writes address settings to a device without a login. Codes 5, 1, 44 to 48.
 ZSDK_API bool ZSDK_search_setNetworkConfig(const ZSDK_Search_DeviceAuth* auth,

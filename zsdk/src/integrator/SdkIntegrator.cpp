@@ -28,6 +28,8 @@ SdkIntegrator::SdkIntegrator()
 SdkIntegrator::~SdkIntegrator()
 {
     try {
+        std::lock_guard control(searchControl_);
+        stopSearchOutsideLock();
         std::lock_guard lock(mutex_);
         if (initialised_) {
             ZSDK_Result ignored{};
@@ -91,6 +93,8 @@ void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
 
 bool SdkIntegrator::cleanup(ZSDK_Result* result)
 {
+    std::lock_guard control(searchControl_);
+    stopSearchOutsideLock();
     return frame(result, [&](ZSDK_Result& local) {
         if (!initialised_) {
             return failWith(local, ZSDK_ERR_NOT_INITIALISED);
@@ -346,29 +350,57 @@ SearchManager* SdkIntegrator::searchManager()
     return searchManager_.get();
 }
 
+void SdkIntegrator::stopSearchOutsideLock()
+{
+    SearchManager* search = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        search = searchManager_.get();
+    }
+    if (search) {
+        search->stop();
+    }
+}
+
 bool SdkIntegrator::searchStartScan(const ZSDK_Search_ScanInfo* info, ZSDK_Result* result)
 {
     traceLine("SdkIntegrator::search_startScan ");
-    return frame(result, [&](ZSDK_Result& local) {
+    std::lock_guard control(searchControl_);
+    SearchManager* search = nullptr;
+    const bool checked = frame(result, [&](ZSDK_Result& local) {
         if (!info || !info->callback) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
-        SearchManager* search = searchManager();
+        search = searchManager();
         if (!search) {
             return failWith(local, ZSDK_ERR_NOT_SUPPORTED);
         }
-        return search->start(*info, local);
+        return true;
     });
+    if (!checked) {
+        return false;
+    }
+    ZSDK_Result local{};
+    bool answer = false;
+    try {
+        answer = search->start(*info, local);
+    } catch (...) {
+        local = ZSDK_Result{ZSDK_ERR_FAILED, 0, 0};
+    }
+    if (result) {
+        *result = local;
+    }
+    return answer;
 }
 
 bool SdkIntegrator::searchStopScan(ZSDK_Result* result)
 {
-    return frame(result, [&](ZSDK_Result&) {
-        if (searchManager_) {
-            searchManager_->stop();
-        }
-        return true;
-    });
+    std::lock_guard control(searchControl_);
+    stopSearchOutsideLock();
+    if (result) {
+        *result = ZSDK_Result{};
+    }
+    return true;
 }
 
 bool SdkIntegrator::searchStartScanByMAC(ZSDK_Search_ScanByMacInfo* info, ZSDK_Result* result)

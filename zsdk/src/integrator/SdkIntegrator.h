@@ -169,6 +169,8 @@ private:
     ZSDK_Error cloudRelayAddress(ZSDK_LoginInfoInternal& info);
     bool unpackFirmware(const std::string& workFolder, std::string& packagePath, ZSDK_Result& local);
     SearchManager* searchManager();
+    // Ends a running search without holding mutex_ (see searchControl_).
+    void stopSearchOutsideLock();
     void cleanupLocked(ZSDK_Result& local, bool& answer);
 
     std::mutex mutex_;
@@ -178,6 +180,10 @@ private:
     std::atomic<bool> cloudEnabled_{false};
     std::unique_ptr<CloudClient> apiCloud_;
     std::unique_ptr<SearchManager> searchManager_;
+    // Orders the starts and stops of the LAN search. They run outside mutex_: the vendor phase
+    // of a running search logs in through the exported functions, which take mutex_, and a
+    // start or stop waits for that phase to end.
+    std::mutex searchControl_;
 };
 
 } // namespace zsdk

@@ -1,0 +1,24 @@
+#include "search/SearchLibraries.h"
+
+namespace zsdk::search {
+
+SearchLibraries SearchLibraries::linked()
+{
+    SearchLibraries libraries;
+    libraries.startScan = ::start_scan;
+    libraries.stopScan = ::stop_scan;
+    libraries.startScanByMac = ::start_scan_by_mac;
+    libraries.changeConfig = ::change_config;
+    libraries.enableDhcp = ::enable_dhcp;
+    libraries.reboot = [](const std::string& mac, const std::string& user, const std::string& password) {
+        return ::reboot(mac, user, password);
+    };
+    libraries.netsdkSearchDevice = ::H264_DVR_SearchDevice_V2;
+    libraries.netsdkLastError = ::NetSdk_GetLastError;
+    libraries.rsnetSearchDev = ::RSNetSearchDev;
+    libraries.zlnetSearchDevices = ::ZLNET_SearchDevices;
+    libraries.zlnetLastError = ::ZLNET_GetLastError;
+    return libraries;
+}
+
+} // namespace zsdk::search
