@@ -106,7 +106,7 @@ TEST_F(PacingQueueTest, EmptyQueueThatNeverReceivedDataDoesNothing)
     EXPECT_EQ(queue.clock(), 0u);
 }
 
-TEST_F(PacingQueueTest, PausesTheVendorOnceAboveTheLimitAndResumesItOnceWhenEmpty)
+TEST_F(PacingQueueTest, PausesTheVendorOnceAboveTheLimitAndResumesItOnceAtTheLowMark)
 {
     for (uint32_t i = 0; i < ArchivePacingQueue::kPauseAbove; ++i)
         queue.push(videoFrame(i % 25 == 0));
@@ -118,10 +118,14 @@ TEST_F(PacingQueueTest, PausesTheVendorOnceAboveTheLimitAndResumesItOnceWhenEmpt
     EXPECT_EQ(owner.pauses, 1) << "one pause, not one per packet";
     EXPECT_TRUE(queue.vendorPausedByQueue());
 
+    while (queue.size() > ArchivePacingQueue::kResumeAtOrBelow + 1)
+        tick();
+    EXPECT_EQ(owner.resumes, 0) << "still more than the low mark waiting";
+    while (queue.size() > ArchivePacingQueue::kResumeAtOrBelow)
+        tick();
+    EXPECT_EQ(owner.resumes, 1);
     while (queue.size() > 0)
         tick();
-    tick();
-    EXPECT_EQ(owner.resumes, 1);
     tick(50); // the end of a recording: the queue stays empty
     EXPECT_EQ(owner.resumes, 1);
 }

@@ -1,12 +1,14 @@
-// Push, control and stop of archive plays from three threads at once, as a vendor thread, the
-// integrator's caller and a logout would. Run it in the TSan build (-DZENTRAVO_TSAN=ON) to check
-// for races and lock-order inversions; in every build it must end without a deadlock and without a
-// packet after a play was destroyed.
+// Push, control and stop of archive plays from three threads at once: a vendor thread pushes, one
+// caller sends playback commands and another stops the play, both through the exported functions. Run it in
+// the TSan build (-DZENTRAVO_TSAN=ON) to check for races and lock-order inversions; in every build it must
+// end without a deadlock and without a packet after a play was destroyed.
 #include "PacingFakes.h"
+#include "backend/BackendFactory.h"
 #include "backend/BaseSdkInterface.h"
 #include "playback/PlayCallbacks.h"
 #include "playback/PlayHandles.h"
 #include "playback/PlayRegistries.h"
+#include "zsdk/zsdk.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -56,13 +58,19 @@ struct Receiver
 
 TEST(PacingStress, PushControlAndStopFromThreeThreads)
 {
-    QuietBackend backend;
+    ASSERT_TRUE(ZSDK_init(nullptr));
+    zsdk::setBackendFactory(1, [] { return std::make_unique<QuietBackend>(); });
+    ZSDK_LoginInfo login;
+    login.protocol = 1;
+    login.connectString = "127.0.0.1:34567";
+    ASSERT_TRUE(ZSDK_login(&login, nullptr));
+    const ZSDK_LoginId id = login.loginId;
     for (int round = 0; round < 30; ++round) {
         Receiver receiver;
         ZSDK_ArchivePlayInfo request;
         request.packetCallback = &Receiver::onPacket;
         request.userData = &receiver;
-        ASSERT_TRUE(backend.archiveVideoPlay(&request, nullptr));
+        ASSERT_TRUE(ZSDK_archiveVideoPlay(id, &request, nullptr));
         const int32_t handle = request.playHandle;
 
         std::atomic<bool> stopped{false};
@@ -82,14 +90,14 @@ TEST(PacingStress, PushControlAndStopFromThreeThreads)
                                         ZSDK_PLAY_RESUME};
             for (int i = 0; !stopped.load(); ++i) {
                 const ZSDK_ArchivePlayControl c{commands[i % 7], 0};
-                backend.archiveVideoPlayControl(handle, &c, nullptr);
+                ZSDK_archiveVideoPlayControl(id, handle, &c, nullptr);
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         });
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20 + round % 7));
             ZSDK_Result result{};
-            EXPECT_TRUE(backend.archiveVideoStop(handle, &result));
+            EXPECT_TRUE(ZSDK_archiveVideoStop(id, handle, &result));
             receiver.closed = true; // the stop has returned: nothing may follow
             stopped = true;
         });
@@ -99,6 +107,8 @@ TEST(PacingStress, PushControlAndStopFromThreeThreads)
         EXPECT_EQ(receiver.afterClose.load(), 0) << "round " << round;
     }
     EXPECT_EQ(zsdk::archivePlays().size(), 0u);
+    ZSDK_cleanup(nullptr);
+    zsdk::clearBackendFactories();
 }
 
 } // namespace

@@ -164,14 +164,8 @@ bool BaseSdkInterface::archiveVideoPlayControl(int32_t playHandle, const ZSDK_Ar
 {
     if (!control)
         return fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    // Plays are removed only by calls that, like this one, run under the integrator's lock, so the
-    // record stays valid after the lookup.
-    ArchivePlayInfo* play = nullptr;
-    zsdk::archivePlays().withRecord(playHandle, [&](ArchivePlayInfo& p) {
-        if (p.owner() == this)
-            play = &p;
-    });
-    if (!play) {
+    const std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().find(playHandle);
+    if (!play || play->owner() != this) {
         logHandle("BaseSdkInterface::archiveVideoPlayControl() invalid playHandle: ", playHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
@@ -185,7 +179,7 @@ bool BaseSdkInterface::archiveVideoPlayControl(int32_t playHandle, const ZSDK_Ar
             answer = true;
             break;
         }
-        answer = archiveVideoPause(play, &local);
+        answer = archiveVideoPause(play.get(), &local);
         play->setVendorPaused(answer);
         break;
     case ZSDK_PLAY_RESUME:
@@ -204,9 +198,9 @@ bool BaseSdkInterface::archiveVideoPlayControl(int32_t playHandle, const ZSDK_Ar
         case ArchivePacingQueue::SpeedChange::Changed:
             // The vendor's answer is not looked at: the layer's pacing already runs at the new speed.
             if (faster)
-                archiveVideoSpeedUp(play);
+                archiveVideoSpeedUp(play.get());
             else
-                archiveVideoSlowDown(play);
+                archiveVideoSlowDown(play.get());
             answer = true;
             break;
         }

@@ -55,7 +55,6 @@ void ArchivePacingQueue::push(const ZSDK_MediaPacket& packet)
         if (packet.audio == 0)
             nextPlayTimestamp_ +=
                 static_cast<uint64_t>(BaseSdkInterface::frameIntervalMs(entry.packet.frameRate));
-        dataReceived_ = true;
         if (admitLocked(entry))
             packets_.push_back(std::move(entry));
 
@@ -112,14 +111,7 @@ void ArchivePacingQueue::tick()
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (paused_)
             return;
-        if (packets_.empty()) {
-            // Resume only a vendor this queue paused, and only once: at the end of a recording the
-            // queue stays empty for good.
-            if (dataReceived_ && vendorPausedByQueue_) {
-                vendorPausedByQueue_ = false;
-                resumeVendor = true;
-            }
-        } else {
+        if (!packets_.empty()) {
             clock_ += kTickMs;
             while (!packets_.empty() && packets_.front().packet.playTimestamp <= clock_) {
                 if (packets_.front().packet.audio == 0)
@@ -127,6 +119,12 @@ void ArchivePacingQueue::tick()
                 due.push_back(std::move(packets_.front()));
                 packets_.pop_front();
             }
+        }
+        // Resume only a vendor this queue paused, and only once; early enough that the vendor's
+        // pictures arrive before the waiting ones run out, so the picture does not stall.
+        if (vendorPausedByQueue_ && packets_.size() <= kResumeAtOrBelow) {
+            vendorPausedByQueue_ = false;
+            resumeVendor = true;
         }
     }
     if (resumeVendor)

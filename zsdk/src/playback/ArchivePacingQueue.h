@@ -27,7 +27,9 @@ protected:
 // Holds the packets of one archive play until their play time and releases them every 20 ms. Vendors
 // deliver recordings faster than real time, so the queue also keeps the vendor from running too far
 // ahead:
-//  - above 1000 waiting packets it pauses the vendor once, and resumes it once when it has run empty;
+//  - above 1000 waiting packets it pauses the vendor once, and resumes it once when no more than 250
+//    wait (about ten seconds at 25 fps), early enough for the vendor to catch up without a stall; a
+//    queue that runs empty at the end of a recording asks nothing more;
 //  - a vendor that cannot pause gets a hard bound instead: when a packet would make the queue exceed
 //    1000 packets, the oldest group of pictures (the packets before the next video key frame) is
 //    dropped and the clock skips to the new first packet, so the released stream always restarts at
@@ -41,6 +43,7 @@ class ZSDK_INTERNAL ArchivePacingQueue
 {
 public:
     static constexpr uint32_t kPauseAbove = 1000;
+    static constexpr uint32_t kResumeAtOrBelow = 250;
     static constexpr uint64_t kTickMs = 20;
     static constexpr int32_t kDefaultFrameRate = 25;
     static constexpr int32_t kSlowestLevel = -4;
@@ -117,7 +120,6 @@ private:
     int32_t lastFrameRate_ = kDefaultFrameRate;
     uint64_t dropped_ = 0;
     bool paused_ = false;
-    bool dataReceived_ = false;
     bool ticksStarted_ = false;
     bool vendorPausedByQueue_ = false;
     bool vendorCannotPause_ = false;

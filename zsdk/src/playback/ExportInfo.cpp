@@ -3,6 +3,8 @@
 #include "core/Utils.h"
 #include "export/ExportFileName.h"
 
+#include <unistd.h>
+
 ExportInfo::ExportInfo(const ZSDK_ArchiveExportInfo& request, BaseSdkInterface* owner, int32_t exportHandle)
     : request_(request), owner_(owner)
 {
@@ -17,7 +19,10 @@ void ExportInfo::reportProgress(ZSDK_ArchiveExportStage stage, uint8_t progress)
 
 void ExportInfo::setTempFileName(int32_t kind)
 {
-    tempFileName_ = zsdk::handleToString(static_cast<uint32_t>(request_.exportHandle)) + "_" +
+    // The folder is the user's, shared by every process of the layer: the process id and the export's
+    // handle keep the names apart.
+    tempFileName_ = std::to_string(getpid()) + "-" +
+                    zsdk::handleToString(static_cast<uint32_t>(request_.exportHandle)) + "_" +
                     zsdk::buildExportFileName(request_, kind);
 }
 

@@ -32,7 +32,7 @@ public:
     void reportProgress(ZSDK_ArchiveExportStage stage, uint8_t progress) const;
 
     // The temporary file: named after the export and the kind, in the layer's private folder, with
-    // the export's handle in front so that two exports never share one.
+    // the process id and the export's handle in front so that two exports never share one.
     void setTempFileName(int32_t kind);
     // The full path; empty before setTempFileName.
     std::string exportTempFilePath() const;

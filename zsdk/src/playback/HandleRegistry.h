@@ -39,6 +39,14 @@ public:
         return takeIf(handle, [](const Record&) { return true; });
     }
 
+    // The record, shared with the caller so that it outlives a removal meanwhile; null when absent.
+    std::shared_ptr<Record> find(int32_t handle) const
+    {
+        std::shared_lock<std::shared_mutex> lock(mutex_);
+        auto it = records_.find(handle);
+        return it == records_.end() ? nullptr : it->second;
+    }
+
     // Runs `use(record)` under the shared lock; false when the handle is not registered.
     template <typename Use> bool withRecord(int32_t handle, Use&& use) const
     {

@@ -2,7 +2,9 @@
 
 namespace zsdk::testing {
 
-StreamWorker::StreamWorker(Step step) : step_(std::move(step))
+StreamWorker::StreamWorker(Step step) : step_(std::move(step)) {}
+
+void StreamWorker::start()
 {
     thread_ = std::thread(&StreamWorker::run, this);
 }

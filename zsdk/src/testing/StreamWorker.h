@@ -19,6 +19,9 @@ public:
     using Step = std::function<bool(StreamWorker&)>;
 
     explicit StreamWorker(Step step);
+    // Starts the thread; separate from construction so that the worker can be found by its owner
+    // before its first callback.
+    void start();
     ~StreamWorker();
 
     StreamWorker(const StreamWorker&) = delete;

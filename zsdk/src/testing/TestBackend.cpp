@@ -104,9 +104,16 @@ TestBackend::TestBackend(TestBackendConfig config, std::shared_ptr<TestBackendSt
 TestBackend::~TestBackend()
 {
     stopEverything();
-    std::lock_guard<std::mutex> lock(workersMutex_);
-    workers_.clear();
-    retired_.clear();
+    // Joined outside the lock: a worker that is ending its own download takes it on the way out.
+    std::map<int32_t, std::unique_ptr<StreamWorker>> workers;
+    std::vector<std::unique_ptr<StreamWorker>> retired;
+    {
+        std::lock_guard<std::mutex> lock(workersMutex_);
+        workers.swap(workers_);
+        retired.swap(retired_);
+    }
+    workers.clear();
+    retired.clear();
     ++stats_->backendsDestroyed;
 }
 
@@ -144,11 +151,16 @@ bool TestBackend::getSupported(int32_t feature)
     return feature == ZSDK_FEATURE_LIVE_VIDEO || feature == ZSDK_FEATURE_FIRMWARE_UPGRADE;
 }
 
-int32_t TestBackend::startWorker(std::unique_ptr<StreamWorker> worker)
+int32_t TestBackend::startWorker(std::function<bool(StreamWorker&)> step,
+                                 const std::function<void(int32_t)>& publishHandle)
 {
     std::lock_guard<std::mutex> lock(workersMutex_);
     const int32_t handle = nextVendorHandle_++;
-    workers_[handle] = std::move(worker);
+    // The record knows its vendor handle, and the worker is findable, before the first callback.
+    publishHandle(handle);
+    auto& worker = workers_[handle];
+    worker = std::make_unique<StreamWorker>(std::move(step));
+    worker->start();
     return handle;
 }
 
@@ -196,14 +208,16 @@ bool TestBackend::doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result)
     const auto interval = std::chrono::microseconds(1000000 / stream_.spec.framesPerSecond);
     auto next = std::make_shared<Clock::time_point>(Clock::now());
     auto index = std::make_shared<size_t>(0);
-    play->setVendorHandle(startWorker(std::make_unique<StreamWorker>([=](StreamWorker& w) {
-        if (!w.sleepUntil(*next))
-            return false;
-        *next += interval;
-        if (deliverLivePacket(*this, playHandle, videoPacket(stream_, (*index)++)))
-            ++stats_->liveFramesSent;
-        return true;
-    })));
+    startWorker(
+        [=](StreamWorker& w) {
+            if (!w.sleepUntil(*next))
+                return false;
+            *next += interval;
+            if (deliverLivePacket(*this, playHandle, videoPacket(stream_, (*index)++)))
+                ++stats_->liveFramesSent;
+            return true;
+        },
+        [play](int32_t h) { play->setVendorHandle(h); });
     return true;
 }
 
@@ -235,22 +249,24 @@ bool TestBackend::doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* result)
     const bool sendRate = config_.archiveSendsFrameRate;
     auto index = std::make_shared<size_t>(0);
     auto next = std::make_shared<Clock::time_point>(Clock::now());
-    play->setVendorHandle(startWorker(std::make_unique<StreamWorker>([=](StreamWorker& w) {
-        if (*index >= total || !w.waitWhilePaused())
-            return false; // end of the recording
-        if (rate > 0) {
-            if (!w.sleepUntil(*next))
-                return false;
-            *next += std::chrono::microseconds(1000000 / rate);
-        }
-        ZSDK_MediaPacket packet = videoPacket(stream_, *index);
-        packet.frameRate = sendRate ? fps : 0;
-        packet.dateTime = dateTimeAt(begin + static_cast<int64_t>(*index / static_cast<size_t>(fps)));
-        ++*index;
-        if (pushArchivePacket(playHandle, packet))
-            ++stats_->archiveFramesSent;
-        return true;
-    })));
+    startWorker(
+        [=](StreamWorker& w) {
+            if (*index >= total || !w.waitWhilePaused())
+                return false; // end of the recording
+            if (rate > 0) {
+                if (!w.sleepUntil(*next))
+                    return false;
+                *next += std::chrono::microseconds(1000000 / rate);
+            }
+            ZSDK_MediaPacket packet = videoPacket(stream_, *index);
+            packet.frameRate = sendRate ? fps : 0;
+            packet.dateTime = dateTimeAt(begin + static_cast<int64_t>(*index / static_cast<size_t>(fps)));
+            ++*index;
+            if (pushArchivePacket(playHandle, packet))
+                ++stats_->archiveFramesSent;
+            return true;
+        },
+        [play](int32_t h) { play->setVendorHandle(h); });
     return true;
 }
 
@@ -320,18 +336,20 @@ bool TestBackend::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result*
     }
     auto index = std::make_shared<size_t>(0);
     const auto delay = std::chrono::milliseconds(config_.exportChunkDelayMs);
-    exportInfo->setVendorHandle(startWorker(std::make_unique<StreamWorker>([=](StreamWorker& w) {
-        if (delay.count() > 0 && !w.sleepUntil(Clock::now() + delay))
+    startWorker(
+        [=](StreamWorker& w) {
+            if (delay.count() > 0 && !w.sleepUntil(Clock::now() + delay))
+                return false;
+            if (*index < chunks->size()) {
+                const auto& chunk = (*chunks)[(*index)++];
+                writeExportData(exportHandle, chunk.data(), chunk.size());
+                reportExportProgress(exportHandle, static_cast<uint8_t>(*index * 100 / chunks->size()));
+                return true;
+            }
+            finishDownloadedExport(exportHandle);
             return false;
-        if (*index < chunks->size()) {
-            const auto& chunk = (*chunks)[(*index)++];
-            writeExportData(exportHandle, chunk.data(), chunk.size());
-            reportExportProgress(exportHandle, static_cast<uint8_t>(*index * 100 / chunks->size()));
-            return true;
-        }
-        finishDownloadedExport(exportHandle);
-        return false;
-    })));
+        },
+        [exportInfo](int32_t h) { exportInfo->setVendorHandle(h); });
     return true;
 }
 
@@ -355,22 +373,23 @@ bool TestBackend::doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* r
     const int32_t handle = upgrade->handle();
     const bool endless = config_.firmwareRunsUntilStopped;
     auto step = std::make_shared<int>(0);
-    firmwareVendorHandle_ = startWorker(std::make_unique<StreamWorker>([=](StreamWorker& w) {
-        if (!w.sleepUntil(Clock::now() + std::chrono::milliseconds(2)))
+    firmwareVendorHandle_ = startWorker(
+        [=](StreamWorker& w) {
+            if (!w.sleepUntil(Clock::now() + std::chrono::milliseconds(2)))
+                return false;
+            const int s = (*step)++;
+            if (s <= 10)
+                return reportFirmwareState(handle, UPLOADING, static_cast<uint8_t>(s * 10)) || true;
+            if (endless)
+                return reportFirmwareState(handle, UPGRADING, 50) || true;
+            if (s == 11)
+                return reportFirmwareState(handle, UPGRADING, 100) || true;
+            if (s == 12)
+                return reportFirmwareState(handle, REBOOTING, 0) || true;
+            reportFirmwareState(handle, UPGRADE_FINISHED, 100);
             return false;
-        const int s = (*step)++;
-        if (s <= 10)
-            return reportFirmwareState(handle, UPLOADING, static_cast<uint8_t>(s * 10)) || true;
-        if (endless)
-            return reportFirmwareState(handle, UPGRADING, 50) || true;
-        if (s == 11)
-            return reportFirmwareState(handle, UPGRADING, 100) || true;
-        if (s == 12)
-            return reportFirmwareState(handle, REBOOTING, 0) || true;
-        reportFirmwareState(handle, UPGRADE_FINISHED, 100);
-        return false;
-    }));
-    upgrade->setVendorHandle(firmwareVendorHandle_);
+        },
+        [upgrade](int32_t h) { upgrade->setVendorHandle(h); });
     return true;
 }
 

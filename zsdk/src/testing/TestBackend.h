@@ -9,6 +9,7 @@
 #include "core/InternalApi.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,7 +92,8 @@ public:
     bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
 
 private:
-    int32_t startWorker(std::unique_ptr<StreamWorker> worker);
+    int32_t startWorker(std::function<bool(StreamWorker&)> step,
+                        const std::function<void(int32_t)>& publishHandle);
     bool stopWorker(int32_t vendorHandle);
     StreamWorker* worker(int32_t vendorHandle);
     void stopEverything();

@@ -1,0 +1,214 @@
+// End to end: the site simulator program with a recorder, and `zsdk-cli live` against it.
+#include "SiteFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+// A program started with arguments; its standard output is read line by line.
+class Program
+{
+public:
+    Program(const char* path, std::vector<std::string> args)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::freopen("/dev/null", "w", stderr);
+            std::vector<char*> argv{const_cast<char*>(path)};
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(path, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out_ = fdopen(fds[0], "r");
+    }
+    ~Program()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_)
+            std::fclose(out_);
+    }
+
+    // The next line without its line feed; empty at the end of the output.
+    std::string line()
+    {
+        char buffer[4096];
+        if (!out_ || !std::fgets(buffer, sizeof buffer, out_))
+            return {};
+        std::string text(buffer);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+
+    // Every line up to the end of the output, then the exit status.
+    int finish(std::vector<std::string>& lines)
+    {
+        for (std::string text = line(); out_ && !std::feof(out_); text = line())
+            lines.push_back(text);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    void stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+};
+
+class ZsdkCliLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The recorder on the family's port, at a loopback address of its own.
+        zsim::SiteConfig config = zsim::testing::isolate(zsim::SiteConfig::fromJson(
+            {{"devices", json::array({zsim::testing::smallDevice("recorder", 1, "recorder", 2)})}}));
+        config.devices[0].port = 34567;
+        host_ = config.devices[0].address;
+        char path[] = "/tmp/zsdk-cli-live-site-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        sitePath_ = path;
+        std::ofstream(sitePath_) << config.toJson().dump(2);
+        simulator_ = std::make_unique<Program>(ZSIM_PROGRAM, std::vector<std::string>{"--site", sitePath_});
+        ASSERT_EQ(simulator_->line(), "ready");
+    }
+    void TearDown() override
+    {
+        if (simulator_)
+            simulator_->stop();
+        std::remove(sitePath_.c_str());
+    }
+
+    int runCli(std::vector<std::string> args, std::vector<std::string>& lines)
+    {
+        args.insert(args.begin(), "live");
+        Program cli(ZSDK_CLI, args);
+        return cli.finish(lines);
+    }
+
+    static bool contains(const std::vector<std::string>& lines, const std::string& text)
+    {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    std::string host_;
+    std::string sitePath_;
+    std::unique_ptr<Program> simulator_;
+};
+
+TEST_F(ZsdkCliLive, DetectsProtocolOneAndDecodesThreeSecondsWithoutErrors)
+{
+    std::vector<std::string> lines;
+    const int status = runCli({host_, "admin", "secret", "--seconds", "3", "--decode"}, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(status, 0) << lines.back();
+    EXPECT_TRUE(contains(lines, "login=true protocol=1"));
+    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
+                          &keyFrames, &decoded, &errors),
+              4)
+        << lines.back();
+    EXPECT_NEAR(frames, 75, 5);
+    EXPECT_EQ(decoded, frames);
+    EXPECT_EQ(errors, 0);
+    EXPECT_GE(keyFrames, 3);
+    // A whole second in the middle: a frame every 40 ms, and sound beside it.
+    const auto second = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.rfind("second=2 ", 0) == 0; });
+    ASSERT_NE(second, lines.end());
+    int packets = -1, video = -1, audio = -1;
+    char codecs[32] = {}, sizes[32] = {};
+    ASSERT_EQ(std::sscanf(second->c_str(), "second=2 packets=%d video=%d audio=%d codecs=%31s sizes=%31s",
+                          &packets, &video, &audio, codecs, sizes),
+              5)
+        << *second;
+    EXPECT_NEAR(video, 25, 1);
+    EXPECT_NEAR(audio, 25, 2);
+    EXPECT_EQ(packets, video + audio);
+    EXPECT_STREQ(codecs, "h264");
+    EXPECT_STREQ(sizes, "160x96");
+}
+
+TEST_F(ZsdkCliLive, AWrongPasswordEndsWithCode17)
+{
+    std::vector<std::string> lines;
+    const int status = runCli({host_ + ":34567", "admin", "wrong", "--seconds", "1", "--decode"}, lines);
+    EXPECT_EQ(status, 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(contains(lines, "login=false protocol=1"));
+    EXPECT_EQ(lines.back(), "code=17 vendor=-11301");
+}
+
+TEST_F(ZsdkCliLive, AChannelWithoutAStreamFailsWithCode26)
+{
+    std::vector<std::string> lines;
+    const int status = runCli({host_, "admin", "secret", "--channel", "7", "--protocol", "1"}, lines);
+    EXPECT_EQ(status, 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(contains(lines, "live=false"));
+    EXPECT_EQ(lines.back(), "code=26 vendor=-11500");
+}
+
+TEST_F(ZsdkCliLive, TheSubStreamAtItsOwnRate)
+{
+    std::vector<std::string> lines;
+    const int status = runCli({host_, "admin", "secret", "--sub", "--seconds", "2", "--decode"}, lines);
+    EXPECT_EQ(status, 0);
+    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
+                          &keyFrames, &decoded, &errors),
+              4);
+    EXPECT_NEAR(frames, 20, 3);
+    EXPECT_EQ(errors, 0);
+}
+
+TEST(ZsdkCliLiveUsage, BadArgumentsAreAUsageError)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"live", "127.0.0.1", "admin"},
+          std::vector<std::string>{"live", "127.0.0.1", "admin", "pw", "--seconds", "0"},
+          std::vector<std::string>{"live", "127.0.0.1", "admin", "pw", "--channel", "x"},
+          std::vector<std::string>{"live", "127.0.0.1", "admin", "pw", "--fast"}}) {
+        Program cli(ZSDK_CLI, args);
+        std::vector<std::string> lines;
+        EXPECT_EQ(cli.finish(lines), 2);
+    }
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "common/LiveStreams.h"
+
+#include "backend/BaseSdkInterface.h"
+#include "playback/PlayRegistries.h"
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace zsdk::backends {
+namespace {
+
+constexpr int32_t kH264 = 27;
+constexpr int32_t kHevc = 173;
+constexpr int32_t kKeyFrame = 1;
+
+struct Entry
+{
+    Entry(BaseSdkInterface& owner, int32_t handle) : backend(owner), playHandle(handle) {}
+
+    BaseSdkInterface& backend;
+    const int32_t playHandle;
+    // Held for a whole delivery; close() takes it to wait for one in progress.
+    std::mutex mutex;
+    bool closed = false;
+    bool keyFrameSeen = false;
+    PacketClock clock;
+};
+
+class Directory
+{
+public:
+    void add(uintptr_t key, std::shared_ptr<Entry> entry)
+    {
+        std::unique_lock lock(mutex_);
+        entries_[key] = std::move(entry);
+    }
+    std::shared_ptr<Entry> take(uintptr_t key)
+    {
+        std::unique_lock lock(mutex_);
+        const auto it = entries_.find(key);
+        if (it == entries_.end())
+            return nullptr;
+        std::shared_ptr<Entry> entry = std::move(it->second);
+        entries_.erase(it);
+        return entry;
+    }
+    std::shared_ptr<Entry> find(uintptr_t key) const
+    {
+        std::shared_lock lock(mutex_);
+        const auto it = entries_.find(key);
+        return it == entries_.end() ? nullptr : it->second;
+    }
+    std::size_t size() const
+    {
+        std::shared_lock lock(mutex_);
+        return entries_.size();
+    }
+
+private:
+    mutable std::shared_mutex mutex_;
+    std::unordered_map<uintptr_t, std::shared_ptr<Entry>> entries_;
+};
+
+Directory& directory()
+{
+    static Directory instance;
+    return instance;
+}
+
+// Inter-coded video whose stream has not shown a key frame yet cannot be decoded.
+bool needsEarlierKeyFrame(const ZSDK_MediaPacket& packet)
+{
+    return packet.audio == 0 && (packet.codec == kH264 || packet.codec == kHevc) &&
+           packet.frameKind != kKeyFrame;
+}
+
+} // namespace
+
+uintptr_t LiveStreams::open(BaseSdkInterface& backend, int32_t playHandle)
+{
+    // Play handles are never reused in the process, so they serve as keys.
+    const auto key = static_cast<uintptr_t>(static_cast<uint32_t>(playHandle));
+    directory().add(key, std::make_shared<Entry>(backend, playHandle));
+    return key;
+}
+
+void LiveStreams::close(uintptr_t key)
+{
+    const std::shared_ptr<Entry> entry = directory().take(key);
+    if (!entry)
+        return;
+    std::lock_guard lock(entry->mutex);
+    entry->closed = true;
+}
+
+std::size_t LiveStreams::openCount()
+{
+    return directory().size();
+}
+
+LiveStreams::Outcome LiveStreams::deliverWith(uintptr_t key, int32_t vendorHandle, FillThunk fill,
+                                              void* context)
+{
+    const std::shared_ptr<Entry> entry = directory().find(key);
+    if (!entry)
+        return Outcome::NoPlay;
+    std::lock_guard lock(entry->mutex);
+    if (entry->closed)
+        return Outcome::NoPlay;
+    Outcome outcome = Outcome::NoPlay;
+    // The registry's shared lock keeps the play alive while its packet callback runs.
+    entry->backend.livePlays().withRecord(entry->playHandle, [&](LivePlayInfo& play) {
+        if (play.vendorHandle() != vendorHandle) {
+            outcome = Outcome::OtherVendorHandle;
+            return;
+        }
+        PacketClock clock = entry->clock;
+        ZSDK_MediaPacket packet;
+        fill(context, clock, packet);
+        if (!entry->keyFrameSeen && needsEarlierKeyFrame(packet)) {
+            outcome = Outcome::BeforeKeyFrame;
+            return;
+        }
+        if (packet.audio == 0)
+            entry->keyFrameSeen = true;
+        entry->clock = clock;
+        play.deliverPacket(packet);
+        outcome = Outcome::Delivered;
+    });
+    return outcome;
+}
+
+} // namespace zsdk::backends

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "NetSDK.h"
+#include "backend/BaseSdkInterface.h"
+#include "core/InternalApi.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// The backend of protocol 1: one object per login of a device served by libNetSDK. The layer calls
+// it under the integrator's lock; the library calls its live callback on threads of its own.
+class ZSDK_INTERNAL NetsdkInterface final : public BaseSdkInterface
+{
+public:
+    NetsdkInterface() = default;
+    ~NetsdkInterface() override;
+
+    // The library's start-up and shutdown, once each per process (codes 8 and 10).
+    static bool init(ZSDK_Result* result);
+    static bool cleanup(ZSDK_Result* result);
+
+    bool login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result) override;
+    bool logout(ZSDK_Result* result) override;
+    bool getSupported(int32_t feature) override;
+    bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
+    bool PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result) override;
+
+    bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;
+    bool doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result) override;
+    // This backend starts no archive play or export, so there is never one to stop (code 3).
+    bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
+
+    // The library's data callback of live streams; the user value is the play's live-stream key.
+    static int32_t liveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame, uintptr_t user);
+
+private:
+    // Stops what runs and ends the vendor login; code 19 when the library's logout fails.
+    bool endSession(ZSDK_Result& result);
+    bool wifiAbility() const;
+
+    int32_t loginHandle_ = 0;
+    // This login's ability record (command 9), read after the login; zero when it could not be read.
+    std::array<uint8_t, NETSDK_ABILITY_SIZE> ability_{};
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+// Conversions between the library's records and the layer's.
+
+#include "NetSDK.h"
+#include "common/PacketClock.h"
+#include "core/InternalApi.h"
+#include "zsdk/play.h"
+#include "zsdk/types.h"
+
+#include <optional>
+
+namespace zsdk::backends::netsdk {
+
+// The device information of a login's device record; none when the record's channel counts are
+// impossible (negative, or more channels than a protocol-1 device's records hold).
+ZSDK_INTERNAL std::optional<ZSDK_DeviceInfo> deviceInfoFromRecord(const NetsdkDeviceRecord& record);
+
+// The media packet of a frame (type 10 audio, every other type video of that kind) at a speed level,
+// with the stream's clock. The packet points into the frame's buffer.
+ZSDK_INTERNAL void fillMediaPacket(const NetsdkFrameRecord& frame, int32_t speedLevel, PacketClock& clock,
+                                   ZSDK_MediaPacket& packet);
+
+} // namespace zsdk::backends::netsdk
