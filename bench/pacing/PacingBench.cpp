@@ -43,12 +43,17 @@ public:
         vendor.join();
     }
 
-    // Milliseconds each packet arrived after its play time on the clock started by the first push.
+    // Milliseconds each packet arrived after its play time. The play clock starts with the timer's
+    // thread, whose start-up is not part of the pacing: its origin is placed where the earliest packet
+    // (relative to its play time) arrived, so every error is a delay behind the best case.
     std::vector<double> errors() const
     {
+        auto origin = arrivals_[0] - std::chrono::milliseconds(stamps_[0]);
+        for (size_t i = 1; i < arrivals_.size(); ++i)
+            origin = std::min(origin, arrivals_[i] - std::chrono::milliseconds(stamps_[i]));
         std::vector<double> e;
         for (size_t i = 0; i < arrivals_.size(); ++i) {
-            const double arrived = std::chrono::duration<double, std::milli>(arrivals_[i] - start_).count();
+            const double arrived = std::chrono::duration<double, std::milli>(arrivals_[i] - origin).count();
             e.push_back(arrived - static_cast<double>(stamps_[i]));
         }
         return e;
@@ -69,8 +74,6 @@ private:
             p.frameKind = i % 25 == 0 ? 1 : 3;
             p.frameRate = 25;
             p.vendorTime = static_cast<uint64_t>(i);
-            if (i == 0)
-                start_ = Clock::now();
             queue_.push(p);
         }
     }
@@ -108,7 +111,6 @@ private:
     std::condition_variable vendorWake_;
     bool paused_ = false;
     std::atomic<bool> stopVendor_{false};
-    Clock::time_point start_;
     std::mutex mutex_;
     std::condition_variable done_;
     int received_ = 0;
