@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include "core/LayerSettings.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -74,9 +76,8 @@ std::optional<int32_t> toInt(const std::string& text)
 LayerSession::LayerSession()
 {
     ZSDK_init(&initResult_);
-    if (const char* accessText = std::getenv("ZSDK_CLOUD_ACCESS_TEXT"); accessText && *accessText) {
-        ZSDK_InitCloud(accessText);
-    }
+    // Like the application: the cloud functions are on with the configured access text.
+    ZSDK_InitCloud(zsdk::LayerSettings::instance().cloudAccessText.c_str());
 }
 
 LayerSession::~LayerSession()
