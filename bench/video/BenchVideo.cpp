@@ -1,17 +1,18 @@
-// Feeds N live streams through the real camera path (device layer, camera command thread, decoder,
-// video item in a window) and prints what it cost, beside the cost of `ffmpeg -threads 1` decoding the
-// same stream in the same run.
+// Feeds N live streams from a simulated site through the real camera path (device layer, vendor
+// library, camera command thread, decoder, video item in a window) and prints what it cost, beside the
+// cost of `ffmpeg -threads 1` decoding the same stream in the same run.
 //
-//   bench-video --streams N --seconds S --item gl|painted [--size WxH] [--site FILE]
+//   bench-video --streams N --seconds S --item gl|painted [--stream main|sub] [--site FILE]
 //
-// The streams come from the layer's test backend (a backend that plays an encoded test stream in real
-// time on threads of its own, as a vendor library would).
+// Without --site the site is generated: protocol-1 recorders of up to 16 channels, 1920x1080 H.264
+// main streams and 640x360 sub streams at 25 pictures per second. Either way the site runs inside
+// this process, its devices moved to random 127.x.y.z addresses.
 
 #include "FFmpegCameraManager.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "PictureGeometry.h"
 #include "VideoStreamView.h"
-#include "testing/TestBackend.h"
+#include "zsim/Site.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -114,28 +117,89 @@ double percentile(std::vector<int64_t> values, double p)
 }
 
 // CPU seconds per frame of `ffmpeg -threads 1 -i FILE -f null -` on the same stream.
-double referenceCpuPerFrame(const zsdk::testing::EncodedStream& stream)
+double referenceCpuPerFrame(const zsim::MediaLoop& loop, bool hevc)
 {
     QTemporaryDir dir;
-    const QString path =
-        dir.filePath(stream.spec.codec == zsdk::testing::TestCodec::Hevc ? "ref.hevc" : "ref.h264");
-    if (!zsdk::testing::writeElementaryStream(stream, path.toStdString()))
-        return 0;
+    const QString path = dir.filePath(hevc ? "ref.hevc" : "ref.h264");
     // Long enough that the program's start-up does not count: the loop repeated to 1500 pictures.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return 0;
-    const QByteArray once = file.readAll();
-    const int copies = std::max(1, int(1500 / std::max<size_t>(1, stream.frames.size())));
-    for (int i = 1; i < copies; ++i)
-        file.write(once);
-    file.close();
+    const int copies = std::max(1, int(1500 / std::max<size_t>(1, loop.frames.size())));
+    {
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        for (int i = 0; i < copies; ++i)
+            for (const auto& frame : loop.frames)
+                out.write(reinterpret_cast<const char*>(frame.data.data()),
+                          std::streamsize(frame.data.size()));
+        if (!out)
+            return 0;
+    }
     const double before = cpuSeconds(RUSAGE_CHILDREN);
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-threads", "1", "-i", path, "-f", "null", "-"});
     if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
         return 0;
-    return (cpuSeconds(RUSAGE_CHILDREN) - before) / double(stream.frames.size() * size_t(copies));
+    return (cpuSeconds(RUSAGE_CHILDREN) - before) / double(loop.frames.size() * size_t(copies));
+}
+
+// The generated site: `streams` channels on recorders of up to 16 channels each.
+nlohmann::json generatedSite(int streams)
+{
+    using nlohmann::json;
+    constexpr int kChannelsPerRecorder = 16;
+    json devices = json::array();
+    for (int first = 0, number = 1; first < streams; first += kChannelsPerRecorder, ++number) {
+        json channels = json::array();
+        for (int i = first; i < std::min(streams, first + kChannelsPerRecorder); ++i)
+            channels.push_back(
+                {{"name", "Camera " + std::to_string(i + 1)},
+                 {"main", {{"codec", "h264"}, {"width", 1920}, {"height", 1080}, {"fps", 25}, {"gop", 25}}},
+                 {"sub", {{"codec", "h264"}, {"width", 640}, {"height", 360}, {"fps", 25}, {"gop", 25}}}});
+        devices.push_back({{"id", "rec" + std::to_string(number)},
+                           {"protocol", 1},
+                           {"kind", "recorder"},
+                           {"address", "127.0.0." + std::to_string(1 + number)},
+                           {"credentials", {{"user", "admin"}, {"password", "bench"}}},
+                           {"maxSessions", 4},
+                           {"channels", channels}});
+    }
+    return {{"devices", devices}};
+}
+
+// Moves every device to its own random 127.x.y.z address with an ephemeral port, so that the bench
+// never meets a simulator that is already running.
+zsim::SiteConfig isolated(zsim::SiteConfig config)
+{
+    std::random_device random;
+    std::uniform_int_distribution<int> octet(1, 254);
+    const std::string prefix =
+        "127." + std::to_string(octet(random)) + "." + std::to_string(octet(random)) + ".";
+    int host = 2;
+    for (auto& device : config.devices) {
+        device.address = prefix + std::to_string(host++);
+        device.port = 0;
+    }
+    return config;
+}
+
+// One stream the bench plays: a channel of a protocol-1 device of the site.
+struct Source
+{
+    zsim::Device* device;
+    int channel;
+};
+
+std::vector<Source> pickSources(zsim::Site& site, int streams)
+{
+    std::vector<Source> sources;
+    for (zsim::Device* device : site.devices()) {
+        if (device->config().protocol != 1)
+            continue;
+        for (int channel = 0; channel < int(device->config().channels.size()); ++channel) {
+            if (int(sources.size()) == streams)
+                return sources;
+            sources.push_back({device, channel});
+        }
+    }
+    return sources;
 }
 
 // Re-runs this program inside a virtual X display when there is no display.
@@ -168,26 +232,36 @@ int main(int argc, char** argv)
     parser.addOption({"streams", "Number of streams.", "N", "1"});
     parser.addOption({"seconds", "Measured seconds.", "S", "10"});
     parser.addOption({"item", "gl or painted.", "KIND", "gl"});
-    parser.addOption({"size", "Stream size (default 1920x1080, 640x360 above 16 streams).", "WxH"});
-    parser.addOption({"site", "Site file (unused: the streams come from the layer's test backend).", "FILE"});
+    parser.addOption({"stream", "main or sub (default: main up to 16 streams, sub above).", "KIND"});
+    parser.addOption({"site", "Site file (default: a generated site with N channels).", "FILE"});
     parser.process(app);
     const int streams = std::max(1, parser.value("streams").toInt());
     const int seconds = std::max(1, parser.value("seconds").toInt());
     const bool gl = parser.value("item") != "painted";
-    QSize size = streams > 16 ? QSize(640, 360) : QSize(1920, 1080);
-    if (parser.isSet("size")) {
-        const QStringList wh = parser.value("size").split('x');
-        size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
-    }
+    const bool mainStream = parser.isSet("stream") ? parser.value("stream") != "sub" : streams <= 16;
 
-    zsdk::testing::TestBackendConfig config;
-    config.stream.width = size.width();
-    config.stream.height = size.height();
-    config.stream.seconds = 4;
-    config.channels = streams;
-    std::fprintf(stderr, "encoding the %dx%d test stream...\n", size.width(), size.height());
-    auto stats = zsdk::testing::installTestBackend(1, config);
-    const auto& stream = zsdk::testing::cachedTestStream(config.stream);
+    std::fprintf(stderr, "starting the site (first use encodes its media)...\n");
+    zsim::SiteOptions options;
+    options.controlPortFromSite = false;
+    std::unique_ptr<zsim::Site> site;
+    try {
+        const zsim::SiteConfig config = parser.isSet("site")
+                                            ? zsim::SiteConfig::fromFile(parser.value("site").toStdString())
+                                            : zsim::SiteConfig::fromJson(generatedSite(streams));
+        site = std::make_unique<zsim::Site>(isolated(config), options);
+        site->start();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "site: %s\n", error.what());
+        return 1;
+    }
+    const std::vector<Source> picked = pickSources(*site, streams);
+    if (int(picked.size()) < streams) {
+        std::fprintf(stderr, "the site has only %zu protocol-1 channels\n", picked.size());
+        return 1;
+    }
+    const zsim::ChannelConfig& firstChannel =
+        picked.front().device->config().channels[size_t(picked.front().channel)];
+    const zsim::StreamProfile profile = mainStream ? firstChannel.main : firstChannel.sub;
     ZSDK_init(nullptr);
 
     // A grid of items filling a 1920x1080 window.
@@ -200,16 +274,23 @@ int main(int argc, char** argv)
     const qreal cellH = 1080.0 / rows;
     FFmpegCameraManager manager;
     QList<ConnectionInfo> sources;
-    for (int i = 0; i < streams; ++i) {
+    for (const Source& entry : picked) {
         ConnectionInfo source;
-        source.address = "127.0.0.1";
+        source.address = QString::fromStdString(entry.device->address());
+        source.mediaPort = entry.device->port();
         source.connectionType = 1;
         source.udid = 1;
-        source.channel = i;
-        source.login = "admin";
-        source.password = "admin";
+        source.channel = entry.channel;
+        source.login = QString::fromStdString(entry.device->config().credentials.user);
+        source.password = QString::fromStdString(entry.device->config().credentials.password);
         sources.append(source);
     }
+    auto framesSent = [&] {
+        uint64_t sent = 0;
+        for (zsim::Device* device : site->devices())
+            sent += device->videoFramesSent();
+        return sent;
+    };
     runFor(500); // the empty window is on screen before the baseline is taken
     const double rssBefore = rssMegabytes();
     manager.createCameras(sources, {}, true);
@@ -224,7 +305,7 @@ int main(int argc, char** argv)
         else
             manager.setVideoOutput2(i, static_cast<VideoStreamView*>(item));
         items.push_back(item);
-        manager.playLive(i, true);
+        manager.playLive(i, mainStream);
     }
     PictureShownProbe::setObserver(&onPictureShown);
 
@@ -241,17 +322,19 @@ int main(int argc, char** argv)
         return std::make_pair(decoded, dropped);
     };
     const auto [decoded0, dropped0] = totals();
-    const int sent0 = stats->liveFramesSent.load();
+    const uint64_t sent0 = framesSent();
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     const double decodeCpu0 = threadCpuSeconds("zvideo-decode");
+    const double rssWarm = rssMegabytes();
     g_recording = true;
     runFor(seconds * 1000);
     g_recording = false;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const double decodeCpu = threadCpuSeconds("zvideo-decode") - decodeCpu0;
     const auto [decoded1, dropped1] = totals();
-    const int sent = stats->liveFramesSent.load() - sent0;
-    const double rssPerStream = (rssMegabytes() - rssBefore) / streams;
+    const uint64_t sent = framesSent() - sent0;
+    const double rssEnd = rssMegabytes();
+    const double rssPerStream = (rssEnd - rssBefore) / streams;
     const uint64_t decoded = decoded1 - decoded0;
     const uint64_t dropped = dropped1 - dropped0;
 
@@ -262,19 +345,25 @@ int main(int argc, char** argv)
 
     std::vector<int64_t> delays(g_delays.begin(),
                                 g_delays.begin() + std::min(g_delayCount.load(), kMaxSamples));
-    const double reference = referenceCpuPerFrame(stream);
+    // The same loop the first stream plays (the site's media cache answers).
+    zsim::MediaLibrary media;
+    const std::string label = picked.front().device->id() + " CH" +
+                              std::to_string(picked.front().channel + 1) + (mainStream ? " MAIN" : " SUB");
+    const double reference = referenceCpuPerFrame(*media.video(profile, label), profile.codec == "hevc");
+    site->stop();
     // The decode path: the decoding threads (decode, conversion, hand-over to the item).
     const double cpuPerFrame = decoded ? decodeCpu / double(decoded) : 0;
     const double processCpuPerFrame = decoded ? cpu / double(decoded) : 0;
-    std::printf("item=%s size=%dx%d fps_sent=%.1f fps_decoded=%.1f shown=%zu process_cores=%.2f "
-                "process_cpu_ms_per_frame=%.3f decode_ratio_to_ref=%.2f\n",
-                gl ? "gl" : "painted", size.width(), size.height(), sent / double(seconds),
-                decoded / double(seconds), delays.size(), cpu / seconds, processCpuPerFrame * 1000,
-                reference > 0 ? cpuPerFrame / reference : 0.0);
-    std::printf("streams=%d sent=%d decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "
-                "ref_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f\n",
-                streams, sent, static_cast<unsigned long long>(decoded),
-                static_cast<unsigned long long>(dropped), percentile(delays, 0.50), percentile(delays, 0.99),
-                cpuPerFrame * 1000, reference * 1000, rssPerStream);
+    std::printf("item=%s stream=%s size=%dx%d fps_sent=%.1f fps_decoded=%.1f shown=%zu process_cores=%.2f "
+                "process_cpu_ms_per_frame=%.3f decode_ratio_to_ref=%.2f rss_mb_warm=%.1f rss_mb_end=%.1f\n",
+                gl ? "gl" : "painted", mainStream ? "main" : "sub", profile.width, profile.height,
+                double(sent) / seconds, double(decoded) / seconds, delays.size(), cpu / seconds,
+                processCpuPerFrame * 1000, reference > 0 ? cpuPerFrame / reference : 0.0, rssWarm, rssEnd);
+    std::printf(
+        "streams=%d sent=%llu decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "
+        "ref_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f\n",
+        streams, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(decoded),
+        static_cast<unsigned long long>(dropped), percentile(delays, 0.50), percentile(delays, 0.99),
+        cpuPerFrame * 1000, reference * 1000, rssPerStream);
     return 0;
 }

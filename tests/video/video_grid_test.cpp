@@ -1,59 +1,116 @@
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
+#include "SiteFixture.h"
 #include "VideoQmlTypes.h"
 #include "WaitUntil.h"
-#include "testing/TestBackend.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QTest>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
+
+constexpr int kTileWidth = 640;
+constexpr int kTileHeight = 360;
 
 const char* const kGrid = R"(
 import QtQuick 2.15
 import OpenGLVideoStreamView 1.0
 
 Grid {
-    width: 640; height: 360
+    width: 1280; height: 720
     columns: 2
     Repeater {
         model: 4
         OpenGLVideoStreamView {
-            width: 320; height: 180
+            width: 640; height: 360
             index: model.index
             Component.onCompleted: {
                 clean()
                 var manager = ffmpegCameraManagerWindowsList.getMainManager()
                 manager.setVideoOutput(index, this)
-                manager.playLive(index, false)
+                manager.playLive(index, true)
             }
         }
     }
 }
 )";
 
-bool differs(const QImage& a, const QImage& b, const QRect& area)
+// A recorder with four channels whose main streams fill a tile pixel for pixel, so that the label the
+// simulated camera draws can be read back from the screen.
+nlohmann::json gridSite()
+{
+    auto recorder = zsim::testing::smallDevice("nvr", 1, "recorder", 4);
+    recorder["analogChannels"] = 4;
+    for (auto& channel : recorder["channels"]) {
+        channel["main"]["width"] = kTileWidth;
+        channel["main"]["height"] = kTileHeight;
+    }
+    return {{"devices", nlohmann::json::array({recorder})}};
+}
+
+bool moves(const QImage& a, const QImage& b, const QRect& area)
 {
     int changed = 0;
     for (int y = area.top(); y <= area.bottom(); y += 2)
         for (int x = area.left(); x <= area.right(); x += 2)
             changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return changed > 20;
+    return changed > 200;
 }
 
-// Four cameras of one recorder through the device layer in a 2x2 grid of the QML item: four moving
-// pictures. The screenshot stays in the build tree as an artifact.
-TEST(VideoGrid, FourCamerasOfOneRecorderShowMovingPictures)
+// The camera's label "NVR CHn MAIN" in 5x7 block letters, each dot `scale` pixels square, starting
+// 2 dots from the left and 1 dot from the top; the digit n is its seventh character.
+constexpr int kScale = kTileHeight / 90;
+constexpr int kDigitPosition = 6;
+constexpr std::array<std::array<uint8_t, 7>, 4> kDigits = {{
+    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}, // 1
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, // 2
+    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}, // 3
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, // 4
+}};
+
+// Reads the channel number out of a tile's label: the digit whose dots match the screen best, or 0
+// when no digit matches all but two of its 35 dots.
+int channelShown(const QImage& screen, const QRect& tile)
 {
-    zsdk::testing::TestBackendConfig config;
-    config.stream.width = 320;
-    config.stream.height = 180;
-    config.channels = 4;
-    auto stats = zsdk::testing::installTestBackend(1, config);
+    const int left = tile.left() + (2 + 6 * kDigitPosition) * kScale;
+    const int top = tile.top() + kScale;
+    int best = 0, bestScore = 0;
+    for (size_t digit = 0; digit < kDigits.size(); ++digit) {
+        int score = 0;
+        for (int row = 0; row < 7; ++row) {
+            for (int col = 0; col < 5; ++col) {
+                const QPoint centre(left + col * kScale + kScale / 2, top + row * kScale + kScale / 2);
+                const bool lit = qGray(screen.pixel(centre)) > 128;
+                const bool expected = (kDigits[digit][row] & (0x10 >> col)) != 0;
+                score += lit == expected ? 1 : 0;
+            }
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = int(digit) + 1;
+        }
+    }
+    return bestScore >= 33 ? best : 0;
+}
+
+QRect tileRect(int i)
+{
+    return {(i % 2) * kTileWidth, (i / 2) * kTileHeight, kTileWidth, kTileHeight};
+}
+
+// Four channels of one simulated recorder, reached through the real path (one login through the layer
+// and the vendor library, four live streams, decoders, the QML item) in a 2x2 grid: four moving
+// pictures, each of its own channel. The screenshot stays in the build tree as an artifact.
+TEST(VideoGrid, FourChannelsOfASimulatedRecorderShowMovingPictures)
+{
+    zsim::testing::RunningSite site(gridSite());
+    zsim::Device& recorder = site.device("nvr");
     ASSERT_TRUE(ZSDK_init(nullptr));
     registerVideoQmlTypes();
 
@@ -61,17 +118,18 @@ TEST(VideoGrid, FourCamerasOfOneRecorderShowMovingPictures)
     QList<ConnectionInfo> sources;
     for (int channel = 0; channel < 4; ++channel) {
         ConnectionInfo source;
-        source.address = "127.0.0.1";
+        source.address = QString::fromStdString(recorder.address());
+        source.mediaPort = recorder.port();
         source.connectionType = 1;
         source.udid = 1;
         source.channel = channel;
         source.login = "admin";
-        source.password = "admin";
+        source.password = "secret";
         sources.append(source);
     }
     manager->createCameras(sources, {}, true);
     ASSERT_EQ(manager->getChannelsCount(), 4);
-    EXPECT_EQ(stats->backendsCreated.load(), 1); // one login for the four channels
+    EXPECT_EQ(recorder.stateJson()["sessions"], 1); // one login for the four channels
 
     {
         QQuickView view;
@@ -84,21 +142,31 @@ TEST(VideoGrid, FourCamerasOfOneRecorderShowMovingPictures)
         view.setContent(QUrl(), &component, component.create());
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        ASSERT_TRUE(waitUntil([&] { return stats->liveStarts.load() == 4; }));
-        QTest::qWait(1500);
+        ASSERT_TRUE(waitUntil([&] { return recorder.activeStreams() == 4; }, 10000));
+        // Every stream has reached a key frame and its pictures are on screen.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (int i = 0; i < 4; ++i)
+                    if (manager->camera(i)->decoder().video().decodedPictures() < 5)
+                        return false;
+                return true;
+            },
+            10000));
+        QTest::qWait(200);
         const QImage first = view.grabWindow();
         QTest::qWait(400);
         const QImage second = view.grabWindow();
-        second.save(QStringLiteral("video_grid_2x2.png"));
+        const QString artifacts = QStringLiteral(ZENTRAVO_ARTIFACTS_DIR);
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(second.save(artifacts + "/video_grid_2x2.png"));
         for (int i = 0; i < 4; ++i) {
-            const QRect cell((i % 2) * 320, (i / 2) * 180, 320, 180);
-            EXPECT_TRUE(differs(first, second, cell)) << "camera " << i << " does not move";
-            const QColor centre = second.pixelColor(cell.center());
-            EXPECT_NE(centre, QColor(Qt::darkGreen)) << "camera " << i;
+            EXPECT_TRUE(moves(first, second, tileRect(i))) << "camera " << i << " does not move";
+            EXPECT_EQ(channelShown(second, tileRect(i)), i + 1) << "camera " << i;
         }
         manager->clean(); // unbinds the items before QML destroys them
     }
-    EXPECT_EQ(stats->liveStops.load(), 4);
+    EXPECT_TRUE(waitUntil([&] { return recorder.activeStreams() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return recorder.stateJson()["sessions"] == 0; }));
     ZSDK_cleanup(nullptr);
 }
 
