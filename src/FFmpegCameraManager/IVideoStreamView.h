@@ -47,6 +47,9 @@ struct YuvPicture
     int width = 0;
     int height = 0;
     int64_t stamp = 0;
+    // When set, the planes stay valid and unchanged while it lives, so an item may keep the picture by
+    // holding it instead of copying the planes. Empty: the planes are valid only during the call.
+    std::shared_ptr<const void> owner;
 };
 
 // Interface of the two QML video items, through which the decoding thread feeds them.

@@ -161,7 +161,11 @@ void VideoThread::handlePicture(const AVFrame& frame)
     ++m_decoded;
     if (m_snapshotPending)
         saveSnapshot(picture);
-    handOver(picture);
+    // The decoder's own picture can be shared; a converted or adjusted one lives in buffers reused for
+    // the next picture.
+    const bool decoderOwned = picture.planes[0] == frame.data[0] && picture.planes[1] == frame.data[1] &&
+                              picture.planes[2] == frame.data[2];
+    handOver(picture, decoderOwned ? &frame : nullptr);
 }
 
 bool VideoThread::toPlanar420(const AVFrame& frame, YuvPicture& out)
@@ -251,12 +255,27 @@ void VideoThread::saveSnapshot(const YuvPicture& picture)
     m_snapshotDone.wakeAll();
 }
 
-void VideoThread::handOver(const YuvPicture& picture)
+std::shared_ptr<const void> VideoThread::share(const AVFrame& frame)
+{
+    // A new reference to the decoder's reference-counted buffers: the decoder never writes into a
+    // picture it has output, and takes fresh buffers while this one is held.
+    AVFrame* reference = av_frame_clone(&frame);
+    if (!reference)
+        return {};
+    return std::shared_ptr<const void>(reference, [](const void* held) {
+        auto* heldFrame = static_cast<AVFrame*>(const_cast<void*>(held));
+        av_frame_free(&heldFrame);
+    });
+}
+
+void VideoThread::handOver(YuvPicture& picture, const AVFrame* decoderFrame)
 {
     QMutexLocker lock(&m_bindMutex);
     if (!m_link)
         return;
     if (m_renderType == IVideoStreamView::RENDER_OPENGL) {
+        if (decoderFrame)
+            picture.owner = share(*decoderFrame);
         m_link->with([&](IVideoStreamView& view) { view.presentYuv(picture); });
     } else if (m_renderType == IVideoStreamView::RENDER_PAINTED) {
         const QImage image = toRgb(picture);

@@ -62,7 +62,9 @@ private:
     void adjustLuma(YuvPicture& picture);
     QImage toRgb(const YuvPicture& picture);
     void saveSnapshot(const YuvPicture& picture);
-    void handOver(const YuvPicture& picture);
+    // decoderFrame: the decoder's picture the planes belong to, when they do (the item may keep it).
+    void handOver(YuvPicture& picture, const AVFrame* decoderFrame);
+    static std::shared_ptr<const void> share(const AVFrame& frame);
     void announceAspect(int width, int height);
 
     PacketQueue m_queue{kQueueCapacity, PacketQueue::Overflow::DropUntilKeyFrame};

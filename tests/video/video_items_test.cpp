@@ -106,6 +106,55 @@ TEST_F(ItemWindow, OpenGLItemShowsKnownYuvPatchesAsRgb)
     expectColour(shot, {300, 150}, QColor(0, 0, 0), "black, bottom right");
 }
 
+// The patches at wider strides, in planes that an owner keeps alive (as a decoder's picture is).
+struct PaddedPatches
+{
+    static constexpr int kLumaStride = Patches::kWidth + 38;
+    static constexpr int kChromaStride = 101 + 27;
+    std::vector<uint8_t> planes[3];
+
+    explicit PaddedPatches(const Patches& source)
+    {
+        const std::vector<uint8_t>* packed[3] = {&source.y, &source.u, &source.v};
+        for (int i = 0; i < 3; ++i) {
+            const int width = i == 0 ? Patches::kWidth : 101;
+            const int stride = i == 0 ? kLumaStride : kChromaStride;
+            const int rows = i == 0 ? Patches::kHeight : 50;
+            planes[i].assign(size_t(stride * rows), 0xEE); // padding that must never show
+            for (int row = 0; row < rows; ++row)
+                std::copy_n(packed[i]->data() + row * width, width, planes[i].data() + row * stride);
+        }
+    }
+};
+
+TEST_F(ItemWindow, OpenGLItemHoldsAnOwnedPictureInsteadOfCopyingIt)
+{
+    auto* item = addItem<OpenGLVideoStreamView>();
+    item->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+    const Patches patches;
+    auto padded = std::make_shared<PaddedPatches>(patches);
+    std::weak_ptr<PaddedPatches> watch = padded;
+    YuvPicture picture = patches.picture();
+    for (int i = 0; i < 3; ++i)
+        picture.planes[i] = padded->planes[i].data();
+    picture.strides[0] = PaddedPatches::kLumaStride;
+    picture.strides[1] = picture.strides[2] = PaddedPatches::kChromaStride;
+    picture.owner = padded;
+    item->presentYuv(picture);
+    picture = YuvPicture();
+    padded.reset();
+    EXPECT_FALSE(watch.expired()) << "the item holds the picture it shows";
+    const QImage shot = grab();
+    expectColour(shot, {100, 50}, QColor(255, 255, 255), "white, top left");
+    expectColour(shot, {300, 50}, QColor(255, 0, 0), "red, top right");
+    expectColour(shot, {100, 150}, QColor(0, 0, 255), "blue, bottom left");
+    expectColour(shot, {390, 190}, QColor(0, 0, 0), "black, bottom right edge");
+    // The next picture without an owner is copied, and the held one is let go.
+    item->presentYuv(patches.picture());
+    EXPECT_TRUE(watch.expired());
+    expectColour(grab(), {300, 50}, QColor(255, 0, 0), "copied picture");
+}
+
 TEST_F(ItemWindow, OpenGLItemIsBlackUntilTheFirstPictureAndKeepsItAfterClean)
 {
     auto* item = addItem<OpenGLVideoStreamView>();

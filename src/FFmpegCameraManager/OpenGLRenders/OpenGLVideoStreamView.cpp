@@ -60,9 +60,25 @@ void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)
     const int chromaWidth = (picture.width + 1) / 2;
     const int chromaHeight = (picture.height + 1) / 2;
     QMutexLocker lock(&m_mutex);
-    copyPlane(m_planes[0], picture.planes[0], picture.strides[0], picture.width, picture.height);
-    copyPlane(m_planes[1], picture.planes[1], picture.strides[1], chromaWidth, chromaHeight);
-    copyPlane(m_planes[2], picture.planes[2], picture.strides[2], chromaWidth, chromaHeight);
+    if (picture.owner) {
+        m_owner = picture.owner;
+        for (int i = 0; i < 3; ++i) {
+            m_planes[i] = picture.planes[i];
+            m_strides[i] = picture.strides[i];
+        }
+        for (auto& copy : m_copies)
+            std::vector<uint8_t>().swap(copy);
+    } else {
+        m_owner.reset();
+        copyPlane(m_copies[0], picture.planes[0], picture.strides[0], picture.width, picture.height);
+        copyPlane(m_copies[1], picture.planes[1], picture.strides[1], chromaWidth, chromaHeight);
+        copyPlane(m_copies[2], picture.planes[2], picture.strides[2], chromaWidth, chromaHeight);
+        const int widths[3] = {picture.width, chromaWidth, chromaWidth};
+        for (int i = 0; i < 3; ++i) {
+            m_planes[i] = m_copies[i].data();
+            m_strides[i] = widths[i];
+        }
+    }
     m_frameWidth = picture.width;
     m_frameHeight = picture.height;
     m_stamp = picture.stamp;
@@ -72,8 +88,11 @@ void OpenGLVideoStreamView::clean()
 {
     {
         QMutexLocker lock(&m_mutex);
+        for (auto& copy : m_copies)
+            std::vector<uint8_t>().swap(copy);
+        m_owner.reset();
         for (auto& plane : m_planes)
-            std::vector<uint8_t>().swap(plane);
+            plane = nullptr;
         m_frameWidth = 0;
         m_frameHeight = 0;
     }
@@ -83,8 +102,10 @@ void OpenGLVideoStreamView::clean()
 OpenGLVideoStreamView::Snapshot OpenGLVideoStreamView::snapshotLocked() const
 {
     Snapshot snap;
-    for (int i = 0; i < 3; ++i)
-        snap.planes[i] = m_planes[i].data();
+    for (int i = 0; i < 3; ++i) {
+        snap.planes[i] = m_planes[i];
+        snap.strides[i] = m_strides[i];
+    }
     snap.width = m_frameWidth;
     snap.height = m_frameHeight;
     snap.stamp = m_stamp;

@@ -7,8 +7,8 @@
 #include <QQuickFramebufferObject>
 #include <vector>
 
-// QML video item that keeps the last picture as three packed YUV 4:2:0 planes and lets its renderer
-// convert them to RGB on the GPU.
+// QML video item that keeps the last picture as three YUV 4:2:0 planes and lets its renderer convert
+// them to RGB on the GPU. A picture that comes with an owner is kept by holding it; any other is copied.
 class OpenGLVideoStreamView : public QQuickFramebufferObject, public IVideoStreamView
 {
     Q_OBJECT
@@ -24,7 +24,7 @@ public:
     ASPECT_RATIO aspectRatio() const override;
     void presentYuv(const YuvPicture& picture) override;
 
-    // Decoding thread: copies the picture under the item's mutex.
+    // Decoding thread: keeps the picture under the item's mutex (held by its owner, or copied).
     void setFrame(const YuvPicture& picture);
 
     Renderer* createRenderer() const override;
@@ -43,6 +43,7 @@ public:
     struct Snapshot
     {
         const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+        int strides[3] = {0, 0, 0};
         int width = 0;
         int height = 0;
         int64_t stamp = 0;
@@ -72,7 +73,10 @@ private:
     void clampPan();
 
     mutable QMutex m_mutex;
-    std::vector<uint8_t> m_planes[3];
+    std::vector<uint8_t> m_copies[3];    // a copied picture
+    std::shared_ptr<const void> m_owner; // a held picture
+    const uint8_t* m_planes[3] = {nullptr, nullptr, nullptr};
+    int m_strides[3] = {0, 0, 0};
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     int64_t m_stamp = 0;

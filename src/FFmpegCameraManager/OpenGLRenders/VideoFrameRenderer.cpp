@@ -94,20 +94,23 @@ void VideoFrameRenderer::synchronize(QQuickFramebufferObject* item)
     const bool sizeChanged = snap.width != m_frameWidth || snap.height != m_frameHeight;
     m_frameWidth = snap.width;
     m_frameHeight = snap.height;
-    // Planes are packed at their pixel width, which need not be a multiple of 4.
+    // Rows are read at each plane's own stride, which need not be a multiple of 4.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const int chromaWidth = (snap.width + 1) / 2;
     const int chromaHeight = (snap.height + 1) / 2;
-    upload(0, snap.width, snap.height, snap.planes[0], sizeChanged);
-    upload(1, chromaWidth, chromaHeight, snap.planes[1], sizeChanged);
-    upload(2, chromaWidth, chromaHeight, snap.planes[2], sizeChanged);
+    upload(0, snap.width, snap.height, snap.planes[0], snap.strides[0], sizeChanged);
+    upload(1, chromaWidth, chromaHeight, snap.planes[1], snap.strides[1], sizeChanged);
+    upload(2, chromaWidth, chromaHeight, snap.planes[2], snap.strides[2], sizeChanged);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     PictureShownProbe::notify(snap.stamp);
 }
 
-void VideoFrameRenderer::upload(int index, int width, int height, const uint8_t* plane, bool sizeChanged)
+void VideoFrameRenderer::upload(int index, int width, int height, const uint8_t* plane, int stride,
+                                bool sizeChanged)
 {
     glBindTexture(GL_TEXTURE_2D, m_textures[index]);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
     if (sizeChanged) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

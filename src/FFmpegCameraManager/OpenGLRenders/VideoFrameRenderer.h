@@ -29,7 +29,7 @@ public:
     QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override;
 
 private:
-    void upload(int index, int width, int height, const uint8_t* plane, bool sizeChanged);
+    void upload(int index, int width, int height, const uint8_t* plane, int stride, bool sizeChanged);
 
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     GLuint m_textures[3] = {0, 0, 0};
