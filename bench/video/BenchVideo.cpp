@@ -116,29 +116,50 @@ double percentile(std::vector<int64_t> values, double p)
     return double(values[index]) / 1000.0;
 }
 
-// CPU seconds per frame of `ffmpeg -threads 1 -i FILE -f null -` on the same stream.
-double referenceCpuPerFrame(const zsim::MediaLoop& loop, bool hevc)
+// `ffmpeg -threads 1 -i FILE -f null -` on the stream's loop. It runs while the camera path is measured,
+// so that both decode under the same load (the software renderer keeps every core busy).
+class ReferenceDecode
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(hevc ? "ref.hevc" : "ref.h264");
-    // Long enough that the program's start-up does not count: the loop repeated to 1500 pictures.
-    const int copies = std::max(1, int(1500 / std::max<size_t>(1, loop.frames.size())));
+public:
+    bool prepare(const zsim::MediaLoop& loop, bool hevc)
     {
-        std::ofstream out(path.toStdString(), std::ios::binary);
+        m_path = m_dir.filePath(hevc ? "ref.hevc" : "ref.h264");
+        // Long enough that the program's start-up does not count: the loop repeated to 1500 pictures.
+        const int copies = std::max(1, int(1500 / std::max<size_t>(1, loop.frames.size())));
+        m_frames = loop.frames.size() * size_t(copies);
+        std::ofstream out(m_path.toStdString(), std::ios::binary);
         for (int i = 0; i < copies; ++i)
             for (const auto& frame : loop.frames)
                 out.write(reinterpret_cast<const char*>(frame.data.data()),
                           std::streamsize(frame.data.size()));
-        if (!out)
-            return 0;
+        return bool(out);
     }
-    const double before = cpuSeconds(RUSAGE_CHILDREN);
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-threads", "1", "-i", path, "-f", "null", "-"});
-    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
-        return 0;
-    return (cpuSeconds(RUSAGE_CHILDREN) - before) / double(loop.frames.size() * size_t(copies));
-}
+
+    void start()
+    {
+        m_before = cpuSeconds(RUSAGE_CHILDREN);
+        m_ffmpeg.start("ffmpeg", {"-v", "error", "-threads", "1", "-i", m_path, "-f", "null", "-"});
+    }
+
+    // CPU seconds per frame; 0 when ffmpeg failed.
+    double finish()
+    {
+        if (!m_ffmpeg.waitForFinished(600000) || m_ffmpeg.exitStatus() != QProcess::NormalExit ||
+            m_ffmpeg.exitCode() != 0 || m_frames == 0) {
+            std::fprintf(stderr, "ffmpeg failed: %s %s\n", qPrintable(m_ffmpeg.errorString()),
+                         m_ffmpeg.readAllStandardError().constData());
+            return 0;
+        }
+        return (cpuSeconds(RUSAGE_CHILDREN) - m_before) / double(m_frames);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    size_t m_frames = 0;
+    double m_before = 0;
+    QProcess m_ffmpeg;
+};
 
 // The generated site: `streams` channels on recorders of up to 16 channels each.
 nlohmann::json generatedSite(int streams)
@@ -321,12 +342,22 @@ int main(int argc, char** argv)
         }
         return std::make_pair(decoded, dropped);
     };
+    // The same loop the first stream plays (the site's media cache answers).
+    ReferenceDecode reference;
+    {
+        zsim::MediaLibrary media;
+        const std::string label = picked.front().device->id() + " CH" +
+                                  std::to_string(picked.front().channel + 1) +
+                                  (mainStream ? " MAIN" : " SUB");
+        reference.prepare(*media.video(profile, label), profile.codec == "hevc");
+    }
     const auto [decoded0, dropped0] = totals();
     const uint64_t sent0 = framesSent();
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     const double decodeCpu0 = threadCpuSeconds("zvideo-decode");
     const double rssWarm = rssMegabytes();
     g_recording = true;
+    reference.start();
     runFor(seconds * 1000);
     g_recording = false;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
@@ -345,11 +376,7 @@ int main(int argc, char** argv)
 
     std::vector<int64_t> delays(g_delays.begin(),
                                 g_delays.begin() + std::min(g_delayCount.load(), kMaxSamples));
-    // The same loop the first stream plays (the site's media cache answers).
-    zsim::MediaLibrary media;
-    const std::string label = picked.front().device->id() + " CH" +
-                              std::to_string(picked.front().channel + 1) + (mainStream ? " MAIN" : " SUB");
-    const double reference = referenceCpuPerFrame(*media.video(profile, label), profile.codec == "hevc");
+    const double referenceCpu = reference.finish();
     site->stop();
     // The decode path: the decoding threads (decode, conversion, hand-over to the item).
     const double cpuPerFrame = decoded ? decodeCpu / double(decoded) : 0;
@@ -358,12 +385,13 @@ int main(int argc, char** argv)
                 "process_cpu_ms_per_frame=%.3f decode_ratio_to_ref=%.2f rss_mb_warm=%.1f rss_mb_end=%.1f\n",
                 gl ? "gl" : "painted", mainStream ? "main" : "sub", profile.width, profile.height,
                 double(sent) / seconds, double(decoded) / seconds, delays.size(), cpu / seconds,
-                processCpuPerFrame * 1000, reference > 0 ? cpuPerFrame / reference : 0.0, rssWarm, rssEnd);
+                processCpuPerFrame * 1000, referenceCpu > 0 ? cpuPerFrame / referenceCpu : 0.0, rssWarm,
+                rssEnd);
     std::printf(
         "streams=%d sent=%llu decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "
         "ref_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f\n",
         streams, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(decoded),
         static_cast<unsigned long long>(dropped), percentile(delays, 0.50), percentile(delays, 0.99),
-        cpuPerFrame * 1000, reference * 1000, rssPerStream);
+        cpuPerFrame * 1000, referenceCpu * 1000, rssPerStream);
     return 0;
 }

@@ -24,8 +24,25 @@ void VideoStreamView::setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio)
 
 void VideoStreamView::presentImage(const QImage& image, int64_t stamp)
 {
-    QMetaObject::invokeMethod(this, "showImage", Qt::QueuedConnection, Q_ARG(QImage, image),
-                              Q_ARG(qint64, stamp));
+    QMutexLocker lock(&m_latestMutex);
+    m_latest = image;
+    m_latestStamp = stamp;
+    if (m_latestScheduled)
+        return; // the waiting call takes this picture instead
+    m_latestScheduled = true;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, "showLatestImage", Qt::QueuedConnection);
+}
+
+void VideoStreamView::showLatestImage()
+{
+    QMutexLocker lock(&m_latestMutex);
+    QImage image = std::move(m_latest);
+    m_latest = QImage();
+    const int64_t stamp = m_latestStamp;
+    m_latestScheduled = false;
+    lock.unlock();
+    showImage(std::move(image), stamp);
 }
 
 void VideoStreamView::imageReady(QImage image)

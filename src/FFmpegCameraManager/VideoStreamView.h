@@ -4,9 +4,11 @@
 #include "PictureGeometry.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QQuickPaintedItem>
 
-// QML video item that keeps the last picture as an RGB image and paints it (no OpenGL needed).
+// QML video item that keeps the last picture as an RGB image and paints it (no OpenGL needed). Pictures
+// that arrive faster than the GUI thread takes them replace one another: at most one waits.
 class VideoStreamView : public QQuickPaintedItem, public IVideoStreamView
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public slots:
     void setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio) override;
     void imageReady(QImage image);
     void showImage(QImage image, qint64 stamp);
+    void showLatestImage();
 
 signals:
     void zoomModeChanged();
@@ -49,6 +52,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    QMutex m_latestMutex; // the decoding thread's latest picture, not yet taken by the GUI thread
+    QImage m_latest;
+    int64_t m_latestStamp = 0;
+    bool m_latestScheduled = false;
+
     QImage m_image;
     int64_t m_stamp = 0;
     QAtomicInt m_aspect{ASPECT_16_9};

@@ -226,6 +226,59 @@ TEST_F(ItemWindow, PaintedItemShowsBlackAfterClean)
     expectColour(grab(), {200, 100}, Qt::black, "after clean");
 }
 
+// Counts the queued calls an item receives.
+class QueuedCallCounter : public QObject
+{
+public:
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        calls += event->type() == QEvent::MetaCall ? 1 : 0;
+        return false;
+    }
+};
+
+// A decoding thread faster than the GUI thread never piles pictures up in the event queue.
+TEST_F(ItemWindow, PicturesFasterThanTheGuiThreadWaitOneAtATime)
+{
+    auto* gl = addItem<OpenGLVideoStreamView>();
+    gl->setSize(QSizeF(200, 200));
+    gl->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+    auto* painted = addItem<VideoStreamView>();
+    painted->setSize(QSizeF(200, 200));
+    painted->setX(200);
+    painted->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+    QueuedCallCounter glCalls, paintedCalls;
+    gl->installEventFilter(&glCalls);
+    painted->installEventFilter(&paintedCalls);
+
+    const Patches patches;
+    QImage first(64, 64, QImage::Format_RGB888);
+    first.fill(Qt::red);
+    QImage last(64, 64, QImage::Format_RGB888);
+    last.fill(Qt::blue);
+    painted->presentImage(first, 1);
+    for (int i = 0; i < 100; ++i) {
+        gl->presentYuv(patches.picture());
+        painted->presentImage(last, 2);
+    }
+    EXPECT_TRUE(first.isDetached()) << "a replaced picture is let go at once";
+    const QImage shot = grab();
+    EXPECT_EQ(glCalls.calls, 1);
+    EXPECT_EQ(paintedCalls.calls, 1);
+    expectColour(shot, {50, 50}, QColor(255, 255, 255), "OpenGL item, latest picture");
+    expectColour(shot, {300, 100}, QColor(0, 0, 255), "painted item, latest picture");
+
+    // Once taken, the next picture schedules its own call again.
+    gl->presentYuv(patches.picture());
+    painted->presentImage(first, 3);
+    expectColour(grab(), {300, 100}, QColor(255, 0, 0), "painted item, next picture");
+    EXPECT_EQ(glCalls.calls, 2);
+    EXPECT_EQ(paintedCalls.calls, 2);
+}
+
 // The whole painted path: fixture packets decoded, converted to RGB and painted.
 template <class Item> void decodeInto(Item* item, QQuickWindow& window)
 {

@@ -49,7 +49,8 @@ void OpenGLVideoStreamView::setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio)
 void OpenGLVideoStreamView::presentYuv(const YuvPicture& picture)
 {
     setFrame(picture);
-    QMetaObject::invokeMethod(this, "YUV420PFrameReady", Qt::QueuedConnection);
+    if (!m_updateScheduled.exchange(true))
+        QMetaObject::invokeMethod(this, "YUV420PFrameReady", Qt::QueuedConnection);
 }
 
 void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)

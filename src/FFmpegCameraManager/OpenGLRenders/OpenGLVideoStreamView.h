@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <QQuickFramebufferObject>
+#include <atomic>
 #include <vector>
 
 // QML video item that keeps the last picture as three YUV 4:2:0 planes and lets its renderer convert
@@ -56,7 +57,11 @@ public:
 
 public slots:
     void setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio) override;
-    void YUV420PFrameReady() { update(); }
+    void YUV420PFrameReady()
+    {
+        m_updateScheduled = false;
+        update();
+    }
 
 signals:
     void stopRendering();
@@ -81,6 +86,7 @@ private:
     int m_frameHeight = 0;
     int64_t m_stamp = 0;
     int m_aspect = ASPECT_16_9;
+    std::atomic<bool> m_updateScheduled{false}; // one update call waits at most
     ZoomPanState m_zoomPan;
     int m_index = 0;
 };
