@@ -144,7 +144,10 @@ public:
     // CPU seconds per frame; 0 when ffmpeg failed.
     double finish()
     {
-        if (!m_ffmpeg.waitForFinished(600000) || m_ffmpeg.exitStatus() != QProcess::NormalExit ||
+        // It has usually finished while the event loop ran.
+        if (m_ffmpeg.state() != QProcess::NotRunning)
+            m_ffmpeg.waitForFinished(600000);
+        if (m_ffmpeg.state() != QProcess::NotRunning || m_ffmpeg.exitStatus() != QProcess::NormalExit ||
             m_ffmpeg.exitCode() != 0 || m_frames == 0) {
             std::fprintf(stderr, "ffmpeg failed: %s %s\n", qPrintable(m_ffmpeg.errorString()),
                          m_ffmpeg.readAllStandardError().constData());
