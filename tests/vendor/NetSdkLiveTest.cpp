@@ -88,17 +88,30 @@ TEST_P(NetSdkLiveStreams, FirstFrameIsAKeyFrameWithParameterSetsAndAllDecode)
     const StreamCase c = GetParam();
     Collected collected;
     const std::int32_t play = startPlay(c.device, collected, 0, c.stream);
-    ASSERT_TRUE(waitFor([&] { return collected.calls.load() >= 50; }));
+    // Frames sent before the callback was set are not delivered, so the stream may start inside a
+    // group of pictures; what counts is that a key frame follows and decodes with what comes after.
+    const auto firstKeyFrame = [&] {
+        std::size_t index = 0;
+        while (index < collected.records.size() && collected.records[index].frameType != NETSDK_FRAME_KEY)
+            ++index;
+        return index;
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(collected.mutex);
+            return collected.records.size() >= firstKeyFrame() + 60;
+        },
+        10s));
     ASSERT_TRUE(NetSdk_DelRealDataCallback(play, collect, 0));
     ASSERT_TRUE(NetSdk_StopRealPlay(play, 0));
 
     std::lock_guard lock(collected.mutex);
     EXPECT_EQ(collected.wrongHandle.load(), 0);
-    std::size_t firstVideo = 0;
-    while (collected.records[firstVideo].frameType == NETSDK_FRAME_AUDIO)
-        ++firstVideo;
-    const auto& first = collected.records[firstVideo];
-    EXPECT_EQ(first.frameType, NETSDK_FRAME_KEY);
+    const std::size_t firstVideo = firstKeyFrame();
+    ASSERT_LT(firstVideo, collected.records.size());
+    for (std::size_t i = 0; i < firstVideo; ++i)
+        EXPECT_TRUE(collected.records[i].frameType == NETSDK_FRAME_AUDIO ||
+                    collected.records[i].frameType == NETSDK_FRAME_OTHER);
     const auto& firstBytes = collected.payloads[firstVideo];
     const auto types =
         zsim::testing::nalTypes(firstBytes.data(), firstBytes.size(), c.codec == zvendor::wire::Codec::HEVC);
