@@ -10,8 +10,7 @@ using nlohmann::json;
 
 Site::Site(SiteConfig config, SiteOptions options)
     : config_(std::move(config)), options_(std::move(options)), media_(options_.cacheDir),
-      control_(options_.controlAddress, options_.controlPortFromSite ? config_.controlPort : 0,
-               [this](const HttpRequest& request) { return control(request); })
+      control_([this](const net::HttpRequest& request) { return control(request); })
 {
     for (const auto& device : config_.devices)
         devices_.push_back(std::make_unique<Device>(device, media_));
@@ -43,13 +42,26 @@ void Site::start()
             device->start();
         for (auto& service : services_)
             service->start();
-        control_.start();
+        if (!control_.start(options_.controlAddress, requestedControlPort()))
+            throw std::runtime_error("cannot serve the control interface on " + options_.controlAddress +
+                                     ":" + std::to_string(requestedControlPort()));
     } catch (...) {
         started_ = true;
         stop();
         throw;
     }
     started_ = true;
+}
+
+std::uint16_t Site::requestedControlPort() const
+{
+    return options_.controlPortFromSite ? config_.controlPort : 0;
+}
+
+std::uint16_t Site::controlPort() const
+{
+    // Before the first start: the port the control interface will ask for.
+    return control_.port() != 0 ? control_.port() : requestedControlPort();
 }
 
 void Site::stop()
@@ -92,7 +104,7 @@ Service* Site::service(const std::string& name)
 
 std::vector<Endpoint> Site::endpoints() const
 {
-    std::vector<Endpoint> list{{"control", control_.address(), control_.port()}};
+    std::vector<Endpoint> list{{"control", options_.controlAddress, control_.port()}};
     for (const auto& device : devices_) {
         if (device->online())
             list.push_back({"device " + device->id(), device->address(), device->port()});
@@ -104,11 +116,10 @@ std::vector<Endpoint> Site::endpoints() const
     return list;
 }
 
-HttpResponse Site::control(const HttpRequest& request)
+net::HttpReply Site::control(const net::HttpRequest& request)
 {
     auto reply = [](int status, const json& body) {
-        return HttpResponse{
-            status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace), {}};
+        return net::HttpReply::json(body.dump(-1, ' ', false, json::error_handler_t::replace), status);
     };
     // Paths: /devices, /devices/{id}, /devices/{id}/online, /devices/{id}/faults, /endpoints, /services
     std::vector<std::string> parts;

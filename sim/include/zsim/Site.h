@@ -2,10 +2,10 @@
 // The simulated site: its devices, their media, the services and the control interface.
 
 #include "zsim/Device.h"
-#include "zsim/HttpServer.h"
 #include "zsim/Media.h"
 #include "zsim/Service.h"
 #include "zsim/SiteConfig.h"
+#include "zsim/net/HttpServer.h"
 
 #include <memory>
 #include <string>
@@ -38,20 +38,21 @@ public:
     Device* device(const std::string& id);
     std::vector<Device*> devices();
     Service* service(const std::string& name);
-    std::uint16_t controlPort() const { return control_.port(); }
-    const std::string& controlAddress() const { return control_.address(); }
+    std::uint16_t controlPort() const;
+    const std::string& controlAddress() const { return options_.controlAddress; }
     // Every address and port the site listens on.
     std::vector<Endpoint> endpoints() const;
 
 private:
-    HttpResponse control(const HttpRequest& request);
+    std::uint16_t requestedControlPort() const;
+    net::HttpReply control(const net::HttpRequest& request);
 
     SiteConfig config_;
     SiteOptions options_;
     MediaLibrary media_;
     std::vector<std::unique_ptr<Device>> devices_;
     std::vector<std::unique_ptr<Service>> services_;
-    HttpServer control_;
+    net::HttpServer control_;
     bool started_ = false;
 };
 

@@ -1,13 +1,18 @@
 #include "zsim/services/TcpForwarder.h"
 
+#include <cerrno>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 
 namespace zsim::services {
 
 namespace {
-constexpr int kConnectTimeoutMs = 3000;
-}
+constexpr zvendor::Millis kConnectTimeout{3000};
+// How long a pipe waits for bytes before it looks whether the forwarder stops.
+constexpr zvendor::Millis kPollSlice{100};
+constexpr zvendor::Millis kSendTimeout{10000};
+} // namespace
 
 TcpForwarder::TcpForwarder(std::string targetHost, uint16_t targetPort)
     : targetHost_(std::move(targetHost)), targetPort_(targetPort)
@@ -20,10 +25,12 @@ TcpForwarder::~TcpForwarder()
 
 bool TcpForwarder::start(const std::string& host)
 {
-    listener_ = listenOnLoopback(host, 0);
-    if (!listener_.valid())
+    try {
+        listener_ = zvendor::Socket::listenLoopback(host, 0);
+    } catch (const std::runtime_error&) {
         return false;
-    port_ = boundPort(listener_.get());
+    }
+    port_ = listener_.localPort();
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return true;
 }
@@ -36,7 +43,8 @@ void TcpForwarder::stop()
             return;
         stopping_ = true;
     }
-    wake_.wake();
+    // Wakes the accepting thread at once.
+    listener_.shutdownBoth();
     acceptThread_.join();
     std::list<std::unique_ptr<Pipe>> remaining;
     {
@@ -45,18 +53,19 @@ void TcpForwarder::stop()
     }
     for (auto& pipe : remaining)
         pipe->thread.join();
-    listener_.reset();
+    listener_ = zvendor::Socket();
+}
+
+bool TcpForwarder::stopping()
+{
+    std::lock_guard lock(mutex_);
+    return stopping_;
 }
 
 void TcpForwarder::acceptLoop()
 {
-    for (;;) {
-        pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_.readFd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents != 0)
-            return;
-        UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    while (!stopping()) {
+        zvendor::Socket client = listener_.accept(kPollSlice);
         if (!client.valid())
             continue;
         reapFinished();
@@ -65,8 +74,8 @@ void TcpForwarder::acceptLoop()
         std::lock_guard lock(mutex_);
         if (stopping_)
             return;
-        raw->thread = std::thread([this, raw, fd = client.release()] {
-            pump(UniqueFd(fd));
+        raw->thread = std::thread([this, raw, socket = std::move(client)] {
+            pump(socket);
             raw->finished = true;
         });
         pipes_.push_back(std::move(pipe));
@@ -91,31 +100,33 @@ void TcpForwarder::reapFinished()
         pipe->thread.join();
 }
 
-void TcpForwarder::pump(UniqueFd client)
+void TcpForwarder::pump(const zvendor::Socket& client)
 {
-    UniqueFd target = connectToLoopback(targetHost_, targetPort_, kConnectTimeoutMs);
+    if (!zvendor::isLoopbackAddress(targetHost_))
+        return;
+    const zvendor::Socket target = zvendor::Socket::connectTo(targetHost_, targetPort_, kConnectTimeout);
     if (!target.valid())
         return;
     bool clientOpen = true;
     bool targetOpen = true;
     char buffer[65536];
-    while (clientOpen || targetOpen) {
-        pollfd fds[3] = {{client.get(), static_cast<short>(clientOpen ? POLLIN : 0), 0},
-                         {target.get(), static_cast<short>(targetOpen ? POLLIN : 0), 0},
-                         {wake_.readFd(), POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0)
+    while ((clientOpen || targetOpen) && !stopping()) {
+        pollfd fds[2] = {{client.fd(), static_cast<short>(clientOpen ? POLLIN : 0), 0},
+                         {target.fd(), static_cast<short>(targetOpen ? POLLIN : 0), 0}};
+        if (::poll(fds, 2, static_cast<int>(kPollSlice.count())) <= 0)
             continue;
-        if (fds[2].revents != 0)
-            return;
         for (int side = 0; side < 2; ++side) {
             if (fds[side].revents == 0)
                 continue;
-            const int from = side == 0 ? client.get() : target.get();
-            const int to = side == 0 ? target.get() : client.get();
-            const ssize_t received = ::recv(from, buffer, sizeof buffer, 0);
-            if (received <= 0 || !sendAll(to, buffer, static_cast<size_t>(received))) {
+            const zvendor::Socket& from = side == 0 ? client : target;
+            const zvendor::Socket& to = side == 0 ? target : client;
+            const ssize_t received = ::recv(from.fd(), buffer, sizeof buffer, 0);
+            if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (received <= 0 ||
+                to.sendAll(buffer, static_cast<size_t>(received), kSendTimeout) != zvendor::IoResult::Ok) {
                 // One side is done: pass the end on and stop reading from it.
-                ::shutdown(to, SHUT_WR);
+                ::shutdown(to.fd(), SHUT_WR);
                 (side == 0 ? clientOpen : targetOpen) = false;
                 if (received < 0)
                     return;

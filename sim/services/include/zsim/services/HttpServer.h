@@ -1,103 +1,15 @@
 #pragma once
+// The services answer through the simulator's one HTTP server.
 
+#include "zsim/net/HttpServer.h"
 #include "zsim/services/Socket.h"
-
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <functional>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace zsim::services {
 
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-// One request as it arrived: the raw target is kept so that tests can check the client's encoding.
-struct HttpRequest
-{
-    std::string method;
-    std::string target;
-    std::string path;
-    std::string query;
-    HeaderList headers;
-    std::string body;
-
-    // Header value by name, any letter case; empty when absent.
-    std::string header(const std::string& name) const;
-    bool hasHeader(const std::string& name) const;
-    // Percent-decoded value of a query parameter; empty when absent.
-    std::string queryValue(const std::string& name) const;
-    // Percent-decoded value of a field of an x-www-form-urlencoded body; empty when absent.
-    std::string formField(const std::string& name) const;
-};
-
-struct HttpReply
-{
-    enum class Delivery
-    {
-        Normal,
-        // Closes the connection without writing anything.
-        CloseWithoutReply,
-        // Keeps the connection open without answering for stallMs (or until the server stops), then closes.
-        Stall,
-    };
-
-    int status = 200;
-    HeaderList headers;
-    std::string body;
-    Delivery delivery = Delivery::Normal;
-    int stallMs = 0;
-
-    static HttpReply json(const std::string& body, int status = 200);
-};
-
-// Decodes %hh escapes (and "+" as a blank in form fields).
-std::string percentDecode(const std::string& text, bool plusIsBlank);
-
-// A small HTTP/1.1 server on a loopback address: one request per connection, each on its own thread.
-class HttpServer
-{
-public:
-    using Handler = std::function<HttpReply(const HttpRequest&)>;
-
-    explicit HttpServer(Handler handler);
-    ~HttpServer();
-    HttpServer(const HttpServer&) = delete;
-    HttpServer& operator=(const HttpServer&) = delete;
-
-    // Listens on host:port (port 0 picks a free one); refuses addresses outside 127.0.0.0/8.
-    bool start(const std::string& host, uint16_t port);
-    void stop();
-    uint16_t port() const { return port_; }
-
-private:
-    struct Connection
-    {
-        std::thread thread;
-        std::atomic<bool> finished{false};
-    };
-
-    void acceptLoop();
-    void serve(int fd);
-    bool readRequest(int fd, HttpRequest& request);
-    void waitStopped(int ms);
-    void reapFinished();
-
-    Handler handler_;
-    UniqueFd listener_;
-    WakePipe wake_;
-    uint16_t port_ = 0;
-    std::thread acceptThread_;
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stopping_ = false;
-    std::list<std::unique_ptr<Connection>> connections_;
-};
+using net::HeaderList;
+using net::HttpReply;
+using net::HttpRequest;
+using net::HttpServer;
+using net::percentDecode;
 
 } // namespace zsim::services

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zsim/services/Socket.h"
+#include "zvendor/Socket.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,13 +36,13 @@ private:
     };
 
     void acceptLoop();
-    void pump(UniqueFd client);
+    void pump(const zvendor::Socket& client);
     void reapFinished();
+    bool stopping();
 
     std::string targetHost_;
     uint16_t targetPort_;
-    UniqueFd listener_;
-    WakePipe wake_;
+    zvendor::Socket listener_;
     uint16_t port_ = 0;
     std::thread acceptThread_;
     std::mutex mutex_;

@@ -1,19 +1,22 @@
-#include "zsim/services/HttpServer.h"
+#include "zsim/net/HttpServer.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
-#include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 
-namespace zsim::services {
+namespace zsim::net {
 
 namespace {
 
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
 constexpr int kReadTimeoutMs = 10000;
-constexpr int kPollSliceMs = 100;
+constexpr zvendor::Millis kPollSlice{100};
+// Bounds the writing of one reply, large firmware packages included.
+constexpr zvendor::Millis kSendTimeout{30000};
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -65,12 +68,20 @@ const char* reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 204:
+        return "No Content";
     case 400:
         return "Bad Request";
+    case 401:
+        return "Unauthorized";
     case 403:
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
     case 500:
         return "Internal Server Error";
     default:
@@ -140,10 +151,19 @@ HttpServer::~HttpServer()
 
 bool HttpServer::start(const std::string& host, uint16_t port)
 {
-    listener_ = listenOnLoopback(host, port);
-    if (!listener_.valid())
+    if (acceptThread_.joinable())
         return false;
-    port_ = boundPort(listener_.get());
+    try {
+        listener_ = zvendor::Socket::listenLoopback(host, port);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    host_ = host;
+    port_ = listener_.localPort();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return true;
 }
@@ -157,7 +177,8 @@ void HttpServer::stop()
         stopping_ = true;
     }
     stopped_.notify_all();
-    wake_.wake();
+    // Wakes the accepting thread at once.
+    listener_.shutdownBoth();
     acceptThread_.join();
     std::list<std::unique_ptr<Connection>> remaining;
     {
@@ -166,18 +187,19 @@ void HttpServer::stop()
     }
     for (auto& connection : remaining)
         connection->thread.join();
-    listener_.reset();
+    listener_ = zvendor::Socket();
+}
+
+bool HttpServer::stopping()
+{
+    std::lock_guard lock(mutex_);
+    return stopping_;
 }
 
 void HttpServer::acceptLoop()
 {
-    for (;;) {
-        pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_.readFd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents != 0)
-            return;
-        UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    while (!stopping()) {
+        zvendor::Socket client = listener_.accept(kPollSlice);
         if (!client.valid())
             continue;
         reapFinished();
@@ -186,8 +208,8 @@ void HttpServer::acceptLoop()
         std::lock_guard lock(mutex_);
         if (stopping_)
             return;
-        raw->thread = std::thread([this, raw, fd = client.release()] {
-            serve(fd);
+        raw->thread = std::thread([this, raw, socket = std::move(client)] {
+            serve(socket);
             raw->finished = true;
         });
         connections_.push_back(std::move(connection));
@@ -218,7 +240,7 @@ void HttpServer::waitStopped(int ms)
     stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
-bool HttpServer::readRequest(int fd, HttpRequest& request)
+bool HttpServer::readRequest(const zvendor::Socket& connection, HttpRequest& request)
 {
     std::string data;
     size_t headerEnd = std::string::npos;
@@ -230,16 +252,16 @@ bool HttpServer::readRequest(int fd, HttpRequest& request)
             break;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_)
-                return false;
-        }
-        pollfd waiter{fd, POLLIN, 0};
-        const int ready = ::poll(&waiter, 1, kPollSliceMs);
-        if (ready <= 0)
+        if (stopping())
+            return false;
+        const zvendor::IoResult ready = connection.waitReadable(kPollSlice);
+        if (ready == zvendor::IoResult::Timeout)
             continue;
-        const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
+        if (ready != zvendor::IoResult::Ok)
+            return false;
+        const ssize_t received = ::recv(connection.fd(), buffer, sizeof buffer, 0);
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
         if (received <= 0)
             return false;
         data.append(buffer, static_cast<size_t>(received));
@@ -286,11 +308,10 @@ bool HttpServer::readRequest(int fd, HttpRequest& request)
     return true;
 }
 
-void HttpServer::serve(int rawFd)
+void HttpServer::serve(const zvendor::Socket& connection)
 {
-    UniqueFd fd(rawFd);
     HttpRequest request;
-    if (!readRequest(fd.get(), request))
+    if (!readRequest(connection, request))
         return;
     HttpReply reply;
     try {
@@ -311,9 +332,9 @@ void HttpServer::serve(int rawFd)
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    if (sendAll(fd.get(), head.data(), head.size()))
-        sendAll(fd.get(), reply.body.data(), reply.body.size());
-    ::shutdown(fd.get(), SHUT_WR);
+    if (connection.sendAll(head.data(), head.size(), kSendTimeout) == zvendor::IoResult::Ok)
+        connection.sendAll(reply.body.data(), reply.body.size(), kSendTimeout);
+    ::shutdown(connection.fd(), SHUT_WR);
 }
 
-} // namespace zsim::services
+} // namespace zsim::net
