@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <stdexcept>
 #include <sys/socket.h>
 
 namespace zsim::net {
@@ -142,7 +141,10 @@ HttpReply HttpReply::json(const std::string& body, int status)
     return reply;
 }
 
-HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {}
+HttpServer::HttpServer(Handler handler)
+    : handler_(std::move(handler)),
+      acceptor_([this](const zvendor::Socket& connection) { serve(connection); })
+{}
 
 HttpServer::~HttpServer()
 {
@@ -151,93 +153,10 @@ HttpServer::~HttpServer()
 
 bool HttpServer::start(const std::string& host, uint16_t port)
 {
-    if (acceptThread_.joinable())
+    if (!acceptor_.start(host, port))
         return false;
-    try {
-        listener_ = zvendor::Socket::listenLoopback(host, port);
-    } catch (const std::runtime_error&) {
-        return false;
-    }
     host_ = host;
-    port_ = listener_.localPort();
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = false;
-    }
-    acceptThread_ = std::thread([this] { acceptLoop(); });
     return true;
-}
-
-void HttpServer::stop()
-{
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_ || !acceptThread_.joinable())
-            return;
-        stopping_ = true;
-    }
-    stopped_.notify_all();
-    // Wakes the accepting thread at once.
-    listener_.shutdownBoth();
-    acceptThread_.join();
-    std::list<std::unique_ptr<Connection>> remaining;
-    {
-        std::lock_guard lock(mutex_);
-        remaining.swap(connections_);
-    }
-    for (auto& connection : remaining)
-        connection->thread.join();
-    listener_ = zvendor::Socket();
-}
-
-bool HttpServer::stopping()
-{
-    std::lock_guard lock(mutex_);
-    return stopping_;
-}
-
-void HttpServer::acceptLoop()
-{
-    while (!stopping()) {
-        zvendor::Socket client = listener_.accept(kPollSlice);
-        if (!client.valid())
-            continue;
-        reapFinished();
-        auto connection = std::make_unique<Connection>();
-        Connection* raw = connection.get();
-        std::lock_guard lock(mutex_);
-        if (stopping_)
-            return;
-        raw->thread = std::thread([this, raw, socket = std::move(client)] {
-            serve(socket);
-            raw->finished = true;
-        });
-        connections_.push_back(std::move(connection));
-    }
-}
-
-void HttpServer::reapFinished()
-{
-    std::list<std::unique_ptr<Connection>> done;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            if ((*it)->finished) {
-                done.push_back(std::move(*it));
-                it = connections_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& connection : done)
-        connection->thread.join();
-}
-
-void HttpServer::waitStopped(int ms)
-{
-    std::unique_lock lock(mutex_);
-    stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
 bool HttpServer::readRequest(const zvendor::Socket& connection, HttpRequest& request)
@@ -252,7 +171,7 @@ bool HttpServer::readRequest(const zvendor::Socket& connection, HttpRequest& req
             break;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        if (stopping())
+        if (acceptor_.stopping())
             return false;
         const zvendor::IoResult ready = connection.waitReadable(kPollSlice);
         if (ready == zvendor::IoResult::Timeout)
@@ -323,7 +242,7 @@ void HttpServer::serve(const zvendor::Socket& connection)
     case HttpReply::Delivery::CloseWithoutReply:
         return;
     case HttpReply::Delivery::Stall:
-        waitStopped(reply.stallMs);
+        acceptor_.waitStopped(zvendor::Millis(reply.stallMs));
         return;
     case HttpReply::Delivery::Normal:
         break;

@@ -1,16 +1,10 @@
 #pragma once
 
-#include "zvendor/Socket.h"
+#include "zsim/net/LoopbackAcceptor.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <list>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,33 +68,17 @@ public:
     // Listens on host:port (port 0 picks a free one); refuses addresses outside 127.0.0.0/8.
     // A stopped server can be started again.
     bool start(const std::string& host, uint16_t port);
-    void stop();
+    void stop() { acceptor_.stop(); }
     const std::string& host() const { return host_; }
-    uint16_t port() const { return port_; }
+    uint16_t port() const { return acceptor_.port(); }
 
 private:
-    struct Connection
-    {
-        std::thread thread;
-        std::atomic<bool> finished{false};
-    };
-
-    void acceptLoop();
     void serve(const zvendor::Socket& connection);
     bool readRequest(const zvendor::Socket& connection, HttpRequest& request);
-    bool stopping();
-    void waitStopped(int ms);
-    void reapFinished();
 
     Handler handler_;
-    zvendor::Socket listener_;
     std::string host_;
-    uint16_t port_ = 0;
-    std::thread acceptThread_;
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stopping_ = false;
-    std::list<std::unique_ptr<Connection>> connections_;
+    LoopbackAcceptor acceptor_;
 };
 
 } // namespace zsim::net
