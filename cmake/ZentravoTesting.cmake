@@ -27,3 +27,35 @@ function(zentravo_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# Sanitizer builds: every test runs with the suppression files of tests/sanitizers, which name
+# third-party libraries only (see the README there). CTest reads the generated script before any
+# test, so tests added with add_test directly get the options too. Options the caller has set
+# come after ours and so win.
+function(zentravo_sanitizer_test_environment)
+  set(dir ${CMAKE_SOURCE_DIR}/tests/sanitizers)
+  set(script ${CMAKE_BINARY_DIR}/SanitizerTestEnvironment.cmake)
+  set(lines "")
+  macro(prepend_option variable options)
+    string(APPEND lines
+      "if(DEFINED ENV{${variable}})\n"
+      "  set(ENV{${variable}} \"${options}:\$ENV{${variable}}\")\n"
+      "else()\n"
+      "  set(ENV{${variable}} \"${options}\")\n"
+      "endif()\n")
+  endmacro()
+  if(ZENTRAVO_ASAN)
+    prepend_option(LSAN_OPTIONS "suppressions=${dir}/lsan.supp")
+    # A finding fails the test instead of scrolling past in its output.
+    prepend_option(UBSAN_OPTIONS "suppressions=${dir}/ubsan.supp:print_stacktrace=1:halt_on_error=1")
+  endif()
+  if(ZENTRAVO_TSAN)
+    prepend_option(TSAN_OPTIONS "suppressions=${dir}/tsan.supp:second_deadlock_stack=1")
+  endif()
+  file(WRITE ${script} "${lines}")
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+if(ZENTRAVO_ASAN OR ZENTRAVO_TSAN)
+  zentravo_sanitizer_test_environment()
+endif()

@@ -1,6 +1,7 @@
 #include "RawHttp.h"
 #include "zsim/services/HttpServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -44,10 +45,11 @@ TEST(HttpServer, ParsesTargetHeadersAndBody)
 
 TEST(HttpServer, CloseWithoutReplyAndStallEndTheConnection)
 {
-    HttpReply::Delivery delivery = HttpReply::Delivery::CloseWithoutReply;
+    // Read on the server's connection thread, changed here between requests.
+    std::atomic<HttpReply::Delivery> delivery{HttpReply::Delivery::CloseWithoutReply};
     HttpServer server([&](const HttpRequest&) {
         HttpReply reply;
-        reply.delivery = delivery;
+        reply.delivery = delivery.load();
         reply.stallMs = 300;
         return reply;
     });

@@ -86,7 +86,15 @@ public:
         script_ = std::move(script);
         startScanCalls = stopScanCalls = netsdkCalls = rsnetCalls = zlnetCalls = 0;
         commands_.clear();
+        rsnetParams_.clear();
         stopped_ = false;
+    }
+
+    // The parameter blocks of the RSNet searches, as received.
+    std::vector<RSNetSearchParam> rsnetParams()
+    {
+        std::lock_guard lock(mutex_);
+        return rsnetParams_;
     }
 
     // Each entry: the command's name and its arguments as received.
@@ -141,6 +149,10 @@ public:
             ++rsnetCalls;
             const SearchScript script = current();
             const RSNetSearchParam copy = *param;
+            {
+                std::lock_guard lock(mutex_);
+                rsnetParams_.push_back(copy);
+            }
             std::lock_guard lock(threadsMutex_);
             threads_.emplace_back([script, copy] {
                 for (const auto& record : script.rsnet) {
@@ -221,6 +233,7 @@ private:
     SearchScript script_;
     bool stopped_ = false;
     std::vector<std::vector<std::string>> commands_;
+    std::vector<RSNetSearchParam> rsnetParams_;
     std::mutex threadsMutex_;
     std::list<std::thread> threads_;
 };

@@ -189,6 +189,7 @@ TEST_F(SearchManager, VendorDevicesAreMergedByMacOnceEachAfterTheLibraryPhase)
     EXPECT_EQ(events[1].device.udid, 4) << "reported as the library described it";
     EXPECT_EQ(recorder.trail()[2], "1");
     EXPECT_EQ(recorder.trail().back(), "3");
+    EXPECT_EQ(zsdk::search::RssdkSearchWorker::searchesInProgress(), 0u) << "released at the end report";
     std::map<std::string, ZSDK_Search_DeviceInfo> vendorPhase;
     std::map<std::string, int> reports;
     for (std::size_t i = 3; i + 1 < events.size(); ++i) {
@@ -333,6 +334,15 @@ TEST_F(SearchManager, AnRsnetSearchWithoutEndReportEndsAtItsBound)
         FINISHED, std::chrono::milliseconds(RSNET_SEARCH_TIME_MS +
                                             zsdk::search::RssdkSearchWorker::kEndReportMarginMs + 5000)));
     EXPECT_EQ(recorder.trail(), (Trail{"0", "1", "3"}));
+    EXPECT_EQ(zsdk::search::RssdkSearchWorker::searchesInProgress(), 0u) << "the search's state is released";
+
+    // The library may still report after the search gave up on it: a record and the end report
+    // then reach nothing.
+    const std::vector<RSNetSearchParam> params = fake().rsnetParams();
+    ASSERT_EQ(params.size(), 1u);
+    const RSNetSearchRecord late = zsdk::testing::rsnetRecord(91, "00-1A-00-00-00-91");
+    EXPECT_EQ(params[0].callback(&late, params[0].user), 0);
+    EXPECT_EQ(params[0].callback(nullptr, params[0].user), 0);
     zsdk::setLogSink({});
 }
 

@@ -1,6 +1,7 @@
 #include "search/VendorSearchWorkers.h"
 
 #include "core/Log.h"
+#include "core/ScopeExit.h"
 #include "core/Utils.h"
 #include "search/DeviceDescription.h"
 #include "search/SdkSearchWorker.h"
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 namespace zsdk::search {
@@ -162,34 +165,76 @@ ZSDK_Search_DeviceInfo RssdkSearchWorker::deviceOf(const RSNetSearchRecord& reco
     return device;
 }
 
+class RssdkSearchWorker::SearchStates
+{
+public:
+    static SearchStates& instance()
+    {
+        static SearchStates states;
+        return states;
+    }
+
+    void* add(std::shared_ptr<SearchState> state)
+    {
+        std::lock_guard lock(mutex_);
+        const std::uintptr_t id = ++lastId_;
+        states_.emplace(id, std::move(state));
+        return reinterpret_cast<void*>(id);
+    }
+
+    std::shared_ptr<SearchState> find(void* user) const
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = states_.find(reinterpret_cast<std::uintptr_t>(user));
+        return it == states_.end() ? nullptr : it->second;
+    }
+
+    void remove(void* user)
+    {
+        std::lock_guard lock(mutex_);
+        states_.erase(reinterpret_cast<std::uintptr_t>(user));
+    }
+
+    std::size_t size() const
+    {
+        std::lock_guard lock(mutex_);
+        return states_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::uintptr_t lastId_ = 0;
+    std::map<std::uintptr_t, std::shared_ptr<SearchState>> states_;
+};
+
 int32_t RssdkSearchWorker::rsnetSearchDeviceCallback(const RSNetSearchRecord* record, void* user)
 {
-    auto* holder = static_cast<std::shared_ptr<SearchState>*>(user);
-    if (!holder) {
+    const std::shared_ptr<SearchState> state = SearchStates::instance().find(user);
+    if (!state) {
         return 0;
     }
+    std::lock_guard lock(state->mutex);
     if (!record) {
-        {
-            const std::shared_ptr<SearchState>& state = *holder;
-            std::lock_guard lock(state->mutex);
-            state->searchDone = true;
-            state->ended.notify_all();
-        }
-        // The end report is the library's last call with this user value.
-        delete holder;
+        state->searchDone = true;
+        state->ended.notify_all();
         return 0;
     }
-    SearchState& state = **holder;
-    std::lock_guard lock(state.mutex);
-    state.devices.push_back(deviceOf(*record));
+    state->devices.push_back(deviceOf(*record));
     return 1;
+}
+
+std::size_t RssdkSearchWorker::searchesInProgress()
+{
+    return SearchStates::instance().size();
 }
 
 void RssdkSearchWorker::exec()
 {
     const auto state = std::make_shared<SearchState>();
-    const RSNetSearchParam param{&RssdkSearchWorker::rsnetSearchDeviceCallback,
-                                 new std::shared_ptr<SearchState>(state), 0};
+    SearchStates& states = SearchStates::instance();
+    void* const user = states.add(state);
+    const ScopeExit forget([&] { states.remove(user); });
+    const RSNetSearchParam param{&RssdkSearchWorker::rsnetSearchDeviceCallback, user, 0};
     owner_.libraries().rsnetSearchDev(&param);
     // Bounded: a library that never sends its end report must not hold up the search, and a
     // later stop or start waits for this thread.

@@ -81,7 +81,15 @@ private:
         bool searchDone = false;
         std::vector<ZSDK_Search_DeviceInfo> devices;
     };
+    // The searches in progress by a never-reused id, the library's user value: a callback that
+    // comes after its search has ended finds nothing, and no state outlives its search.
+    class SearchStates;
+
+public:
+    // The library's callback; the user value is an id of a search in progress.
     static int32_t rsnetSearchDeviceCallback(const RSNetSearchRecord* record, void* user);
+    // How many searches have a state that the callback can still reach.
+    static std::size_t searchesInProgress();
 };
 
 class ZSDK_INTERNAL ZlnetsdkSearchWorker final : public BaseSearchWorker
