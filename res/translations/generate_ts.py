@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""Writes lang_<code>.ts for every language of ../lang.dat from the text ids in ids.txt and
+"""Writes lang_<code>.ts for every language of lang.dat from the text ids in ids.txt and
 plain_ids.txt. English texts come from ENGLISH or are derived from the id; other languages
-carry their own text where TRANSLATIONS has one and the English text otherwise."""
+carry their own text where TRANSLATIONS has one and the English text otherwise.
+
+The build runs it: generate_ts.py OUTPUT_FOLDER (the .ts files are not kept in the tree; this
+script and its tables are their one source)."""
+import os
 import re
+import sys
 from xml.sax.saxutils import escape
 
 ENGLISH = {
@@ -88,13 +93,17 @@ def english(text_id):
     return text + (':' if colon else '')
 
 
-def main():
-    ids = [line.strip() for line in open('ids.txt', encoding='utf-8') if line.strip()]
-    ids += [line.rstrip('\n') for line in open('plain_ids.txt', encoding='utf-8') if line.strip()]
-    codes = [line.split()[0] for line in open('../lang.dat', encoding='utf-8') if line.strip()]
+def main(out_dir):
+    here = os.path.dirname(os.path.abspath(__file__))
+    ids = [line.strip() for line in open(os.path.join(here, 'ids.txt'), encoding='utf-8') if line.strip()]
+    ids += [line.rstrip('\n') for line in open(os.path.join(here, 'plain_ids.txt'), encoding='utf-8')
+            if line.strip()]
+    codes = [line.split()[0] for line in open(os.path.join(here, '..', 'lang.dat'), encoding='utf-8')
+             if line.strip()]
+    os.makedirs(out_dir, exist_ok=True)
     for code in codes:
         own = TRANSLATIONS.get(code, {})
-        with open('lang_%s.ts' % code, 'w', encoding='utf-8') as out:
+        with open(os.path.join(out_dir, 'lang_%s.ts' % code), 'w', encoding='utf-8') as out:
             out.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
             out.write('<TS version="2.1" language="%s">\n<context>\n    <name></name>\n' % code)
             for text_id in ids:
@@ -106,4 +115,4 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__)))
