@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <atomic>
 #include <zsdk/lifecycle.h>
 
 namespace {
@@ -11,10 +12,14 @@ namespace {
 // A search that never reports its end is given up after this long beyond its own times.
 constexpr int finishMarginMs = 60000;
 
+std::atomic<quint64> newestWorker{0};
+QMutex startMutex;
+
 } // namespace
 
 SearchWorker::SearchWorker(const QString& login, const QString& password, int searchTimeMs, QObject* parent)
-    : QThread(parent), m_login(login), m_password(password), m_searchTimeMs(searchTimeMs)
+    : QThread(parent), m_sequence(++newestWorker), m_login(login), m_password(password),
+      m_searchTimeMs(searchTimeMs)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
@@ -58,7 +63,17 @@ void SearchWorker::run()
     request.userData = this;
     request.noLogin = true;
     ZSDK_Result result;
-    const bool started = ZSDK_search_startScan(&request, &result);
+    bool started = false;
+    {
+        QMutexLocker startLock(&startMutex);
+        if (m_sequence != newestWorker.load()) {
+            // A newer search was asked for before this one began: it would only stop this one.
+            qDebug() << "superseded before it started";
+            emit searchFinished(true, 0);
+            return;
+        }
+        started = ZSDK_search_startScan(&request, &result);
+    }
     qDebug() << "ZSDK_search_startScan() result:" << static_cast<int>(result.code) << result.vendorCode;
     if (!started) {
         // No event will come: the search is over before it began.

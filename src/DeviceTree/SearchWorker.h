@@ -33,6 +33,9 @@ private:
     static void scanCallback(ZSDK_Search_ScanEvent event, const ZSDK_Search_DeviceInfo* info, void* worker);
     void onEvent(ZSDK_Search_ScanEvent event, const ZSDK_Search_DeviceInfo* info);
 
+    // Order of creation across all workers: the layer runs one search at a time, and only the
+    // newest worker may start one, whichever thread gets there first.
+    const quint64 m_sequence;
     const QString m_login;
     const QString m_password;
     const int m_searchTimeMs;
