@@ -289,6 +289,7 @@ struct ChannelCase
     const char* expectedTree;
     DeviceType::Enum expectedType;
     int expectedLogins;
+    int storedUdid = scriptedProtocol;
 };
 
 void PrintTo(const ChannelCase& c, std::ostream* os)
@@ -325,7 +326,7 @@ TEST_P(DeviceChannels, FillAsTheTableSays)
     ASSERT_TRUE(manager.importConfigRoot(QJsonArray()));
     Device device;
     device.setName("rec");
-    device.udid = static_cast<UDID::Enum>(scriptedProtocol);
+    device.udid = static_cast<UDID::Enum>(c.storedUdid);
     device.deviceType = c.storedType;
     device.connectionType = ConnectionType::IP;
     device.address = "127.0.0.1";
@@ -339,6 +340,9 @@ TEST_P(DeviceChannels, FillAsTheTableSays)
     waitFor([&] { return !model.isBusy(); });
     EXPECT_EQ(treetest::describe(*manager.viewProxyModel()), c.expectedTree);
     EXPECT_EQ(model.itemAsDevice(index).deviceType, c.expectedType);
+    if (c.expectedLogins > 0 && std::string(c.password) == "right") {
+        EXPECT_EQ(model.itemAsDevice(index).udid, scriptedProtocol) << "the protocol the login used";
+    }
     EXPECT_EQ(scripted.logins.load(), c.expectedLogins);
     EXPECT_EQ(updated.count(), c.expectedLogins > 0 ? 1 : 0);
 }
@@ -351,6 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 DeviceType::IPC, 1},
                     ChannelCase{"StoredCameraIsLeftAlone", DeviceType::IPC, 1, "right", "D:rec",
                                 DeviceType::IPC, 0},
+                    ChannelCase{"UnknownProtocolIsDetected", DeviceType::Unknown, 1, "right",
+                                "D:rec(C:Door,C:Yard,C:<channel 3>,C:<channel 4>)", DeviceType::DVR, 1, 0},
                     ChannelCase{"FailedLoginChangesNothing", DeviceType::Unknown, 1, "wrong", "D:rec",
                                 DeviceType::Unknown, 1}));
 
