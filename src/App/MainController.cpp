@@ -52,9 +52,14 @@ MainController* MainController::instance()
     return &controller;
 }
 
-MainController::MainController() : m_version(appVersion()), m_videoPopups(*this, VideoNotifier::instance())
+MainController::MainController()
+    : m_version(appVersion()), m_videoPopups(*this, VideoNotifier::instance()),
+      m_configSaver([this] { return m_config.saveToFile(configPath()); })
 {
     m_config.setDefaultSnapshotsPath([this] { return snapshotsPath(); });
+    m_config.setTreeStore(&m_deviceTreeManager);
+    connect(&m_deviceTreeManager, &DeviceTree::Manager::saveRequested, &m_configSaver,
+            &ConfigSaver::requestSave);
 }
 
 MainController::~MainController() = default;
@@ -106,7 +111,10 @@ void MainController::shutdown()
 {
     if (m_cycle == 1 && !m_commandLineLanguage.isEmpty() && m_config.language() == m_commandLineLanguage)
         m_config.setLanguage(m_storedLanguage);
-    m_config.saveToFile(configPath());
+    m_deviceTreeManager.saveRoot();
+    m_configSaver.saveNow();
+    // Device calls of the trees still running end before the layer goes.
+    m_deviceTreeManager.waitForWork(10000);
     ZSDK_cleanup(nullptr);
 }
 
@@ -232,6 +240,7 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
     qmlRegisterType<QrCodeMatrix>("ZentravoQr", 1, 0, "QrCodeMatrix");
     registerVideoQmlTypes(m_engine);
+    m_deviceTreeManager.registerQml(m_engine);
 
     if (!m_engine)
         return;

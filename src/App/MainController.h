@@ -2,6 +2,8 @@
 
 #include "AppLanguageModel.h"
 #include "Config.h"
+#include "ConfigSaver.h"
+#include "DeviceTree/Manager.h"
 #include "Dialog.h"
 #include "Utils.h"
 #include "VideoPopupRouter.h"
@@ -50,6 +52,9 @@ public:
     void armTestExit(QObject* rootWindow);
 
     Config* config() { return &m_config; }
+    DeviceTree::Manager* deviceTreeManager() { return &m_deviceTreeManager; }
+    // Saves config.dat once per event-loop turn after the trees report changes.
+    ConfigSaver* configSaver() { return &m_configSaver; }
     AppLanguageModel* appLanguageModel() { return &m_appLanguageModel; }
     VideoPopupRouter* videoPopups() { return &m_videoPopups; }
     const QTemporaryDir* temporaryDir() const { return &m_temporaryDir; }
@@ -106,4 +111,6 @@ private:
     Config m_config;
     AppLanguageModel m_appLanguageModel;
     VideoPopupRouter m_videoPopups;
+    DeviceTree::Manager m_deviceTreeManager{&m_config};
+    ConfigSaver m_configSaver;
 };
