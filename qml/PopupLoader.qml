@@ -103,6 +103,7 @@ Popup {
                 ZentravoTitleButton {
                     id: closeButton
                     objectName: "popupCloseButton"
+                    Accessible.name: qsTrId("common.buttons.close")
                     anchors.right: parent.right
                     anchors.rightMargin: Style.titleBarMargins
                     anchors.verticalCenter: parent.verticalCenter
