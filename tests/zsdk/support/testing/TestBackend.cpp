@@ -407,7 +407,7 @@ std::shared_ptr<TestBackendStats> installTestBackend(int32_t protocol, TestBacke
 {
     auto stats = std::make_shared<TestBackendStats>();
     cachedTestStream(config.stream); // encode now, not inside the first login
-    setBackendFactory(protocol, [config, stats]() -> std::unique_ptr<BaseSdkInterface> {
+    setBackendFactory(protocol, [config, stats](const BackendContext&) -> std::unique_ptr<BaseSdkInterface> {
         return std::make_unique<TestBackend>(config, stats);
     });
     return stats;
