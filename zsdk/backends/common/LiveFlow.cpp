@@ -34,9 +34,9 @@ bool LiveFlow::play(BaseSdkInterface& backend, uintptr_t session, LivePlayInfo& 
         return fail(result, ZSDK_ERR_LIVE_START, error);
     }
     traceLine(std::string(family_.name()) + " live stream " + std::to_string(vendorPlay));
-    if (operations_.setCallback && !operations_.setCallback(vendorPlay, key)) {
+    if (operations_.setCallback && !operations_.setCallback(session, vendorPlay, key)) {
         const int32_t error = lastError();
-        operations_.stop(vendorPlay);
+        operations_.stop(session, vendorPlay);
         LiveStreams::close(key);
         return fail(result, ZSDK_ERR_LIVE_DELIVERY, error);
     }
@@ -45,18 +45,18 @@ bool LiveFlow::play(BaseSdkInterface& backend, uintptr_t session, LivePlayInfo& 
     return true;
 }
 
-bool LiveFlow::stop(LivePlayInfo& play, ZSDK_Result* result) const
+bool LiveFlow::stop(uintptr_t session, LivePlayInfo& play, ZSDK_Result* result) const
 {
     logLine(std::string(family_.name()) +
             " live stop: " + handleToString(static_cast<uint32_t>(play.playHandle())));
     ZSDK_Result local{};
     const int32_t vendorPlay = play.vendorHandle();
     bool removed = true;
-    if (operations_.removeCallback && !operations_.removeCallback(vendorPlay)) {
+    if (operations_.removeCallback && !operations_.removeCallback(session, vendorPlay)) {
         removed = false;
         local = ZSDK_Result{ZSDK_ERR_LIVE_STOP_2, lastError(), 0};
     }
-    const bool stopped = operations_.stop(vendorPlay);
+    const bool stopped = operations_.stop(session, vendorPlay);
     if (!stopped)
         local = ZSDK_Result{ZSDK_ERR_LIVE_STOP, lastError(), 0};
     // Also after a failed stop no frame of the play reaches the layer any more.

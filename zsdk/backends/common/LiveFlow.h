@@ -21,12 +21,12 @@ struct LiveOperations
     // library that takes the data callback with the start gets the play's key here as user value.
     bool (*start)(uintptr_t session, const ZSDK_LivePlayInfo& request, uintptr_t key, int32_t* vendorPlay);
     // Gives the library the data callback with the play's key as user value; null when start did.
-    bool (*setCallback)(int32_t vendorPlay, uintptr_t key);
+    bool (*setCallback)(uintptr_t session, int32_t vendorPlay, uintptr_t key);
     // Takes the data callback back; null when the library's stop does that.
-    bool (*removeCallback)(int32_t vendorPlay);
+    bool (*removeCallback)(uintptr_t session, int32_t vendorPlay);
     // Stops the vendor stream: no callback of it runs or follows once this returns (the stand-ins'
     // contract), also when called from inside that stream's own callback.
-    bool (*stop)(int32_t vendorPlay);
+    bool (*stop)(uintptr_t session, int32_t vendorPlay);
     int32_t (*lastError)();
 };
 
@@ -44,7 +44,7 @@ public:
     {}
 
     bool play(BaseSdkInterface& backend, uintptr_t session, LivePlayInfo& play, ZSDK_Result* result) const;
-    bool stop(LivePlayInfo& play, ZSDK_Result* result) const;
+    bool stop(uintptr_t session, LivePlayInfo& play, ZSDK_Result* result) const;
 
     // For the backend's data callback: the frame of vendor stream `vendorPlay` with the user value
     // `key`, turned into a packet by convert(frame, family, clock, packet). 1 when a play took it.

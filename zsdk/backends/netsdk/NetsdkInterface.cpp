@@ -41,13 +41,13 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
         *vendorPlay = NetSdk_RealPlay(static_cast<int32_t>(session), &record);
         return *vendorPlay >= 0;
     },
-    [](int32_t vendorPlay, uintptr_t key) {
+    [](uintptr_t, int32_t vendorPlay, uintptr_t key) {
         return NetSdk_SetRealDataCallback(vendorPlay, &NetsdkInterface::liveVideoCallback, key);
     },
-    [](int32_t vendorPlay) {
+    [](uintptr_t, int32_t vendorPlay) {
         return NetSdk_DelRealDataCallback(vendorPlay, &NetsdkInterface::liveVideoCallback, 0);
     },
-    [](int32_t vendorPlay) { return NetSdk_StopRealPlay(vendorPlay, 0); },
+    [](uintptr_t, int32_t vendorPlay) { return NetSdk_StopRealPlay(vendorPlay, 0); },
     lastError,
 };
 
@@ -79,6 +79,11 @@ NetsdkInterface::NetsdkInterface(zsdk::BackendContext context)
 NetsdkInterface::~NetsdkInterface()
 {
     session_.end(*this, nullptr);
+}
+
+uintptr_t NetsdkInterface::sessionKey() const
+{
+    return static_cast<uintptr_t>(static_cast<uint32_t>(session_.login()));
 }
 
 int32_t NetsdkInterface::waitMs(const char* name) const
@@ -221,7 +226,7 @@ bool NetsdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
 {
     if (!play)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    return liveFlow().stop(*play, result);
+    return liveFlow().stop(sessionKey(), *play, result);
 }
 
 bool NetsdkInterface::doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result* result)

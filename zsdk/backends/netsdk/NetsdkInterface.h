@@ -42,6 +42,8 @@ public:
 
 private:
     int32_t waitMs(const char* name) const;
+    // The login handle as the live flow's session value.
+    uintptr_t sessionKey() const;
 
     const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;
