@@ -42,18 +42,22 @@ struct TimeoutRow
     static constexpr TimeoutRow fixed(const char* name, int32_t ms) { return {name, -1, ms}; }
 };
 
-// How a family answers ZSDK_getSupported for a feature: always, or after a look at the device (the
-// backend's own check). A feature without a row is not supported.
+// How a family's devices offer a feature: always, or as the device's records say (the backend's
+// own check). A feature without a row is never offered.
 enum class FeatureRule
 {
     Always,
     AskDevice,
 };
 
+// One feature of the family's table. ZSDK_getSupported answers yes only for a feature this build's
+// backend serves; the row of one it does not serve yet says what the device would offer, and the
+// work that builds the feature turns `served` on.
 struct FeatureRow
 {
     int32_t feature;
     FeatureRule rule;
+    bool served;
 };
 
 using CodeMapping = Mapping<int32_t, int32_t>;

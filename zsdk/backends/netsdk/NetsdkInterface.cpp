@@ -177,12 +177,18 @@ bool NetsdkInterface::deviceOffers(int32_t feature)
     }
 }
 
-bool NetsdkInterface::getSupported(int32_t feature)
+bool NetsdkInterface::familyOffers(int32_t feature)
 {
     const zsdk::backends::FeatureRow* row = family().feature(feature);
     if (!row)
         return false;
     return row->rule == zsdk::backends::FeatureRule::Always || deviceOffers(feature);
+}
+
+bool NetsdkInterface::getSupported(int32_t feature)
+{
+    const zsdk::backends::FeatureRow* row = family().feature(feature);
+    return row && row->served && familyOffers(feature);
 }
 
 bool NetsdkInterface::getArchiveAvailable(bool* available, ZSDK_Result* result)

@@ -36,6 +36,9 @@ public:
     // The device's own answer for a feature the family asks the device about (Wi-Fi, digital
     // channels, record settings); false for any other feature.
     bool deviceOffers(int32_t feature);
+    // What this login's device offers by the family's table, served by this build or not;
+    // getSupported answers it only for the features this backend serves.
+    bool familyOffers(int32_t feature);
 
     // The library's data callback of live streams; the user value is the play's live-stream key.
     static int32_t liveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame, uintptr_t user);

@@ -52,21 +52,22 @@ constexpr std::array<CodeMapping, 12> kPtzCommands{{
     {10, 11}, // focus far
 }};
 
-// The features of a protocol-1 device: offered always, or as the device's records say.
+// The features of a protocol-1 device: offered always, or as the device's records say; served: what
+// this backend does today (live video; PTZ and the storage query need no feature number).
 constexpr std::array<FeatureRow, 13> kFeatures{{
-    {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always},
-    {2, FeatureRule::Always},
-    {ZSDK_FEATURE_NETWORK, FeatureRule::Always},
-    {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always},
-    {ZSDK_FEATURE_WIFI, FeatureRule::AskDevice},
-    {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always},
-    {ZSDK_FEATURE_RESTART, FeatureRule::Always},
-    {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always},
-    {ZSDK_FEATURE_TIME, FeatureRule::Always},
-    {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice},
-    {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice},
-    {ZSDK_FEATURE_OPERATING_MODE, FeatureRule::Always},
-    {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always},
+    {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always, true},
+    {2, FeatureRule::Always, false}, // archive search, playback and export
+    {ZSDK_FEATURE_NETWORK, FeatureRule::Always, false},
+    {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, false},
+    {ZSDK_FEATURE_WIFI, FeatureRule::AskDevice, false},
+    {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, false},
+    {ZSDK_FEATURE_RESTART, FeatureRule::Always, false},
+    {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, false},
+    {ZSDK_FEATURE_TIME, FeatureRule::Always, false},
+    {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
+    {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice, false},
+    {ZSDK_FEATURE_OPERATING_MODE, FeatureRule::Always, false},
+    {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, false},
 }};
 
 // Device kinds of the device record that are recorders; every other kind is an IP camera.
