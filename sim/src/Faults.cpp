@@ -49,6 +49,10 @@ nlohmann::json FaultTable::toJson() const
         nlohmann::json entry{{"delayMs", fault.delayMs}, {"count", fault.count}};
         if (fault.vendorError)
             entry["vendorError"] = *fault.vendorError;
+        if (fault.afterFrames >= 0)
+            entry["afterFrames"] = fault.afterFrames;
+        if (!fault.atState.empty())
+            entry["atState"] = fault.atState;
         operations[op] = entry;
     }
     return {{"operations", operations},
@@ -67,7 +71,9 @@ void FaultTable::apply(const nlohmann::json& document)
             fault.count = entry.value("count", -1);
             if (entry.contains("vendorError"))
                 fault.vendorError = entry["vendorError"].get<int>();
-            if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.count == 0)
+            fault.afterFrames = entry.value("afterFrames", -1);
+            fault.atState = entry.value("atState", "");
+            if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.count == 0 || fault.afterFrames < -1)
                 throw std::runtime_error("bad fault for " + op);
             setOperation(op, fault);
         }

@@ -15,6 +15,12 @@ struct OperationFault
     int delayMs = 0;                // answer only after this long
     std::optional<int> vendorError; // fail with this vendor error number
     int count = -1;                 // how many requests it applies to; -1: all
+    // Operations that run on (archive streams, downloads): fail with an error event after this many
+    // video frames instead of refusing to start; -1: refuse at once.
+    int afterFrames = -1;
+    // Firmware upload: fail when the upgrade reaches this state ("uploading", "upgrading", ...);
+    // empty: refuse at once.
+    std::string atState;
 };
 
 struct StreamFault

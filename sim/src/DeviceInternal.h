@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the files that implement zsim::Device.
+
+#include "zsim/Device.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace zsim {
+
+struct Device::Worker
+{
+    zvendor::Socket socket;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+namespace detail {
+
+constexpr zvendor::Millis kIdlePoll{200};
+constexpr zvendor::Millis kSendTimeout{2000};
+
+inline nlohmann::json failure(const std::string& error, std::optional<int> vendorError = std::nullopt)
+{
+    nlohmann::json reply{{"ok", false}, {"error", error}};
+    if (vendorError)
+        reply["vendorError"] = *vendorError;
+    return reply;
+}
+
+inline bool sendJson(const zvendor::Socket& socket, zvendor::wire::Kind kind, std::uint32_t id,
+                     const nlohmann::json& body)
+{
+    return socket.sendAll(zvendor::wire::encodeJson(kind, id, body), kSendTimeout) == zvendor::IoResult::Ok;
+}
+
+// Speed levels as the devices take them: n > 0 plays n + 1 times as fast, n < 0 1 - n times slower.
+inline double speedFactor(int level)
+{
+    return level >= 0 ? 1.0 + level : 1.0 / (1 - level);
+}
+
+} // namespace detail
+} // namespace zsim
