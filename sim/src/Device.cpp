@@ -154,6 +154,8 @@ void Device::serve(Worker& worker)
         serveStream(worker, *request, first.header.id);
     else if (op == "archive.download")
         serveArchive(worker, *request, first.header.id, true);
+    else if (op == "firmware.upload")
+        serveUpgrade(worker, *request, first.header.id);
     else
         serveSession(worker, first);
 }

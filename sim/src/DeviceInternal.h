@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 
 namespace zsim {
 
@@ -39,6 +40,20 @@ inline bool sendJson(const zvendor::Socket& socket, zvendor::wire::Kind kind, st
 inline double speedFactor(int level)
 {
     return level >= 0 ? 1.0 + level : 1.0 / (1 - level);
+}
+
+// Ends a stream after its last message: the device stops sending and waits a little for the
+// client to close, so the last message is not lost to a reset.
+inline void finish(const zvendor::Socket& socket, const std::atomic<bool>& listening)
+{
+    ::shutdown(socket.fd(), SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    zvendor::Message message;
+    while (listening && std::chrono::steady_clock::now() < deadline) {
+        const zvendor::IoResult result = zvendor::readMessage(socket, message, kIdlePoll);
+        if (result != zvendor::IoResult::Ok && result != zvendor::IoResult::Timeout)
+            break;
+    }
 }
 
 } // namespace detail

@@ -178,20 +178,6 @@ private:
     bool jumped_ = false;
 };
 
-// Ends a stream after its last message: the device stops sending and waits a little for the
-// client to close, so the last message is not lost to a reset.
-void finish(const Socket& socket, const std::atomic<bool>& listening)
-{
-    ::shutdown(socket.fd(), SHUT_WR);
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    zvendor::Message message;
-    while (listening && Clock::now() < deadline) {
-        const IoResult result = zvendor::readMessage(socket, message, kIdlePoll);
-        if (result != IoResult::Ok && result != IoResult::Timeout)
-            break;
-    }
-}
-
 std::optional<std::int64_t> wallSeconds(const json& request, const char* member)
 {
     const auto found = request.find(member);
@@ -365,14 +351,14 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
     const char* op = download ? "archive.download" : "stream.open";
     auto refuse = [&](const json& reply) { sendJson(worker.socket, wire::Kind::Reply, requestId, reply); };
     // A fault with afterFrames lets the stream start and fails it later with an error event.
-    std::optional<OperationFault> lateFault;
-    if (auto fault = faults_.take(op)) {
+    std::optional<int> lateError;
+    FaultStage stage;
+    if (auto fault = faults_.take(op, &stage)) {
         if (fault->delayMs > 0)
             std::this_thread::sleep_for(Millis(fault->delayMs));
-        if (fault->vendorError && fault->afterFrames < 0)
+        if (fault->vendorError && stage.afterFrames < 0)
             return refuse(failure("vendor", fault->vendorError));
-        if (fault->vendorError)
-            lateFault = fault;
+        lateError = fault->vendorError;
     }
     if (!sessionAlive(request.value("session", "")))
         return refuse(failure("not_logged_in"));
@@ -500,8 +486,8 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
             ++videoFramesSent_;
             if (writer.cut())
                 break;
-            if (lateFault && writer.videoSent() >= lateFault->afterFrames) {
-                event({{"event", "error"}, {"vendorError", *lateFault->vendorError}});
+            if (lateError && writer.videoSent() >= stage.afterFrames) {
+                event({{"event", "error"}, {"vendorError", *lateError}});
                 finish(worker.socket, listening_);
                 break;
             }

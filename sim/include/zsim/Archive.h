@@ -61,6 +61,7 @@ public:
     std::vector<RecordedRange> ranges(int channel, std::int64_t from, std::int64_t to, std::int64_t now,
                                       std::size_t limit = 100000) const;
 
+    const std::vector<PlanEntry>& entries() const { return entries_; }
     int retentionDays() const { return retentionDays_; }
     std::int64_t since() const { return since_; }
 

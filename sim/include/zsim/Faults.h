@@ -15,11 +15,15 @@ struct OperationFault
     int delayMs = 0;                // answer only after this long
     std::optional<int> vendorError; // fail with this vendor error number
     int count = -1;                 // how many requests it applies to; -1: all
-    // Operations that run on (archive streams, downloads): fail with an error event after this many
-    // video frames instead of refusing to start; -1: refuse at once.
+};
+
+// Where an operation that runs on for a while fails instead of refusing to start.
+struct FaultStage
+{
+    // Archive streams and downloads: an error event after this many video frames; -1: refuse at once.
     int afterFrames = -1;
-    // Firmware upload: fail when the upgrade reaches this state ("uploading", "upgrading", ...);
-    // empty: refuse at once.
+    // Firmware upload: an error when the upgrade reaches this state ("uploading", "upgrading",
+    // "finished", "rebooting"); empty: refuse at once.
     std::string atState;
 };
 
@@ -32,12 +36,13 @@ struct StreamFault
 class FaultTable
 {
 public:
-    void setOperation(const std::string& op, const OperationFault& fault);
+    void setOperation(const std::string& op, const OperationFault& fault, const FaultStage& stage = {});
     void setStream(const StreamFault& fault);
     void clear();
 
     // The fault for one request of the operation, used up by one when it has a count.
-    std::optional<OperationFault> take(const std::string& op);
+    // The stage it fails at goes to *stage when asked for.
+    std::optional<OperationFault> take(const std::string& op, FaultStage* stage = nullptr);
     StreamFault stream() const;
 
     nlohmann::json toJson() const;
@@ -46,7 +51,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::string, OperationFault> operations_;
+    std::map<std::string, std::pair<OperationFault, FaultStage>> operations_;
     StreamFault stream_;
 };
 

@@ -81,4 +81,20 @@ StreamClient::Item StreamClient::next(int timeoutMs)
     return item;
 }
 
+std::string base64(const std::vector<std::uint8_t>& bytes)
+{
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const std::uint32_t word =
+            (bytes[i] << 16) | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
+        text.push_back(alphabet[(word >> 18) & 63]);
+        text.push_back(alphabet[(word >> 12) & 63]);
+        text.push_back(left > 1 ? alphabet[(word >> 6) & 63] : '=');
+        text.push_back(left > 2 ? alphabet[word & 63] : '=');
+    }
+    return text;
+}
+
 } // namespace zsim::testing

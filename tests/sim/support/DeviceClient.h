@@ -63,4 +63,7 @@ private:
     nlohmann::json reply_;
 };
 
+// RFC 4648 base64 with padding (firmware chunks travel so).
+std::string base64(const std::vector<std::uint8_t>& bytes);
+
 } // namespace zsim::testing
