@@ -10,10 +10,10 @@
 namespace zsim {
 
 using nlohmann::json;
-using zvendor::IoResult;
-using zvendor::Millis;
-using zvendor::Socket;
-namespace wire = zvendor::wire;
+using zwire::IoResult;
+using zwire::Millis;
+using zwire::Socket;
+namespace wire = zwire;
 using Clock = std::chrono::steady_clock;
 
 using namespace detail;
@@ -139,9 +139,9 @@ void Device::acceptLoop()
 
 void Device::serve(Worker& worker)
 {
-    zvendor::Message first;
+    zwire::Message first;
     // A client has 10 s to say what it wants.
-    if (zvendor::readMessage(worker.socket, first, Millis(10000)) != IoResult::Ok ||
+    if (zwire::readMessage(worker.socket, first, Millis(10000)) != IoResult::Ok ||
         first.header.kind != wire::Kind::Request)
         return;
     auto request = wire::decodeJson(first.payload.data(), first.payload.size());
@@ -160,10 +160,10 @@ void Device::serve(Worker& worker)
         serveSession(worker, first);
 }
 
-void Device::serveSession(Worker& worker, const zvendor::Message& first)
+void Device::serveSession(Worker& worker, const zwire::Message& first)
 {
     std::string session;
-    zvendor::Message message = first;
+    zwire::Message message = first;
     // Progress of a long operation goes out as events before its reply.
     const EventSink event = [&worker](const json& body) {
         sendJson(worker.socket, wire::Kind::Event, 0, body);
@@ -184,7 +184,7 @@ void Device::serveSession(Worker& worker, const zvendor::Message& first)
         }
         IoResult result;
         do {
-            result = zvendor::readMessage(worker.socket, message, kIdlePoll);
+            result = zwire::readMessage(worker.socket, message, kIdlePoll);
         } while (result == IoResult::Timeout && listening_);
         if (result != IoResult::Ok)
             break;
@@ -340,7 +340,7 @@ void Device::comeBack()
     std::lock_guard lock(stateMutex_);
     restartNeeded_ = false;
     const std::string stored = sections_["network"].value("address", config_.address);
-    if (zvendor::isLoopbackAddress(stored))
+    if (zwire::isLoopbackAddress(stored))
         config_.address = stored;
 }
 

@@ -12,15 +12,15 @@ namespace zsim {
 
 struct Device::Worker
 {
-    zvendor::Socket socket;
+    zwire::Socket socket;
     std::thread thread;
     std::atomic<bool> done{false};
 };
 
 namespace detail {
 
-constexpr zvendor::Millis kIdlePoll{200};
-constexpr zvendor::Millis kSendTimeout{2000};
+constexpr zwire::Millis kIdlePoll{200};
+constexpr zwire::Millis kSendTimeout{2000};
 
 inline nlohmann::json failure(const std::string& error, std::optional<int> vendorError = std::nullopt)
 {
@@ -30,10 +30,10 @@ inline nlohmann::json failure(const std::string& error, std::optional<int> vendo
     return reply;
 }
 
-inline bool sendJson(const zvendor::Socket& socket, zvendor::wire::Kind kind, std::uint32_t id,
+inline bool sendJson(const zwire::Socket& socket, zwire::Kind kind, std::uint32_t id,
                      const nlohmann::json& body)
 {
-    return socket.sendAll(zvendor::wire::encodeJson(kind, id, body), kSendTimeout) == zvendor::IoResult::Ok;
+    return socket.sendAll(zwire::encodeJson(kind, id, body), kSendTimeout) == zwire::IoResult::Ok;
 }
 
 // Speed levels as the devices take them: n > 0 plays n + 1 times as fast, n < 0 1 - n times slower.
@@ -44,14 +44,14 @@ inline double speedFactor(int level)
 
 // Ends a stream after its last message: the device stops sending and waits a little for the
 // client to close, so the last message is not lost to a reset.
-inline void finish(const zvendor::Socket& socket, const std::atomic<bool>& listening)
+inline void finish(const zwire::Socket& socket, const std::atomic<bool>& listening)
 {
     ::shutdown(socket.fd(), SHUT_WR);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    zvendor::Message message;
+    zwire::Message message;
     while (listening && std::chrono::steady_clock::now() < deadline) {
-        const zvendor::IoResult result = zvendor::readMessage(socket, message, kIdlePoll);
-        if (result != zvendor::IoResult::Ok && result != zvendor::IoResult::Timeout)
+        const zwire::IoResult result = zwire::readMessage(socket, message, kIdlePoll);
+        if (result != zwire::IoResult::Ok && result != zwire::IoResult::Timeout)
             break;
     }
 }

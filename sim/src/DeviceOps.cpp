@@ -214,10 +214,9 @@ json Device::setSettings(const std::string& section, const json& value)
         if (!value.is_object())
             return failure("bad_value");
         const json& current = sections_["network"];
-        if (value.contains("address") &&
-            !zvendor::isLoopbackAddress(value.value("address", json()).is_string()
-                                            ? value["address"].get<std::string>()
-                                            : std::string()))
+        if (value.contains("address") && !zwire::isLoopbackAddress(value.value("address", json()).is_string()
+                                                                       ? value["address"].get<std::string>()
+                                                                       : std::string()))
             return failure("bad_address");
         // The wired interface's addressing takes effect when the device restarts.
         for (const char* member : {"address", "mask", "gateway", "dhcp", "wifi"}) {

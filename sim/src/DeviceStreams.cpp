@@ -8,10 +8,10 @@
 namespace zsim {
 
 using nlohmann::json;
-using zvendor::IoResult;
-using zvendor::Millis;
-using zvendor::Socket;
-namespace wire = zvendor::wire;
+using zwire::IoResult;
+using zwire::Millis;
+using zwire::Socket;
+namespace wire = zwire;
 using Clock = std::chrono::steady_clock;
 using namespace detail;
 
@@ -88,8 +88,8 @@ struct StreamControl
 // False when the connection ended or sent something else. `resumed` tells a resume from a pause.
 bool readControl(const Socket& socket, StreamControl& control, bool& resumed)
 {
-    zvendor::Message message;
-    if (zvendor::readMessage(socket, message, Millis(0)) != IoResult::Ok)
+    zwire::Message message;
+    if (zwire::readMessage(socket, message, Millis(0)) != IoResult::Ok)
         return false;
     const auto body = wire::decodeJson(message.payload.data(), message.payload.size());
     if (!body)

@@ -9,9 +9,9 @@
 namespace zsim {
 
 using nlohmann::json;
-using zvendor::IoResult;
-using zvendor::Millis;
-namespace wire = zvendor::wire;
+using zwire::IoResult;
+using zwire::Millis;
+namespace wire = zwire;
 using namespace detail;
 
 namespace {
@@ -121,11 +121,11 @@ void Device::serveUpgrade(Worker& worker, const json& request, std::uint32_t req
     std::int64_t received = 0;
     std::uint32_t hash = 2166136261u; // FNV-1a of the package, for the new firmware stamp
     while (received < size) {
-        zvendor::Message message;
+        zwire::Message message;
         IoResult result;
         const auto deadline = std::chrono::steady_clock::now() + kChunkWait;
         do {
-            result = zvendor::readMessage(worker.socket, message, kIdlePoll);
+            result = zwire::readMessage(worker.socket, message, kIdlePoll);
         } while (result == IoResult::Timeout && listening_ && std::chrono::steady_clock::now() < deadline);
         if (result != IoResult::Ok || message.header.kind != wire::Kind::Request)
             return end("aborted");

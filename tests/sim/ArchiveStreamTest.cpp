@@ -12,7 +12,7 @@ using zsim::testing::httpRequest;
 using zsim::testing::RunningSite;
 using zsim::testing::StreamClient;
 using Item = StreamClient::Item;
-namespace wire = zvendor::wire;
+namespace wire = zwire;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::int64_t kDay = 86400;
@@ -154,11 +154,11 @@ TEST_F(Archive, SearchFollowsTheDeviceClock)
 
 TEST_F(Archive, SearchNeedsALogin)
 {
-    zvendor::Socket socket = zvendor::Socket::connectTo(host, port, zvendor::Millis(2000));
+    zwire::Socket socket = zwire::Socket::connectTo(host, port, zwire::Millis(2000));
     socket.sendAll(wire::encodeJson(wire::Kind::Request, 1, {{"op", "archive.search"}, {"channel", 0}}),
-                   zvendor::Millis(1000));
-    zvendor::Message message;
-    ASSERT_EQ(zvendor::readMessage(socket, message, zvendor::Millis(2000)), zvendor::IoResult::Ok);
+                   zwire::Millis(1000));
+    zwire::Message message;
+    ASSERT_EQ(zwire::readMessage(socket, message, zwire::Millis(2000)), zwire::IoResult::Ok);
     EXPECT_EQ(wire::decodeJson(message.payload.data(), message.payload.size())->value("error", ""),
               "not_logged_in");
 }

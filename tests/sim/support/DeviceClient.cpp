@@ -3,13 +3,13 @@
 namespace zsim::testing {
 
 using nlohmann::json;
-using zvendor::IoResult;
-using zvendor::Millis;
-namespace wire = zvendor::wire;
+using zwire::IoResult;
+using zwire::Millis;
+namespace wire = zwire;
 
 DeviceSession::DeviceSession(const std::string& host, std::uint16_t port, const std::string& user,
                              const std::string& password)
-    : socket_(zvendor::Socket::connectTo(host, port, Millis(2000)))
+    : socket_(zwire::Socket::connectTo(host, port, Millis(2000)))
 {
     if (!socket_.valid())
         return;
@@ -24,8 +24,8 @@ json DeviceSession::ask(const json& request, int timeoutMs)
     if (socket_.sendAll(wire::encodeJson(wire::Kind::Request, id, request), Millis(2000)) != IoResult::Ok)
         return nullptr;
     for (;;) {
-        zvendor::Message message;
-        if (zvendor::readMessage(socket_, message, Millis(timeoutMs)) != IoResult::Ok)
+        zwire::Message message;
+        if (zwire::readMessage(socket_, message, Millis(timeoutMs)) != IoResult::Ok)
             return nullptr;
         auto body = wire::decodeJson(message.payload.data(), message.payload.size());
         if (!body)
@@ -41,7 +41,7 @@ json DeviceSession::ask(const json& request, int timeoutMs)
 }
 
 StreamClient::StreamClient(const std::string& host, std::uint16_t port, const json& request)
-    : socket_(zvendor::Socket::connectTo(host, port, Millis(2000)))
+    : socket_(zwire::Socket::connectTo(host, port, Millis(2000)))
 {
     if (!send(request))
         return;
@@ -59,8 +59,8 @@ bool StreamClient::send(const json& request)
 StreamClient::Item StreamClient::next(int timeoutMs)
 {
     Item item;
-    zvendor::Message message;
-    const IoResult result = zvendor::readMessage(socket_, message, Millis(timeoutMs));
+    zwire::Message message;
+    const IoResult result = zwire::readMessage(socket_, message, Millis(timeoutMs));
     if (result == IoResult::Timeout) {
         item.kind = Item::Timeout;
         return item;

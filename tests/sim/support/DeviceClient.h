@@ -1,7 +1,7 @@
 #pragma once
 // A small client of the simulated devices' framed JSON protocol, for tests.
 
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -25,7 +25,7 @@ public:
     const std::vector<nlohmann::json>& events() const { return events_; }
 
 private:
-    zvendor::Socket socket_;
+    zwire::Socket socket_;
     std::string session_;
     nlohmann::json loginReply_;
     std::uint32_t nextId_ = 1;
@@ -46,7 +46,7 @@ public:
             Closed,
             Timeout,
         } kind = Closed;
-        zvendor::wire::MediaHeader media;
+        zwire::MediaHeader media;
         std::vector<std::uint8_t> bytes; // media payload after its header
         nlohmann::json body;             // event or reply
     };
@@ -59,7 +59,7 @@ public:
     void close() { socket_.shutdownBoth(); }
 
 private:
-    zvendor::Socket socket_;
+    zwire::Socket socket_;
     nlohmann::json reply_;
 };
 
