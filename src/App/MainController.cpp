@@ -44,6 +44,13 @@ QByteArray cloudAccessText()
     return configured.isEmpty() ? QByteArrayLiteral("zentravo-cloud-local") : configured;
 }
 
+// A deployment setting read from the environment, with the out-of-the-box value as default.
+QString setting(const char* name, const char* fallback)
+{
+    const QByteArray configured = qgetenv(name);
+    return QString::fromUtf8(configured.isEmpty() ? QByteArray(fallback) : configured);
+}
+
 } // namespace
 
 MainController* MainController::instance()
@@ -269,6 +276,16 @@ void MainController::setAppIsUpgradable(bool value)
         return;
     m_appIsUpgradable = value;
     emit appUpgradableChanged();
+}
+
+QString MainController::factoryUser() const
+{
+    return setting("ZENTRAVO_FACTORY_USER", "admin");
+}
+
+QString MainController::factoryPassword() const
+{
+    return setting("ZENTRAVO_FACTORY_PASSWORD", "qoput");
 }
 
 bool MainController::validateIPv4(const QString& text, bool withPort) const

@@ -25,6 +25,9 @@ class MainController : public QObject
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(int renderType READ renderType CONSTANT)
     Q_PROPERTY(bool appIsUpgradable READ appIsUpgradable WRITE setAppIsUpgradable NOTIFY appUpgradableChanged)
+    // The devices' factory account, shared by the search panel, the add pages and the wizard.
+    Q_PROPERTY(QString factoryUser READ factoryUser CONSTANT)
+    Q_PROPERTY(QString factoryPassword READ factoryPassword CONSTANT)
 
 public:
     static MainController* instance();
@@ -62,6 +65,8 @@ public:
     int renderType() const { return m_renderType; }
     bool portable() const { return m_portable; }
     bool appIsUpgradable() const { return m_appIsUpgradable; }
+    QString factoryUser() const;
+    QString factoryPassword() const;
     void setAppIsUpgradable(bool value);
 
     Q_INVOKABLE bool validateIPv4(const QString& text, bool withPort = false) const;
