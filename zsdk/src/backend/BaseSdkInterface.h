@@ -151,8 +151,9 @@ public:
     LivePlayInfo* findLivePlayInfo(int32_t playHandle);
     static ArchivePlayInfo* findArchivePlayInfo(int32_t playHandle);
     static ExportInfo* findExportInfo(int32_t exportHandle);
-    // Ends an export through its owner's doArchiveVideoStopExport.
-    static bool archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result);
+    // Ends one of this backend's exports through doArchiveVideoStopExport; code 7 for a handle that
+    // is not a running export of this backend (another login's export is not touched).
+    bool archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result);
 
     // This backend's live plays; vendor callbacks reach them through zsdk::deliverLivePacket.
     zsdk::LivePlayRegistry& livePlays() const { return *livePlays_; }

@@ -234,7 +234,8 @@ bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, Z
     }
     info->exportHandle = exportInfo->exportHandle();
     if (exportInfo->exportHandle() == 0) {
-        // The backend keeps no running export; the record goes when this call returns.
+        // The export ended inside the start: the registry lets it go, and the record goes with this
+        // call's share (the registry is its one owner; no backend frees it).
         zsdk::logLine("BaseSdkInterface::addArchiveVideoExportInfo() invalid playHandle: ");
         zsdk::exports().take(handle);
     }
@@ -244,13 +245,16 @@ bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, Z
 
 bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result)
 {
-    std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().take(exportHandle);
+    // The registry holds the exports of every login: stop only one of this backend's, as archive
+    // stop and control do.
+    std::shared_ptr<ExportInfo> exportInfo =
+        zsdk::exports().takeIf(exportHandle, [this](const ExportInfo& e) { return e.owner() == this; });
     if (!exportInfo) {
         logHandle("BaseSdkInterface::archiveVideoStopExport() invalid playHandle: ", exportHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
     ZSDK_Result local{};
-    const bool stopped = exportInfo->owner()->doArchiveVideoStopExport(exportInfo.get(), &local);
+    const bool stopped = doArchiveVideoStopExport(exportInfo.get(), &local);
     copyResult(local, result);
     return stopped;
 }

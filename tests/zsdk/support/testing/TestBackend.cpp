@@ -383,6 +383,10 @@ bool TestBackend::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result*
     if (config_.exportStartFailureCode != 0 || stream_.empty())
         return failWith(result,
                         config_.exportStartFailureCode ? config_.exportStartFailureCode : ZSDK_ERR_EXPORT);
+    if (config_.exportEndsInsideStart) {
+        exportInfo->setExportHandle(0);
+        return true;
+    }
     exportInfo->setTempFileName(1);
     if (!exportInfo->openExportTempFile())
         return failWith(result, ZSDK_ERR_EXPORT);

@@ -38,8 +38,9 @@ struct TestBackendConfig
     bool resumeFails = false;          // resume answers false with code 36
     bool supportsSpeed = true;         // false: slower and faster answer code 3
     int32_t exportStartFailureCode = 0;
-    bool exportHeaderOnly = false; // the download holds parameter sets and no picture
-    int exportChunkDelayMs = 0;    // pause before each downloaded picture
+    bool exportHeaderOnly = false;      // the download holds parameter sets and no picture
+    int exportChunkDelayMs = 0;         // pause before each downloaded picture
+    bool exportEndsInsideStart = false; // the start ends the export itself and sets its handle to 0
     int32_t firmwareStartFailureCode = 0;
     bool firmwareRunsUntilStopped = false; // the upload never reaches a final state on its own
     int32_t channels = 4;                  // a recorder with this many analog channels
