@@ -2,6 +2,7 @@
 
 #include "backend/BackendContext.h"
 #include "backend/LoginInfoInternal.h"
+#include "backend/PersonAnswers.h"
 #include "core/InternalApi.h"
 #include "zsdk/zsdk.h"
 
@@ -20,31 +21,6 @@ namespace zsdk {
 class LivePlayRegistry;
 ZSDK_INTERNAL std::shared_ptr<LivePlayRegistry> makeLivePlayRegistry();
 } // namespace zsdk
-
-// Answers of the person-database operations: the device's reply and what it returned.
-struct StdPersonsAnswer
-{
-    ZSDK_STD_Reply reply;
-    std::vector<ZSDK_STD_Person> persons;
-};
-
-struct StdPersonAnswer
-{
-    ZSDK_STD_Reply reply;
-    ZSDK_STD_Person person;
-};
-
-struct StdCountAnswer
-{
-    ZSDK_STD_Reply reply;
-    int32_t count = 0;
-};
-
-struct StdAttendanceAnswer
-{
-    ZSDK_STD_Reply reply;
-    std::vector<ZSDK_STD_AttendanceRecord> records;
-};
 
 // The abstract device backend: one object per logged-in device. Every exported device
 // function reaches it through one virtual operation; an operation a backend does not

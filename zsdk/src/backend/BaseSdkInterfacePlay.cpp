@@ -316,14 +316,19 @@ bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo* info,
 {
     if (!info)
         return fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    // The backend identifies the running upload by its own state; this record lives for the call.
+    // The running upload's own record carries the vendor's upgrade handle; an upload that is not
+    // (or no longer) registered gets a record made from the request, for backends that know their
+    // upload by their own state.
+    const auto mine = [this](const FirmwareUpgradeInfo& u) { return u.owner() == this; };
+    std::shared_ptr<FirmwareUpgradeInfo> running = zsdk::firmwareUpgrades().find(info->handle);
+    if (running && !mine(*running))
+        running.reset();
     FirmwareUpgradeInfo request(*info, this, info->handle);
     ZSDK_Result local{};
-    const bool stopped = doFirmwareCloseUpgrade(&request, &local);
+    const bool stopped = doFirmwareCloseUpgrade(running ? running.get() : &request, &local);
     if (stopped) {
         // The stopped upload reports nothing more: its record goes.
-        zsdk::firmwareUpgrades().takeIf(info->handle,
-                                        [this](const FirmwareUpgradeInfo& u) { return u.owner() == this; });
+        zsdk::firmwareUpgrades().takeIf(info->handle, mine);
     }
     copyResult(local, result);
     return stopped;
