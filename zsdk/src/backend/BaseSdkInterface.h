@@ -148,7 +148,7 @@ public:
     static std::unique_ptr<BaseSdkInterface> createSdkInterface(int32_t protocol);
     static std::unique_ptr<BaseSdkInterface> createSdkInterface(int32_t protocol,
                                                                 const zsdk::BackendContext& context);
-    // The family's default port (the families' identity rows); 34567 for 0 and unknown protocols.
+    // The family's default port (the families' identity rows); protocol 1's for 0 and unknown ones.
     static uint16_t defaultPortForProtocol(int32_t protocol);
     // The PC's local date-time and time-zone index; the flags and NTP server stay as given.
     void localTimeAndZone(ZSDK_SystemTimeInfo* info);
