@@ -255,13 +255,16 @@ json Device::formatStorage(const json& request, const EventSink& event)
     }
     // Progress in tenths over the site's "formatSeconds" (1 s unless it says otherwise).
     const auto duration = scaledSeconds("formatSeconds", 1.0, 60.0);
-    for (int percent = 0; percent <= 100; percent += 10) {
+    bool done = true;
+    for (int percent = 0; percent <= 100 && done; percent += 10) {
         event({{"event", "format"}, {"disk", disk}, {"percent", percent}});
         if (percent < 100)
-            std::this_thread::sleep_for(duration / 10);
+            done = sleepWhile(listening_, duration / 10);
     }
     std::lock_guard lock(stateMutex_);
     formatting_ = false;
+    if (!done)
+        return failure("offline"); // went away midway: the disk keeps what it had
     for (auto& entry : sections_["disks"]) {
         if (entry.value("number", -1) != disk)
             continue;
