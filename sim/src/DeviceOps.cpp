@@ -206,8 +206,10 @@ json Device::setSettings(const std::string& section, const json& value)
     std::lock_guard lock(stateMutex_);
     if (!sections_.contains(section))
         return failure("no_section");
-    // Accounts change through users.setPassword, per-channel settings through their own operations.
-    if (section == "users" || section == "schedules" || section == "motionAreas" || section == "digital")
+    // Accounts change through users.setPassword, per-channel settings through their own operations;
+    // the archive is what the site recorded.
+    if (section == "users" || section == "schedules" || section == "motionAreas" || section == "digital" ||
+        section == "archive")
         return failure("read_only");
     bool restart = false;
     if (section == "network") {
@@ -284,7 +286,7 @@ json Device::digitalChannels() const
     PeerList peers;
     {
         std::lock_guard lock(stateMutex_);
-        links = sections_["digital"];
+        links = sections_.value("digital", json::array());
         peers = peers_;
     }
     if (!links.is_array())
