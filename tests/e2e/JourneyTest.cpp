@@ -143,6 +143,12 @@ TEST_F(Journeys, MainWindowNamesEveryControlForAssistiveTechnology)
         EXPECT_TRUE(named.contains(QString::fromLatin1(expected)))
             << expected << " in " << named.join(", ").toStdString();
 
+    // The root publishes the context objects of every subsystem in the build.
+    for (const char* name : {"mainController", "mainConfig", "deviceTreeManager", "deviceTreeModel",
+                             "deviceTreeFolderModel", "deviceTreeViewModel", "deviceTreeSearchModel",
+                             "deviceTreeWizardSearchModel", "ffmpegCameraManagerWindowsList", "appLanguageModel"})
+        EXPECT_NE(journey.contextObject(name), nullptr) << name;
+
     EXPECT_EQ(accessibleName(journey.item(QStringLiteral("closeButton"))), QStringLiteral("Close"));
     EXPECT_EQ(accessibleName(journey.item(QStringLiteral("maximizeButton"))), QStringLiteral("Maximize"));
     EXPECT_EQ(accessibleName(journey.item(QStringLiteral("minimizeButton"))), QStringLiteral("Minimize"));

@@ -397,8 +397,26 @@ TestCase {
         picture("main-window-tree")
     }
 
+    // Without the video screen in the build, a device clicked in the tree is highlighted and its
+    // page says plainly that it is not there yet.
+    function test_clicking_a_device_shows_the_video_route() {
+        deviceTreeModel.appendDevice(camera("Porch", "127.0.0.80"))
+        var row = null
+        tryVerify(function() { row = findChild(win.deviceTree, "treeRow_Porch"); return row !== null })
+        mouseClick(row, 30, row.height / 2)
+        compare(win.pages.pageId, PageId.Video)
+        if (typeof deviceController === "undefined")
+            compare(win.pages.currentItem.objectName, "pageUnavailable")
+        verify(deviceTreeModel.item(deviceTreeModel.indexByPath("/Porch")).highlighted)
+        verify(win.rebootItem !== null)
+        win.disconnectItem(0)
+        compare(win.pages.pageId, PageId.Empty)
+        verify(!deviceTreeModel.item(deviceTreeModel.indexByPath("/Porch")).highlighted)
+    }
+
     function test_clicking_a_folder_connects_nothing() {
         deviceTreeModel.insertFolder("/Only")
+        win.rebootItem = null
         win.connectItem(deviceTreeModel, deviceTreeModel.indexByPath("/Only"))
         verify(!win.wait.visible)
         compare(win.rebootItem, null)
