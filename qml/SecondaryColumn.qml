@@ -151,6 +151,7 @@ Rectangle {
                     echoMode: shown ? TextInput.Normal : TextInput.Password
                     property bool shown: false
                     rightImageSource: shown ? "qrc:/res/images/PasswordON.png" : "qrc:/res/images/PasswordOFF.png"
+                    rightImageName: qsTrId("user.credentials.password")
                     text: mainController.factoryPassword
                     onClicked: shown = !shown
                 }

@@ -38,6 +38,7 @@ Column {
         maximumLength: 31
         echoMode: fields.passwordShown ? TextInput.Normal : TextInput.Password
         rightImageSource: fields.passwordShown ? "qrc:/res/images/PasswordON.png" : "qrc:/res/images/PasswordOFF.png"
+        rightImageName: qsTrId("user.credentials.password")
         onClicked: fields.passwordShown = !fields.passwordShown
         onTextEdited: fields.loginValid = loginField.text !== ""
     }

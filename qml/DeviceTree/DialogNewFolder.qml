@@ -38,6 +38,7 @@ Rectangle {
         ZentravoTextField {
             id: nameField
             objectName: "newFolderName"
+            accessibleName: qsTrId("devices.create_folder.folder_name_w_colon")
             width: parent.width
             maximumLength: 24
             valid: dialog.valid || text === ""

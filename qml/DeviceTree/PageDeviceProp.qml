@@ -69,11 +69,16 @@ WizardPage {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: Style.smallMargins
         ZentravoText { text: qsTrId("devices.settings.device_name_w_colon") }
-        ZentravoTextField { id: nameField; objectName: "nameField"; width: parent.width; maximumLength: 24 }
+        ZentravoTextField {
+            id: nameField; objectName: "nameField"; width: parent.width; maximumLength: 24
+            accessibleName: qsTrId("devices.settings.device_name_w_colon")
+        }
         ZentravoText { text: qsTrId("devices.folder_w_colon") }
         ZentravoTextField {
             id: pathField
             objectName: "pathField"
+            accessibleName: qsTrId("devices.folder_w_colon")
+            rightImageName: qsTrId("devices.folder")
             width: parent.width
             rightImageSource: "qrc:/res/images/ChooseFolderIcon.png"
             rightImageWidth: 21

@@ -121,15 +121,15 @@ WizardPage {
         rowSpacing: Style.smallMargins
         visible: page.device !== null
         ZentravoText { text: qsTrId("IP:") }
-        ZentravoTextField { id: address; objectName: "ipAddressField"; width: 220; valid: mainController.validateIPv4(text) }
+        ZentravoTextField { id: address; accessibleName: qsTrId("IP:"); objectName: "ipAddressField"; width: 220; valid: mainController.validateIPv4(text) }
         ZentravoText { text: qsTrId("connection.method.netmask_w_colon") }
-        ZentravoTextField { id: mask; objectName: "maskField"; width: 220; valid: mainController.validateIPv4(text) }
+        ZentravoTextField { id: mask; accessibleName: qsTrId("connection.method.netmask_w_colon"); objectName: "maskField"; width: 220; valid: mainController.validateIPv4(text) }
         ZentravoText { text: qsTrId("connection.method.gateway_w_colon") }
-        ZentravoTextField { id: gateway; objectName: "gatewayField"; width: 220; valid: mainController.validateIPv4(text) }
+        ZentravoTextField { id: gateway; accessibleName: qsTrId("connection.method.gateway_w_colon"); objectName: "gatewayField"; width: 220; valid: mainController.validateIPv4(text) }
         ZentravoText { text: qsTrId("connection.method.dns_w_colon") }
-        ZentravoTextField { id: dns1; objectName: "dns1Field"; width: 220; valid: mainController.validateIPv4(text) }
+        ZentravoTextField { id: dns1; accessibleName: qsTrId("connection.method.dns_w_colon"); objectName: "dns1Field"; width: 220; valid: mainController.validateIPv4(text) }
         ZentravoText { text: qsTrId("connection.method.dns_w_colon") }
-        ZentravoTextField { id: dns2; objectName: "dns2Field"; width: 220; valid: text === "" || mainController.validateIPv4(text) }
+        ZentravoTextField { id: dns2; accessibleName: qsTrId("connection.method.dns_w_colon") + " 2"; objectName: "dns2Field"; width: 220; valid: text === "" || mainController.validateIPv4(text) }
         Item { width: 1; height: 1 }
         CredentialFields { id: credentials; width: 220 }
         Item { width: 1; height: 1 }

@@ -95,6 +95,9 @@ WizardPage {
         ZentravoTextField {
             id: nameField
             objectName: "nameField"
+            accessibleName: page.kind === "folder" ? qsTrId("devices.create_folder.folder_name_w_colon")
+                          : page.kind === "view" ? qsTrId("devices.create_view.view_name_w_colon")
+                                                 : qsTrId("devices.settings.device_name_w_colon")
             width: parent.width
             maximumLength: 24
             valid: page.valid
@@ -104,6 +107,8 @@ WizardPage {
         ZentravoTextField {
             id: pathField
             objectName: "pathField"
+            accessibleName: qsTrId("devices.folder_w_colon")
+            rightImageName: qsTrId("devices.folder")
             width: parent.width
             rightImageSource: "qrc:/res/images/ChooseFolderIcon.png"
             rightImageWidth: 21

@@ -91,13 +91,19 @@ void collectNameless(QAccessibleInterface* node, QStringList& nameless, QStringL
     case QAccessible::ComboBox:
     case QAccessible::Slider:
     case QAccessible::MenuItem:
-        if (node->text(QAccessible::Name).trimmed().isEmpty()) {
+        // Qt tells nothing of a password field, its name included, so that no secret leaks to
+        // assistive technology; such a field is marked as one instead.
+        if (node->role() == QAccessible::EditableText && node->state().passwordEdit) {
+            named << QStringLiteral("(password field)");
+        } else if (node->text(QAccessible::Name).trimmed().isEmpty()) {
             const QObject* object = node->object();
-            nameless << QStringLiteral("role %1 %2")
+            const QAccessibleInterface* container = node->parent();
+            nameless << QStringLiteral("role %1 %2 at %3,%4 in \"%5\"")
                             .arg(int(node->role()))
-                            .arg(object ? object->objectName() + QLatin1Char(' ') +
-                                              object->metaObject()->className()
-                                        : QString());
+                            .arg(object ? object->metaObject()->className() : "")
+                            .arg(node->rect().x())
+                            .arg(node->rect().y())
+                            .arg(container ? container->text(QAccessible::Name) : QString());
         } else {
             named << node->text(QAccessible::Name);
         }
@@ -144,9 +150,10 @@ TEST_F(Journeys, MainWindowNamesEveryControlForAssistiveTechnology)
             << expected << " in " << named.join(", ").toStdString();
 
     // The root publishes the context objects of every subsystem in the build.
-    for (const char* name : {"mainController", "mainConfig", "deviceTreeManager", "deviceTreeModel",
-                             "deviceTreeFolderModel", "deviceTreeViewModel", "deviceTreeSearchModel",
-                             "deviceTreeWizardSearchModel", "ffmpegCameraManagerWindowsList", "appLanguageModel"})
+    for (const char* name :
+         {"mainController", "mainConfig", "deviceTreeManager", "deviceTreeModel", "deviceTreeFolderModel",
+          "deviceTreeViewModel", "deviceTreeSearchModel", "deviceTreeWizardSearchModel",
+          "ffmpegCameraManagerWindowsList", "appLanguageModel"})
         EXPECT_NE(journey.contextObject(name), nullptr) << name;
 
     EXPECT_EQ(accessibleName(journey.item(QStringLiteral("closeButton"))), QStringLiteral("Close"));
@@ -265,6 +272,12 @@ TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
     QQuickItem* connection = journey.item(QStringLiteral("connectionField"));
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(connection->property("text").toString(), address);
+    QStringList nameless;
+    QStringList named;
+    collectNameless(QAccessible::queryAccessibleInterface(journey.window()), nameless, named);
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("Device name:"))) << named.join(", ").toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("(password field)"))) << named.join(", ").toStdString();
     journey.savePicture("device-properties");
 }
 
