@@ -459,8 +459,8 @@ ZentravoTreeView {
             ZentravoToolButton {
                 objectName: "addDeviceButton"
                 height: 24
-                visible: opacity > 0
-                opacity: view.showButtonAddDevice && cell.isCurrent ? 1 : 0
+                visible: view.showButtonAddDevice && cell.isCurrent
+                opacity: visible ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 250 } }
                 enabled: cell.itemEnabled
                 imageSource: "qrc:/res/images/add_device_white.png"
@@ -469,9 +469,9 @@ ZentravoTreeView {
             }
             ZentravoImageButton {
                 objectName: "editButton"
-                visible: opacity > 0
-                opacity: view.showButtonProperties && cell.isCurrent
-                         && (!view.deviceSearch || (cell.device !== null && cell.device.isZentravoDevice)) ? 1 : 0
+                visible: view.showButtonProperties && cell.isCurrent
+                         && (!view.deviceSearch || (cell.device !== null && cell.device.isZentravoDevice))
+                opacity: visible ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 250 } }
                 enabled: cell.itemEnabled
                 imageSource: cell.rowHighlighted ? "qrc:/res/images/edit_white.png" : "qrc:/res/images/edit.png"

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QModelIndex>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -279,6 +280,90 @@ TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
     EXPECT_TRUE(named.contains(QStringLiteral("Device name:"))) << named.join(", ").toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("(password field)"))) << named.join(", ").toStdString();
     journey.savePicture("device-properties");
+}
+
+// The search panel of the main window: search, add one found device with its row's button, and
+// drag another from the found list into a folder of the tree.
+TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
+{
+    Journey journey(threeDeviceSite(), "search-panel");
+    ASSERT_TRUE(journey.start());
+    if (journey.find(QStringLiteral("pageAdd")))
+        journey.click(QStringLiteral("closeWizardButton"));
+    QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
+    QAbstractItemModel* found = journey.model("deviceTreeSearchModel");
+    QMetaObject::invokeMethod(journey.model("deviceTreeModel"), "insertFolder", Q_ARG(QString, "/Yard"));
+
+    // The menu may start collapsed; its title opens it.
+    if (!journey.find(QStringLiteral("searchDeviceButton")))
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    QQuickItem* login = journey.item(QStringLiteral("editDefaultLogin"));
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("editDefaultPassword"), QStringLiteral("secret")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(found).size() == 3; },
+                                "the panel lists three devices", 30000));
+    QQuickItem* status = journey.item(QStringLiteral("labelSearchStatus"));
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return status->property("text").toString() == QStringLiteral("Devices found: 3"); },
+        "the status line counts the devices", 30000));
+    // Found devices get the panel's login.
+    EXPECT_EQ(deviceAt(found, found->index(0, 0)).password, QStringLiteral("secret"));
+
+    // The add button of a found row moves it to the top of the tree.
+    const QString recorder = QString::fromStdString(journey.site().host("nvr"));
+    QQuickItem* searchTree = journey.item(QStringLiteral("searchTree"));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return (row = Journey::findIn(searchTree, QStringLiteral("treeRow_") + recorder)); },
+        "the recorder's row"));
+    QTest::mouseMove(journey.window(), row->mapToScene(QPointF(10, row->height() / 2)).toPoint());
+    // The button fades in; it takes the mouse as soon as it is shown.
+    QQuickItem* add = nullptr;
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            // Rows are rebuilt while the found devices are tested; the cursor rests on the row.
+            if (QQuickItem* current = Journey::findIn(searchTree, QStringLiteral("treeRow_") + recorder))
+                QTest::mouseMove(journey.window(), current->mapToScene(QPointF(10, current->height() / 2)).toPoint());
+            add = nullptr;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName() == QLatin1String("addDeviceButton") && item->isVisible())
+                    add = item;
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(searchTree);
+            return add != nullptr;
+        },
+        "the row's add button shows"));
+    journey.click(add);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(tree) == QStringList{recorder}; }, "the tree holds it"));
+    EXPECT_EQ(deviceAddresses(found).size(), 2);
+
+    // A found camera dragged onto the folder goes into it.
+    const QString camera = QString::fromStdString(journey.site().host("cam1"));
+    QQuickItem* cameraRow = Journey::findIn(searchTree, QStringLiteral("treeRow_") + camera);
+    QQuickItem* folderRow = journey.item(QStringLiteral("treeRow_Yard"));
+    ASSERT_NE(cameraRow, nullptr);
+    ASSERT_NE(folderRow, nullptr);
+    const QPoint from = cameraRow->mapToScene(QPointF(30, cameraRow->height() / 2)).toPoint();
+    const QPoint to = folderRow->mapToScene(QPointF(40, folderRow->height() / 2)).toPoint();
+    QTest::mousePress(journey.window(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(journey.window(), from + (to - from) * step / 10);
+    QTest::mouseRelease(journey.window(), Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            QModelIndex inFolder;
+            QMetaObject::invokeMethod(tree, "indexByPath", Q_RETURN_ARG(QModelIndex, inFolder),
+                                      Q_ARG(QString, QStringLiteral("/Yard")));
+            return inFolder.isValid() && tree->rowCount(inFolder) == 1;
+        },
+        "the camera is in the folder"));
+    EXPECT_EQ(deviceAddresses(found).size(), 1);
+    journey.savePicture("after-drag");
 }
 
 } // namespace
