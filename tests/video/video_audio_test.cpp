@@ -1,4 +1,5 @@
 #include "ALaw.h"
+#include "LayerPacket.h"
 #include "ZentravoH264Decoder.h"
 
 #include <QElapsedTimer>
@@ -63,10 +64,10 @@ protected:
         return {[log] { return std::make_unique<FakeSink>(log); }, [present] { return present; }};
     }
 
-    static MediaPacket audioPacket(int payload, uint8_t value = 0xD5)
+    static LayerPacket audioPacket(int payload, uint8_t value = 0xD5)
     {
-        MediaPacket p;
-        p.isAudio = true;
+        LayerPacket p;
+        p.audio = true;
         p.data = QByteArray(8, '\x7f') + QByteArray(payload, char(value));
         return p;
     }
@@ -120,7 +121,7 @@ TEST_P(AudioIntake, NothingReachesTheSink)
     ZentravoH264Decoder decoder(output(c.devicePresent));
     decoder.init(352, 288, AV_CODEC_ID_H264);
     decoder.switchSound(c.soundOn);
-    MediaPacket p = audioPacket(0);
+    LayerPacket p = audioPacket(0);
     p.data.truncate(8 + c.payload < 0 ? 0 : 8 + c.payload);
     if (c.payload < 0)
         p.data = QByteArray(3, '\x01'); // shorter than the header
@@ -217,3 +218,24 @@ TEST_F(AudioPath, SwitchingSoundOffEmptiesTheQueue)
 }
 
 } // namespace
+
+// An audio thread runs only for a decoder whose sound is on.
+TEST_F(AudioPath, TheAudioThreadRunsOnlyWhileTheSoundIsOn)
+{
+    ZentravoH264Decoder decoder(output());
+    decoder.start();
+    EXPECT_FALSE(decoder.audioRunning());
+    decoder.switchSound(true);
+    EXPECT_TRUE(decoder.audioRunning());
+    decoder.pushPacket(audioPacket(16));
+    waitForBytes(32);
+    decoder.switchSound(false);
+    EXPECT_FALSE(decoder.audioRunning());
+    decoder.reset();
+    decoder.switchSound(true); // remembered for the next stream, no thread before it starts
+    EXPECT_FALSE(decoder.audioRunning());
+    decoder.start();
+    EXPECT_TRUE(decoder.audioRunning());
+    decoder.reset();
+    EXPECT_FALSE(decoder.audioRunning());
+}

@@ -354,4 +354,33 @@ TEST_F(ExportTest, AFailedStartShowsTheExportError)
     EXPECT_EQ(device->count("export stop"), 0);
 }
 
+// A stopped export reports nothing more: its record is freed and its wait popup closed, so the next
+// export may start. Only one export runs at a time in the whole program.
+TEST_F(ExportTest, OneExportAtATimeAndACancelledOneIsFreed)
+{
+    device->exportRunsUntilStopped = true;
+    runCommands({{Command::InitPlayback, {QDate(2026, 5, 6), 0, 0, true}},
+                 {Command::ExportArchive, {QString("10:00"), QString("10:05")}}});
+    ASSERT_TRUE(waitUntil([&] { return FFmpegCamera::exportRunning(); }));
+
+    auto other = std::make_unique<FFmpegCamera>(device, noAudio());
+    other->startThread();
+    other->addCommand({Command::ExportArchive, {QString("11:00"), QString("11:05")}});
+    ASSERT_TRUE(waitUntil([&] { return other->isIdle(); }));
+    EXPECT_EQ(device->count("export 11"), 0); // refused before the layer was asked
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(popups.back().text, "gui.elements.playback.export_archive_error");
+
+    camera->stopExport();
+    EXPECT_EQ(device->count("export stop"), 1);
+    EXPECT_FALSE(FFmpegCamera::exportRunning());
+    EXPECT_EQ(popups.back().kind, "close");
+
+    other->addCommand({Command::ExportArchive, {QString("11:00"), QString("11:05")}});
+    ASSERT_TRUE(waitUntil([&] { return device->count("export 11") == 1; }));
+    other->stopExport();
+    other->stopThread();
+    other->wait();
+}
+
 } // namespace

@@ -75,6 +75,8 @@ bool FakeDevice::login(ZSDK_LoginInfo* info, ZSDK_Result* result)
 bool FakeDevice::logout(ZSDK_LoginId id, ZSDK_Result* result)
 {
     log(QString("logout %1").arg(reinterpret_cast<intptr_t>(id), 0, 16));
+    if (logoutDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(logoutDelayMs));
     return id ? true : fail(result, 6);
 }
 
@@ -198,6 +200,16 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
     const auto callback = info->progressCallback;
     ZSDK_Result* exportResult = info->result;
     const int failCode = exportFailVendorCode;
+    if (exportRunsUntilStopped) {
+        m_exportStopped = false;
+        m_exportRunning = true;
+        m_exports.emplace_back([this, callback, exportResult] {
+            callback(ZSDK_EXPORT_DOWNLOADING, 0, exportResult);
+            while (!m_exportStopped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        return true;
+    }
     // Progress arrives later, on a thread of the library's.
     m_exports.emplace_back([callback, exportResult, failCode] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -216,5 +228,11 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
 bool FakeDevice::archiveVideoStopExport(ZSDK_LoginId, int32_t handle, ZSDK_Result* result)
 {
     log(QString("export stop %1").arg(handle));
+    if (m_exportRunning.exchange(false)) {
+        m_exportStopped = true;
+        if (result)
+            *result = ZSDK_Result{};
+        return true;
+    }
     return fail(result, 7);
 }

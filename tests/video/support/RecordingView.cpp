@@ -3,6 +3,7 @@
 #include "FixtureEncoder.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
 
 void RecordingView::setAspectRatio(ASPECT_RATIO ratio)
 {
@@ -32,6 +33,8 @@ void RecordingView::presentYuv(const YuvPicture& picture)
         std::copy_n(picture.planes[1] + y * picture.strides[1], cw, p.u.begin() + y * cw);
         std::copy_n(picture.planes[2] + y * picture.strides[2], cw, p.v.begin() + y * cw);
     }
+    p.held = picture.owner != nullptr;
+    p.thread = QThread::currentThreadId();
     if (p.width >= 128 && p.height >= 16)
         p.frameNumber = FixtureEncoder::readFrameNumber(p.luma.data(), p.width);
     QMutexLocker lock(&m_mutex);
@@ -44,6 +47,18 @@ void RecordingView::presentImage(const QImage& image, int64_t)
     QMutexLocker lock(&m_mutex);
     m_images.push_back(image);
     m_arrived.wakeAll();
+}
+
+QSizeF RecordingView::displaySize() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_display;
+}
+
+void RecordingView::setDisplaySize(QSizeF size)
+{
+    QMutexLocker lock(&m_mutex);
+    m_display = size;
 }
 
 bool RecordingView::waitFor(size_t count, int timeoutMs)
