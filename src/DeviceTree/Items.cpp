@@ -260,6 +260,7 @@ void Device::copyDeviceFields(const Device& other)
     connValid = other.connValid;
     loginValid = other.loginValid;
     channelCount = other.channelCount;
+    mac = other.mac;
 }
 
 void Device::copyProperties(const Item& other)

@@ -134,6 +134,7 @@ class Device : public Item
     Q_PROPERTY(bool connValid MEMBER connValid)
     Q_PROPERTY(bool loginValid MEMBER loginValid)
     Q_PROPERTY(int channelCount MEMBER channelCount)
+    Q_PROPERTY(QString mac MEMBER mac)
 
 public:
     Device() : Item(ItemType::Device) {}
@@ -162,6 +163,9 @@ public:
     bool connValid = true;
     bool loginValid = true;
     int channelCount = 1;
+    // The MAC address a LAN search reported (the search library addresses the device by it); not
+    // stored in the tree.
+    QString mac;
 };
 
 class DeviceChannel : public Item

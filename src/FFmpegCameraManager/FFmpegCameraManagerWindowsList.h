@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <memory>
+#include <mutex>
 
 class FFmpegCameraManager;
 class QQmlEngine;
@@ -25,5 +26,6 @@ private:
     FFmpegCameraManagerWindowsList() = default;
 
     QQmlEngine* m_engine = nullptr;
+    mutable std::mutex m_mutex;
     QMap<int, std::shared_ptr<FFmpegCameraManager>> m_managers;
 };

@@ -8,7 +8,7 @@ FakeDevice::~FakeDevice()
 {
     std::map<int32_t, std::unique_ptr<Play>> plays;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         plays.swap(m_plays);
     }
     for (auto& entry : plays) {
@@ -21,19 +21,19 @@ FakeDevice::~FakeDevice()
 
 void FakeDevice::log(const QString& call)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_calls.append(call);
 }
 
 QStringList FakeDevice::calls() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_calls;
 }
 
 int FakeDevice::count(const QString& prefix) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     int n = 0;
     for (const QString& c : m_calls)
         n += c.startsWith(prefix) ? 1 : 0;
@@ -42,13 +42,13 @@ int FakeDevice::count(const QString& prefix) const
 
 ZSDK_ArchivePlayInfo FakeDevice::lastArchivePlay() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_lastArchivePlay;
 }
 
 ZSDK_ArchiveExportInfo FakeDevice::lastExport() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_lastExport;
 }
 
@@ -113,7 +113,7 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_plays.emplace(handle, std::move(play));
     return true;
 }
@@ -123,7 +123,7 @@ bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result
     log(QString("live stop"));
     std::unique_ptr<Play> play;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         auto it = m_plays.find(handle);
         if (it == m_plays.end())
             return fail(result, 7);
@@ -159,7 +159,7 @@ bool FakeDevice::archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo* info, ZSDK
             .arg(info->end.minute)
             .arg(info->end.second));
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_lastArchivePlay = *info;
     }
     if (failArchivePlay)
@@ -191,7 +191,7 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
             .arg(info->end.minute)
             .arg(info->end.second));
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_lastExport = *info;
     }
     if (failExportStart)

@@ -3,11 +3,11 @@
 #include "DevicePort.h"
 #include "FixtureEncoder.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -64,7 +64,7 @@ private:
     void log(const QString& call);
     static bool fail(ZSDK_Result* result, int code);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_calls;
     std::map<int32_t, std::unique_ptr<Play>> m_plays;
     std::vector<std::thread> m_exports;

@@ -2,8 +2,8 @@
 
 #include "IVideoStreamView.h"
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 // A video output for tests: records every picture it is handed (luma packed, chroma means) without
@@ -42,8 +42,8 @@ public:
 
 private:
     const RENDER_TYPE m_type;
-    mutable QMutex m_mutex;
-    QWaitCondition m_arrived;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_arrived;
     std::vector<Picture> m_pictures;
     std::vector<QImage> m_images;
     ASPECT_RATIO m_aspect = ASPECT_16_9;
