@@ -1,5 +1,7 @@
 #include "MainController.h"
 
+#include "DeviceController.h"
+
 #include "AppVersion.h"
 #include "CommandLine.h"
 #include "QrCodeMatrix.h"
@@ -59,6 +61,17 @@ MainController::MainController() : m_version(appVersion()), m_videoPopups(*this,
 
 MainController::~MainController() = default;
 
+void MainController::startDeviceController()
+{
+    m_deviceController = std::make_unique<DeviceController>();
+    m_deviceController->setChannelLimit([this] { return m_config.videoPageChannelLimit(); });
+    connect(m_deviceController.get(), &DeviceController::showMessage, this,
+            [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
+    connect(m_deviceController.get(), &DeviceController::showDialog, this,
+            [this](const QUrl& source) { emit showDialog(source, Dialog::Context()); });
+    m_deviceController->startWorker();
+}
+
 void MainController::parseCommandLine(int argc, char** argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -99,6 +112,7 @@ void MainController::init()
         m_config.setLanguage(m_commandLineLanguage);
 
     installTranslator();
+    startDeviceController();
     populateAppLanguageModel();
 }
 
@@ -107,6 +121,10 @@ void MainController::shutdown()
     if (m_cycle == 1 && !m_commandLineLanguage.isEmpty() && m_config.language() == m_commandLineLanguage)
         m_config.setLanguage(m_storedLanguage);
     m_config.saveToFile(configPath());
+    if (m_deviceController) {
+        m_deviceController->stopAll();
+        m_deviceController.reset();
+    }
     ZSDK_cleanup(nullptr);
 }
 
@@ -232,6 +250,8 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
     qmlRegisterType<QrCodeMatrix>("ZentravoQr", 1, 0, "QrCodeMatrix");
     registerVideoQmlTypes(m_engine);
+    if (m_deviceController)
+        m_deviceController->registerQml();
 
     if (!m_engine)
         return;
@@ -239,6 +259,10 @@ void MainController::registerQmlTypes()
     context->setContextProperty(QStringLiteral("mainController"), this);
     context->setContextProperty(QStringLiteral("mainConfig"), &m_config);
     context->setContextProperty(QStringLiteral("appLanguageModel"), &m_appLanguageModel);
+    if (m_deviceController) {
+        context->setContextProperty(QStringLiteral("deviceController"), m_deviceController.get());
+        context->setContextProperty(QStringLiteral("ptzController"), m_deviceController->ptzController());
+    }
 }
 
 void MainController::armTestExit(QObject* rootWindow)

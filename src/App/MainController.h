@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <functional>
+#include <memory>
 
 class QQmlEngine;
+class DeviceController;
 
 // The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
 // command line, the log, the data folder, and the QML face of the application (the popup
@@ -52,6 +54,8 @@ public:
     Config* config() { return &m_config; }
     AppLanguageModel* appLanguageModel() { return &m_appLanguageModel; }
     VideoPopupRouter* videoPopups() { return &m_videoPopups; }
+    // Connects tree items to video windows; made by init, stopped by shutdown.
+    DeviceController* deviceController() { return m_deviceController.get(); }
     const QTemporaryDir* temporaryDir() const { return &m_temporaryDir; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
@@ -89,6 +93,7 @@ signals:
 private:
     MainController();
     ~MainController() override;
+    void startDeviceController();
 
     bool m_appIsUpgradable = false;
     QQmlEngine* m_engine = nullptr;
@@ -106,4 +111,5 @@ private:
     Config m_config;
     AppLanguageModel m_appLanguageModel;
     VideoPopupRouter m_videoPopups;
+    std::unique_ptr<DeviceController> m_deviceController;
 };

@@ -8,16 +8,14 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <chrono>
+#include <pthread.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
-VideoThread::VideoThread()
-{
-    setObjectName(QStringLiteral("zvideo-decode"));
-}
+VideoThread::VideoThread() = default;
 
 VideoThread::~VideoThread()
 {
@@ -35,15 +33,21 @@ void VideoThread::prepare()
 
 void VideoThread::startThread()
 {
+    if (m_thread.joinable())
+        return;
     m_queue.start();
-    start();
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "zvideo-decode");
+        run();
+    });
 }
 
 void VideoThread::stopThread()
 {
     m_queue.abort();
     qDebug() << "WAITIINH";
-    wait();
+    if (m_thread.joinable())
+        m_thread.join();
     m_queue.flush();
 }
 

@@ -6,7 +6,7 @@
 #include "PicturePool.h"
 
 #include <QImage>
-#include <QThread>
+#include <thread>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -22,7 +22,7 @@ struct SwsContext;
 // OpenGL item, an RGB image to the painted item. Opens and reopens the codec itself, on its own
 // thread, from the codec of the key frame that starts a stream. Also applies brightness and contrast
 // and saves pending snapshots.
-class VideoThread : public QThread
+class VideoThread
 {
 public:
     // About four seconds at 25 pictures per second; past that the queue restarts at a key frame.
@@ -30,7 +30,9 @@ public:
     static constexpr int kSnapshotWaitMs = 5000;
 
     VideoThread();
-    ~VideoThread() override;
+    ~VideoThread();
+    VideoThread(const VideoThread&) = delete;
+    VideoThread& operator=(const VideoThread&) = delete;
 
     // Before a stream: brightness and contrast back to neutral.
     void prepare();
@@ -56,10 +58,9 @@ public:
     uint64_t droppedPackets() const { return m_queue.dropped(); }
     uint64_t codecOpens() const { return m_opens.load(); }
 
-protected:
-    void run() override;
-
 private:
+    void run();
+
     bool openCodec(int codec);
     void closeCodec();
     void decode(AVPacket* packet, int serial);
@@ -70,6 +71,7 @@ private:
     void saveSnapshot(const AVFrame& picture);
     void handOver(FramePtr picture);
 
+    std::thread m_thread; // a plain thread: its end and join are visible to the thread checker
     PacketQueue m_queue{kQueueCapacity, PacketQueue::Overflow::DropUntilKeyFrame};
     // Decoding thread only.
     AVCodecContext* m_context = nullptr;

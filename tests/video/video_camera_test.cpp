@@ -263,22 +263,22 @@ protected:
     {
         CameraTest::SetUp();
         VideoNotifier& n = VideoNotifier::instance();
-        connections << QObject::connect(&n, &VideoNotifier::showWait,
+        connections << QObject::connect(&n, &VideoNotifier::showWait, qApp,
                                         [this](int w, const QString& t, int ctx, const QString&, bool c) {
                                             popups.push_back({"wait", w, t});
                                             EXPECT_EQ(ctx, VideoNotifier::ContextDownloading);
                                             EXPECT_TRUE(c);
                                         });
-        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, [this](int w, const QString& t) {
+        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, qApp, [this](int w, const QString& t) {
             popups.push_back({"progress", w, t});
         });
-        connections << QObject::connect(&n, &VideoNotifier::resumeArchivePlayback, [this](int w) {
+        connections << QObject::connect(&n, &VideoNotifier::resumeArchivePlayback, qApp, [this](int w) {
             popups.push_back({"resume", w, {}});
         });
-        connections << QObject::connect(&n, &VideoNotifier::closeWait, [this](int w) {
+        connections << QObject::connect(&n, &VideoNotifier::closeWait, qApp, [this](int w) {
             popups.push_back({"close", w, {}});
         });
-        connections << QObject::connect(&n, &VideoNotifier::showMessage,
+        connections << QObject::connect(&n, &VideoNotifier::showMessage, qApp,
                                         [this](int w, const QString& t, int) {
                                             popups.push_back({"message", w, t});
                                         });
@@ -366,10 +366,10 @@ TEST_F(ExportTest, OneExportAtATimeAndACancelledOneIsFreed)
     auto other = std::make_unique<FFmpegCamera>(device, noAudio());
     other->startThread();
     other->addCommand({Command::ExportArchive, {QString("11:00"), QString("11:05")}});
-    ASSERT_TRUE(waitUntil([&] { return other->isIdle(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !popups.empty() && popups.back().text == "gui.elements.playback.export_archive_error";
+    }));
     EXPECT_EQ(device->count("export 11"), 0); // refused before the layer was asked
-    ASSERT_FALSE(popups.empty());
-    EXPECT_EQ(popups.back().text, "gui.elements.playback.export_archive_error");
 
     camera->stopExport();
     EXPECT_EQ(device->count("export stop"), 1);

@@ -4,6 +4,7 @@
 #include "RecordingView.h"
 #include "ZentravoH264Decoder.h"
 
+#include <QThread>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>

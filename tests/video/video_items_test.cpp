@@ -4,6 +4,7 @@
 #include "VideoStreamView.h"
 #include "ZentravoH264Decoder.h"
 
+#include <QThread>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
