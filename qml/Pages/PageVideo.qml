@@ -26,7 +26,7 @@ Item {
     property bool snapshotMode: false
     property bool archiveAvailable: false
     readonly property var splitter: splitterLoader.item
-    readonly property int cameraCount: manager ? manager.getChannelsCount() : 0
+    property int cameraCount: 0 // read from the manager at every refresh
     readonly property var allLimits: typeof approot !== "undefined" && approot.videoPageChannelLimits
                                      ? approot.videoPageChannelLimits
                                      : [4, 9, 16, 36, 64].map(function(l) { return { limit: l, image: "qrc:/res/images/Quadrator4.png" } })
@@ -39,6 +39,7 @@ Item {
     }
     // Everything that depends on the connected cameras: after the page opens and after a connection.
     function refresh() {
+        cameraCount = manager ? manager.getChannelsCount() : 0
         liveMode = true
         snapshotMode = false
         archiveAvailable = typeof deviceController !== "undefined" && deviceController.isArchiveAvailable()
@@ -265,7 +266,7 @@ Item {
             PtzButton { objectName: "ptzLeft"; text: qsTrId("common.buttons.ptz.left"); command: PTZController.LEFT }
             ZentravoText {
                 objectName: "ptzSpeed"
-                width: 80; height: 30
+                width: 150; height: 30
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 text: qsTrId("common.buttons.ptz.speed") + " " + ptzController.speed
             }
@@ -388,8 +389,9 @@ Item {
         }
 
         // Live controls.
-        Row {
+        Flow {
             objectName: "liveControls"
+            width: parent.width - 2 * Style.smallMargins
             visible: page.liveMode
             anchors.top: topRow.bottom
             anchors.topMargin: Style.smallMargins
@@ -432,7 +434,8 @@ Item {
             x: Style.smallMargins
             width: parent.width - 2 * Style.smallMargins
             spacing: 2
-            Row {
+            Flow {
+                width: parent.width
                 spacing: Style.smallMargins
                 ZentravoButton {
                     objectName: "playButton"

@@ -1,9 +1,9 @@
 #include "MainController.h"
 
-#include "DeviceController.h"
-
 #include "AppVersion.h"
 #include "CommandLine.h"
+#include "DeviceController.h"
+#include "FFmpegCameraManagerWindowsList.h"
 #include "QrCodeMatrix.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
@@ -125,6 +125,7 @@ void MainController::shutdown()
         m_deviceController->stopAll();
         m_deviceController.reset();
     }
+    FFmpegCameraManagerWindowsList::instance().cleanAll();
     ZSDK_cleanup(nullptr);
 }
 

@@ -43,3 +43,16 @@ int FFmpegCameraManagerWindowsList::getWindowsIDByManager(FFmpegCameraManager* m
     }
     return -1;
 }
+
+void FFmpegCameraManagerWindowsList::cleanAll()
+{
+    QList<std::shared_ptr<FFmpegCameraManager>> managers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        managers = m_managers.values();
+    }
+    for (const auto& manager : managers) {
+        manager->waitForWorker();
+        manager->clean();
+    }
+}

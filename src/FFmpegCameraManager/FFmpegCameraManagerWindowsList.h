@@ -21,6 +21,8 @@ public:
     Q_INVOKABLE FFmpegCameraManager* getManager(int windowIndex);
     Q_INVOKABLE FFmpegCameraManager* getMainManager();
     Q_INVOKABLE int getWindowsIDByManager(FFmpegCameraManager* manager) const;
+    // Shutdown: every window's cameras stop and its logins end while the device layer still runs.
+    void cleanAll();
 
 private:
     FFmpegCameraManagerWindowsList() = default;

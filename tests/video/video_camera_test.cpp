@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,15 +236,20 @@ TEST_F(CameraTest, PlaybackMapListsTheDaysIntervals)
 TEST_F(CameraTest, PacketsReportTheMinuteFromTheThreshold)
 {
     camera->setCurrent(true);
-    QSignalSpy minutes(camera.get(), &FFmpegCamera::minutesChanged);
+    // The signal comes from the delivery thread: received queued, on this thread.
+    std::vector<int> minutes;
+    QObject receiver;
+    QObject::connect(
+        camera.get(), &FFmpegCamera::minutesChanged, &receiver,
+        [&](int minute, int) { minutes.push_back(minute); }, Qt::QueuedConnection);
     camera->setMinuteThreshold(11, 0); // packets are of minute 10
     camera->startThread();
     camera->addCommand({Command::PlayLive, {true}});
     QTest::qWait(150);
-    EXPECT_EQ(minutes.count(), 0);
+    EXPECT_TRUE(minutes.empty());
     camera->setMinuteThreshold(-1, 0);
-    ASSERT_TRUE(waitUntil([&] { return minutes.count() > 0; }));
-    EXPECT_EQ(minutes.front().at(0).toInt(), 10);
+    ASSERT_TRUE(waitUntil([&] { return !minutes.empty(); }));
+    EXPECT_EQ(minutes.front(), 10);
     camera->addCommand({Command::StopLive, {}});
 }
 
@@ -269,9 +275,10 @@ protected:
                                             EXPECT_EQ(ctx, VideoNotifier::ContextDownloading);
                                             EXPECT_TRUE(c);
                                         });
-        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, qApp, [this](int w, const QString& t) {
-            popups.push_back({"progress", w, t});
-        });
+        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, qApp,
+                                        [this](int w, const QString& t) {
+                                            popups.push_back({"progress", w, t});
+                                        });
         connections << QObject::connect(&n, &VideoNotifier::resumeArchivePlayback, qApp, [this](int w) {
             popups.push_back({"resume", w, {}});
         });
@@ -366,18 +373,21 @@ TEST_F(ExportTest, OneExportAtATimeAndACancelledOneIsFreed)
     auto other = std::make_unique<FFmpegCamera>(device, noAudio());
     other->startThread();
     other->addCommand({Command::ExportArchive, {QString("11:00"), QString("11:05")}});
-    ASSERT_TRUE(waitUntil([&] {
-        return !popups.empty() && popups.back().text == "gui.elements.playback.export_archive_error";
+    // The first export's progress may arrive in between: any popup of the refusal counts.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(popups.begin(), popups.end(), [](const Popup& p) {
+            return p.kind == "message" && p.text == "gui.elements.playback.export_archive_error";
+        });
     }));
     EXPECT_EQ(device->count("export 11"), 0); // refused before the layer was asked
 
     camera->stopExport();
     EXPECT_EQ(device->count("export stop"), 1);
     EXPECT_FALSE(FFmpegCamera::exportRunning());
-    EXPECT_EQ(popups.back().kind, "close");
+    EXPECT_TRUE(waitUntil([&] { return !popups.empty() && popups.back().kind == "close"; }));
 
     other->addCommand({Command::ExportArchive, {QString("11:00"), QString("11:05")}});
-    ASSERT_TRUE(waitUntil([&] { return device->count("export 11") == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return device->count("export 11") == 1; }));
     other->stopExport();
     other->stopThread();
     other->wait();
