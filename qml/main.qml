@@ -176,16 +176,21 @@ ApplicationWindow {
                 layoutDirection: Qt.RightToLeft
                 ZentravoTitleButton {
                     objectName: "closeButton"
+                    Accessible.name: qsTrId("common.buttons.close")
                     imageSource: "qrc:/res/images/close.png"
                     hoveredImageSource: "qrc:/res/images/close_hovered.png"
                     onClicked: approot.close()
                 }
                 ZentravoTitleButton {
+                    objectName: "maximizeButton"
+                    Accessible.name: approot.maximizedOrFull ? qsTrId("common.buttons.restore") : qsTrId("common.buttons.maximize")
                     imageSource: approot.maximizedOrFull ? "qrc:/res/images/restore.png" : "qrc:/res/images/maximize.png"
                     hoveredImageSource: approot.maximizedOrFull ? "qrc:/res/images/restore_hovered.png" : "qrc:/res/images/maximize_hovered.png"
                     onClicked: approot.toggleMaximized()
                 }
                 ZentravoTitleButton {
+                    objectName: "minimizeButton"
+                    Accessible.name: qsTrId("common.buttons.minimize")
                     imageSource: "qrc:/res/images/minimize.png"
                     hoveredImageSource: "qrc:/res/images/minimize_hovered.png"
                     onClicked: approot.minimizedAppRoot()
@@ -281,6 +286,18 @@ ApplicationWindow {
         } else if (context.id === ContextId.UpdateApp && id === ChoiceId.No) {
             if (mainController.dontUpdateApp)
                 mainController.dontUpdateApp()
+        }
+    }
+
+    // A device or view connected to the main window (a double click in the tree) plays on the
+    // video page.
+    Connections {
+        objectName: "videoRoute"
+        target: typeof deviceController !== "undefined" ? deviceController : null
+        ignoreUnknownSignals: true
+        function onItemConnected(success, itemType, windowID) {
+            if (success && windowID === 0 && pages.pageId !== PageId.Video)
+                pages.showPage(PageId.Video, undefined)
         }
     }
 

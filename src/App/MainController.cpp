@@ -46,6 +46,13 @@ QByteArray cloudAccessText()
     return configured.isEmpty() ? QByteArrayLiteral("zentravo-cloud-local") : configured;
 }
 
+// A deployment setting read from the environment, with the out-of-the-box value as default.
+QString setting(const char* name, const char* fallback)
+{
+    const QByteArray configured = qgetenv(name);
+    return QString::fromUtf8(configured.isEmpty() ? QByteArray(fallback) : configured);
+}
+
 } // namespace
 
 MainController* MainController::instance()
@@ -54,9 +61,14 @@ MainController* MainController::instance()
     return &controller;
 }
 
-MainController::MainController() : m_version(appVersion()), m_videoPopups(*this, VideoNotifier::instance())
+MainController::MainController()
+    : m_version(appVersion()), m_videoPopups(*this, VideoNotifier::instance()),
+      m_configSaver([this] { return m_config.saveToFile(configPath()); })
 {
     m_config.setDefaultSnapshotsPath([this] { return snapshotsPath(); });
+    m_config.setTreeStore(&m_deviceTreeManager);
+    connect(&m_deviceTreeManager, &DeviceTree::Manager::saveRequested, &m_configSaver,
+            &ConfigSaver::requestSave);
 }
 
 MainController::~MainController() = default;
@@ -69,6 +81,10 @@ void MainController::startDeviceController()
             [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
     connect(m_deviceController.get(), &DeviceController::showDialog, this,
             [this](const QUrl& source) { emit showDialog(source, Dialog::Context()); });
+    // The tree's connections go to the video windows; the updated device goes back to the tree.
+    m_deviceTreeManager.setItemConnector(m_deviceController.get());
+    connect(m_deviceController.get(), &DeviceController::connectedDeviceUpdated, &m_deviceTreeManager,
+            &DeviceTree::Manager::updateConnectedDevice);
     m_deviceController->startWorker();
 }
 
@@ -120,12 +136,16 @@ void MainController::shutdown()
 {
     if (m_cycle == 1 && !m_commandLineLanguage.isEmpty() && m_config.language() == m_commandLineLanguage)
         m_config.setLanguage(m_storedLanguage);
-    m_config.saveToFile(configPath());
+    m_deviceTreeManager.saveRoot();
+    m_configSaver.saveNow();
     if (m_deviceController) {
+        m_deviceTreeManager.setItemConnector(nullptr);
         m_deviceController->stopAll();
         m_deviceController.reset();
     }
     FFmpegCameraManagerWindowsList::instance().cleanAll();
+    // Device calls of the trees still running end before the layer goes.
+    m_deviceTreeManager.waitForWork(10000);
     ZSDK_cleanup(nullptr);
 }
 
@@ -253,6 +273,7 @@ void MainController::registerQmlTypes()
     registerVideoQmlTypes(m_engine);
     if (m_deviceController)
         m_deviceController->registerQml();
+    m_deviceTreeManager.registerQml(m_engine);
 
     if (!m_engine)
         return;
@@ -285,6 +306,16 @@ void MainController::setAppIsUpgradable(bool value)
         return;
     m_appIsUpgradable = value;
     emit appUpgradableChanged();
+}
+
+QString MainController::factoryUser() const
+{
+    return setting("ZENTRAVO_FACTORY_USER", "admin");
+}
+
+QString MainController::factoryPassword() const
+{
+    return setting("ZENTRAVO_FACTORY_PASSWORD", "qoput");
 }
 
 bool MainController::validateIPv4(const QString& text, bool withPort) const

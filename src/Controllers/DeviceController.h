@@ -2,6 +2,7 @@
 
 #include "DeviceInfo.h"
 #include "DeviceTree/Items.h"
+#include "DeviceTree/Manager.h"
 #include "PTZController.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ class DeviceWorker;
 // Connects what the operator picks in the device tree (a device or a saved view) to a video window,
 // starts the free-address search and the address application, answers whether the connected device
 // has an archive, and owns the PTZ control of the main window. Lives on the GUI thread.
-class DeviceController : public QObject
+class DeviceController : public QObject, public DeviceTree::ItemConnector
 {
     Q_OBJECT
 
@@ -29,9 +30,9 @@ public:
 
     void startWorker();
     void stopAll();
-    void connectView(const DeviceTree::View& view, int windowID);
-    void connectDevice(const DeviceTree::Device& device, int windowID);
-    void disconnectWindow(int windowID);
+    void connectView(const DeviceTree::View& view, int windowID) override;
+    void connectDevice(const DeviceTree::Device& device, int windowID) override;
+    void disconnectWindow(int windowID) override;
     void registerQml();
 
     PTZController* ptzController() { return &m_ptz; }

@@ -1,9 +1,8 @@
-// The network workers: ICMP echo, the free-address search, the LAN search and the address application,
-// the last two against a simulated site with its discovery service on loopback addresses.
+// The network workers: ICMP echo, the free-address search and the address application, the last
+// against a simulated site with its discovery service on loopback addresses.
 #include "ApplyIpWorker.h"
 #include "FindFreeIpWorker.h"
 #include "PingIP.h"
-#include "SearchWorker.h"
 #include "SiteFixture.h"
 #include "Utils.h"
 #include "WaitUntil.h"
@@ -176,42 +175,6 @@ TEST_F(FreeAddressSearch, CandidatesStayInsideTheHostRangeAndSkipTheGateway)
     EXPECT_EQ(seen.count("192.168.7.1"), 0u);
 }
 
-struct TypeCase
-{
-    int type;
-    DeviceTree::DeviceType::Enum expected;
-};
-
-TEST(SearchWorker, FoundDevicesBecomeTreeDevicesThatKeepTheirMac)
-{
-    for (const TypeCase& c :
-         {TypeCase{1, DeviceTree::DeviceType::DVR}, TypeCase{2, DeviceTree::DeviceType::IPC},
-          TypeCase{3, DeviceTree::DeviceType::IPC}, TypeCase{4, DeviceTree::DeviceType::IPC},
-          TypeCase{0, DeviceTree::DeviceType::Unknown}, TypeCase{5, DeviceTree::DeviceType::Unknown}}) {
-        ZSDK_Search_DeviceInfo info;
-        info.udid = 7;
-        info.deviceType = c.type;
-        info.ip = "127.0.0.9";
-        info.port = 34567;
-        info.mac = "00:12:41:AB:CD:EF";
-        info.netmask = "255.0.0.0";
-        info.gateway = "127.0.0.1";
-        info.dns1 = "127.0.0.53";
-        info.isZentravoDevice = true;
-        const DeviceTree::Device d = SearchWorker::toDevice(info);
-        EXPECT_EQ(d.deviceType, c.expected) << c.type;
-        EXPECT_EQ(d.udid, 7);
-        EXPECT_EQ(d.connectionType, DeviceTree::ConnectionType::IP);
-        EXPECT_EQ(d.address, "127.0.0.9");
-        EXPECT_EQ(d.mediaPort, 34567);
-        EXPECT_EQ(d.mac, "00:12:41:AB:CD:EF");
-        EXPECT_EQ(d.mask, "255.0.0.0");
-        EXPECT_EQ(d.gateway, "127.0.0.1");
-        EXPECT_EQ(d.dns1, "127.0.0.53");
-        EXPECT_TRUE(d.isZentravoDevice);
-    }
-}
-
 TEST(ZsdkErrorText, ResultCodesChooseTheirText)
 {
     const std::pair<int, const char*> cases[] = {{2, "devices.errors.device_is_not_supported"},
@@ -253,31 +216,6 @@ protected:
 
     zsim::testing::RunningSite site{searchSite(), {zsim::discovery::makeDiscoveryService}};
 };
-
-TEST_F(SiteWorkers, ASearchReportsEveryDeviceWithItsMacAndEndsOnce)
-{
-    auto* worker = new SearchWorker("admin", "secret", 2);
-    QSignalSpy found(worker, &SearchWorker::deviceFound);
-    QSignalSpy finished(worker, &SearchWorker::searchFinished);
-    QSignalSpy destroyed(worker, &QObject::destroyed);
-    worker->start();
-    ASSERT_TRUE(waitUntil([&] { return destroyed.count() == 1; }, 20000)); // the worker deletes itself
-    ASSERT_EQ(finished.count(), 2);
-    EXPECT_FALSE(finished[0][0].toBool());
-    EXPECT_TRUE(finished[1][0].toBool());
-    EXPECT_EQ(finished[1][1].toInt(), found.count());
-    std::set<QString> macs;
-    for (int i = 0; i < found.count(); ++i) {
-        EXPECT_EQ(found[i][1].toInt(), i + 1); // counted from 1
-        const auto device = found[i][0].value<DeviceTree::Device>();
-        macs.insert(device.mac.toUpper());
-        if (device.mac.toUpper() == "00:12:41:00:00:21") {
-            EXPECT_EQ(device.address.toStdString(), site.host("nvr"));
-            EXPECT_EQ(device.deviceType, DeviceTree::DeviceType::DVR);
-        }
-    }
-    EXPECT_EQ(macs, (std::set<QString>{"00:12:41:00:00:21", "00:12:41:00:00:22"}));
-}
 
 // The device is addressed by the MAC address its search reported; the address field already holds
 // the new address.

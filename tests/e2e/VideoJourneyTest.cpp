@@ -2,6 +2,7 @@
 // simulated recorder, the video page shows its four channels, each tile is read back from the screen
 // as its own channel; the snapshot button writes its file and the PTZ buttons move the camera.
 #include "DeviceController.h"
+#include "DeviceTree/Manager.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "MainController.h"
@@ -125,7 +126,8 @@ TEST(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
-    // What the tree's double click does: connect the device to the main window and show the page.
+    // The device in the tree; a double click on it asks the tree model to connect it to window 0, and
+    // the main window shows the video page once it is connected.
     DeviceTree::Device device;
     device.setName("nvr");
     device.udid = DeviceTree::UDID::Enum(1);
@@ -135,10 +137,13 @@ TEST(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
     device.mediaPort = recorder.port();
     device.login = "admin";
     device.password = "secret";
-    QObject* pages = findItem(window, "pages");
+    DeviceTree::Model* tree = root->deviceTreeManager()->model();
+    const QModelIndex index = tree->appendDevice(device);
+    ASSERT_TRUE(index.isValid());
+    tree->connectItem(index, 0);
+    QQuickItem* pages = findItem(window, "pages");
     ASSERT_NE(pages, nullptr);
-    QMetaObject::invokeMethod(pages, "showPage", Q_ARG(QVariant, 1), Q_ARG(QVariant, QVariant()));
-    root->deviceController()->connectDevice(device, 0);
+    ASSERT_TRUE(waitUntil([&] { return pages->property("pageId").toInt() == 1; }, 15000)); // the video page
 
     FFmpegCameraManager* manager = FFmpegCameraManagerWindowsList::instance().getMainManager();
     ASSERT_TRUE(waitUntil([&] { return findItem(window, "splitterCell3") != nullptr; }, 15000));
@@ -169,11 +174,13 @@ TEST(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
     const QDir snapshots(root->config()->snapshotsPath());
     const QStringList before = snapshots.entryList({"*.jpg"}, QDir::Files);
     ASSERT_TRUE(click(window, findItem(window, "snapshotButton")));
-    ASSERT_TRUE(waitUntil([&] { return snapshots.entryList({"*.jpg"}, QDir::Files).size() == before.size() + 1; },
-                          10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return snapshots.entryList({"*.jpg"}, QDir::Files).size() == before.size() + 1; }, 10000));
     for (const QString& name : snapshots.entryList({"*.jpg"}, QDir::Files)) {
         if (!before.contains(name))
-            EXPECT_TRUE(QRegularExpression("^\\d{4}\\.\\d{2}\\.\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.jpg$").match(name).hasMatch())
+            EXPECT_TRUE(QRegularExpression("^\\d{4}\\.\\d{2}\\.\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.jpg$")
+                            .match(name)
+                            .hasMatch())
                 << name.toStdString();
     }
 
