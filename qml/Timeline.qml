@@ -37,7 +37,8 @@ Rectangle {
     function scrollTo(minutes) {
         settingTime = true
         flick.cancelFlick()
-        flick.contentX = toPixels(minutes)
+        // The strip's margins make the view's centre line the minute shown.
+        flick.contentX = toPixels(minutes) - flick.width / 2
         settingTime = false
     }
     function setTime(minutes, notify) {
@@ -97,7 +98,7 @@ Rectangle {
             onMovementEnded: {
                 if (timeline.settingTime)
                     return
-                timeline.setTime(timeline.toMinutes(contentX))
+                timeline.setTime(timeline.toMinutes(contentX + width / 2))
             }
             Gauge {
                 id: gauge

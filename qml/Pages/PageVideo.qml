@@ -220,7 +220,7 @@ Item {
         color: "black"
         parent: page.fullScreen && typeof approot !== "undefined" ? approot.contentItem : page
         anchors.fill: parent
-        anchors.bottomMargin: page.fullScreen ? 0 : 130
+        anchors.bottomMargin: page.fullScreen ? 0 : controls.height
         z: page.fullScreen ? 2000 : 0
         Loader {
             id: splitterLoader
@@ -329,7 +329,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 130
+        // 130 for the live controls; the archive's controls and timeline need more.
+        height: page.liveMode ? 130 : Math.max(130, topRow.height + playbackColumn.implicitHeight + 3 * Style.smallMargins)
         color: Style.windowBackgroundColor
 
         Row {
@@ -427,6 +428,7 @@ Item {
 
         // Playback controls and the timeline.
         Column {
+            id: playbackColumn
             objectName: "playbackControls"
             visible: !page.liveMode
             anchors.top: topRow.bottom

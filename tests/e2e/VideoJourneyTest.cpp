@@ -204,6 +204,19 @@ TEST(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
     EXPECT_FALSE(recorder.ptzLog()[0].stop);
     EXPECT_TRUE(recorder.ptzLog()[1].stop);
 
+    // Archive mode: the timeline and the playback controls replace the live controls; this backend
+    // has no archive, so every tile shows the no-archive picture.
+    ASSERT_TRUE(click(window, findItem(window, "archiveButton")));
+    QQuickItem* playback = findItem(window, "playbackControls");
+    ASSERT_TRUE(waitUntil([&] { return playback && playback->isVisible(); }));
+    EXPECT_FALSE(findItem(window, "liveControls")->isVisible());
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* cell = findItem(window, "splitterCell0");
+        return cell && cell->property("errorCode").toInt() == 3001;
+    }, 15000));
+    QTest::qWait(300);
+    window->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_archive.png"));
+
     engine.reset();
     root->setEngine(nullptr);
     root->shutdownGuard(0);
