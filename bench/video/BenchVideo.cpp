@@ -484,10 +484,11 @@ int main(int argc, char** argv)
     const double decodeCpu0 = threadCpuSeconds("zvideo-decode");
     const double rssWarm = rssMegabytes();
     const uint64_t renders0 = renders;
-    g_recording = true;
-    stalls.record(true);
+    // The reference processes start first: starting a process from a large one blocks its thread.
     reference.start();
     paced.start(reference.path(), streams, seconds);
+    g_recording = true;
+    stalls.record(true);
     for (int elapsed = 0; elapsed < seconds; elapsed += 10) {
         runFor(std::min(10, seconds - elapsed) * 1000);
         if (soak)
