@@ -269,23 +269,23 @@ protected:
     {
         CameraTest::SetUp();
         VideoNotifier& n = VideoNotifier::instance();
-        connections << QObject::connect(&n, &VideoNotifier::showWait, qApp,
+        connections << QObject::connect(&n, &VideoNotifier::showWait, &receiver,
                                         [this](int w, const QString& t, int ctx, const QString&, bool c) {
                                             popups.push_back({"wait", w, t});
                                             EXPECT_EQ(ctx, VideoNotifier::ContextDownloading);
                                             EXPECT_TRUE(c);
                                         });
-        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, qApp,
+        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, &receiver,
                                         [this](int w, const QString& t) {
                                             popups.push_back({"progress", w, t});
                                         });
-        connections << QObject::connect(&n, &VideoNotifier::resumeArchivePlayback, qApp, [this](int w) {
+        connections << QObject::connect(&n, &VideoNotifier::resumeArchivePlayback, &receiver, [this](int w) {
             popups.push_back({"resume", w, {}});
         });
-        connections << QObject::connect(&n, &VideoNotifier::closeWait, qApp, [this](int w) {
+        connections << QObject::connect(&n, &VideoNotifier::closeWait, &receiver, [this](int w) {
             popups.push_back({"close", w, {}});
         });
-        connections << QObject::connect(&n, &VideoNotifier::showMessage, qApp,
+        connections << QObject::connect(&n, &VideoNotifier::showMessage, &receiver,
                                         [this](int w, const QString& t, int) {
                                             popups.push_back({"message", w, t});
                                         });
@@ -315,6 +315,8 @@ protected:
 
     std::vector<Popup> popups;
     QList<QMetaObject::Connection> connections;
+    // Receives the popups on this thread; goes before `popups`, taking its pending calls with it.
+    QObject receiver;
 };
 
 TEST_F(ExportTest, StagesReachTheWaitPopupAndTheEndSaysFinished)
