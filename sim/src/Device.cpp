@@ -554,4 +554,17 @@ json Device::stateJson() const
             {"faults", faults_.toJson()}};
 }
 
+json Device::section(const std::string& name) const
+{
+    std::lock_guard lock(stateMutex_);
+    return sections_.value(name, json());
+}
+
+void Device::updateSection(const std::string& name, const std::function<void(json& section)>& change)
+{
+    std::lock_guard lock(stateMutex_);
+    json& section = sections_[name];
+    change(section);
+}
+
 } // namespace zsim

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -71,6 +72,11 @@ public:
     void setNetworkSettings(const nlohmann::json& network);
     // Goes away for the site's "rebootSeconds" (fractions allowed) and comes back.
     void reboot();
+
+    // One state section ("persons", ...) for a service of the device: read, or changed under the
+    // device's lock. A section the device does not have reads as null.
+    nlohmann::json section(const std::string& name) const;
+    void updateSection(const std::string& name, const std::function<void(nlohmann::json& section)>& change);
 
     // Used by the connection workers.
     struct Worker;
