@@ -1,6 +1,6 @@
 #include "zsim/Device.h"
 
-#include "zsim/Families.h"
+#include "zwire/Families.h"
 
 #include <chrono>
 #include <cstring>
@@ -541,7 +541,7 @@ json Device::stateJson() const
                        {"speed", entry.speed}});
     return {{"id", config_.id},
             {"protocol", config_.protocol},
-            {"family", findFamily(config_.protocol)->name},
+            {"family", zwire::findFamily(config_.protocol)->name},
             {"kind", config_.kind},
             {"address", config_.address},
             {"port", port_},

@@ -1,6 +1,6 @@
 #include "zsim/SiteConfig.h"
 
-#include "zsim/Families.h"
+#include "zwire/Families.h"
 #include "zwire/Socket.h"
 
 #include <fstream>
@@ -49,7 +49,7 @@ DeviceConfig readDevice(const json& object, std::size_t index)
     device.raw = object;
     device.id = object.value("id", "device" + std::to_string(index + 1));
     device.protocol = object.value("protocol", 1);
-    const Family* family = findFamily(device.protocol);
+    const zwire::Family* family = zwire::findFamily(device.protocol);
     if (!family)
         throw std::runtime_error(device.id + ": unknown protocol " + std::to_string(device.protocol));
     device.kind = object.value("kind", "recorder");
