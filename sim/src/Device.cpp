@@ -275,6 +275,10 @@ json Device::handle(const std::string& op, const json& request, std::string& ses
 
 json Device::login(const json& request, std::string& session)
 {
+    // A library of another family does not speak this device's protocol.
+    const std::string family = request.value("family", "");
+    if (!family.empty() && family != zwire::findFamily(config_.protocol)->name)
+        return failure("other_family");
     const std::string user = request.value("user", "");
     const std::string password = request.value("password", "");
     {

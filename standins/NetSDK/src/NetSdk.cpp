@@ -46,7 +46,8 @@ public:
             {"no_ptz", NETSDK_ERR_CHANNEL},
             {"no_section", NETSDK_ERR_UNSUPPORTED},
             {"unknown_op", NETSDK_ERR_UNSUPPORTED},
-        }};
+        },
+        "NetSDK"};
     std::atomic<bool> initialised{false};
     std::atomic<std::int32_t> connectWaitMs{kDefaultWaitMs};
     std::atomic<std::int32_t> connectTries{1};

@@ -2,6 +2,7 @@
 // the requests byte for byte, the device's reply variants, a stalled device, the cloud relay, and
 // the operations on persons with photos and on the attendance list.
 #include "SiteFixture.h"
+#include "cloud/LayerCloudClient.h"
 #include "person/HhsdkStdClient.h"
 #include "zsim/persons/PersonDatabaseService.h"
 #include "zsim/persons/PersonStore.h"
@@ -401,8 +402,13 @@ TEST_F(PersonClient, ReachesACloudDeviceThroughTheRelay)
     login->connectionKind = ZSDK_LoginInfoInternal::CloudDevice;
     login->mac = kMac;
     PersonClientContext relayed = context();
-    relayed.relay = [settings](uint64_t hwid, uint16_t port, int32_t timeoutMs) {
-        return cloudRelay(settings, hwid, port, timeoutMs);
+    relayed.relay = [settings](uint64_t hwid, uint16_t port,
+                               int32_t timeoutMs) -> std::optional<RelayEndpoint> {
+        RelayEndpoint endpoint;
+        zsdk::cloud::LayerCloudClient client(settings);
+        if (!client.requestRelayFor(hwid, port, timeoutMs, endpoint.host, endpoint.port))
+            return std::nullopt;
+        return endpoint;
     };
     HhsdkStdClient client(login, relayed);
     const StdCountAnswer count = client.getPersonsCount(2);

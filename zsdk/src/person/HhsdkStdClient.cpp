@@ -1,6 +1,5 @@
 #include "person/HhsdkStdClient.h"
 
-#include "cloud/ApiCloud.h"
 #include "core/Log.h"
 #include "core/Utils.h"
 
@@ -26,21 +25,6 @@ ZSDK_STD_Reply unusable(const ZSDK_STD_Reply& reply)
 }
 
 } // namespace
-
-std::optional<RelayEndpoint> cloudRelay(const cloud::CloudSettings& settings, uint64_t hardwareId,
-                                        uint16_t port, int32_t timeoutMs)
-{
-    cloud::ApiCloud api(settings);
-    cloud::CloudRelayRequest request;
-    request.connectionCount = 1;
-    request.port = port;
-    request.hwid = hardwareId;
-    request.timeoutMs = timeoutMs;
-    cloud::CloudRelayAddress address;
-    if (!api.accessDevice(address, request) || address.serverAddress.empty() || address.serverPort == 0)
-        return std::nullopt;
-    return RelayEndpoint{address.serverAddress, address.serverPort};
-}
 
 HhsdkStdClient::HhsdkStdClient(std::shared_ptr<ZSDK_LoginInfoInternal> login, PersonClientContext context)
     : login_(std::move(login)), context_(std::move(context))

@@ -5,7 +5,6 @@
 
 #include "backend/BaseSdkInterface.h"
 #include "backend/LoginInfoInternal.h"
-#include "cloud/CloudSettings.h"
 #include "core/InternalApi.h"
 #include "person/PersonExchange.h"
 
@@ -35,10 +34,6 @@ struct PersonClientContext
     // The relay address of a cloud device's port; none when the look-up failed. Empty: no cloud.
     std::function<std::optional<RelayEndpoint>(uint64_t hardwareId, uint16_t port, int32_t timeoutMs)> relay;
 };
-
-// The relay look-up through a cloud account client with these settings.
-ZSDK_INTERNAL std::optional<RelayEndpoint> cloudRelay(const cloud::CloudSettings& settings,
-                                                      uint64_t hardwareId, uint16_t port, int32_t timeoutMs);
 
 class ZSDK_INTERNAL HhsdkStdClient
 {
