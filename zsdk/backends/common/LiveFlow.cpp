@@ -34,13 +34,15 @@ bool LiveFlow::play(BaseSdkInterface& backend, uintptr_t session, LivePlayInfo& 
         return fail(result, ZSDK_ERR_LIVE_START, error);
     }
     traceLine(std::string(family_.name()) + " live stream " + std::to_string(vendorPlay));
+    // Known before the callback is set: the stream's first frames (its opening key frame among
+    // them) may arrive before setCallback returns, and frames are matched to the play by it.
+    play.setVendorHandle(vendorPlay);
     if (operations_.setCallback && !operations_.setCallback(session, vendorPlay, key)) {
         const int32_t error = lastError();
         operations_.stop(session, vendorPlay);
         LiveStreams::close(key);
         return fail(result, ZSDK_ERR_LIVE_DELIVERY, error);
     }
-    play.setVendorHandle(vendorPlay);
     copyOut(ZSDK_Result{}, result);
     return true;
 }
