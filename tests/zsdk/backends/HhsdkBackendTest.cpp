@@ -74,14 +74,7 @@ protected:
         device().faults().clear();
         ASSERT_TRUE(ZSDK_init(nullptr));
         // A test before may have restarted the device.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (ZSDK_LoginInfo info = request("face"); !id_ && std::chrono::steady_clock::now() < until;
-             info = request("face")) {
-            if (ZSDK_login(&info, nullptr))
-                id_ = info.loginId;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        id_ = connect();
         ASSERT_NE(id_, nullptr);
     }
     void TearDown() override
@@ -106,6 +99,18 @@ protected:
         ZSDK_Result result;
         EXPECT_TRUE(ZSDK_login(&info, &result)) << "code " << result.code;
         return info.loginId;
+    }
+    // Logs in once the device answers (it may be restarting); null after 5 s without a login.
+    static ZSDK_LoginId connect()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            ZSDK_LoginInfo info = request("face");
+            if (ZSDK_login(&info, nullptr))
+                return info.loginId;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return nullptr;
     }
     // Waits until the device has gone away for a restart; false when it did not within 2 s.
     static bool restarting()
@@ -202,18 +207,23 @@ TEST_F(HhsdkBackend, SwitchesDhcp)
     bool enabled = true;
     ASSERT_TRUE(ZSDK_getDhcpState(id_, &enabled, &result));
     EXPECT_FALSE(enabled);
-    ASSERT_TRUE(ZSDK_setDhcpState(id_, true, &result));
-    ASSERT_TRUE(ZSDK_getDhcpState(id_, &enabled, &result));
-    EXPECT_TRUE(enabled);
     // Unlike an address write, a DHCP write that the device answers as gone failed.
     failNext("settings.set", -10005);
-    EXPECT_FALSE(ZSDK_setDhcpState(id_, false, &result));
+    EXPECT_FALSE(ZSDK_setDhcpState(id_, true, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_DHCP_WRITE);
     failNext("settings.get", -12345);
     EXPECT_FALSE(ZSDK_getDhcpState(id_, &enabled, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_DHCP_READ);
-    // Stored for after a restart: the device restarts, and the result says so.
-    failNext("settings.set", -11401);
+
+    // The device takes the change at its next start: it restarts, and the result says so.
+    ASSERT_TRUE(ZSDK_setDhcpState(id_, true, &result));
+    EXPECT_EQ(result.flag, 1);
+    EXPECT_TRUE(restarting());
+    ZSDK_logout(id_, nullptr);
+    id_ = connect();
+    ASSERT_NE(id_, nullptr);
+    ASSERT_TRUE(ZSDK_getDhcpState(id_, &enabled, &result));
+    EXPECT_TRUE(enabled);
     ASSERT_TRUE(ZSDK_setDhcpState(id_, false, &result));
     EXPECT_EQ(result.flag, 1);
     EXPECT_TRUE(restarting());
@@ -249,11 +259,15 @@ TEST_F(HhsdkBackend, RestartsResetsAndReportsARefusal)
 
 TEST_F(HhsdkBackend, ResetsToTheFactorySettings)
 {
+    ZSDK_DeviceIpInfo info;
     ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_setDhcpState(id_, true, &result));
+    ASSERT_TRUE(ZSDK_getDeviceIpInfo(id_, &info, &result));
+    info.dns2 = ip(127, 0, 0, 77);
+    ASSERT_TRUE(ZSDK_setDeviceIpInfo(id_, &info, &result));
+    ASSERT_EQ(device().stateJson()["sections"]["network"]["dns2"], "127.0.0.77");
     EXPECT_TRUE(ZSDK_resetDevice(id_, &result));
     EXPECT_EQ(result.code, ZSDK_OK);
-    EXPECT_EQ(device().stateJson()["sections"]["network"]["dhcp"], false);
+    EXPECT_EQ(device().stateJson()["sections"]["network"]["dns2"], "127.0.0.53");
 }
 
 TEST_F(HhsdkBackend, RefusesPasswordsThatDoNotFitAndWrongCurrentOnes)
@@ -267,6 +281,20 @@ TEST_F(HhsdkBackend, RefusesPasswordsThatDoNotFitAndWrongCurrentOnes)
     current.loginId = id_;
     EXPECT_FALSE(ZSDK_changePassword(&current, std::string(32, 'x'), &result));
     EXPECT_EQ(result.code, ZSDK_ERR_PASSWORD);
+}
+
+TEST_F(HhsdkBackend, ChangesThePassword)
+{
+    ZSDK_LoginInfo current = request("face");
+    current.loginId = id_;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_changePassword(&current, "n3w-secret", &result)) << result.code;
+    ZSDK_LoginInfo again = request("face", "n3w-secret");
+    ASSERT_TRUE(ZSDK_login(&again, &result)) << "the new password logs in";
+    ZSDK_LoginInfo changed = request("face", "n3w-secret");
+    changed.loginId = again.loginId;
+    EXPECT_TRUE(ZSDK_changePassword(&changed, "secret", &result));
+    EXPECT_TRUE(ZSDK_logout(again.loginId, nullptr));
 }
 
 TEST_F(HhsdkBackend, ServesThePersonDatabase)
