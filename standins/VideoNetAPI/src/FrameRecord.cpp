@@ -1,6 +1,6 @@
 #include "FrameRecord.h"
 
-#include <ctime>
+#include "zstandin/FrameTime.h"
 
 namespace videonet {
 
@@ -23,17 +23,7 @@ HhsdkFrameRecord toFrameRecord(const zstandin::MediaFrame& frame)
         record.coding = header.codec == Codec::H264    ? VIDEONET_CODING_H264
                         : header.codec == Codec::MJPEG ? VIDEONET_CODING_MJPEG
                                                        : 0;
-    const std::int64_t ms = header.deviceTimeUs / 1000;
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    record.year = parts.tm_year + 1900;
-    record.month = parts.tm_mon + 1;
-    record.day = parts.tm_mday;
-    record.hour = parts.tm_hour;
-    record.minute = parts.tm_min;
-    record.second = parts.tm_sec;
-    record.frameTime = static_cast<std::uint32_t>(ms);
+    zstandin::putFrameTime(record, header.deviceTimeUs);
     if (!audio) {
         record.frameRate = header.frameRate;
         record.width = header.width;

@@ -1,6 +1,7 @@
 #include "hhsdk/HhsdkRecords.h"
 
 #include "backend/BaseSdkInterface.h"
+#include "common/FramePacket.h"
 #include "core/Utils.h"
 #include "hhsdk/HhsdkTables.h"
 
@@ -60,27 +61,8 @@ std::optional<ZSDK_DeviceInfo> deviceInfoFromRecord(const HhsdkDeviceRecord& rec
 void fillMediaPacket(const HhsdkFrameRecord& frame, const FamilyDescriptor& family, PacketClock& clock,
                      ZSDK_MediaPacket& packet)
 {
-    packet = ZSDK_MediaPacket{};
-    packet.data = frame.data;
-    packet.size = frame.size;
-    packet.vendorTime = frame.frameTime;
-    packet.audio = frame.frameType == VIDEONET_FRAME_AUDIO ? 1 : 0;
-    if (packet.audio) {
-        clock.stampAudio(packet);
-    } else {
-        // The library gives no speed: live plays run at level 0.
-        clock.stampVideo(frame.frameRate, 0, packet);
-        packet.width = frame.width;
-        packet.height = frame.height;
-        packet.codec = family.codec(frame.coding);
-        packet.frameKind = family.frameKind(frame.frameType);
-    }
-    packet.dateTime.year = static_cast<uint16_t>(frame.year);
-    packet.dateTime.month = static_cast<uint8_t>(frame.month);
-    packet.dateTime.day = static_cast<uint8_t>(frame.day);
-    packet.dateTime.hour = static_cast<uint8_t>(frame.hour);
-    packet.dateTime.minute = static_cast<uint8_t>(frame.minute);
-    packet.dateTime.second = static_cast<uint8_t>(frame.second);
+    // The library gives no speed: live plays run at level 0.
+    fillPacketFromFrame(frame, frame.frameType == VIDEONET_FRAME_AUDIO, 0, family, clock, packet);
 }
 
 void ipInfoFromRecords(const HhsdkNetworkRecord& network, const HhsdkDnsRecord& dns, ZSDK_DeviceIpInfo& info)

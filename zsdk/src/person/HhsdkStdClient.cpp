@@ -24,6 +24,20 @@ ZSDK_STD_Reply unusable(const ZSDK_STD_Reply& reply)
     return ZSDK_STD_Reply{0, reply.detailedCode};
 }
 
+// The reply of a body and, when the device carried the request out, what `parse` reads of it; a body
+// that lacks it makes the reply unusable.
+template <typename Parse>
+auto readDone(const std::string& body, ZSDK_STD_Reply& reply, Parse parse) -> decltype(parse(body))
+{
+    reply = parseReply(body);
+    if (!done(reply))
+        return std::nullopt;
+    auto value = parse(body);
+    if (!value)
+        reply = unusable(reply);
+    return value;
+}
+
 } // namespace
 
 HhsdkStdClient::HhsdkStdClient(std::shared_ptr<ZSDK_LoginInfoInternal> login, PersonClientContext context)
@@ -85,15 +99,10 @@ StdPersonsAnswer HhsdkStdClient::getPersons(int32_t personType, int32_t pageNumb
     begin();
     resolveEndpoint();
     StdPersonsAnswer answer;
-    const std::string body = post(personListBody(personType, pageNumber, pageSize));
-    answer.reply = parseReply(body);
-    if (!done(answer.reply))
+    const std::optional<std::vector<std::string>> ids =
+        readDone(post(personListBody(personType, pageNumber, pageSize)), answer.reply, personIdsFromReply);
+    if (!ids)
         return answer;
-    const std::optional<std::vector<std::string>> ids = personIdsFromReply(body);
-    if (!ids) {
-        answer.reply = unusable(answer.reply);
-        return answer;
-    }
     answer.persons.reserve(ids->size());
     for (const std::string& id : *ids) {
         StdPersonAnswer fetched = getPerson(personType, id, withPhoto);
@@ -140,15 +149,10 @@ StdCountAnswer HhsdkStdClient::getPersonsCount(int32_t personType)
     begin();
     resolveEndpoint();
     StdCountAnswer answer;
-    const std::string body = post(personListBody(personType, 1, 2147483647));
-    answer.reply = parseReply(body);
-    if (!done(answer.reply))
+    const std::optional<std::vector<std::string>> ids =
+        readDone(post(personListBody(personType, 1, 2147483647)), answer.reply, personIdsFromReply);
+    if (!ids)
         return answer;
-    const std::optional<std::vector<std::string>> ids = personIdsFromReply(body);
-    if (!ids) {
-        answer.reply = unusable(answer.reply);
-        return answer;
-    }
     answer.count = static_cast<int32_t>(std::min<std::size_t>(ids->size(), 2147483647));
     return answer;
 }
@@ -201,15 +205,11 @@ StdAttendanceAnswer HhsdkStdClient::requestAttendance(int32_t personType, int32_
     begin();
     resolveEndpoint();
     StdAttendanceAnswer answer;
-    const std::string body = post(attendanceBody(personType, pageNumber, pageSize, begin_, end));
-    answer.reply = parseReply(body);
-    if (!done(answer.reply))
+    std::optional<std::vector<ZSDK_STD_AttendanceRecord>> records =
+        readDone(post(attendanceBody(personType, pageNumber, pageSize, begin_, end)), answer.reply,
+                 attendanceFromReply);
+    if (!records)
         return answer;
-    std::optional<std::vector<ZSDK_STD_AttendanceRecord>> records = attendanceFromReply(body);
-    if (!records) {
-        answer.reply = unusable(answer.reply);
-        return answer;
-    }
     answer.records = std::move(*records);
     return answer;
 }
