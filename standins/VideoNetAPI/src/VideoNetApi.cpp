@@ -6,6 +6,7 @@
 #include "ConfigRecords.h"
 #include "FrameRecord.h"
 #include "zstandin/LibraryCore.h"
+#include "zstandin/LivePlays.h"
 #include "zstandin/RecordText.h"
 
 #include <algorithm>
@@ -24,12 +25,6 @@ using zstandin::Millis;
 constexpr std::int32_t kDefaultWaitMs = 10000;
 // No wait of the library exceeds this, whatever a caller passes.
 constexpr std::int32_t kLongestWaitMs = 600000;
-
-struct Play
-{
-    std::shared_ptr<zstandin::MediaStream> stream;
-    std::int32_t login = 0;
-};
 
 class Library
 {
@@ -50,7 +45,7 @@ public:
     std::mutex disconnectMutex;
     VideoNetDisconnectCallback disconnected = nullptr;
     uintptr_t disconnectUser = 0;
-    zstandin::HandleTable<Play> plays;
+    zstandin::LivePlays plays;
 };
 
 Library& library()
@@ -106,12 +101,6 @@ void watchDisconnect(std::int32_t login)
     });
 }
 
-void stopPlaysOf(std::int32_t login)
-{
-    for (auto& play : library().plays.removeIf([login](const Play& p) { return p.login == login; }))
-        play->stream->stop();
-}
-
 } // namespace
 
 static_assert(sizeof(HhsdkDeviceRecord) == 604);
@@ -139,8 +128,7 @@ bool VideoNet_Cleanup(void)
     Library& lib = library();
     if (!lib.initialised.exchange(false))
         return lib.core.fail(VIDEONET_ERR_NOT_INITIALISED, false);
-    for (auto& play : lib.plays.removeAll())
-        play->stream->stop();
+    lib.plays.stopAll();
     for (auto& login : lib.core.logins.removeAll()) {
         login->connection->setClosedHandler({});
         login->connection->close();
@@ -179,7 +167,7 @@ int32_t VideoNet_Logout(int32_t login)
         return lib.core.fail(VIDEONET_ERR_NOT_LOGGED_IN, 0);
     // A logout of our own is no disconnection to report.
     session->connection->setClosedHandler({});
-    stopPlaysOf(login);
+    lib.plays.stopOf(login);
     return lib.core.logout(login) ? 1 : 0;
 }
 
@@ -234,54 +222,31 @@ int32_t VideoNet_SetDevConfig(int32_t login, uint32_t command, int32_t, const vo
 int32_t VideoNet_RealPlay(int32_t login, const HhsdkClientRecord* request)
 {
     Library& lib = library();
-    if (!lib.core.logins.find(login))
-        return lib.core.fail(VIDEONET_ERR_NOT_LOGGED_IN, -1);
     if (!request)
         return lib.core.fail(VIDEONET_ERR_BAD_ARGUMENT, -1);
-    const json open{
-        {"channel", request->channel}, {"stream", request->stream == 0 ? "main" : "sub"}, {"kind", "live"}};
-    zstandin::OpenedStream opened = lib.core.openStream(login, open, Millis(kDefaultWaitMs));
-    if (!opened.stream)
-        return -1;
-    auto play = std::make_shared<Play>();
-    play->stream = std::move(opened.stream);
-    play->login = login;
-    const std::int32_t handle = lib.plays.add(play);
-    if (handle == 0) {
-        play->stream->stop();
-        return lib.core.fail(VIDEONET_ERR_FAILED, -1);
-    }
-    return handle;
+    return lib.plays.start(lib.core, login, request->channel, request->stream != 0, Millis(kDefaultWaitMs));
 }
 
 bool VideoNet_StopRealPlay(int32_t playHandle)
 {
-    const auto play = library().plays.remove(playHandle);
-    if (!play)
-        return library().core.fail(VIDEONET_ERR_BAD_ARGUMENT, false);
-    play->stream->stop();
-    return true;
+    return library().plays.stop(playHandle) || library().core.fail(VIDEONET_ERR_BAD_ARGUMENT, false);
 }
 
 bool VideoNet_SetRealDataCallback(int32_t playHandle, VideoNetDataCallback callback, uintptr_t user)
 {
-    const auto play = library().plays.find(playHandle);
-    if (!play || !callback)
-        return library().core.fail(VIDEONET_ERR_BAD_ARGUMENT, false);
-    play->stream->setFrameHandler([playHandle, callback, user](const zstandin::MediaFrame& frame) {
-        const HhsdkFrameRecord record = videonet::toFrameRecord(frame);
-        callback(playHandle, &record, user);
-    });
-    return true;
+    const bool set =
+        callback && library().plays.setFrameHandler(
+                        playHandle, [playHandle, callback, user](const zstandin::MediaFrame& frame) {
+                            const HhsdkFrameRecord record = videonet::toFrameRecord(frame);
+                            callback(playHandle, &record, user);
+                        });
+    return set || library().core.fail(VIDEONET_ERR_BAD_ARGUMENT, false);
 }
 
 bool VideoNet_DelRealDataCallback(int32_t playHandle, VideoNetDataCallback, uintptr_t)
 {
-    const auto play = library().plays.find(playHandle);
-    if (!play)
-        return library().core.fail(VIDEONET_ERR_BAD_ARGUMENT, false);
-    play->stream->clearFrameHandler();
-    return true;
+    return library().plays.clearFrameHandler(playHandle) ||
+           library().core.fail(VIDEONET_ERR_BAD_ARGUMENT, false);
 }
 
 bool VideoNet_ControlDevice(int32_t login, int32_t type, int32_t waitMs)
