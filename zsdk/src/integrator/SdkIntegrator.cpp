@@ -307,10 +307,11 @@ bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login
 bool SdkIntegrator::archiveVideoStopExport(ZSDK_LoginId id, int32_t exportHandle, ZSDK_Result* result)
 {
     return frame(result, [&](ZSDK_Result& local) {
-        if (!backends_.find(id)) {
+        BaseSdkInterface* backend = backends_.find(id);
+        if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
-        return BaseSdkInterface::archiveVideoStopExport(exportHandle, &local);
+        return backend->archiveVideoStopExport(exportHandle, &local);
     });
 }
 
