@@ -9,7 +9,7 @@
 
 namespace {
 
-using zsdk::backends::PacketClock;
+using zsdk::PacketClock;
 namespace hhsdk = zsdk::backends::hhsdk;
 
 const uint8_t kBytes[8] = {0, 0, 0, 1, 0x65};

@@ -5,7 +5,7 @@
 // families whose libraries deliver such records.
 
 #include "common/Family.h"
-#include "common/PacketClock.h"
+#include "playback/PacketClock.h"
 #include "zsdk/play.h"
 
 #include <cstdint>

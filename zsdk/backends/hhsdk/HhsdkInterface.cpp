@@ -457,6 +457,6 @@ int32_t HhsdkInterface::liveVideoCallback(int32_t vendorPlay, const HhsdkFrameRe
         return 0;
     return liveFlow().deliver(
         user, vendorPlay, *frame,
-        [](const HhsdkFrameRecord& f, const FamilyDescriptor& row, zsdk::backends::PacketClock& clock,
+        [](const HhsdkFrameRecord& f, const FamilyDescriptor& row, zsdk::PacketClock& clock,
            ZSDK_MediaPacket& packet) { tables::fillMediaPacket(f, row, clock, packet); });
 }

@@ -3,8 +3,8 @@
 // thread (under the layer's lock) and is bounded in time as a whole.
 #pragma once
 
-#include "backend/BaseSdkInterface.h"
 #include "backend/LoginInfoInternal.h"
+#include "backend/PersonAnswers.h"
 #include "core/InternalApi.h"
 #include "person/PersonExchange.h"
 
