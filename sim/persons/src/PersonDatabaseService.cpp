@@ -4,6 +4,7 @@
 #include "zsim/Site.h"
 #include "zsim/persons/PersonStore.h"
 
+#include <chrono>
 #include <ctime>
 #include <stdexcept>
 
@@ -47,6 +48,7 @@ std::string deviceTimeText(const Device& device)
 struct PersonDatabaseService::Database
 {
     Device* device = nullptr;
+    std::string address; // where the server listens
     std::unique_ptr<net::HttpServer> server;
     std::vector<std::string> requests;
     std::deque<net::HttpReply> script;
@@ -73,12 +75,48 @@ void PersonDatabaseService::start()
         if (!database->server->start(device->address(), kPersonPort))
             throw std::runtime_error("persons: cannot listen on " + device->address() + ":" +
                                      std::to_string(kPersonPort));
+        database->address = device->address();
         databases_.emplace(device->id(), std::move(database));
+    }
+    stopping_ = false;
+    if (!watcher_.joinable())
+        watcher_ = std::thread([this] { followAddresses(); });
+}
+
+void PersonDatabaseService::followAddresses()
+{
+    constexpr std::chrono::milliseconds kLook{100};
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, kLook, [this] { return stopping_; })) {
+        std::vector<std::pair<Database*, std::string>> moved;
+        for (auto& [id, database] : databases_) {
+            const std::string address = database->device->address();
+            if (address != database->address)
+                moved.emplace_back(database.get(), address);
+        }
+        // A server's stop waits for its requests, which take the lock.
+        lock.unlock();
+        for (auto& [database, address] : moved) {
+            database->server->stop();
+            // An address that cannot be bound yet is tried again at the next look.
+            const bool listening = database->server->start(address, kPersonPort);
+            std::lock_guard relock(mutex_);
+            if (listening)
+                database->address = address;
+        }
+        lock.lock();
     }
 }
 
 void PersonDatabaseService::stop()
 {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (watcher_.joinable())
+        watcher_.join();
     std::map<std::string, std::unique_ptr<Database>> databases;
     {
         std::lock_guard lock(mutex_);
@@ -93,7 +131,7 @@ std::vector<Endpoint> PersonDatabaseService::endpoints() const
     std::lock_guard lock(mutex_);
     std::vector<Endpoint> list;
     for (const auto& [id, database] : databases_)
-        list.push_back({"person database " + id, database->server->host(), database->server->port()});
+        list.push_back({"person database " + id, database->address, kPersonPort});
     return list;
 }
 
@@ -102,9 +140,8 @@ json PersonDatabaseService::stateJson() const
     std::lock_guard lock(mutex_);
     json devices = json::object();
     for (const auto& [id, database] : databases_)
-        devices[id] = {{"address", database->server->host()},
-                       {"port", database->server->port()},
-                       {"requests", database->requests.size()}};
+        devices[id] = {
+            {"address", database->address}, {"port", kPersonPort}, {"requests", database->requests.size()}};
     return {{"devices", devices}};
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 using namespace zsdk::person;
 using nlohmann::json;
@@ -441,6 +442,39 @@ TEST_F(PersonClient, AFailedRelayLookupSendsNothing)
     EXPECT_EQ(client.getPersonsCount(2).reply.errorCode, 0);
     EXPECT_TRUE(service().requests("face1").empty());
     EXPECT_EQ(lookups, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PersonDatabaseOfAMovedDevice, FollowsTheDeviceToItsNewAddress)
+{
+    json device = zsim::testing::smallDevice("mover", 4, "camera", 1, 30);
+    device["persons"] = {{"white", json::array({personEntry("m1", "Mo", false)})}};
+    zsim::testing::RunningSite site({{"devices", json::array({device})}},
+                                    {zsim::persons::makePersonDatabaseService});
+    const std::string before = site.host("mover");
+    const std::string after = before.substr(0, before.rfind('.') + 1) + "200";
+    site.device("mover").setNetworkSettings({{"address", after}});
+
+    auto login = std::make_shared<ZSDK_LoginInfoInternal>();
+    login->connectionKind = ZSDK_LoginInfoInternal::Direct;
+    login->host = after;
+    PersonClientContext context;
+    context.exchange.connectMs = 500;
+    context.exchange.ioMs = 1000;
+    HhsdkStdClient client(login, context);
+    StdCountAnswer count;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    do {
+        count = client.getPersonsCount(2);
+        if (count.reply.errorCode != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (count.reply.errorCode != 1 && std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(count.reply.errorCode, 1);
+    EXPECT_EQ(count.count, 1);
+    EXPECT_EQ(site.site().service("persons")->endpoints().at(0).address, after);
 }
 
 } // namespace

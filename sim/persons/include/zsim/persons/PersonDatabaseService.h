@@ -5,17 +5,20 @@
 // Faults: the device's operation fault "persons" (control interface or FaultTable) delays the
 // answer (delayMs: no answer for that long, then the connection closes) or refuses the request
 // (vendorError: "Code" 0 with that "Result"). Tests also queue raw replies and read the raw
-// requests each device received.
+// requests each device received. A device that moves to another address takes its person database
+// along (within a fraction of a second).
 
 #include "zsim/Service.h"
 #include "zsim/net/HttpServer.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zsim::persons {
@@ -44,10 +47,15 @@ public:
 private:
     struct Database;
     net::HttpReply answer(Database& database, const net::HttpRequest& request);
+    // Moves each database to its device's address when the device moved.
+    void followAddresses();
 
     Site* site_ = nullptr;
     mutable std::mutex mutex_;
     std::map<std::string, std::unique_ptr<Database>> databases_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread watcher_;
 };
 
 // The service for a site with at least one face-recognising protocol-4 device; null otherwise.
