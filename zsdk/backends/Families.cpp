@@ -1,5 +1,6 @@
 #include "Families.h"
 
+#include "hhsdk/HhsdkTables.h"
 #include "netsdk/NetsdkTables.h"
 
 namespace zsdk::backends {
@@ -35,7 +36,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(netsdk::kFeatures),
     },
     identityOnly(3),
-    identityOnly(4),
+    FamilyDescriptor{
+        identity(4),
+        tableOf(hhsdk::kTimeouts),
+        tableOf(hhsdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(hhsdk::kCodecs),
+        {}, // frame types are passed on as the frame kind (1 key frame, 3 other frame)
+        {}, // no PTZ
+        tableOf(hhsdk::kFeatures),
+    },
     identityOnly(6),
     identityOnly(7),
     identityOnly(9),
