@@ -66,14 +66,17 @@ bool BaseSdkInterface::liveVideoPlay(ZSDK_LivePlayInfo* info, ZSDK_Result* resul
     if (handle == 0)
         return outOfHandles(result);
     auto play = std::make_shared<LivePlayInfo>(*info, this, handle);
+    // Registered before the vendor starts: its first frames, the opening key frame among them,
+    // may arrive before the start call returns.
+    livePlays_->insert(handle, play);
     ZSDK_Result local{};
     if (!doLiveVideoPlay(play.get(), &local)) {
+        livePlays_->take(handle);
         copyResult(local, result);
         return false;
     }
     info->playHandle = handle;
     logHandle("BaseSdkInterface::liveVideoPlay() playInfo->playHandle: ", handle);
-    livePlays_->insert(handle, std::move(play));
     copyResult(local, result);
     return true;
 }
