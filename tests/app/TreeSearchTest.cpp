@@ -127,8 +127,8 @@ TEST_F(TreeSearch, ListsTheDemoDevicesWithTheirAddressesAndMacs)
     QSignalSpy proxyFound(m_proxy.get(), &SearchProxyModel::deviceFound);
     search({QVariantList{"admin", "demo1234"}, QVariantList{"a", "b", "c"}, QVariant(5)});
     EXPECT_EQ(m_model->credentials().size(), 1) << "only two-entry pairs are kept";
-    ASSERT_EQ(m_model->rowCount(), 2);
-    EXPECT_EQ(proxyFound.count(), 2);
+    ASSERT_EQ(m_model->rowCount(), 3);
+    EXPECT_EQ(proxyFound.count(), 3);
     struct Expected
     {
         const char* id;
@@ -154,7 +154,7 @@ TEST_F(TreeSearch, ListsTheDemoDevicesWithTheirAddressesAndMacs)
 TEST_F(TreeSearch, LoginTestMarksTheDeviceWithAnotherPassword)
 {
     search({QVariantList{"admin", "wrong"}, QVariantList{"admin", "demo1234"}});
-    ASSERT_EQ(m_model->rowCount(), 2);
+    ASSERT_EQ(m_model->rowCount(), 3);
     m_proxy->testLoginAll();
     EXPECT_TRUE(m_model->isBusy()) << "the logins run off the GUI thread";
     ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }, 60000));
@@ -180,7 +180,7 @@ TEST_F(TreeSearch, LoginTestMarksTheDeviceWithAnotherPassword)
 TEST_F(TreeSearch, ConnectionTestOfTheVisibleDevices)
 {
     search({});
-    ASSERT_EQ(m_model->rowCount(), 2);
+    ASSERT_EQ(m_model->rowCount(), 3);
     m_pinger.setAlive(m_site.host("recorder1"));
     m_model->setChecked(m_model->index(found("recorder1")->row(), 0), true);
     m_proxy->setFilterCheckedItems(true);
@@ -193,7 +193,7 @@ TEST_F(TreeSearch, ConnectionTestOfTheVisibleDevices)
     m_proxy->setFilterCheckedItems(false);
     m_proxy->testConnectionAll();
     ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }));
-    EXPECT_EQ(m_pinger.asked().size(), 3u);
+    EXPECT_EQ(m_pinger.asked().size(), 4u);
     EXPECT_FALSE(found("camera1")->connValid);
     EXPECT_TRUE(found("recorder1")->connValid);
 
@@ -216,7 +216,7 @@ TEST_F(TreeSearch, OverlappingSearchesNeverMixTheirResults)
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }));
     // Let whatever the first search still sends arrive.
     waitFor([] { return false; }, 1500);
-    EXPECT_EQ(m_model->rowCount(), 2) << "each device once";
+    EXPECT_EQ(m_model->rowCount(), 3) << "each device once";
     int complete = 0;
     for (const auto& args : finished)
         complete += args.at(0).toBool() ? 1 : 0;
