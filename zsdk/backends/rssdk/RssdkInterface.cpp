@@ -172,6 +172,11 @@ void RssdkInterface::endConnection()
 {
     if (connection_ == 0)
         return;
+    {
+        std::lock_guard lock(connectionMutex_);
+        closing_ = true;
+    }
+    connectionChanged_.notify_all();
     stopAllLivePlays();
     stopAllArchivePlays();
     stopAllExports();
@@ -181,6 +186,7 @@ void RssdkInterface::endConnection()
     callbackTargets_.clear();
     std::lock_guard lock(connectionMutex_);
     status_ = -1;
+    closing_ = false;
 }
 
 bool RssdkInterface::logout(ZSDK_Result* result)
@@ -324,14 +330,4 @@ int32_t RssdkInterface::liveVideoCallback(const RssdkFrameRecord* frame, uint32_
         return 0;
     }
     return outcome == LiveStreams::Outcome::Delivered ? 1 : 0;
-}
-
-bool RssdkInterface::doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result* result)
-{
-    return zsdk::notSupported(result);
-}
-
-bool RssdkInterface::doArchiveVideoStopExport(ExportInfo*, ZSDK_Result* result)
-{
-    return zsdk::notSupported(result);
 }

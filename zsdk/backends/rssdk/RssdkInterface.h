@@ -67,15 +67,27 @@ public:
     bool setVideoMotionSettings(const std::vector<ZSDK_VideoMotionSettings>* settings,
                                 ZSDK_Result* result) override;
 
-    // Archive and export: not offered yet (code 3); nothing is started, so nothing is to stop.
+    // Archive, export and firmware.
+    bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
+    bool doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
+    bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
+    bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
 
     // Library callbacks.
     static void connectionCallback(int32_t status, void* user);
     static int32_t liveVideoCallback(const RssdkFrameRecord* frame, uint32_t unused, void* user);
+    static int32_t archiveVideoCallback(const RssdkFrameRecord* frame, uint32_t unused, void* user);
+    static void downLoadPosCallback(int32_t code, int32_t param, int32_t index, void* user);
+    static void firmwareUpgradeCallback(int32_t type, int32_t param, void* user);
     static void formatCallback(uint16_t type, const void* data, uint32_t size, void* user);
     static void rebootCallback(uint16_t type, const void* data, uint32_t size, void* user);
+
+    // Waits before an upgrade the device reported done is reported finished; false when the
+    // connection ended meanwhile.
+    bool waitForUpgradeSettle();
 
 private:
     // Stops what runs and the connection; nothing when not connected.
@@ -93,6 +105,8 @@ private:
     std::mutex connectionMutex_;
     std::condition_variable connectionChanged_;
     int32_t status_ = -1;
+    // Set while the connection ends: waits on the connection's condition variable end early.
+    bool closing_ = false;
     bool wifi_ = false;
     uint32_t deviceWord_ = 0;
     // Held while the motion write logs its read.
