@@ -88,7 +88,8 @@ struct Download
             return;
         }
         file.discard();
-        report(RSNET_DOWNLOAD_FAILED, static_cast<std::int32_t>(complete ? std::uint32_t{RSNET_ERR_FILE} : error));
+        report(RSNET_DOWNLOAD_FAILED,
+               static_cast<std::int32_t>(complete ? std::uint32_t{RSNET_ERR_FILE} : error));
     }
 };
 

@@ -79,17 +79,6 @@ void readUsers(const json& users, Bytes& main, std::vector<Bytes>& elements)
     }
 }
 
-void writeUsers(const std::vector<RssdkUserRecord>& changed, json& users)
-{
-    for (const RssdkUserRecord& record : changed) {
-        const std::string name = fieldText(record.name, sizeof record.name);
-        for (json& user : users) {
-            if (user.value("user", "") == name)
-                user["password"] = fieldText(record.password, sizeof record.password);
-        }
-    }
-}
-
 // --- Storage (503) ---------------------------------------------------------------------------------
 
 void readStorage(const json& disks, Bytes& main, std::vector<Bytes>& elements)
@@ -675,10 +664,28 @@ int32_t RSNetSetParam(RSHANDLE connection, const RssdkSetParamRequest* request)
                                                                                                        : 0;
     }
     case RSNET_PARAM_USERS: {
+        // Each changed user's password, through the device's own account change (it wants the
+        // password being replaced, which the device's list holds).
         const auto records = elementsOf<RssdkUserRecord>(*request);
-        return changeSection(connection, "users", waitMs, [&](json& users) { writeUsers(records, users); })
-                   ? 1
-                   : 0;
+        const auto users = getSection(connection, "users", waitMs);
+        if (!users)
+            return 0;
+        for (const RssdkUserRecord& record : records) {
+            const std::string name = fieldText(record.name, sizeof record.name);
+            std::string old;
+            for (const json& user : users->is_array() ? *users : json::array()) {
+                if (user.value("user", "") == name)
+                    old = user.value("password", "");
+            }
+            if (!ask(connection,
+                     {{"op", "users.setPassword"},
+                      {"user", name},
+                      {"old", old},
+                      {"password", fieldText(record.password, sizeof record.password)}},
+                     waitMs))
+                return 0;
+        }
+        return 1;
     }
     case RSNET_PARAM_CHANNELS: {
         const auto records = elementsOf<RssdkChannelRecord>(*request);

@@ -2,6 +2,8 @@
 // found recordings and the export size estimate.
 #include "rssdk/RssdkRecords.h"
 
+#include "Families.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -10,6 +12,11 @@ namespace {
 
 using namespace zsdk::backends::rssdk;
 using zsdk::backends::PacketClock;
+
+const zsdk::backends::FamilyDescriptor& family()
+{
+    return *zsdk::backends::findFamilyDescriptor(7);
+}
 
 RssdkDeviceRecord deviceRecord(uint8_t kind, const char* board, const char* version, uint8_t total,
                                uint8_t analog)
@@ -79,7 +86,7 @@ TEST(RssdkPackets, VideoFramesMoveTheClockByTheirRateAndKeepTheLastRate)
     frame.header.rate = 0;
     frame.header.timeUs = 1700000000ull * 1000000ull + 999999ull;
     ZSDK_MediaPacket first;
-    fillMediaPacket(frame.header, 0, clock, first);
+    fillMediaPacket(frame.header, family(), 0, clock, first);
     EXPECT_EQ(first.playTimestamp, 40u) << "no rate yet: 25 frames a second";
     EXPECT_EQ(first.codec, 27);
     EXPECT_EQ(first.frameKind, 1);
@@ -99,7 +106,7 @@ TEST(RssdkPackets, VideoFramesMoveTheClockByTheirRateAndKeepTheLastRate)
     frame.header.type = RSNET_FRAME_OTHER;
     frame.header.coding = 8;
     ZSDK_MediaPacket second;
-    fillMediaPacket(frame.header, 0, clock, second);
+    fillMediaPacket(frame.header, family(), 0, clock, second);
     EXPECT_EQ(second.playTimestamp, 73u);
     EXPECT_EQ(second.codec, 173);
     EXPECT_EQ(second.frameKind, 3);
@@ -108,7 +115,7 @@ TEST(RssdkPackets, VideoFramesMoveTheClockByTheirRateAndKeepTheLastRate)
     frame.header.type = 'B';
     frame.header.coding = 3;
     ZSDK_MediaPacket third;
-    fillMediaPacket(frame.header, 0, clock, third);
+    fillMediaPacket(frame.header, family(), 0, clock, third);
     EXPECT_EQ(third.playTimestamp, 106u) << "a frame without a rate reuses the last one";
     EXPECT_EQ(third.frameKind, 0);
     EXPECT_EQ(third.codec, 0);
@@ -121,14 +128,14 @@ TEST(RssdkPackets, AudioCarriesTheClockAndItsParameters)
     video.header.type = RSNET_FRAME_KEY;
     video.header.rate = 25;
     ZSDK_MediaPacket packet;
-    fillMediaPacket(video.header, 0, clock, packet);
+    fillMediaPacket(video.header, family(), 0, clock, packet);
     Frame audio;
     audio.header.type = RSNET_FRAME_AUDIO;
     audio.header.u.audioSampleRate = 8000;
     audio.header.audioBits = 16;
     audio.header.rate = 1;
     ZSDK_MediaPacket sound;
-    fillMediaPacket(audio.header, 0, clock, sound);
+    fillMediaPacket(audio.header, family(), 0, clock, sound);
     EXPECT_EQ(sound.audio, 1);
     EXPECT_EQ(sound.playTimestamp, 40u);
     EXPECT_EQ(sound.audioParam1, 8000);

@@ -11,10 +11,6 @@
 namespace zsdk::backends {
 namespace {
 
-constexpr int32_t kH264 = 27;
-constexpr int32_t kHevc = 173;
-constexpr int32_t kKeyFrame = 1;
-
 struct Entry
 {
     Entry(BaseSdkInterface& owner, int32_t handle) : backend(owner), playHandle(handle) {}
@@ -72,8 +68,8 @@ Directory& directory()
 // Inter-coded video whose stream has not shown a key frame yet cannot be decoded.
 bool needsEarlierKeyFrame(const ZSDK_MediaPacket& packet)
 {
-    return packet.audio == 0 && (packet.codec == kH264 || packet.codec == kHevc) &&
-           packet.frameKind != kKeyFrame;
+    return packet.audio == 0 && (packet.codec == ZSDK_CODEC_H264 || packet.codec == ZSDK_CODEC_HEVC) &&
+           packet.frameKind != ZSDK_FRAME_KEY;
 }
 
 } // namespace

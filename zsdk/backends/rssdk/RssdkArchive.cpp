@@ -1,5 +1,6 @@
 // The protocol-7 backend's archive: search, playback, export into a file the library writes, and the
 // firmware upload.
+#include "Families.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
 #include "core/Utils.h"
@@ -145,7 +146,7 @@ int32_t RssdkInterface::archiveVideoCallback(const RssdkFrameRecord* frame, uint
     int32_t handle = 0;
     uintptrHandle(user, handle);
     ZSDK_MediaPacket packet;
-    rssdk::fillArchivePacket(*frame, packet);
+    rssdk::fillArchivePacket(*frame, *zsdk::backends::findFamilyDescriptor(7), packet);
     if (!zsdk::pushArchivePacket(handle, packet)) {
         zsdk::logLine("RssdkInterface::archiveVideoCallback() invalid internalPlayInfo: " +
                       zsdk::handleToString(static_cast<uint32_t>(handle)));
@@ -178,7 +179,7 @@ bool RssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
         return zsdk::fail(result, ZSDK_ERR_EXPORT, lastError());
     // The library may answer after the wait; the answer stays alive until the connection ends.
     callbackTargets_.push_back(answer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(rssdk::kDayQueryWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("dayQuery")));
     std::vector<RssdkFileEntry> entries;
     {
         std::lock_guard lock(answer->mutex);
@@ -309,7 +310,7 @@ void RssdkInterface::firmwareUpgradeCallback(int32_t type, int32_t param, void* 
 bool RssdkInterface::waitForUpgradeSettle()
 {
     std::unique_lock lock(connectionMutex_);
-    return !connectionChanged_.wait_for(lock, std::chrono::milliseconds(rssdk::kUpgradeSettleMs),
+    return !connectionChanged_.wait_for(lock, std::chrono::milliseconds(waitMs("upgradeSettle")),
                                         [this] { return closing_; });
 }
 

@@ -2,12 +2,12 @@
 // video. Settings, recording and motion, and archive work are in the other files of this folder.
 #include "rssdk/RssdkInterface.h"
 
+#include "Families.h"
 #include "backend/BackendFactory.h"
-#include "common/LiveStreams.h"
+#include "common/LiveFlow.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
 #include "core/Utils.h"
-#include "integrator/SdkIntegrator.h"
 #include "playback/LivePlayInfo.h"
 #include "rssdk/RssdkRecords.h"
 #include "rssdk/RssdkTables.h"
@@ -16,22 +16,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <thread>
 
-using zsdk::backends::LiveStreams;
+using zsdk::backends::FamilyDescriptor;
+using zsdk::backends::LiveFlow;
 namespace rssdk = zsdk::backends::rssdk;
-
-namespace zsdk::backends::rssdk {
-
-// The user value of a preview's frame callback: the play's key and, once the library gave it, the
-// preview's handle.
-struct PreviewContext
-{
-    uintptr_t key = 0;
-    std::atomic<int32_t> preview{0};
-};
-
-} // namespace zsdk::backends::rssdk
 
 namespace {
 
@@ -52,16 +42,100 @@ int32_t lastError()
     return static_cast<int32_t>(RSNetGetLastError());
 }
 
+const FamilyDescriptor& family()
+{
+    static const FamilyDescriptor& row = *zsdk::backends::findFamilyDescriptor(7);
+    return row;
+}
+
+// The previews' handles by their plays' keys: the library's frames carry no handle of their own.
+class PreviewHandles
+{
+public:
+    void set(uintptr_t key, int32_t preview)
+    {
+        std::lock_guard lock(mutex_);
+        handles_[key] = preview;
+    }
+    int32_t of(uintptr_t key) const
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = handles_.find(key);
+        return found == handles_.end() ? 0 : found->second;
+    }
+    void forget(int32_t preview)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = handles_.begin(); it != handles_.end();)
+            it = it->second == preview ? handles_.erase(it) : std::next(it);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<uintptr_t, int32_t> handles_;
+};
+
+PreviewHandles& previews()
+{
+    static PreviewHandles handles;
+    return handles;
+}
+
+// The library's live calls in the shape of the common live flow: the preview takes its callback
+// and the play's key at its start, and its stop also ends the callbacks.
+constexpr zsdk::backends::LiveOperations kLiveOperations{
+    [](uintptr_t session, const ZSDK_LivePlayInfo& request, uintptr_t key, int32_t* vendorPlay) {
+        RssdkPreviewRecord record{};
+        record.channel = request.channel;
+        record.stream = request.streamKind == 0 ? 0 : 1;
+        record.one = 1;
+        record.callback = &RssdkInterface::liveVideoCallback;
+        record.user = reinterpret_cast<void*>(key);
+        const RSHANDLE preview = RSNetStartPreview(static_cast<RSHANDLE>(session), &record);
+        *vendorPlay = static_cast<int32_t>(preview);
+        if (preview != 0)
+            previews().set(key, *vendorPlay);
+        return preview != 0;
+    },
+    nullptr,
+    nullptr,
+    [](uintptr_t session, int32_t vendorPlay) {
+        RSHANDLE preview = static_cast<RSHANDLE>(vendorPlay);
+        RSNetStopPreview(static_cast<RSHANDLE>(session), &preview);
+        previews().forget(vendorPlay);
+        return true; // the library's answer is not looked at: no frame follows in any case
+    },
+    lastError,
+};
+
+constexpr zsdk::backends::SessionOperations kSessionOperations{
+    [](int32_t login) {
+        RSHANDLE connection = static_cast<RSHANDLE>(login);
+        RSNetConnectionStop(&connection);
+        return true;
+    },
+    lastError,
+};
+
+const LiveFlow& liveFlow()
+{
+    static const LiveFlow flow(family(), kLiveOperations);
+    return flow;
+}
+
 // Installs the backend of protocol 7 and its library when the layer is loaded.
 const bool kInstalled = [] {
-    zsdk::setBackendFactory(7, [] { return std::make_unique<RssdkInterface>(); });
+    zsdk::setBackendFactory(
+        7, [](const zsdk::BackendContext& context) { return std::make_unique<RssdkInterface>(context); });
     zsdk::setVendorLibrary(7, zsdk::VendorLibrary{&RssdkInterface::init, &RssdkInterface::cleanup});
     return true;
 }();
 
 } // namespace
 
-RssdkInterface::RssdkInterface() = default;
+RssdkInterface::RssdkInterface(zsdk::BackendContext context)
+    : context_(std::move(context)), session_(family(), kSessionOperations)
+{}
 
 RssdkInterface::~RssdkInterface()
 {
@@ -70,20 +144,28 @@ RssdkInterface::~RssdkInterface()
 
 bool RssdkInterface::init(ZSDK_Result* result)
 {
-    if (RSNetInit() == 0)
-        return zsdk::fail(result, ZSDK_ERR_VENDOR_INIT, lastError());
-    return succeed(result);
+    const bool ready = RSNetInit() != 0;
+    return zsdk::backends::libraryResult(ready, ZSDK_ERR_VENDOR_INIT, ready ? 0 : lastError(), result);
 }
 
 bool RssdkInterface::cleanup(ZSDK_Result* result)
 {
     RSNetRelease();
-    return succeed(result);
+    return zsdk::backends::libraryResult(true, ZSDK_ERR_VENDOR_CLEANUP, 0, result);
 }
 
-int32_t RssdkInterface::timeoutEntry(std::size_t entry)
+int32_t RssdkInterface::waitMs(const char* name) const
 {
-    return zsdk::SdkIntegrator::instance().timeouts().at(entry);
+    const zsdk::backends::TimeoutRow* row = family().timeout(name);
+    if (!row)
+        return context_.timeoutEntryMs(0);
+    return row->layerEntry >= 0 ? context_.timeoutEntryMs(static_cast<std::size_t>(row->layerEntry))
+                                : row->fixedMs;
+}
+
+uintptr_t RssdkInterface::sessionKey() const
+{
+    return static_cast<uintptr_t>(static_cast<uint32_t>(session_.login()));
 }
 
 void RssdkInterface::connectionCallback(int32_t status, void* user)
@@ -111,7 +193,7 @@ bool RssdkInterface::login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Re
         status_ = -1;
     }
     cachedDeviceInfo_ = ZSDK_DeviceInfo{};
-    const int32_t port = (info->port & 0xFFFF) == 0 ? rssdk::kDefaultPort : (info->port & 0xFFFF);
+    const int32_t port = session_.portFor(info->port);
 
     RssdkConnectRecord record{};
     record.host = info->host.c_str();
@@ -131,16 +213,14 @@ bool RssdkInterface::login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Re
     int32_t status = -1;
     {
         std::unique_lock lock(connectionMutex_);
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(timeoutEntry(rssdk::kStatusWaitEntry));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs("connect"));
         connectionChanged_.wait_until(lock, deadline, [this] { return status_ != -1; });
         status = status_;
     }
     if (status == -1) {
         local = ZSDK_Result{ZSDK_ERR_LOGIN_FAILED_3, lastError(), 0};
     } else if (status != RSNET_STATUS_CONNECTED) {
-        local = ZSDK_Result{zsdk::backends::lookup(rssdk::kStatusCodes, status, rssdk::kOtherStatusCode),
-                            status, 0};
+        session_.loginFailed(status, &local);
     } else {
         RssdkSystemRecord system{};
         system.size = sizeof system;
@@ -160,10 +240,11 @@ bool RssdkInterface::login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Re
     }
     if (local.code != ZSDK_OK) {
         endConnection();
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutEntry(rssdk::kFailedLoginPauseEntry)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("failedLogin")));
         copyOut(local, result);
         return false;
     }
+    session_.opened(static_cast<int32_t>(connection_));
     info->port = port;
     return succeed(result);
 }
@@ -177,11 +258,12 @@ void RssdkInterface::endConnection()
         closing_ = true;
     }
     connectionChanged_.notify_all();
-    stopAllLivePlays();
-    stopAllArchivePlays();
-    stopAllExports();
-    stopAllFirmwareUpgrades();
-    RSNetConnectionStop(&connection_);
+    if (session_.isOpen()) {
+        session_.end(*this, nullptr); // stops what runs, then the connection
+    } else {
+        RSHANDLE opening = connection_;
+        RSNetConnectionStop(&opening);
+    }
     connection_ = 0;
     callbackTargets_.clear();
     std::lock_guard lock(connectionMutex_);
@@ -195,18 +277,14 @@ bool RssdkInterface::logout(ZSDK_Result* result)
     return succeed(result);
 }
 
-bool RssdkInterface::getSupported(int32_t feature)
+bool RssdkInterface::deviceOffers(int32_t feature)
 {
-    if (std::find(rssdk::kAlwaysSupported.begin(), rssdk::kAlwaysSupported.end(), feature) !=
-        rssdk::kAlwaysSupported.end())
-        return true;
     switch (feature) {
     case ZSDK_FEATURE_DIGITAL_CHANNELS:
         return cachedDeviceInfo_.digitalChannels >= 1 && cachedDeviceInfo_.deviceType == 1;
     case ZSDK_FEATURE_RECORD_SETTINGS: {
         bool available = false;
-        ZSDK_Result ignored{};
-        return getArchiveAvailable(&available, &ignored) && available;
+        return getArchiveAvailable(&available, nullptr) && available;
     }
     case ZSDK_FEATURE_MOTION_ALARMS: {
         RssdkDeviceRecord device{};
@@ -215,6 +293,12 @@ bool RssdkInterface::getSupported(int32_t feature)
     default:
         return false;
     }
+}
+
+bool RssdkInterface::getSupported(int32_t feature)
+{
+    const zsdk::backends::FeatureRow* row = family().feature(feature);
+    return row && row->served && (row->rule == zsdk::backends::FeatureRule::Always || deviceOffers(feature));
 }
 
 namespace {
@@ -250,7 +334,7 @@ bool RssdkInterface::queryStorage(std::vector<RssdkDiskRecord>& disks)
     query.elementSize = sizeof(RssdkDiskRecord);
     query.elementCallback = &diskRecordCallback;
     query.user = &lists;
-    query.timeoutMs = static_cast<uint32_t>(timeoutEntry(rssdk::kGeneralWaitEntry));
+    query.timeoutMs = static_cast<uint32_t>(waitMs("general"));
     if (RSNetQueryParam(connection_, &query) == 0)
         return false;
     disks = std::move(lists.disks);
@@ -277,57 +361,23 @@ bool RssdkInterface::doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result)
     if (!play)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     zsdk::logLine("doLiveVideoPlay chanel = " + std::to_string(play->request().channel));
-    auto context = std::make_unique<rssdk::PreviewContext>();
-    context->key = LiveStreams::open(*this, play->playHandle());
-    RssdkPreviewRecord record{};
-    record.channel = play->request().channel;
-    record.stream = play->request().streamKind == 0 ? 0 : 1;
-    record.one = 1;
-    record.callback = &RssdkInterface::liveVideoCallback;
-    record.user = context.get();
-    const RSHANDLE preview = RSNetStartPreview(connection_, &record);
-    if (preview == 0) {
-        const int32_t error = lastError();
-        LiveStreams::close(context->key);
-        return zsdk::fail(result, ZSDK_ERR_LIVE_START, error);
-    }
-    zsdk::traceLine("RssdkInterface::doLiveVideoPlay sdkPlayHandle " + std::to_string(preview));
-    context->preview = static_cast<int32_t>(preview);
-    play->setVendorHandle(static_cast<int32_t>(preview));
-    std::lock_guard lock(previewsMutex_);
-    previews_[play->playHandle()] = std::move(context);
-    return succeed(result);
+    return liveFlow().play(*this, sessionKey(), *play, result);
 }
 
 bool RssdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
 {
     if (!play)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    zsdk::logLine("RssdkInterface::doLiveVideoStop() playInfo: " +
-                  zsdk::handleToString(static_cast<uint32_t>(play->playHandle())));
-    RSHANDLE preview = static_cast<RSHANDLE>(play->vendorHandle());
-    RSNetStopPreview(connection_, &preview);
-    LiveStreams::close(static_cast<uintptr_t>(static_cast<uint32_t>(play->playHandle())));
-    // No frame callback of the preview runs any more: its user value can go.
-    std::lock_guard lock(previewsMutex_);
-    previews_.erase(play->playHandle());
-    return succeed(result);
+    return liveFlow().stop(sessionKey(), *play, result);
 }
 
 int32_t RssdkInterface::liveVideoCallback(const RssdkFrameRecord* frame, uint32_t, void* user)
 {
-    if (!frame || !user)
+    if (!frame)
         return 0;
-    const auto* context = static_cast<const rssdk::PreviewContext*>(user);
-    const LiveStreams::Outcome outcome =
-        LiveStreams::deliver(context->key, context->preview.load(),
-                             [frame](zsdk::backends::PacketClock& clock, ZSDK_MediaPacket& packet) {
-                                 rssdk::fillMediaPacket(*frame, 0, clock, packet);
-                             });
-    if (outcome == LiveStreams::Outcome::NoPlay || outcome == LiveStreams::Outcome::OtherVendorHandle) {
-        zsdk::logLine("RssdkInterface::liveVideoCallback() invalid internalPlayInfo: " +
-                      zsdk::handleToString(static_cast<uint64_t>(context->key)));
-        return 0;
-    }
-    return outcome == LiveStreams::Outcome::Delivered ? 1 : 0;
+    const auto key = reinterpret_cast<uintptr_t>(user);
+    return liveFlow().deliver(
+        key, previews().of(key), *frame,
+        [](const RssdkFrameRecord& record, const FamilyDescriptor& row, zsdk::backends::PacketClock& clock,
+           ZSDK_MediaPacket& packet) { rssdk::fillMediaPacket(record, row, 0, clock, packet); });
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "RSNet.h"
+#include "backend/BackendContext.h"
 #include "backend/BaseSdkInterface.h"
+#include "common/VendorSession.h"
 #include "core/InternalApi.h"
 
 #include <array>
@@ -13,7 +15,6 @@
 #include <vector>
 
 namespace zsdk::backends::rssdk {
-struct PreviewContext;
 struct FormatWait;
 } // namespace zsdk::backends::rssdk
 
@@ -22,7 +23,7 @@ struct FormatWait;
 class ZSDK_INTERNAL RssdkInterface final : public BaseSdkInterface
 {
 public:
-    RssdkInterface();
+    explicit RssdkInterface(zsdk::BackendContext context);
     ~RssdkInterface() override;
 
     // The library's start-up and shutdown, once each per process.
@@ -92,8 +93,12 @@ public:
 private:
     // Stops what runs and the connection; nothing when not connected.
     void endConnection();
-    // The layer's time-out table entry.
-    static int32_t timeoutEntry(std::size_t entry);
+    // A wait of the family's table, by name.
+    int32_t waitMs(const char* name) const;
+    // The connection handle as the live flow's session value.
+    uintptr_t sessionKey() const;
+    // The device's own answer for a feature the family asks the device about.
+    bool deviceOffers(int32_t feature);
     bool readNetwork(RssdkNetworkRecord& record);
     bool readTime(RssdkTimeRecord& record, int32_t* answer);
     bool queryStorage(std::vector<RssdkDiskRecord>& disks);
@@ -101,6 +106,10 @@ private:
                          std::vector<RssdkRecordScheduleRecord>& schedules, ZSDK_Result* result);
     bool isCamera() const { return cachedDeviceInfo_.deviceType == 2; }
 
+    const zsdk::BackendContext context_;
+    // The vendor connection once the login succeeded (the live flow's and the logout's handle).
+    zsdk::backends::VendorSession session_;
+    // The connection being opened or open; equal to the session's once the login succeeded.
     RSHANDLE connection_ = 0;
     std::mutex connectionMutex_;
     std::condition_variable connectionChanged_;
@@ -115,8 +124,4 @@ private:
     // What the library's callbacks of searches, formats and day queries write into: kept until the
     // connection ends, after which the library reports nothing more.
     std::vector<std::shared_ptr<void>> callbackTargets_;
-
-    // Live previews: the callbacks' user values, freed once their preview is stopped.
-    std::mutex previewsMutex_;
-    std::map<int32_t, std::unique_ptr<zsdk::backends::rssdk::PreviewContext>> previews_;
 };

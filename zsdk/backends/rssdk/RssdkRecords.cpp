@@ -31,7 +31,7 @@ void setDateTimeFromSeconds(int64_t seconds, ZSDK_DateTime& dateTime)
     dateTime.second = static_cast<uint8_t>(parts.tm_sec);
 }
 
-void fillCommon(const RssdkFrameRecord& frame, ZSDK_MediaPacket& packet)
+void fillCommon(const RssdkFrameRecord& frame, const FamilyDescriptor& family, ZSDK_MediaPacket& packet)
 {
     packet.data = RSNET_FRAME_DATA(&frame);
     packet.size = frame.size;
@@ -46,8 +46,8 @@ void fillCommon(const RssdkFrameRecord& frame, ZSDK_MediaPacket& packet)
     }
     packet.width = frame.u.video.width;
     packet.height = frame.u.video.height;
-    packet.codec = lookup(kCodecs, static_cast<int32_t>(frame.coding), 0);
-    packet.frameKind = lookup(kFrameKinds, static_cast<int32_t>(frame.type), 0);
+    packet.codec = family.codec(frame.coding);
+    packet.frameKind = family.frameKind(frame.type);
 }
 
 // The runs of one slot combination in a day: {first slot, last slot}.
@@ -103,19 +103,20 @@ ZSDK_DeviceInfo deviceInfoFromRecord(const RssdkDeviceRecord& record)
     return info;
 }
 
-void fillMediaPacket(const RssdkFrameRecord& frame, int32_t speedLevel, PacketClock& clock,
-                     ZSDK_MediaPacket& packet)
+void fillMediaPacket(const RssdkFrameRecord& frame, const FamilyDescriptor& family, int32_t speedLevel,
+                     PacketClock& clock, ZSDK_MediaPacket& packet)
 {
-    fillCommon(frame, packet);
+    fillCommon(frame, family, packet);
     if (packet.audio)
         clock.stampAudio(packet);
     else
         clock.stampVideo(frame.rate, speedLevel, packet);
 }
 
-void fillArchivePacket(const RssdkFrameRecord& frame, ZSDK_MediaPacket& packet)
+void fillArchivePacket(const RssdkFrameRecord& frame, const FamilyDescriptor& family,
+                       ZSDK_MediaPacket& packet)
 {
-    fillCommon(frame, packet);
+    fillCommon(frame, family, packet);
     if (!packet.audio)
         packet.frameRate = frame.rate;
 }

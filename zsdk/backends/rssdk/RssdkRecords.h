@@ -3,6 +3,7 @@
 // Conversions between libRSNet's records and the layer's (no library call in here).
 
 #include "RSNet.h"
+#include "common/Family.h"
 #include "common/PacketClock.h"
 #include "core/InternalApi.h"
 #include "zsdk/play.h"
@@ -22,11 +23,12 @@ namespace zsdk::backends::rssdk {
 ZSDK_INTERNAL ZSDK_DeviceInfo deviceInfoFromRecord(const RssdkDeviceRecord& record);
 
 // The media packet of a frame at a speed level with the stream's clock; it points into the frame.
-ZSDK_INTERNAL void fillMediaPacket(const RssdkFrameRecord& frame, int32_t speedLevel, PacketClock& clock,
-                                   ZSDK_MediaPacket& packet);
+ZSDK_INTERNAL void fillMediaPacket(const RssdkFrameRecord& frame, const FamilyDescriptor& family,
+                                   int32_t speedLevel, PacketClock& clock, ZSDK_MediaPacket& packet);
 // The same without the clock, for the archive's pacing queue, which stamps the packets itself: the
 // frame rate is the vendor's (0 when it gives none).
-ZSDK_INTERNAL void fillArchivePacket(const RssdkFrameRecord& frame, ZSDK_MediaPacket& packet);
+ZSDK_INTERNAL void fillArchivePacket(const RssdkFrameRecord& frame, const FamilyDescriptor& family,
+                                     ZSDK_MediaPacket& packet);
 
 ZSDK_INTERNAL RssdkDateTime vendorDateTime(const ZSDK_DateTime& dateTime);
 ZSDK_INTERNAL ZSDK_DateTime layerDateTime(const RssdkDateTime& dateTime);

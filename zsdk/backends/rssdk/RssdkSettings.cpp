@@ -90,7 +90,7 @@ bool RssdkInterface::readNetwork(RssdkNetworkRecord& record)
     query.kind = RSNET_PARAM_NETWORK;
     query.record = &record;
     query.size = sizeof record;
-    query.timeoutMs = static_cast<uint32_t>(timeoutEntry(rssdk::kGeneralWaitEntry));
+    query.timeoutMs = static_cast<uint32_t>(waitMs("general"));
     return RSNetQueryParamEx(connection_, &query) != 0;
 }
 
@@ -138,7 +138,7 @@ bool RssdkInterface::setDeviceIpInfo(const ZSDK_DeviceIpInfo* info, ZSDK_Result*
     std::memcpy(record.dns1, info->dns1.octets, 4);
     std::memcpy(record.dns2, info->dns2.octets, 4);
     if (setRecord(connection_, RSNET_PARAM_NETWORK, &record, nullptr, 0,
-                  static_cast<uint32_t>(timeoutEntry(rssdk::kGeneralWaitEntry))) == 0)
+                  static_cast<uint32_t>(waitMs("general"))) == 0)
         return zsdk::fail(result, ZSDK_ERR_NET_WRITE, lastError());
     return succeed(result);
 }
@@ -161,7 +161,7 @@ bool RssdkInterface::setDhcpState(bool enable, ZSDK_Result* result)
         return zsdk::fail(result, ZSDK_ERR_DHCP_READ, lastError());
     record.dhcp = enable ? 1 : 0;
     record.mode = enable ? 0 : 2;
-    const auto wait = static_cast<uint32_t>(timeoutEntry(rssdk::kGeneralWaitEntry));
+    const auto wait = static_cast<uint32_t>(waitMs("general"));
     // The device takes the change from the second write; the first one's answer says nothing.
     setRecord(connection_, RSNET_PARAM_NETWORK, &record, nullptr, 0, wait);
     if (setRecord(connection_, RSNET_PARAM_NETWORK, &record, nullptr, 0, wait) == 0)
@@ -199,7 +199,7 @@ bool RssdkInterface::getWIFIsettings(ZSDK_WIFIsettings*, ZSDK_Result* result)
     query.kind = RSNET_PARAM_WIFI;
     query.record = &record;
     query.size = sizeof record;
-    query.timeoutMs = static_cast<uint32_t>(timeoutEntry(rssdk::kGeneralWaitEntry));
+    query.timeoutMs = static_cast<uint32_t>(waitMs("general"));
     if (RSNetQueryParamEx(connection_, &query) == 0)
         return zsdk::fail(result, ZSDK_ERR_WIFI, lastError());
     zsdk::traceLine(fixedText(record.ssid, sizeof record.ssid));
@@ -334,7 +334,7 @@ bool RssdkInterface::digitChannelConfig_SearchDevice(ZSDK_DigitalChannelDecorder
         zsdk::logLine("search digital channels failed ");
         return zsdk::fail(result, ZSDK_ERR_DIGITAL_CHANNELS, lastError());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(rssdk::kCameraSearchMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("cameraSearch")));
     {
         std::lock_guard lock(search->mutex);
         search->open = false;
@@ -487,7 +487,7 @@ bool RssdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t pos
     request.inputSize = sizeof input;
     request.user = wait.get();
     request.callback = &RssdkInterface::formatCallback;
-    request.timeoutMs = rssdk::kFormatStartWaitMs;
+    request.timeoutMs = static_cast<uint32_t>(waitMs("formatStart"));
     if (RSNetRemoteTest(connection_, &request) == 0) {
         zsdk::traceLine("Error storage formating");
         return zsdk::fail(result, ZSDK_ERR_STORAGE, lastError());
@@ -497,7 +497,7 @@ bool RssdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t pos
     bool failed = false;
     {
         std::unique_lock lock(state.mutex);
-        state.changed.wait_for(lock, std::chrono::milliseconds(rssdk::kFormatLimitMs),
+        state.changed.wait_for(lock, std::chrono::milliseconds(waitMs("format")),
                                [&] { return state.done || state.failed; });
         done = state.done;
         failed = state.failed;
@@ -522,7 +522,7 @@ bool RssdkInterface::resetDevice(ZSDK_Result* result)
     const uint32_t answer = setRecord(connection_, RSNET_PARAM_RESET, &record, nullptr, 0);
     if (answer == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(std::chrono::milliseconds(rssdk::kResetSettleMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("resetSettle")));
     zsdk::traceLine("Reseted");
     zsdk::logLine("RssdkInterface Reseted ");
     return succeed(result);
@@ -540,7 +540,7 @@ bool RssdkInterface::rebootDevice(ZSDK_Result* result)
     request.callback = &RssdkInterface::rebootCallback;
     if (RSNetRemoteTest(connection_, &request) == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(std::chrono::milliseconds(rssdk::kRebootSettleMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("rebootSettle")));
     zsdk::traceLine("Rebooted");
     zsdk::logLine("RssdkInterface Rebooted ");
     return succeed(result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/BackendContext.h"
 #include "backend/LoginInfoInternal.h"
 #include "core/InternalApi.h"
 #include "zsdk/zsdk.h"
@@ -166,8 +167,11 @@ public:
     void stopAllFirmwareUpgrades();
 
     // The backend of a protocol (1, 3, 4, 6, 7, 9) from the installed factories; null for
-    // any other protocol or when no backend serves it.
+    // any other protocol or when no backend serves it. Without a context, the layer's.
     static std::unique_ptr<BaseSdkInterface> createSdkInterface(int32_t protocol);
+    static std::unique_ptr<BaseSdkInterface> createSdkInterface(int32_t protocol,
+                                                                const zsdk::BackendContext& context);
+    // The family's default port (the families' identity rows); 34567 for 0 and unknown protocols.
     static uint16_t defaultPortForProtocol(int32_t protocol);
     // The PC's local date-time and time-zone index; the flags and NTP server stay as given.
     void localTimeAndZone(ZSDK_SystemTimeInfo* info);

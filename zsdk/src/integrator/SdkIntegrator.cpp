@@ -5,8 +5,33 @@
 #include "core/Utils.h"
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace zsdk {
+
+bool runLibrarySteps(const std::vector<std::function<bool(ZSDK_Result*)>>& steps, ZSDK_Error failureCode,
+                     ZSDK_Result& merged)
+{
+    // Each library writes its own result and only failures merge: a later failure replaces an
+    // earlier one, a later success never wipes it. A library that failed without a code still failed.
+    bool answer = true;
+    for (const auto& step : steps) {
+        if (!step) {
+            continue;
+        }
+        ZSDK_Result own{};
+        if (step(&own)) {
+            continue;
+        }
+        merged = own;
+        if (merged.code == ZSDK_OK) {
+            merged.code = failureCode;
+        }
+        answer = false;
+    }
+    return answer;
+}
 
 SdkIntegrator& SdkIntegrator::instance()
 {
@@ -56,15 +81,11 @@ bool SdkIntegrator::init(ZSDK_Result* result)
         }
         const CloudClientFactory makeCloudClient = cloudClientFactory();
         apiCloud_ = makeCloudClient ? makeCloudClient() : nullptr;
-        bool answer = true;
+        std::vector<std::function<bool(ZSDK_Result*)>> steps;
         for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
-            if (library.init && !library.init(&local)) {
-                answer = false;
-                if (local.code == ZSDK_OK) {
-                    local.code = ZSDK_ERR_VENDOR_INIT;
-                }
-            }
+            steps.push_back(library.init);
         }
+        const bool answer = runLibrarySteps(steps, ZSDK_ERR_VENDOR_INIT, local);
         initialised_ = true;
         return answer;
     });
@@ -77,15 +98,11 @@ void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
         searchManager_->stop();
     }
     backends_.clear();
-    answer = true;
+    std::vector<std::function<bool(ZSDK_Result*)>> steps;
     for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
-        if (library.cleanup && !library.cleanup(&local)) {
-            answer = false;
-            if (local.code == ZSDK_OK) {
-                local.code = ZSDK_ERR_VENDOR_CLEANUP;
-            }
-        }
+        steps.push_back(library.cleanup);
     }
+    answer = runLibrarySteps(steps, ZSDK_ERR_VENDOR_CLEANUP, local);
     apiCloud_.reset();
     timeouts_.restoreDefaults();
     traceLine(std::string("Cleanup sdk res ") + (answer ? "1" : "0"));

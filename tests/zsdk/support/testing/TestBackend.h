@@ -6,6 +6,7 @@
 
 #include "TestStreamEncoder.h"
 #include "backend/BaseSdkInterface.h"
+#include "common/LiveFlow.h"
 
 #include <atomic>
 #include <functional>
@@ -89,6 +90,19 @@ public:
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
     bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
+
+    // One live frame of the test stream, as a vendor library hands it to its data callback.
+    struct LiveFrame
+    {
+        const EncodedStream* stream;
+        size_t index;
+        uint64_t vendorTime;
+    };
+    // The data callback of live streams; the user value is the play's live-stream key.
+    static int32_t liveCallback(int32_t vendorPlay, const LiveFrame& frame, uintptr_t key);
+    // The live flow's operations, with this backend as the session value.
+    bool startLive(uintptr_t key, int32_t* vendorPlay);
+    bool stopLive(int32_t vendorPlay);
 
 private:
     int32_t startWorker(std::function<bool(StreamWorker&)> step,
