@@ -12,6 +12,7 @@
 #include "playback/PlayRegistries.h"
 #include "rssdk/RssdkInterface.h"
 #include "rssdk/RssdkRecords.h"
+#include "rssdk/RssdkResults.h"
 #include "rssdk/RssdkTables.h"
 
 #include <chrono>
@@ -21,6 +22,8 @@
 #include <thread>
 
 namespace rssdk = zsdk::backends::rssdk;
+using rssdk::lastError;
+using rssdk::succeed;
 
 namespace zsdk::backends::rssdk {
 
@@ -43,18 +46,6 @@ struct UpgradeContext
 } // namespace zsdk::backends::rssdk
 
 namespace {
-
-int32_t lastError()
-{
-    return static_cast<int32_t>(RSNetGetLastError());
-}
-
-bool succeed(ZSDK_Result* result)
-{
-    if (result)
-        *result = ZSDK_Result{};
-    return true;
-}
 
 void uintptrHandle(void* user, int32_t& handle)
 {

@@ -10,6 +10,7 @@
 #include "core/Utils.h"
 #include "playback/LivePlayInfo.h"
 #include "rssdk/RssdkRecords.h"
+#include "rssdk/RssdkResults.h"
 #include "rssdk/RssdkTables.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 using zsdk::backends::FamilyDescriptor;
 using zsdk::backends::LiveFlow;
 namespace rssdk = zsdk::backends::rssdk;
+using rssdk::lastError;
+using rssdk::succeed;
 
 namespace {
 
@@ -29,17 +32,6 @@ void copyOut(const ZSDK_Result& local, ZSDK_Result* result)
 {
     if (result)
         *result = local;
-}
-
-bool succeed(ZSDK_Result* result)
-{
-    copyOut(ZSDK_Result{}, result);
-    return true;
-}
-
-int32_t lastError()
-{
-    return static_cast<int32_t>(RSNetGetLastError());
 }
 
 const FamilyDescriptor& family()

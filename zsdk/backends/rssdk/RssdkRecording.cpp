@@ -5,26 +5,17 @@
 #include "rssdk/RssdkInterface.h"
 #include "rssdk/RssdkQueries.h"
 #include "rssdk/RssdkRecords.h"
+#include "rssdk/RssdkResults.h"
 #include "rssdk/RssdkTables.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace rssdk = zsdk::backends::rssdk;
+using rssdk::lastError;
+using rssdk::succeed;
 
 namespace {
-
-int32_t lastError()
-{
-    return static_cast<int32_t>(RSNetGetLastError());
-}
-
-bool succeed(ZSDK_Result* result)
-{
-    if (result)
-        *result = ZSDK_Result{};
-    return true;
-}
 
 template <typename Record>
 uint32_t writeList(RSHANDLE connection, uint32_t kind, const void* main, const std::vector<Record>& records)

@@ -7,6 +7,7 @@
 #include "rssdk/RssdkInterface.h"
 #include "rssdk/RssdkQueries.h"
 #include "rssdk/RssdkRecords.h"
+#include "rssdk/RssdkResults.h"
 #include "rssdk/RssdkTables.h"
 
 #include <algorithm>
@@ -17,21 +18,11 @@
 #include <thread>
 
 namespace rssdk = zsdk::backends::rssdk;
+using rssdk::lastError;
+using rssdk::succeed;
 using zsdk::backends::fixedText;
 
 namespace {
-
-int32_t lastError()
-{
-    return static_cast<int32_t>(RSNetGetLastError());
-}
-
-bool succeed(ZSDK_Result* result)
-{
-    if (result)
-        *result = ZSDK_Result{};
-    return true;
-}
 
 // A camera search's list: the library's late reports find it closed and are dropped.
 struct CameraSearch
