@@ -3,6 +3,8 @@
 
 #include "Library.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -11,8 +13,6 @@ namespace {
 
 // How far apart the cameras of a search arrive, as a device finds them one by one.
 constexpr Millis kFoundCameraStep{100};
-// Steps of a format's progress report.
-constexpr Millis kFormatStep{100};
 
 RssdkFoundCameraRecord foundCameraOf(const json& camera)
 {
@@ -28,24 +28,8 @@ RssdkFoundCameraRecord foundCameraOf(const json& camera)
     return record;
 }
 
-// Formats the disks of a mask on the device's state: every partition of them is empty afterwards.
-bool formatDisks(Session& session, std::uint32_t mask, std::vector<int>& formatted)
-{
-    auto reply = ask(session, {{"op", "settings.get"}, {"section", "disks"}}, kDefaultWaitMs);
-    if (!reply)
-        return false;
-    json disks = reply->value("value", json::array());
-    for (json& disk : disks) {
-        const int number = disk.value("number", 0);
-        if (number < 1 || number > 32 || !(mask & (1u << (number - 1))))
-            continue;
-        for (json& partition : disk["partitions"])
-            partition["freeMB"] = partition.value("totalMB", 0.0);
-        formatted.push_back(number);
-    }
-    return ask(session, {{"op", "settings.set"}, {"section", "disks"}, {"value", disks}}, kDefaultWaitMs)
-        .has_value();
-}
+// A format's longest run on the device; its progress comes as events of the control connection.
+constexpr std::uint32_t kFormatWaitMs = 70000;
 
 } // namespace
 } // namespace rsnet
@@ -124,22 +108,25 @@ int32_t RSNetRemoteTest(RSHANDLE connection, const RssdkRemoteTestRequest* reque
                 if (callback)
                     jobs.call([&] { callback(RSNET_ACTION_FORMAT, &data, sizeof data, user); });
             };
-            std::vector<int> formatted;
-            const auto alive = weak.lock();
-            const bool done = alive && formatDisks(*alive, mask, formatted);
-            if (!done || formatted.empty()) {
-                for (int disk = 1; disk <= 32; ++disk) {
-                    if (mask & (1u << (disk - 1)))
-                        report(disk, 0, 1);
-                }
-                return;
-            }
-            for (int disk : formatted) {
-                for (int progress = 0; progress <= 100; progress += 25) {
-                    if (!jobs.sleep(kFormatStep))
+            for (int disk = 1; disk <= 32 && !jobs.stopping(); ++disk) {
+                if (!(mask & (1u << (disk - 1))))
+                    continue;
+                const auto alive = weak.lock();
+                if (!alive)
+                    return;
+                std::atomic<int> last{-1};
+                alive->setEventListener([&](const json& event) {
+                    if (event.value("event", "") != "format" || event.value("disk", 0) != disk)
                         return;
-                    report(disk, progress, 0);
-                }
+                    last = std::clamp(event.value("percent", 0), 0, 100);
+                    report(disk, last, 0);
+                });
+                const auto reply = ask(*alive, {{"op", "storage.format"}, {"disk", disk}}, kFormatWaitMs);
+                alive->setEventListener(nullptr);
+                if (!reply)
+                    report(disk, std::max(last.load(), 0), 1);
+                else if (last < 100)
+                    report(disk, 100, 0); // the device answered done before its last report came
             }
         });
         return 1;

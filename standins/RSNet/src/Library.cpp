@@ -71,6 +71,10 @@ void connect(const std::shared_ptr<Session>& session)
     }
     // A weak reference: the session owns the connection, whose handler must not keep it alive.
     std::weak_ptr<Session> weak = session;
+    connection->setEventHandler([weak](const json& event) {
+        if (auto alive = weak.lock())
+            alive->dispatchEvent(event);
+    });
     connection->setClosedHandler([weak] {
         if (auto alive = weak.lock())
             alive->reportStatus(RSNET_STATUS_DISCONNECTED);
@@ -152,6 +156,19 @@ void Jobs::stopAll()
 void Session::reportStatus(std::int32_t status)
 {
     statusGate.run([&] { statusCallback(status, userValue); });
+}
+
+void Session::setEventListener(std::function<void(const json&)> listener)
+{
+    std::lock_guard lock(eventMutex);
+    eventListener = std::move(listener);
+}
+
+void Session::dispatchEvent(const json& event)
+{
+    std::lock_guard lock(eventMutex);
+    if (eventListener)
+        eventListener(event);
 }
 
 std::shared_ptr<zstandin::Connection> Session::link()
@@ -380,7 +397,6 @@ void RSNetConnectionStop(RSHANDLE* handle)
     session->statusGate.close();
     stopStreamsOf(value);
     stopUpgradesOf(value);
-    session->jobs.stopAll();
     std::thread connector;
     {
         std::lock_guard lock(session->mutex);
@@ -392,10 +408,12 @@ void RSNetConnectionStop(RSHANDLE* handle)
         else
             connector.join();
     }
+    // Closed before the jobs are stopped: a job waiting for the device's answer ends at once.
     if (auto link = session->link()) {
         link->request({{"op", "logout"}}, Millis(2000));
         link->close();
     }
+    session->jobs.stopAll();
 }
 
 int32_t RSNetGetDevInfo(RSHANDLE connection, RssdkDeviceRecord* record, uint32_t size)

@@ -83,8 +83,14 @@ struct Session
     json device; // the device's description, from the login
     std::thread connector;
     Jobs jobs;
+    std::mutex eventMutex; // held while the listener runs
+    std::function<void(const json&)> eventListener;
 
     void reportStatus(std::int32_t status);
+    // Events of the control connection (a format's progress) go to the listener set now; clearing it
+    // waits for a call of it that is running.
+    void setEventListener(std::function<void(const json&)> listener);
+    void dispatchEvent(const json& event);
     std::shared_ptr<zstandin::Connection> link();
     std::string sessionToken();
     json deviceInfo();

@@ -238,7 +238,9 @@ TEST_F(RssdkArchive, ExportWritesAFileThatLibavformatReads)
     EXPECT_EQ(codec, AV_CODEC_ID_H264);
     EXPECT_GE(frames, 8 * 25 - 30);
     EXPECT_LE(frames, 8 * 25 + 30);
-    EXPECT_FALSE(ZSDK_archiveVideoStopExport(login, request.exportHandle, &result)) << "ended by itself";
+    // The export ends itself right after its last report.
+    ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
+    EXPECT_FALSE(ZSDK_archiveVideoStopExport(login, request.exportHandle, &result));
 
     // A download the device breaks off is an error, reported once as stage 2 with 0.
     std::filesystem::remove_all(folder);

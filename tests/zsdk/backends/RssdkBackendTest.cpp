@@ -432,7 +432,7 @@ TEST_F(RssdkSettings, StorageListAndFormat)
     EXPECT_EQ(section("nvr7", "disks")[0]["partitions"][0]["freeMB"], 2048);
     EXPECT_EQ(section("nvr7", "disks")[1]["partitions"][0]["freeMB"], 0) << "only the asked disk";
     // A device that cannot run the format reports it failed: the call does not wait for an end.
-    site->device("nvr7").faults().setOperation("settings.set", zsim::OperationFault{0, 31, 1});
+    site->device("nvr7").faults().setOperation("storage.format", zsim::OperationFault{0, 31, 1});
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(ZSDK_formatStorage(login, &storage, 1, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_STORAGE);
