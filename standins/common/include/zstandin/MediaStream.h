@@ -13,6 +13,7 @@
 #include "zstandin/Wire.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,8 @@ public:
     };
 
     // Connects, sends the "stream.open" request and waits for the answer. On success the delivery
-    // thread runs at once; frames that arrive before a frame handler is set are dropped.
+    // thread starts reading once the first frame handler is set (or the stream is stopped), so
+    // the stream's opening key frame waits in the socket instead of being lost to a slow caller.
     static OpenResult open(const std::string& host, std::uint16_t port, const nlohmann::json& request,
                            Millis timeout);
     ~MediaStream();
@@ -90,7 +92,10 @@ private:
     FrameHandler onFrame_;
     EndHandler onEnd_;
     EventHandler onEvent_;
-    CallbackGate frameGate_{false}; // opened by the first frame handler; frames before it are dropped
+    CallbackGate frameGate_{false}; // opened by the first frame handler
+    std::mutex startMutex_;
+    std::condition_variable startWake_;
+    bool handlerSet_ = false; // the delivery thread reads nothing before it
     CallbackGate endGate_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> ended_{false};
