@@ -11,7 +11,7 @@
 namespace {
 
 using namespace zsdk::backends::rssdk;
-using zsdk::backends::PacketClock;
+using zsdk::PacketClock;
 
 const zsdk::backends::FamilyDescriptor& family()
 {

@@ -200,19 +200,20 @@ void RssdkInterface::downLoadPosCallback(int32_t code, int32_t param, int32_t in
     zsdk::traceLine("code = " + std::to_string(code) + " param = " + std::to_string(param) +
                     " nIndex = " + std::to_string(index));
     if (code == RSNET_DOWNLOAD_DONE || code == RSNET_DOWNLOAD_FAILED) {
-        const bool done = code == RSNET_DOWNLOAD_DONE;
-        const bool found = zsdk::exports().withRecord(handle, [&](ExportInfo& info) {
-            // A failed download is an error, never a percentage: stage 2 with 0 and the code.
-            if (!done && info.request().result)
-                *info.request().result = ZSDK_Result{ZSDK_ERR_EXPORT, param, 0};
-            info.reportProgress(ZSDK_EXPORT_FINISHED, done ? static_cast<uint8_t>(param & 0xFF) : 0);
-        });
-        if (!found) {
+        // The export ends here: out of the registry first, so it is reported finished only once.
+        const std::shared_ptr<ExportInfo> info = zsdk::exports().take(handle);
+        if (!info) {
             zsdk::logLine("RssdkInterface::downLoadPosCallback() invalid internalPlayInfo: " +
                           zsdk::handleToString(static_cast<uint32_t>(handle)));
             return;
         }
-        BaseSdkInterface::archiveVideoStopExport(handle, nullptr);
+        const bool done = code == RSNET_DOWNLOAD_DONE;
+        // A failed download is an error, never a percentage: stage 2 with 0 and the code.
+        if (!done && info->request().result)
+            *info->request().result = ZSDK_Result{ZSDK_ERR_EXPORT, param, 0};
+        info->reportProgress(ZSDK_EXPORT_FINISHED, done ? static_cast<uint8_t>(param & 0xFF) : 0);
+        // Called from the download's own callback: the library's stop returns at once.
+        info->owner()->doArchiveVideoStopExport(info.get(), nullptr);
         return;
     }
     zsdk::traceLine("percent = " + std::to_string(param & 0xFF));

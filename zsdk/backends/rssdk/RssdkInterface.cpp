@@ -370,6 +370,6 @@ int32_t RssdkInterface::liveVideoCallback(const RssdkFrameRecord* frame, uint32_
     const auto key = reinterpret_cast<uintptr_t>(user);
     return liveFlow().deliver(
         key, previews().of(key), *frame,
-        [](const RssdkFrameRecord& record, const FamilyDescriptor& row, zsdk::backends::PacketClock& clock,
+        [](const RssdkFrameRecord& record, const FamilyDescriptor& row, zsdk::PacketClock& clock,
            ZSDK_MediaPacket& packet) { rssdk::fillMediaPacket(record, row, 0, clock, packet); });
 }
