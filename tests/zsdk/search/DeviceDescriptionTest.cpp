@@ -85,6 +85,17 @@ const std::vector<Case>& cases()
              return text;
          },
          ZSDK_ERR_SEARCH_DESCRIPTION},
+        // A text field nested some 100 000 levels deep is read as its compact text, without a crash.
+        {"DeeplyNestedModelIsText",
+         [] {
+             std::string text = goodDescription().dump();
+             text.replace(text.find("\"NVR-8\""), 7, std::string(100000, '[') + std::string(100000, ']'));
+             return text;
+         },
+         ZSDK_OK,
+         [](const ZSDK_Search_DeviceInfo& d) {
+             EXPECT_EQ(d.model, std::string(100000, '[') + std::string(100000, ']'));
+         }},
         {"NotJson", raw("not json"), ZSDK_ERR_SEARCH_DESCRIPTION},
         {"EmptyText", raw(""), ZSDK_ERR_SEARCH_DESCRIPTION},
         {"EmptyMacEvenWithoutUdid", edited([](json& d) {

@@ -4,6 +4,7 @@
 #include "NetSDK.h"
 
 #include "ConfigCommands.h"
+#include "DeviceReplies.h"
 #include "FrameRecord.h"
 #include "LastError.h"
 #include "zvendor/Connection.h"
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,21 +73,6 @@ Millis boundedWait(std::int32_t waitMs)
     return Millis(waitMs <= 0 ? kDefaultWaitMs : std::min(waitMs, kLongestWaitMs));
 }
 
-// The library's error number for a device's refusal.
-std::int32_t errorOf(const json& reply)
-{
-    static const std::map<std::string, std::int32_t> kErrors{
-        {"bad_password", NETSDK_ERR_PASSWORD},      {"unknown_user", NETSDK_ERR_USER},
-        {"too_many_sessions", NETSDK_ERR_SESSIONS}, {"not_logged_in", NETSDK_ERR_NOT_LOGGED_IN},
-        {"bad_channel", NETSDK_ERR_CHANNEL},        {"no_ptz", NETSDK_ERR_CHANNEL},
-        {"no_section", NETSDK_ERR_UNSUPPORTED},     {"unknown_op", NETSDK_ERR_UNSUPPORTED},
-    };
-    if (reply.contains("vendorError") && reply["vendorError"].is_number_integer())
-        return reply["vendorError"].get<std::int32_t>();
-    const auto found = kErrors.find(reply.value("error", ""));
-    return found == kErrors.end() ? NETSDK_ERR_FAILED : found->second;
-}
-
 std::int32_t errorOf(const zvendor::RequestResult& result)
 {
     switch (result.status) {
@@ -98,18 +83,7 @@ std::int32_t errorOf(const zvendor::RequestResult& result)
     case RequestStatus::Ok:
         break;
     }
-    return errorOf(result.reply);
-}
-
-void fillDeviceRecord(const json& device, NetsdkDeviceRecord& record)
-{
-    const std::string firmware = device.value("firmware", "");
-    const std::size_t length = std::min(firmware.size(), sizeof record.firmware - 1);
-    std::memcpy(record.firmware, firmware.data(), length);
-    record.firmware[length] = '\0';
-    record.analogChannels = device.value("analogChannels", 0);
-    record.digitalChannels = device.value("digitalChannels", 0);
-    record.deviceKind = device.value("kind", "") == "camera" ? NETSDK_KIND_IP_CAMERA : NETSDK_KIND_RECORDER;
+    return netsdk::refusalError(result.reply);
 }
 
 // Sends a request of a login; nullopt (last error set) when it failed.
@@ -196,9 +170,9 @@ int32_t NetSdk_Login(const char* host, uint16_t port, const char* user, const ch
     auto login = std::make_shared<Login>();
     login->host = host;
     login->port = port;
-    login->session = result.reply.value("session", "");
+    login->session = netsdk::loginSession(result.reply);
     login->connection = std::move(connection);
-    fillDeviceRecord(result.reply.value("device", json::object()), *device);
+    netsdk::fillDeviceRecord(result.reply, *device);
     const std::int32_t handle = lib.logins.add(login);
     if (handle == 0)
         return failed(NETSDK_ERR_FAILED);
@@ -277,7 +251,7 @@ int32_t NetSdk_RealPlay(int32_t loginHandle, const NetsdkClientRecord* request)
         zvendor::MediaStream::open(login->host, login->port, open, Millis(lib.connectWaitMs.load()));
     if (!opened.stream) {
         if (!opened.reply.is_null())
-            return fail(errorOf(opened.reply), -1);
+            return fail(netsdk::refusalError(opened.reply), -1);
         return fail(opened.timedOut ? NETSDK_ERR_TIMEOUT : NETSDK_ERR_CONNECT, -1);
     }
     auto play = std::make_shared<Play>();

@@ -1,0 +1,33 @@
+// The device's replies to the protocol-1 library: a login's session and device record, a
+// refusal's error number and the configuration sections read into records.
+#include "ConfigCommands.h"
+#include "DeviceReplies.h"
+#include "FuzzSupport.h"
+#include "zvendor/Wire.h"
+
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Replies reach the library only through the wire's decoder.
+    const auto reply = zvendor::wire::decodeJson(data, size);
+    if (!reply)
+        return 0;
+    NetsdkDeviceRecord record;
+    std::memset(&record, 0x5a, sizeof record);
+    netsdk::fillDeviceRecord(*reply, record);
+    fuzz::require(std::memchr(record.firmware, '\0', sizeof record.firmware) != nullptr,
+                  "the firmware text is terminated inside its field");
+    (void)netsdk::loginSession(*reply);
+    (void)netsdk::refusalError(*reply);
+    for (const std::uint32_t command : {NETSDK_CONFIG_ABILITY, NETSDK_CONFIG_STORAGE}) {
+        const netsdk::ConfigCommand* entry = netsdk::findConfigCommand(command);
+        fuzz::require(entry != nullptr, "the library serves its configuration commands");
+        // Exactly the record's size: a write past it is a finding.
+        std::vector<std::uint8_t> buffer(entry->size);
+        const auto section = reply->find("value");
+        entry->read(section == reply->end() ? nlohmann::json() : *section, buffer.data());
+    }
+    return 0;
+}
