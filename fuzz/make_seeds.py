@@ -180,3 +180,15 @@ write("http_request", "seed-post.txt",
 write("http_request", "seed-control.txt",
       'POST /devices/nvr-1/faults HTTP/1.1\r\ncontent-length: 62\r\n\r\n'
       '{"operations":{"login":{"vendorError":-11307,"delayMs":0,"count":1}}}'[:62])
+
+# Regression inputs: each once crashed a parser (see the closing comment of each).
+# A few hundred bytes that unpack to a manifest nested 100 000 levels deep: its log line turned the
+# nesting back into text with a recursive serialiser and overflowed the stack.
+write("firmware_package", "regress-deep-manifest.bin",
+      package([("Upgrade.json", '{"UDID":' + "[" * 100000 + "]" * 100000 + "}")]))
+# A device whose "udid" lies outside the enumeration was stored by a cast.
+out_of_range = json.loads(json.dumps(TREE))
+out_of_range[0]["Folder"]["children"][0]["Device"]["udid"] = 99
+out_of_range[0]["Folder"]["children"].append({"Device": dict(DEVICE["Device"], udid=8, name="gap")})
+write("device_tree", "regress-udid-out-of-range.json", compact(out_of_range))
+write("config_file", "regress-udid-out-of-range.json", compact({"config": dict(SETTINGS, deviceTree=out_of_range)}))

@@ -30,29 +30,31 @@ StackView {
         return table
     }
 
+    // A routed page whose document is not part of this build yet shows a page that says so.
     function componentFor(id) {
         var source = routes[id]
         if (source === undefined)
             return null
-        var component = Qt.createComponent(Qt.resolvedUrl(source))
+        var component = Qt.createComponent(Qt.resolvedUrl(source), Component.PreferSynchronous)
         if (component.status !== Component.Ready) {
             console.log("Page not available: " + source)
-            return null
+            return { component: Qt.resolvedUrl("./Pages/PageUnavailable.qml"),
+                     properties: { pageName: source.replace(/^.*\//, "").replace(".qml", "") } }
         }
-        return component
+        return { component: component, properties: {} }
     }
 
     function showPage(id, data) {
         if (currentItem && currentItem.cleanup)
             currentItem.cleanup()
-        var component = componentFor(id)
-        if (!component) {
+        var page = componentFor(id)
+        if (!page) {
             pages.pageId = PageId.Empty
             clear(StackView.Immediate)
             push(Qt.resolvedUrl("./Pages/PageEmpty.qml"), {}, StackView.Immediate)
         } else {
             pages.pageId = id
-            push(component, {}, StackView.Immediate)
+            push(page.component, page.properties, StackView.Immediate)
         }
         var given = id === PageId.Video ? 0 : (id === PageId.ChangePassword ? undefined : data)
         if (currentItem && currentItem.init)

@@ -17,6 +17,9 @@ Popup {
     closePolicy: Popup.NoAutoClose
     z: 1000
     padding: 0
+    // The size follows the content: a content loaded while the host is closed must still size it.
+    width: contentItem.implicitWidth
+    height: contentItem.implicitHeight
     anchors.centerIn: Overlay.overlay
 
     function answer(id) {
@@ -103,6 +106,7 @@ Popup {
                 ZentravoTitleButton {
                     id: closeButton
                     objectName: "popupCloseButton"
+                    Accessible.name: qsTrId("common.buttons.close")
                     anchors.right: parent.right
                     anchors.rightMargin: Style.titleBarMargins
                     anchors.verticalCenter: parent.verticalCenter

@@ -176,16 +176,21 @@ ApplicationWindow {
                 layoutDirection: Qt.RightToLeft
                 ZentravoTitleButton {
                     objectName: "closeButton"
+                    Accessible.name: qsTrId("common.buttons.close")
                     imageSource: "qrc:/res/images/close.png"
                     hoveredImageSource: "qrc:/res/images/close_hovered.png"
                     onClicked: approot.close()
                 }
                 ZentravoTitleButton {
+                    objectName: "maximizeButton"
+                    Accessible.name: approot.maximizedOrFull ? qsTrId("common.buttons.restore") : qsTrId("common.buttons.maximize")
                     imageSource: approot.maximizedOrFull ? "qrc:/res/images/restore.png" : "qrc:/res/images/maximize.png"
                     hoveredImageSource: approot.maximizedOrFull ? "qrc:/res/images/restore_hovered.png" : "qrc:/res/images/maximize_hovered.png"
                     onClicked: approot.toggleMaximized()
                 }
                 ZentravoTitleButton {
+                    objectName: "minimizeButton"
+                    Accessible.name: qsTrId("common.buttons.minimize")
                     imageSource: "qrc:/res/images/minimize.png"
                     hoveredImageSource: "qrc:/res/images/minimize_hovered.png"
                     onClicked: approot.minimizedAppRoot()

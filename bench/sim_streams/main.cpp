@@ -42,7 +42,7 @@ int32_t onFrame(int32_t, const NetsdkFrameRecord*, uintptr_t user)
     const std::uint64_t sent = NetSdk_CurrentFrameSendTimeNs();
     if (!stats->counting || sent == 0)
         return 1;
-    const double latency = (zvendor::wire::monotonicNs() - sent) / 1e6;
+    const double latency = (zwire::monotonicNs() - sent) / 1e6;
     ++stats->packets;
     std::lock_guard lock(stats->mutex);
     stats->latencyMs.push_back(latency);

@@ -3,7 +3,7 @@
 #include "ConfigCommands.h"
 #include "DeviceReplies.h"
 #include "FuzzSupport.h"
-#include "zvendor/Wire.h"
+#include "zwire/Wire.h"
 
 #include <cstring>
 #include <vector>
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Replies reach the library only through the wire's decoder.
-    const auto reply = zvendor::wire::decodeJson(data, size);
+    const auto reply = zwire::decodeJson(data, size);
     if (!reply)
         return 0;
     NetsdkDeviceRecord record;

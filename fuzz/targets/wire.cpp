@@ -1,16 +1,16 @@
 // The wire protocol between the vendor stand-ins and the simulated devices, both directions: a
 // byte stream cut into messages by the stand-ins' reader, each decoded as the stand-in does
 // (replies and events as JSON, media with their media header) and as the device does (requests).
-#include "zvendor/Wire.h"
+#include "zwire/Wire.h"
 
 #include "FuzzSupport.h"
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <sys/socket.h>
 
 namespace {
 
-using namespace zvendor;
+using namespace zwire;
 
 void decodeAsBothSides(const Message& message)
 {
@@ -18,22 +18,22 @@ void decodeAsBothSides(const Message& message)
     const std::size_t size = message.payload.size();
     fuzz::require(size == message.header.length, "the payload has the header's length");
     switch (message.header.kind) {
-    case wire::Kind::Request:
-    case wire::Kind::Reply:
-    case wire::Kind::Event:
-        if (const auto body = wire::decodeJson(payload, size))
+    case Kind::Request:
+    case Kind::Reply:
+    case Kind::Event:
+        if (const auto body = decodeJson(payload, size))
             fuzz::require(body->is_object(), "a decoded body is an object");
         break;
-    case wire::Kind::Media:
+    case Kind::Media:
         // The stand-in's media stream ends on a message too short for its media header.
-        if (size >= wire::kMediaHeaderSize) {
-            const wire::MediaHeader header = wire::decodeMediaHeader(payload);
-            std::uint8_t again[wire::kMediaHeaderSize];
-            wire::encodeMediaHeader(header, again);
-            for (std::size_t i = 0; i < wire::kMediaHeaderSize; ++i)
+        if (size >= kMediaHeaderSize) {
+            const MediaHeader header = decodeMediaHeader(payload);
+            std::uint8_t again[kMediaHeaderSize];
+            encodeMediaHeader(header, again);
+            for (std::size_t i = 0; i < kMediaHeaderSize; ++i)
                 fuzz::require(i == 7 || i == 14 || i == 15 || again[i] == payload[i],
                               "a media header encodes back to its bytes");
-            (void)wire::codecName(header.codec);
+            (void)codecName(header.codec);
         }
         break;
     }

@@ -37,6 +37,11 @@ Button {
     scale: down ? 0.9 : 1.0
     Behavior on scale { NumberAnimation { duration: 50; easing.type: Easing.InOutQuad } }
 
+    // Assistive technology reads the text; an icon-only button by what it does (its tooltip, or
+    // the name its user gives).
+    Accessible.role: Accessible.Button
+    Accessible.name: text !== "" ? text : tooltipText
+
     ToolTip.visible: tooltipText !== "" && hovered
     ToolTip.delay: 1000
     ToolTip.timeout: 3000

@@ -63,6 +63,9 @@ Popup {
                             anchors.margins: -Style.tinyMargins
                             hoverEnabled: true
                             onClicked: control.showPreviousMonth()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: qsTrId("common.buttons.back")
+                            Accessible.onPressAction: control.showPreviousMonth()
                         }
                     }
                     Text {
@@ -86,6 +89,9 @@ Popup {
                             anchors.margins: -Style.tinyMargins
                             hoverEnabled: true
                             onClicked: control.showNextMonth()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: qsTrId("common.buttons.wizard_next")
+                            Accessible.onPressAction: control.showNextMonth()
                         }
                     }
                 }

@@ -22,6 +22,9 @@ Control {
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: clicked()
     font.pixelSize: Style.fontPixelSize
     font.bold: true
     opacity: enabled ? 1.0 : 0.5

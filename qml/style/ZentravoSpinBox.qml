@@ -13,6 +13,7 @@ Rectangle {
     property alias validator: input.validator
     property bool dotted: false
     property bool valid: true
+    property string accessibleName: ""
     signal clicked()
     signal editingFinished()
 
@@ -60,10 +61,15 @@ Rectangle {
             var ctx = getContext("2d"); ctx.reset(); ctx.fillStyle = Style.scrollBarColor
             ctx.beginPath(); ctx.moveTo(0, 0); ctx.lineTo(width, 0); ctx.lineTo(width / 2, height); ctx.fill()
         }
-        MouseArea { id: downArea; anchors.fill: parent; anchors.margins: -4; onClicked: { root.step(false); root.clicked() } }
+        MouseArea {
+            id: downArea; anchors.fill: parent; anchors.margins: -4; onClicked: { root.step(false); root.clicked() }
+            Accessible.role: Accessible.Button; Accessible.name: "-"; Accessible.onPressAction: root.step(false)
+        }
     }
     TextInput {
         id: input
+        Accessible.role: Accessible.SpinBox
+        Accessible.name: root.accessibleName
         objectName: "spinBoxText"
         anchors.left: down.right
         anchors.right: up.left
@@ -88,7 +94,10 @@ Rectangle {
             var ctx = getContext("2d"); ctx.reset(); ctx.fillStyle = Style.scrollBarColor
             ctx.beginPath(); ctx.moveTo(0, height); ctx.lineTo(width, height); ctx.lineTo(width / 2, 0); ctx.fill()
         }
-        MouseArea { id: upArea; anchors.fill: parent; anchors.margins: -4; onClicked: { root.step(true); root.clicked() } }
+        MouseArea {
+            id: upArea; anchors.fill: parent; anchors.margins: -4; onClicked: { root.step(true); root.clicked() }
+            Accessible.role: Accessible.Button; Accessible.name: "+"; Accessible.onPressAction: root.step(true)
+        }
     }
     ZentravoHorzLine {
         anchors.bottom: parent.bottom

@@ -24,6 +24,9 @@ Rectangle {
     property real rightImageWidth: 16
     property real spacing: 5
     property color textColor: Style.textFieldTextColor
+    property string accessibleName: placeholderText
+    // What the image at the right end does when clicked.
+    property string rightImageName: root.accessibleName
     readonly property bool visualFocus: field.activeFocus && (field.focusReason === Qt.TabFocusReason || field.focusReason === Qt.BacktabFocusReason)
     signal textEdited()
     signal clicked()
@@ -81,6 +84,9 @@ Rectangle {
         selectByMouse: true
         background: Item {}
         onTextEdited: root.textEdited()
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.accessibleName
+        Accessible.passwordEdit: echoMode === TextInput.Password || echoMode === TextInput.PasswordEchoOnEdit
 
         MouseArea {
             anchors.fill: parent
@@ -115,7 +121,14 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         fillMode: Image.PreserveAspectFit
         scale: rightArea.pressed ? 0.85 : 1.0
-        MouseArea { id: rightArea; anchors.fill: parent; onClicked: root.clicked() }
+        MouseArea {
+            id: rightArea
+            anchors.fill: parent
+            onClicked: root.clicked()
+            Accessible.role: Accessible.Button
+            Accessible.name: root.rightImageName
+            Accessible.onPressAction: root.clicked()
+        }
     }
     ZentravoHorzLine {
         anchors.bottom: parent.bottom

@@ -4,6 +4,7 @@
 Run from this folder: python3 make_images.py. The images are simple geometric drawings.
 """
 import math
+import os
 import struct
 import zlib
 
@@ -235,6 +236,101 @@ def icons():
             for y in (2, 11):
                 c.rect(x, y, x + 7, y + 7, col)
     result['Quadrator4'] = icon(20, quadrator, gray)
+
+    # The main window's menu, tree panel and search panel.
+    result['add_device'] = icon(20, lambda c, col: (c.rect(9, 3, 11, 17, col), c.rect(3, 9, 17, 11, col)), white)
+    result['add_device_white'] = result['add_device']
+    result['menu'] = icon(20, lambda c, col: [c.rect(3, y, 17, y + 2, col) for y in (4, 9, 14)], white)
+
+    def gear(c, col):
+        for i in range(8):
+            a = math.radians(i * 45)
+            c.line(10 + 4 * math.cos(a), 10 + 4 * math.sin(a), 10 + 8.5 * math.cos(a), 10 + 8.5 * math.sin(a), 3, col)
+        c.circle(10, 10, 6, col, inner=2.5)
+    result['Settings'] = icon(20, gear, white)
+
+    def wrench(c, col):
+        c.line(5, 15, 12, 8, 3, col)
+        c.circle(13.5, 6.5, 4, col, inner=1.8)
+    result['fwtool'] = icon(20, wrench, white)
+
+    def magnifier(c, col):
+        c.circle(8.5, 8.5, 6, col, inner=4.2)
+        c.line(12.5, 12.5, 17.5, 17.5, 2.6, col)
+    result['find_device'] = icon(20, magnifier, white)
+    result['SearchButton'] = icon(20, magnifier, white)
+    result['filter'] = icon(16, lambda c, col: c.polygon([(1, 2), (15, 2), (9.5, 8.5), (9.5, 14), (6.5, 12), (6.5, 8.5)], col),
+                            '#4e5f68')
+    result['deviceArrow'] = icon(20, lambda c, col: c.polygon([(13, 4), (13, 16), (6, 10)], col), gray)
+    result['deviceTree_minimized'] = icon(20, lambda c, col: c.polygon([(7, 4), (7, 16), (14, 10)], col), gray)
+    result['deviceSettings'] = icon(20, gear, gray)
+
+    def person(c, col):
+        c.circle(8, 5, 3.2, col)
+        c.polygon([(2, 15), (3.5, 10), (12.5, 10), (14, 15)], col)
+    result['Login'] = icon(16, person, '#4e5f68')
+
+    def lock(c, col):
+        c.circle(8, 6, 3.6, col, inner=2.2)
+        c.rect(3, 7, 13, 15, col)
+    result['Password'] = icon(16, lock, '#4e5f68')
+
+    def eye(c, col, crossed):
+        c.polygon([(1, 8), (4, 4.5), (8, 3.5), (12, 4.5), (15, 8), (12, 11.5), (8, 12.5), (4, 11.5)], col)
+        c.circle(8, 8, 2.6, '#ffffff')
+        c.circle(8, 8, 1.4, col)
+        if crossed:
+            c.line(2, 14, 14, 2, 1.6, col)
+    result['PasswordOFF'] = icon(16, lambda c, col: eye(c, col, True), '#4e5f68')
+    result['PasswordON'] = icon(16, lambda c, col: eye(c, col, False), '#4e5f68')
+
+    def pencil(c, col):
+        c.line(4, 16, 15, 5, 3, col)
+        c.polygon([(2.5, 17.5), (3, 14.5), (5.5, 17)], col)
+    result['edit'] = icon(20, pencil, '#4e5f68')
+    result['edit_white'] = icon(20, pencil, white)
+
+    def network(c, col):
+        c.rect(7, 2, 13, 7, col)
+        c.rect(9.3, 7, 10.7, 11, col)
+        c.rect(3, 10, 17, 11.4, col)
+        c.rect(2, 13, 7, 18, col)
+        c.rect(13, 13, 18, 18, col)
+    result['Network-Enable2'] = icon(20, network, '#2dd077')
+    result['Network-Disable2'] = icon(20, network, '#ff4967')
+    result['Profile_Enable'] = icon(20, person, '#2dd077')
+    result['Profile_Disable'] = icon(20, person, '#ff4967')
+    return result
+
+
+def tree_icons():
+    """Row icons of the device trees, each also in white for a highlighted row."""
+    def folder(c, col):
+        c.polygon([(1, 4), (7, 4), (9, 6), (19, 6), (19, 17), (1, 17)], col)
+
+    def camera(c, col):
+        c.rect(2, 6, 13, 14, col)
+        c.polygon([(13, 8.5), (18, 6), (18, 14), (13, 11.5)], col)
+
+    def recorder(c, col):
+        c.rect(1, 5, 19, 15, col)
+        c.circle(5, 10, 1.4, '#ffffff')
+        c.rect(9, 9, 17, 11, '#ffffff')
+
+    def unknown(c, col):
+        c.rect(3, 3, 17, 17, col)
+        c.rect(9, 12.5, 11, 14.5, '#ffffff')
+        c.rect(9, 6, 11, 11, '#ffffff')
+
+    def view(c, col):
+        for x in (2, 11):
+            for y in (3, 11):
+                c.rect(x, y, x + 7, y + 6, col)
+    result = {}
+    for name, draw in (('icon_folder', folder), ('icon_camera', camera), ('icon_recorder', recorder),
+                       ('icon_unknown_device', unknown), ('icon_view', view)):
+        result[name] = icon(20, draw, '#4e5f68')
+        result[name + '_white'] = icon(20, draw, '#ffffff')
     return result
 
 
@@ -243,3 +339,6 @@ if __name__ == '__main__':
         canvas.save('lang/%s.png' % code)
     for name, canvas in icons().items():
         canvas.save('%s.png' % name)
+    os.makedirs('DeviceTree', exist_ok=True)
+    for name, canvas in tree_icons().items():
+        canvas.save('DeviceTree/%s.png' % name)

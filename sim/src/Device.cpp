@@ -8,10 +8,10 @@
 namespace zsim {
 
 using nlohmann::json;
-using zvendor::IoResult;
-using zvendor::Millis;
-using zvendor::Socket;
-namespace wire = zvendor::wire;
+using zwire::IoResult;
+using zwire::Millis;
+using zwire::Socket;
+namespace wire = zwire;
 using Clock = std::chrono::steady_clock;
 
 struct Device::Worker
@@ -168,9 +168,9 @@ void Device::acceptLoop()
 
 void Device::serve(Worker& worker)
 {
-    zvendor::Message first;
+    zwire::Message first;
     // A client has 10 s to say what it wants.
-    if (zvendor::readMessage(worker.socket, first, Millis(10000)) != IoResult::Ok ||
+    if (zwire::readMessage(worker.socket, first, Millis(10000)) != IoResult::Ok ||
         first.header.kind != wire::Kind::Request)
         return;
     auto request = wire::decodeJson(first.payload.data(), first.payload.size());
@@ -182,10 +182,10 @@ void Device::serve(Worker& worker)
         serveSession(worker, first);
 }
 
-void Device::serveSession(Worker& worker, const zvendor::Message& first)
+void Device::serveSession(Worker& worker, const zwire::Message& first)
 {
     std::string session;
-    zvendor::Message message = first;
+    zwire::Message message = first;
     for (;;) {
         if (message.header.kind == wire::Kind::Request) {
             const auto request = wire::decodeJson(message.payload.data(), message.payload.size());
@@ -202,7 +202,7 @@ void Device::serveSession(Worker& worker, const zvendor::Message& first)
         }
         IoResult result;
         do {
-            result = zvendor::readMessage(worker.socket, message, kIdlePoll);
+            result = zwire::readMessage(worker.socket, message, kIdlePoll);
         } while (result == IoResult::Timeout && listening_);
         if (result != IoResult::Ok)
             break;
@@ -406,8 +406,8 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
                 std::chrono::duration_cast<Millis>(due - now + std::chrono::microseconds(999));
             const IoResult readable = worker.socket.waitReadable(waitMs);
             if (readable == IoResult::Ok) {
-                zvendor::Message message;
-                if (zvendor::readMessage(worker.socket, message, Millis(0)) != IoResult::Ok)
+                zwire::Message message;
+                if (zwire::readMessage(worker.socket, message, Millis(0)) != IoResult::Ok)
                     break;
                 const auto control = wire::decodeJson(message.payload.data(), message.payload.size());
                 if (!control)

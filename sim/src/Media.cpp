@@ -21,7 +21,7 @@ extern "C" {
 namespace zsim {
 namespace {
 
-using zvendor::wire::Codec;
+using zwire::Codec;
 
 // Bump when the picture or the encoder settings change, so that old cache files are not used.
 constexpr int kCacheVersion = 1;
@@ -107,7 +107,7 @@ bool readCache(const std::string& path, MediaLoop& loop)
         if (!in.get(key))
             break;
         std::uint32_t size = 0;
-        if (!in.read(reinterpret_cast<char*>(&size), 4) || size == 0 || size > zvendor::wire::kMaxPayload)
+        if (!in.read(reinterpret_cast<char*>(&size), 4) || size == 0 || size > zwire::kMaxPayload)
             return false;
         EncodedFrame frame{std::vector<std::uint8_t>(size), key != 0};
         if (!in.read(reinterpret_cast<char*>(frame.data.data()), size))
@@ -154,7 +154,7 @@ std::string defaultCacheDir()
 
 MediaLoop encodeVideoLoop(const StreamProfile& profile, const std::string& label, int seconds)
 {
-    const Codec codec = zvendor::wire::codecFromName(profile.codec).value_or(Codec::None);
+    const Codec codec = zwire::codecFromName(profile.codec).value_or(Codec::None);
     const AVCodec* encoder = findEncoder(codec);
     if (!encoder)
         throw std::runtime_error("no encoder for " + profile.codec);
@@ -285,7 +285,7 @@ std::shared_ptr<const MediaLoop> MediaLibrary::video(const StreamProfile& profil
     MediaLoop loop;
     const std::string path = cacheDir_ + "/" + name;
     if (readCache(path, loop)) {
-        loop.codec = zvendor::wire::codecFromName(profile.codec).value_or(Codec::None);
+        loop.codec = zwire::codecFromName(profile.codec).value_or(Codec::None);
         loop.width = profile.width;
         loop.height = profile.height;
         loop.fps = profile.fps;

@@ -1,7 +1,7 @@
 #include "zsim/SiteConfig.h"
 
 #include "zsim/Families.h"
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <fstream>
 #include <set>
@@ -21,7 +21,7 @@ StreamProfile readProfile(const json& object, StreamProfile profile)
     profile.height = object.value("height", profile.height);
     profile.fps = object.value("fps", profile.fps);
     profile.gop = object.value("gop", profile.fps);
-    if (!zvendor::wire::codecFromName(profile.codec) || profile.codec == "alaw")
+    if (!zwire::codecFromName(profile.codec) || profile.codec == "alaw")
         throw std::runtime_error("unknown video codec \"" + profile.codec + "\"");
     if (profile.width < 16 || profile.height < 16 || profile.width > 3840 || profile.height > 2160 ||
         profile.width % 2 || profile.height % 2)
@@ -56,7 +56,7 @@ DeviceConfig readDevice(const json& object, std::size_t index)
     if (device.kind != "recorder" && device.kind != "camera")
         throw std::runtime_error(device.id + ": kind must be \"recorder\" or \"camera\"");
     device.address = object.value("address", "");
-    if (!zvendor::isLoopbackAddress(device.address))
+    if (!zwire::isLoopbackAddress(device.address))
         throw std::runtime_error(device.id + ": address must lie in 127.0.0.0/8");
     device.port = static_cast<std::uint16_t>(object.value("port", static_cast<int>(family->defaultPort)));
     device.mac = object.value("mac", "");

@@ -44,6 +44,13 @@ QByteArray cloudAccessText()
     return configured.isEmpty() ? QByteArrayLiteral("zentravo-cloud-local") : configured;
 }
 
+// A deployment setting read from the environment, with the out-of-the-box value as default.
+QString setting(const char* name, const char* fallback)
+{
+    const QByteArray configured = qgetenv(name);
+    return QString::fromUtf8(configured.isEmpty() ? QByteArray(fallback) : configured);
+}
+
 } // namespace
 
 MainController* MainController::instance()
@@ -52,9 +59,14 @@ MainController* MainController::instance()
     return &controller;
 }
 
-MainController::MainController() : m_version(appVersion()), m_videoPopups(*this, VideoNotifier::instance())
+MainController::MainController()
+    : m_version(appVersion()), m_videoPopups(*this, VideoNotifier::instance()),
+      m_configSaver([this] { return m_config.saveToFile(configPath()); })
 {
     m_config.setDefaultSnapshotsPath([this] { return snapshotsPath(); });
+    m_config.setTreeStore(&m_deviceTreeManager);
+    connect(&m_deviceTreeManager, &DeviceTree::Manager::saveRequested, &m_configSaver,
+            &ConfigSaver::requestSave);
 }
 
 MainController::~MainController() = default;
@@ -106,7 +118,10 @@ void MainController::shutdown()
 {
     if (m_cycle == 1 && !m_commandLineLanguage.isEmpty() && m_config.language() == m_commandLineLanguage)
         m_config.setLanguage(m_storedLanguage);
-    m_config.saveToFile(configPath());
+    m_deviceTreeManager.saveRoot();
+    m_configSaver.saveNow();
+    // Device calls of the trees still running end before the layer goes.
+    m_deviceTreeManager.waitForWork(10000);
     ZSDK_cleanup(nullptr);
 }
 
@@ -232,6 +247,7 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
     qmlRegisterType<QrCodeMatrix>("ZentravoQr", 1, 0, "QrCodeMatrix");
     registerVideoQmlTypes(m_engine);
+    m_deviceTreeManager.registerQml(m_engine);
 
     if (!m_engine)
         return;
@@ -260,6 +276,16 @@ void MainController::setAppIsUpgradable(bool value)
         return;
     m_appIsUpgradable = value;
     emit appUpgradableChanged();
+}
+
+QString MainController::factoryUser() const
+{
+    return setting("ZENTRAVO_FACTORY_USER", "admin");
+}
+
+QString MainController::factoryPassword() const
+{
+    return setting("ZENTRAVO_FACTORY_PASSWORD", "qoput");
 }
 
 bool MainController::validateIPv4(const QString& text, bool withPort) const

@@ -2,6 +2,8 @@
 
 #include "AppLanguageModel.h"
 #include "Config.h"
+#include "ConfigSaver.h"
+#include "DeviceTree/Manager.h"
 #include "Dialog.h"
 #include "Utils.h"
 #include "VideoPopupRouter.h"
@@ -23,6 +25,9 @@ class MainController : public QObject
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(int renderType READ renderType CONSTANT)
     Q_PROPERTY(bool appIsUpgradable READ appIsUpgradable WRITE setAppIsUpgradable NOTIFY appUpgradableChanged)
+    // The devices' factory account, shared by the search panel, the add pages and the wizard.
+    Q_PROPERTY(QString factoryUser READ factoryUser CONSTANT)
+    Q_PROPERTY(QString factoryPassword READ factoryPassword CONSTANT)
 
 public:
     static MainController* instance();
@@ -50,6 +55,9 @@ public:
     void armTestExit(QObject* rootWindow);
 
     Config* config() { return &m_config; }
+    DeviceTree::Manager* deviceTreeManager() { return &m_deviceTreeManager; }
+    // Saves config.dat once per event-loop turn after the trees report changes.
+    ConfigSaver* configSaver() { return &m_configSaver; }
     AppLanguageModel* appLanguageModel() { return &m_appLanguageModel; }
     VideoPopupRouter* videoPopups() { return &m_videoPopups; }
     const QTemporaryDir* temporaryDir() const { return &m_temporaryDir; }
@@ -57,6 +65,8 @@ public:
     int renderType() const { return m_renderType; }
     bool portable() const { return m_portable; }
     bool appIsUpgradable() const { return m_appIsUpgradable; }
+    QString factoryUser() const;
+    QString factoryPassword() const;
     void setAppIsUpgradable(bool value);
 
     Q_INVOKABLE bool validateIPv4(const QString& text, bool withPort = false) const;
@@ -106,4 +116,6 @@ private:
     Config m_config;
     AppLanguageModel m_appLanguageModel;
     VideoPopupRouter m_videoPopups;
+    DeviceTree::Manager m_deviceTreeManager{&m_config};
+    ConfigSaver m_configSaver;
 };

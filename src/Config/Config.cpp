@@ -144,6 +144,8 @@ void Config::setVideoWindows(VideoWindowsSection* windows)
 
 bool KeptCloudAccounts::load(const QJsonArray& accounts)
 {
+    // What an earlier load read belongs to an earlier file: it is never written back.
+    m_accounts = QJsonArray();
     for (const QJsonValue& account : accounts) {
         if (account.toObject().isEmpty())
             return false;
@@ -220,6 +222,10 @@ void Config::setDevicePicker(int value)
 bool Config::saveToFile(const QString& path)
 {
     QMutexLocker lock(&m_mutex);
+    if (!m_saveBlockedPath.isEmpty() && QFileInfo(path) == QFileInfo(m_saveBlockedPath)) {
+        qWarning() << "Save file error." << path << "the file there could not be read and is kept";
+        return false;
+    }
     const QByteArray content = toJson();
 
     // Written beside the old file and renamed over it only when complete: a crash or a full disk
@@ -249,10 +255,19 @@ bool Config::loadFromFile(const QString& path)
     QMutexLocker lock(&m_mutex);
     m_setAsidePath.clear();
     bool result = false;
+    m_saveBlockedPath.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "Open file error." << path;
-        result = importLegacySettings();
+        if (QFileInfo::exists(path)) {
+            // There but not readable (permissions): the user's data may be in it. It is kept like
+            // a file that cannot be decoded, never replaced by the next save.
+            m_configFilePath = path;
+            setAside(path);
+            m_configEncrypted = false;
+        } else {
+            result = importLegacySettings();
+        }
     } else {
         const QByteArray bytes = file.readAll();
         const bool readFailed = file.error() != QFileDevice::NoError;
@@ -298,6 +313,8 @@ void Config::setAside(const QString& path)
         m_setAsidePath = target;
         qWarning() << "Configuration file could not be read; kept as" << target;
     } else {
+        // Saving would replace it: no save goes to this path until a load succeeds.
+        m_saveBlockedPath = path;
         qWarning() << "Configuration file could not be read nor moved aside:" << path;
     }
 }

@@ -153,6 +153,8 @@ private:
     bool m_configEncrypted = false;
     QString m_configFilePath;
     QString m_setAsidePath;
+    // A file that could not be read nor moved aside; saves never replace it.
+    QString m_saveBlockedPath;
     // The size of the last text written: the next buffer is reserved at once.
     int m_lastDocumentSize = 0;
     QMutex m_mutex;

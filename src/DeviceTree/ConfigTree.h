@@ -22,7 +22,8 @@ public:
     virtual void writeJson(JsonTextWriter& writer) const;
 };
 
-// Holds the tree items under one root until the tree's item model takes them over.
+// The tree store of a configuration without a tree manager (tools, tests, benchmarks); the
+// application's store is DeviceTree::Manager.
 class ConfigTree : public ConfigTreeStore
 {
 public:

@@ -187,6 +187,15 @@ void Item::copyProperties(const Item& other)
     m_enabled = other.m_enabled;
 }
 
+Item Item::basePart() const
+{
+    Item part(m_type);
+    part.m_row = m_row;
+    part.m_expanded = isExpanded();
+    part.copyProperties(*this);
+    return part;
+}
+
 bool Device::fromString(const QString& text, const QString& separator)
 {
     if (!Item::fromString(text, separator))
@@ -260,6 +269,7 @@ void Device::copyDeviceFields(const Device& other)
     connValid = other.connValid;
     loginValid = other.loginValid;
     channelCount = other.channelCount;
+    mac = other.mac;
 }
 
 void Device::copyProperties(const Item& other)

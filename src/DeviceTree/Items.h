@@ -66,6 +66,10 @@ public:
 
     // Takes the values of another item of the same class; keeps this item's kind and place.
     virtual void copyProperties(const Item& other);
+    // The item's kind, name, flags and row, without children: what QML gets of an item.
+    Item basePart() const;
+    // Makes this value stand for "no such item" (isValid() answers false).
+    void setTypeUnknown() { m_type = ItemType::Unknown; }
 
 protected:
     explicit Item(ItemType::Enum type) : m_type(type) {}
@@ -134,6 +138,7 @@ class Device : public Item
     Q_PROPERTY(bool connValid MEMBER connValid)
     Q_PROPERTY(bool loginValid MEMBER loginValid)
     Q_PROPERTY(int channelCount MEMBER channelCount)
+    Q_PROPERTY(QString mac MEMBER mac)
 
 public:
     Device() : Item(ItemType::Device) {}
@@ -162,6 +167,9 @@ public:
     bool connValid = true;
     bool loginValid = true;
     int channelCount = 1;
+    // The MAC address a LAN search reported; not stored. The commands that need no login find
+    // the device by it.
+    QString mac;
 };
 
 class DeviceChannel : public Item

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <cstdio>
+#include <ctime>
+#include <zsdk/settings.h>
 
 namespace {
 
@@ -282,6 +284,25 @@ QString Utils::findFreeAddress(const QString& address, const QString& mask, cons
 int Utils::currentTimeZoneIndex()
 {
     return platform::currentTimeZoneIndex();
+}
+
+int Utils::getLocalTimeAndZone(ZSDK_TimeSettings& info)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // Normalised by the C library, as a device expects a valid calendar time.
+    local.tm_isdst = -1;
+    mktime(&local);
+    ZSDK_DateTime& time = info.deviceTime;
+    time.year = static_cast<uint16_t>(local.tm_year + 1900);
+    time.month = static_cast<uint8_t>(local.tm_mon + 1);
+    time.day = static_cast<uint8_t>(local.tm_mday);
+    time.hour = static_cast<uint8_t>(local.tm_hour);
+    time.minute = static_cast<uint8_t>(local.tm_min);
+    time.second = static_cast<uint8_t>(local.tm_sec);
+    info.timeZone = currentTimeZoneIndex();
+    return info.timeZone;
 }
 
 QString Utils::firmwareDownloadName(const QString& downloadAddress)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+struct ZSDK_TimeSettings;
+
 namespace platform {
 class NetworkSource;
 class Pinger;
@@ -49,6 +51,9 @@ public:
                                    const platform::Pinger& pinger);
 
     static int currentTimeZoneIndex();
+    // Writes the PC's local date-time into info's device time (the reserved and last bytes stay
+    // as given) and the present time-zone index into its time zone; answers that index.
+    static int getLocalTimeAndZone(ZSDK_TimeSettings& info);
 
     static QString firmwareDownloadName(const QString& downloadAddress);
     static QString firmwareCacheBase();

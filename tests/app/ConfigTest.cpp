@@ -292,6 +292,43 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableCase{"Empty", [](const QByteArray&) { return QByteArray(); }},
                     UnreadableCase{"ShortKey", [](const QByteArray&) { return QByteArray("QUJD"); }}));
 
+TEST_F(ConfigFile, ExistingFileThatCannotBeOpenedIsKeptAside)
+{
+    // A folder in the file's place cannot be opened for reading, whoever runs the test.
+    ASSERT_TRUE(QDir().mkpath(m_path));
+    writeAll(m_path + "/inside", "user data");
+    Config config;
+    config.setLanguage("en");
+    EXPECT_FALSE(config.loadFromFile(m_path));
+    const QString aside = config.setAsidePath();
+    ASSERT_FALSE(aside.isEmpty());
+    EXPECT_EQ(readAll(aside + "/inside"), "user data");
+
+    ASSERT_TRUE(config.saveToFile(m_path));
+    EXPECT_EQ(readAll(aside + "/inside"), "user data");
+    Config again;
+    EXPECT_TRUE(again.loadFromFile(m_path));
+    EXPECT_EQ(again.language(), "en");
+}
+
+TEST_F(ConfigFile, AccountsOfAnEarlierLoadAreNeverWrittenBack)
+{
+    const char* const laterFiles[] = {R"({"config": {"configVersion": "0.0.4", "cloudAccounts": []}})",
+                                      R"({"config": {"configVersion": "0.0.4", "cloudAccounts": [{}]}})",
+                                      R"({"config": {"configVersion": "0.0.4", "cloudAccounts": 7}})"};
+    for (const char* later : laterFiles) {
+        Config config; // one object across loads, as across the cycles of a restart
+        writeAll(m_path, R"({"config": {"configVersion": "0.0.4",
+                             "cloudAccounts": [{"email": "a@b.cd", "password": "p"}]}})");
+        ASSERT_TRUE(config.loadFromFile(m_path));
+        writeAll(m_path, later);
+        config.loadFromFile(m_path);
+        EXPECT_EQ(config.devicePicker(), -1) << later;
+        const QByteArray text = Config::decryptConfig(QByteArray::fromBase64(config.toJson()));
+        EXPECT_EQ(QJsonDocument::fromJson(text)["config"]["cloudAccounts"].toArray().size(), 0) << later;
+    }
+}
+
 TEST_F(ConfigFile, NoFileAndNoPredecessorGivesDefaults)
 {
     Config config;

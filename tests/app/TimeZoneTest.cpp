@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <zsdk/settings.h>
 
 namespace {
 
@@ -97,6 +98,39 @@ TEST(TimeZone, CurrentIndexFollowsTZ)
         ScopedTimeZone scoped(zone);
         EXPECT_EQ(Utils::currentTimeZoneIndex(), index) << zone;
     }
+}
+
+TEST(TimeZone, LocalTimeAndZoneWritesTheLocalClock)
+{
+    // Kathmandu is UTC+05:45 all year: the written hour and minute differ from UTC's.
+    ScopedTimeZone scoped("Asia/Kathmandu");
+    ZSDK_SystemTimeInfo info;
+    info.deviceTime.reserved = 7;
+    info.deviceTime.lastByte = 9;
+    info.ntpServer = 2;
+    const std::time_t before = std::time(nullptr);
+    const int index = Utils::getLocalTimeAndZone(info);
+    const std::time_t after = std::time(nullptr);
+
+    EXPECT_EQ(index, 23);
+    EXPECT_EQ(info.timeZone, 23);
+    // Read back as UTC wall time, the record lies 5 h 45 min ahead of the clock.
+    std::tm written{};
+    written.tm_year = info.deviceTime.year - 1900;
+    written.tm_mon = info.deviceTime.month - 1;
+    written.tm_mday = info.deviceTime.day;
+    written.tm_hour = info.deviceTime.hour;
+    written.tm_min = info.deviceTime.minute;
+    written.tm_sec = info.deviceTime.second;
+    const std::time_t asUtc = timegm(&written);
+    EXPECT_GE(asUtc - (5 * 3600 + 45 * 60), before);
+    EXPECT_LE(asUtc - (5 * 3600 + 45 * 60), after);
+    EXPECT_GE(info.deviceTime.month, 1);
+    EXPECT_LE(info.deviceTime.month, 12);
+    // What the call does not own stays as given.
+    EXPECT_EQ(info.deviceTime.reserved, 7);
+    EXPECT_EQ(info.deviceTime.lastByte, 9);
+    EXPECT_EQ(info.ntpServer, 2);
 }
 
 } // namespace

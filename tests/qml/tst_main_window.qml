@@ -210,9 +210,28 @@ TestCase {
     }
 
     function test_pages_without_document_show_empty() {
-        win.pages.showPage(PageId.Video, 5)
+        win.pages.showPage(PageId.Identification, 5)
         compare(win.pages.pageId, PageId.Empty)
         compare(win.pages.depth, 1)
+        compare(win.pages.currentItem.objectName, "")
+    }
+
+    // A routed page whose part of the program has not landed says so, and the next Empty
+    // clears the stack again.
+    function test_routed_page_not_in_this_build_says_so() {
+        var routed = [PageId.Video, PageId.CloudInformation, PageId.NetworkSettings, PageId.AlarmMotion]
+        for (var i = 0; i < routed.length; ++i) {
+            win.pages.showPage(routed[i], 0)
+            compare(win.pages.pageId, routed[i])
+            compare(win.pages.currentItem.objectName, "pageUnavailable")
+            var text = findChild(win.pages.currentItem, "pageUnavailableText")
+            compare(text.text, "This page is not part of this build yet.")
+            verify(win.pages.currentItem.pageName.length > 0)
+        }
+        verify(win.pages.depth > 1, "routed pages stay on the stack until the empty page")
+        win.pages.showPage(PageId.Empty, undefined)
+        compare(win.pages.depth, 1)
+        compare(win.pages.pageId, PageId.Empty)
     }
 
     function test_enumerations_cannot_be_created() {

@@ -8,7 +8,7 @@
 
 namespace {
 
-using zvendor::wire::Codec;
+using zwire::Codec;
 
 struct LoopCase
 {

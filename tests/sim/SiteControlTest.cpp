@@ -1,6 +1,6 @@
 #include "HttpGet.h"
 #include "SiteFixture.h"
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@ namespace {
 using nlohmann::json;
 using zsim::testing::httpRequest;
 using zsim::testing::RunningSite;
-using zvendor::Millis;
-namespace wire = zvendor::wire;
+using zwire::Millis;
+namespace wire = zwire;
 
 json twoDeviceSite()
 {
@@ -21,12 +21,12 @@ json twoDeviceSite()
 // One request on a fresh connection to a device; the parsed reply, or null.
 json ask(const std::string& host, std::uint16_t port, const json& request)
 {
-    zvendor::Socket socket = zvendor::Socket::connectTo(host, port, Millis(2000));
+    zwire::Socket socket = zwire::Socket::connectTo(host, port, Millis(2000));
     if (!socket.valid())
         return nullptr;
     socket.sendAll(wire::encodeJson(wire::Kind::Request, 7, request), Millis(2000));
-    zvendor::Message message;
-    if (zvendor::readMessage(socket, message, Millis(5000)) != zvendor::IoResult::Ok)
+    zwire::Message message;
+    if (zwire::readMessage(socket, message, Millis(5000)) != zwire::IoResult::Ok)
         return nullptr;
     EXPECT_EQ(message.header.id, 7u);
     return wire::decodeJson(message.payload.data(), message.payload.size()).value_or(json());
@@ -45,7 +45,7 @@ TEST_F(SiteControl, EveryEndpointIsOnLoopback)
     const auto endpoints = running.site().endpoints();
     ASSERT_EQ(endpoints.size(), 3u); // control + two devices
     for (const auto& endpoint : endpoints) {
-        EXPECT_TRUE(zvendor::isLoopbackAddress(endpoint.address)) << endpoint.name << " " << endpoint.address;
+        EXPECT_TRUE(zwire::isLoopbackAddress(endpoint.address)) << endpoint.name << " " << endpoint.address;
         EXPECT_NE(endpoint.port, 0) << endpoint.name;
     }
     // The fixture puts the devices on their own random 127.x.y.z addresses.
@@ -123,7 +123,7 @@ TEST_F(SiteControl, OfflineDeviceRefusesConnectionsUntilOnlineAgain)
         httpRequest(controlHost, controlPort, "POST", "/devices/cam/online", R"({"online":false})").status,
         200);
     int error = 0;
-    EXPECT_FALSE(zvendor::Socket::connectTo(host, port, Millis(1000), &error).valid());
+    EXPECT_FALSE(zwire::Socket::connectTo(host, port, Millis(1000), &error).valid());
     EXPECT_EQ(error, ECONNREFUSED);
     ASSERT_EQ(
         httpRequest(controlHost, controlPort, "POST", "/devices/cam/online", R"({"online":true})").status,

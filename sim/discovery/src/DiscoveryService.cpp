@@ -2,7 +2,7 @@
 
 #include "zsim/Site.h"
 #include "zsim/discovery/Answers.h"
-#include "zvendor/Discovery.h"
+#include "zwire/Discovery.h"
 
 #include <arpa/inet.h>
 #include <stdexcept>
@@ -10,10 +10,10 @@
 namespace zsim::discovery {
 
 using nlohmann::json;
-using zvendor::IoResult;
-using zvendor::Millis;
-using zvendor::Socket;
-namespace wire = zvendor::wire;
+using zwire::IoResult;
+using zwire::Millis;
+using zwire::Socket;
+namespace wire = zwire;
 
 namespace {
 
@@ -157,8 +157,8 @@ bool DiscoveryService::waitOrStop(std::chrono::milliseconds delay)
 
 void DiscoveryService::serve(Connection& connection)
 {
-    zvendor::Message message;
-    if (zvendor::readMessage(connection.socket, message, kRequestWait) != IoResult::Ok ||
+    zwire::Message message;
+    if (zwire::readMessage(connection.socket, message, kRequestWait) != IoResult::Ok ||
         message.header.kind != wire::Kind::Request)
         return;
     const auto request = wire::decodeJson(message.payload.data(), message.payload.size());
@@ -259,7 +259,7 @@ int DiscoveryService::runCommand(const std::string& op, Device& device, const js
     const std::string dns1 = textOf(request, "dns1");
     const std::string dns2 = textOf(request, "dns2");
     // The simulated LAN is the loopback network: an address outside it could never be reached.
-    if (!zvendor::isLoopbackAddress(ip) || !isIpv4(mask) || !isIpv4OrEmpty(gateway) || !isIpv4OrEmpty(dns1) ||
+    if (!zwire::isLoopbackAddress(ip) || !isIpv4(mask) || !isIpv4OrEmpty(gateway) || !isIpv4OrEmpty(dns1) ||
         !isIpv4OrEmpty(dns2))
         return kRefused;
     for (Device* other : site_->devices()) {
@@ -284,7 +284,7 @@ std::unique_ptr<Service> makeDiscoveryService(const SiteConfig& site)
     const auto settings = site.raw.find("discovery");
     if (settings == site.raw.end() || !settings->is_object())
         return nullptr;
-    const int port = settings->value("port", static_cast<int>(zvendor::discovery::kDefaultPort));
+    const int port = settings->value("port", static_cast<int>(zwire::discovery::kDefaultPort));
     if (port < 0 || port > 65535)
         throw std::runtime_error("discovery: the port must lie between 0 and 65535");
     return std::make_unique<DiscoveryService>(static_cast<std::uint16_t>(port));

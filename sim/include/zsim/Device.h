@@ -4,7 +4,7 @@
 #include "zsim/Faults.h"
 #include "zsim/Media.h"
 #include "zsim/SiteConfig.h"
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <array>
 #include <atomic>
@@ -78,7 +78,7 @@ public:
 private:
     void acceptLoop();
     void serve(Worker& worker);
-    void serveSession(Worker& worker, const zvendor::Message& first);
+    void serveSession(Worker& worker, const zwire::Message& first);
     void serveStream(Worker& worker, const nlohmann::json& request, std::uint32_t requestId);
     nlohmann::json handle(const std::string& op, const nlohmann::json& request, std::string& session);
     nlohmann::json login(const nlohmann::json& request, std::string& session);
@@ -106,7 +106,7 @@ private:
     std::shared_ptr<const MediaLoop> audioLoop_;
 
     std::mutex lifeMutex_; // start, stop, online changes
-    zvendor::Socket listener_;
+    zwire::Socket listener_;
     std::thread acceptThread_;
     std::atomic<bool> listening_{false};
     std::atomic<bool> online_{false};

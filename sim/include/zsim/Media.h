@@ -2,7 +2,7 @@
 // Short media loops, encoded once with libavcodec and cached on disk, replayed by every stream.
 
 #include "zsim/SiteConfig.h"
-#include "zvendor/Wire.h"
+#include "zwire/Wire.h"
 
 #include <cstdint>
 #include <map>
@@ -21,7 +21,7 @@ struct EncodedFrame
 
 struct MediaLoop
 {
-    zvendor::wire::Codec codec = zvendor::wire::Codec::None;
+    zwire::Codec codec = zwire::Codec::None;
     int width = 0;
     int height = 0;
     int fps = 0;

@@ -13,9 +13,9 @@ namespace {
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
 constexpr int kReadTimeoutMs = 10000;
-constexpr zvendor::Millis kPollSlice{100};
+constexpr zwire::Millis kPollSlice{100};
 // Bounds the writing of one reply, large firmware packages included.
-constexpr zvendor::Millis kSendTimeout{30000};
+constexpr zwire::Millis kSendTimeout{30000};
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -202,8 +202,7 @@ HttpRequestReader::State HttpRequestReader::readHead()
 }
 
 HttpServer::HttpServer(Handler handler)
-    : handler_(std::move(handler)),
-      acceptor_([this](const zvendor::Socket& connection) { serve(connection); })
+    : handler_(std::move(handler)), acceptor_([this](const zwire::Socket& connection) { serve(connection); })
 {}
 
 HttpServer::~HttpServer()
@@ -219,7 +218,7 @@ bool HttpServer::start(const std::string& host, uint16_t port)
     return true;
 }
 
-bool HttpServer::readRequest(const zvendor::Socket& connection, HttpRequest& request)
+bool HttpServer::readRequest(const zwire::Socket& connection, HttpRequest& request)
 {
     HttpRequestReader reader;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
@@ -229,10 +228,10 @@ bool HttpServer::readRequest(const zvendor::Socket& connection, HttpRequest& req
             return false;
         if (acceptor_.stopping())
             return false;
-        const zvendor::IoResult ready = connection.waitReadable(kPollSlice);
-        if (ready == zvendor::IoResult::Timeout)
+        const zwire::IoResult ready = connection.waitReadable(kPollSlice);
+        if (ready == zwire::IoResult::Timeout)
             continue;
-        if (ready != zvendor::IoResult::Ok)
+        if (ready != zwire::IoResult::Ok)
             return false;
         const ssize_t received = ::recv(connection.fd(), buffer, sizeof buffer, 0);
         if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -247,7 +246,7 @@ bool HttpServer::readRequest(const zvendor::Socket& connection, HttpRequest& req
     return true;
 }
 
-void HttpServer::serve(const zvendor::Socket& connection)
+void HttpServer::serve(const zwire::Socket& connection)
 {
     HttpRequest request;
     if (!readRequest(connection, request))
@@ -262,7 +261,7 @@ void HttpServer::serve(const zvendor::Socket& connection)
     case HttpReply::Delivery::CloseWithoutReply:
         return;
     case HttpReply::Delivery::Stall:
-        acceptor_.waitStopped(zvendor::Millis(reply.stallMs));
+        acceptor_.waitStopped(zwire::Millis(reply.stallMs));
         return;
     case HttpReply::Delivery::Normal:
         break;
@@ -271,7 +270,7 @@ void HttpServer::serve(const zvendor::Socket& connection)
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    if (connection.sendAll(head.data(), head.size(), kSendTimeout) == zvendor::IoResult::Ok)
+    if (connection.sendAll(head.data(), head.size(), kSendTimeout) == zwire::IoResult::Ok)
         connection.sendAll(reply.body.data(), reply.body.size(), kSendTimeout);
     ::shutdown(connection.fd(), SHUT_WR);
 }

@@ -6,7 +6,7 @@ namespace zsim::net {
 
 namespace {
 // How long the accepting thread waits before it looks whether the acceptor stops.
-constexpr zvendor::Millis kAcceptSlice{100};
+constexpr zwire::Millis kAcceptSlice{100};
 } // namespace
 
 LoopbackAcceptor::LoopbackAcceptor(Serve serve) : serve_(std::move(serve)) {}
@@ -21,7 +21,7 @@ bool LoopbackAcceptor::start(const std::string& host, uint16_t port)
     if (acceptThread_.joinable())
         return false;
     try {
-        listener_ = zvendor::Socket::listenLoopback(host, port);
+        listener_ = zwire::Socket::listenLoopback(host, port);
     } catch (const std::runtime_error&) {
         return false;
     }
@@ -53,7 +53,7 @@ void LoopbackAcceptor::stop()
     }
     for (auto& connection : remaining)
         connection->thread.join();
-    listener_ = zvendor::Socket();
+    listener_ = zwire::Socket();
 }
 
 bool LoopbackAcceptor::stopping()
@@ -62,7 +62,7 @@ bool LoopbackAcceptor::stopping()
     return stopping_;
 }
 
-void LoopbackAcceptor::waitStopped(zvendor::Millis time)
+void LoopbackAcceptor::waitStopped(zwire::Millis time)
 {
     std::unique_lock lock(mutex_);
     stopped_.wait_for(lock, time, [this] { return stopping_; });
@@ -71,7 +71,7 @@ void LoopbackAcceptor::waitStopped(zvendor::Millis time)
 void LoopbackAcceptor::acceptLoop()
 {
     while (!stopping()) {
-        zvendor::Socket client = listener_.accept(kAcceptSlice);
+        zwire::Socket client = listener_.accept(kAcceptSlice);
         if (!client.valid())
             continue;
         reapFinished();

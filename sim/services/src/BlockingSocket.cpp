@@ -11,7 +11,7 @@ namespace zsim::services {
 
 namespace {
 
-UniqueFd blocking(zvendor::Socket socket)
+UniqueFd blocking(zwire::Socket socket)
 {
     if (socket.valid()) {
         const int flags = ::fcntl(socket.fd(), F_GETFL);
@@ -25,7 +25,7 @@ UniqueFd blocking(zvendor::Socket socket)
 UniqueFd listenOnLoopback(const std::string& host, uint16_t port, int backlog)
 {
     try {
-        return blocking(zvendor::Socket::listenLoopback(host, port, backlog));
+        return blocking(zwire::Socket::listenLoopback(host, port, backlog));
     } catch (const std::runtime_error&) {
         return {};
     }
@@ -44,7 +44,7 @@ UniqueFd connectToLoopback(const std::string& host, uint16_t port, int timeoutMs
 {
     if (!isLoopbackAddress(host))
         return {};
-    return blocking(zvendor::Socket::connectTo(host, port, zvendor::Millis(timeoutMs)));
+    return blocking(zwire::Socket::connectTo(host, port, zwire::Millis(timeoutMs)));
 }
 
 bool sendAll(int fd, const char* data, size_t size)

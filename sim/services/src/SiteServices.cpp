@@ -59,7 +59,7 @@ bool SiteServices::start(const std::string& host)
 {
     if (started_)
         return true;
-    if (!zvendor::isLoopbackAddress(host))
+    if (!zwire::isLoopbackAddress(host))
         return false;
     host_ = host;
     accountServer_ = std::make_unique<HttpServer>(

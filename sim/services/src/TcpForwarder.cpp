@@ -7,15 +7,15 @@
 namespace zsim::services {
 
 namespace {
-constexpr zvendor::Millis kConnectTimeout{3000};
+constexpr zwire::Millis kConnectTimeout{3000};
 // How long a pipe waits for bytes before it looks whether the forwarder stops.
-constexpr zvendor::Millis kPollSlice{100};
-constexpr zvendor::Millis kSendTimeout{10000};
+constexpr zwire::Millis kPollSlice{100};
+constexpr zwire::Millis kSendTimeout{10000};
 } // namespace
 
 TcpForwarder::TcpForwarder(std::string targetHost, uint16_t targetPort)
     : targetHost_(std::move(targetHost)), targetPort_(targetPort),
-      acceptor_([this](const zvendor::Socket& client) { pump(client); })
+      acceptor_([this](const zwire::Socket& client) { pump(client); })
 {}
 
 TcpForwarder::~TcpForwarder()
@@ -23,11 +23,11 @@ TcpForwarder::~TcpForwarder()
     stop();
 }
 
-void TcpForwarder::pump(const zvendor::Socket& client)
+void TcpForwarder::pump(const zwire::Socket& client)
 {
-    if (!zvendor::isLoopbackAddress(targetHost_))
+    if (!zwire::isLoopbackAddress(targetHost_))
         return;
-    const zvendor::Socket target = zvendor::Socket::connectTo(targetHost_, targetPort_, kConnectTimeout);
+    const zwire::Socket target = zwire::Socket::connectTo(targetHost_, targetPort_, kConnectTimeout);
     if (!target.valid())
         return;
     bool clientOpen = true;
@@ -41,13 +41,13 @@ void TcpForwarder::pump(const zvendor::Socket& client)
         for (int side = 0; side < 2; ++side) {
             if (fds[side].revents == 0)
                 continue;
-            const zvendor::Socket& from = side == 0 ? client : target;
-            const zvendor::Socket& to = side == 0 ? target : client;
+            const zwire::Socket& from = side == 0 ? client : target;
+            const zwire::Socket& to = side == 0 ? target : client;
             const ssize_t received = ::recv(from.fd(), buffer, sizeof buffer, 0);
             if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
                 continue;
             if (received <= 0 ||
-                to.sendAll(buffer, static_cast<size_t>(received), kSendTimeout) != zvendor::IoResult::Ok) {
+                to.sendAll(buffer, static_cast<size_t>(received), kSendTimeout) != zwire::IoResult::Ok) {
                 // One side is done: pass the end on and stop reading from it.
                 ::shutdown(to.fd(), SHUT_WR);
                 (side == 0 ? clientOpen : targetOpen) = false;

@@ -16,13 +16,13 @@ struct FrameDecoder::State
     AVFrame* frame = nullptr;
 };
 
-FrameDecoder::FrameDecoder(zvendor::wire::Codec codec) : state_(std::make_unique<State>())
+FrameDecoder::FrameDecoder(zwire::Codec codec) : state_(std::make_unique<State>())
 {
     av_log_set_level(AV_LOG_FATAL);
-    const AVCodecID id = codec == zvendor::wire::Codec::HEVC    ? AV_CODEC_ID_HEVC
-                         : codec == zvendor::wire::Codec::MJPEG ? AV_CODEC_ID_MJPEG
-                         : codec == zvendor::wire::Codec::G711A ? AV_CODEC_ID_PCM_ALAW
-                                                                : AV_CODEC_ID_H264;
+    const AVCodecID id = codec == zwire::Codec::HEVC    ? AV_CODEC_ID_HEVC
+                         : codec == zwire::Codec::MJPEG ? AV_CODEC_ID_MJPEG
+                         : codec == zwire::Codec::G711A ? AV_CODEC_ID_PCM_ALAW
+                                                        : AV_CODEC_ID_H264;
     const AVCodec* decoder = avcodec_find_decoder(id);
     state_->context = avcodec_alloc_context3(decoder);
     if (id == AV_CODEC_ID_PCM_ALAW) {

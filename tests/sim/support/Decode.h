@@ -1,7 +1,7 @@
 #pragma once
 // Decodes encoded frames with libavcodec and inspects Annex B streams, for tests.
 
-#include "zvendor/Wire.h"
+#include "zwire/Wire.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,7 @@ namespace zsim::testing {
 class FrameDecoder
 {
 public:
-    explicit FrameDecoder(zvendor::wire::Codec codec);
+    explicit FrameDecoder(zwire::Codec codec);
     ~FrameDecoder();
     // Decodes one frame; false when the decoder reports an error.
     bool decode(const std::uint8_t* data, std::size_t size);

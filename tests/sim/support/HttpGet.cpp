@@ -1,6 +1,6 @@
 #include "HttpGet.h"
 
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <sys/socket.h>
 
@@ -10,16 +10,16 @@ HttpAnswer httpRequest(const std::string& host, std::uint16_t port, const std::s
                        const std::string& path, const std::string& body)
 {
     HttpAnswer answer;
-    zvendor::Socket socket = zvendor::Socket::connectTo(host, port, zvendor::Millis(2000));
+    zwire::Socket socket = zwire::Socket::connectTo(host, port, zwire::Millis(2000));
     if (!socket.valid())
         return answer;
     const std::string request = method + " " + path + " HTTP/1.1\r\nHost: " + host +
                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (socket.sendAll(request.data(), request.size(), zvendor::Millis(2000)) != zvendor::IoResult::Ok)
+    if (socket.sendAll(request.data(), request.size(), zwire::Millis(2000)) != zwire::IoResult::Ok)
         return answer;
     std::string text;
     char buffer[4096];
-    while (socket.waitReadable(zvendor::Millis(5000)) == zvendor::IoResult::Ok) {
+    while (socket.waitReadable(zwire::Millis(5000)) == zwire::IoResult::Ok) {
         const ssize_t n = ::recv(socket.fd(), buffer, sizeof buffer, 0);
         if (n <= 0)
             break;

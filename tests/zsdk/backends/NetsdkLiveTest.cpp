@@ -16,7 +16,7 @@ namespace {
 
 using namespace netsdktest;
 using zsdk::backends::LiveStreams;
-using zvendor::wire::Codec;
+using zwire::Codec;
 
 struct StreamCase
 {

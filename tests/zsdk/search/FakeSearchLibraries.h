@@ -2,7 +2,10 @@
 // three vendor searches answer, how long they hold, and what they were called with.
 #pragma once
 
+#include "netsdk/NetsdkSearchWorker.h"
+#include "rssdk/RssdkSearchWorker.h"
 #include "search/SearchLibraries.h"
+#include "zlnetsdk/ZlnetsdkSearchWorker.h"
 
 #include <atomic>
 #include <chrono>
@@ -132,7 +135,8 @@ public:
         l.reboot = [this](const std::string& mac, const std::string& user, const std::string& password) {
             return command({"reboot", mac, user, password});
         };
-        l.netsdkSearchDevice = [this](NetsdkSearchCallback callback, void* user, int32_t) {
+        search::NetsdkSearchCalls netsdk;
+        netsdk.search = [this](NetsdkSearchCallback callback, void* user, int32_t) {
             ++netsdkCalls;
             const SearchScript script = current();
             std::this_thread::sleep_for(script.netsdkHold);
@@ -144,8 +148,9 @@ public:
             }
             return 1;
         };
-        l.netsdkLastError = [this] { return current().netsdkError; };
-        l.rsnetSearchDev = [this](const RSNetSearchParam* param) {
+        netsdk.lastError = [this] { return current().netsdkError; };
+        search::RssdkSearchCalls rsnet;
+        rsnet.search = [this](const RSNetSearchParam* param) {
             ++rsnetCalls;
             const SearchScript script = current();
             const RSNetSearchParam copy = *param;
@@ -164,7 +169,8 @@ public:
             });
             return 0;
         };
-        l.zlnetSearchDevices = [this](char* buffer, int32_t size, int32_t* returned, int32_t) {
+        search::ZlnetsdkSearchCalls zlnet;
+        zlnet.search = [this](char* buffer, int32_t size, int32_t* returned, int32_t) {
             ++zlnetCalls;
             const SearchScript script = current();
             if (!script.zlnetOk) {
@@ -181,7 +187,16 @@ public:
             *returned = static_cast<int32_t>(used);
             return 1;
         };
-        l.zlnetLastError = [this] { return current().zlnetError; };
+        zlnet.lastError = [this] { return current().zlnetError; };
+        l.vendorSearches[1] = [netsdk](search::SdkSearchWorker& owner, int32_t time) {
+            return std::make_unique<search::NetsdkSearchWorker>(owner, time, netsdk);
+        };
+        l.vendorSearches[7] = [rsnet](search::SdkSearchWorker& owner, int32_t time) {
+            return std::make_unique<search::RssdkSearchWorker>(owner, time, rsnet);
+        };
+        l.vendorSearches[6] = [zlnet](search::SdkSearchWorker& owner, int32_t time) {
+            return std::make_unique<search::ZlnetsdkSearchWorker>(owner, time, zlnet);
+        };
         return l;
     }
 

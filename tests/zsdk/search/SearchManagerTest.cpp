@@ -5,8 +5,8 @@
 #include "core/LayerSettings.h"
 #include "core/Log.h"
 #include "integrator/LayerServices.h"
+#include "rssdk/RssdkSearchWorker.h"
 #include "search/SdkSearchWorker.h"
-#include "search/VendorSearchWorkers.h"
 #include "support/ScriptedBackend.h"
 #include "zsdk/zsdk.h"
 

@@ -4,7 +4,7 @@
 #include "core/LayerSettings.h"
 #include "zsdk/zsdk.h"
 #include "zsim/discovery/DiscoveryService.h"
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -161,8 +161,8 @@ TEST_F(SearchSite, SetNetMovesTheDeviceToItsNewAddress)
 
     EXPECT_EQ(setNet("00:12:41:00:00:11", "secret", moved), ZSDK_OK);
     EXPECT_EQ(host("nvr"), moved);
-    EXPECT_TRUE(zvendor::Socket::connectTo(moved, site_.port("nvr"), 2000ms).valid());
-    EXPECT_FALSE(zvendor::Socket::connectTo(before, site_.port("nvr"), 2000ms).valid());
+    EXPECT_TRUE(zwire::Socket::connectTo(moved, site_.port("nvr"), 2000ms).valid());
+    EXPECT_FALSE(zwire::Socket::connectTo(before, site_.port("nvr"), 2000ms).valid());
     EXPECT_EQ(discovery_->commandLog().back().value("mac", ""), "00:12:41:00:00:11") << "sent lower-cased";
     EXPECT_FALSE(discovery_->commandLog().back().contains("password"));
 

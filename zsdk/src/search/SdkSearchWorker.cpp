@@ -4,8 +4,8 @@
 #include "core/ScopeExit.h"
 #include "core/Utils.h"
 #include "integrator/SdkIntegrator.h"
+#include "search/BaseSearchWorker.h"
 #include "search/DeviceDescription.h"
-#include "search/VendorSearchWorkers.h"
 
 #include <memory>
 #include <system_error>
@@ -147,9 +147,10 @@ void SdkSearchWorker::runVendorWorkers()
 {
     const int32_t searchTime = timeoutOfKind(ZSDK_TIMEOUT_VENDOR_SEARCH);
     std::vector<std::unique_ptr<BaseSearchWorker>> workers;
-    workers.push_back(std::make_unique<NetsdkSearchWorker>(*this, searchTime));
-    workers.push_back(std::make_unique<RssdkSearchWorker>(*this, searchTime));
-    workers.push_back(std::make_unique<ZlnetsdkSearchWorker>(*this, searchTime));
+    for (const auto& [protocol, make] : libraries_.vendorSearches) {
+        if (make)
+            workers.push_back(make(*this, searchTime));
+    }
     for (auto& worker : workers) {
         worker->start();
     }

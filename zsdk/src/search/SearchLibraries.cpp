@@ -13,11 +13,7 @@ SearchLibraries SearchLibraries::linked()
     libraries.reboot = [](const std::string& mac, const std::string& user, const std::string& password) {
         return ::reboot(mac, user, password);
     };
-    libraries.netsdkSearchDevice = ::H264_DVR_SearchDevice_V2;
-    libraries.netsdkLastError = ::NetSdk_GetLastError;
-    libraries.rsnetSearchDev = ::RSNetSearchDev;
-    libraries.zlnetSearchDevices = ::ZLNET_SearchDevices;
-    libraries.zlnetLastError = ::ZLNET_GetLastError;
+    libraries.vendorSearches = search::vendorSearches();
     return libraries;
 }
 

@@ -1,15 +1,14 @@
-// The libraries the LAN search calls: the search library and the three vendor searches. The
+// What the LAN search calls: the search library and the vendor searches of the families. The
 // manager reaches them through this table so that tests can put scripted stand-ins in their place.
 #pragma once
 
-#include "NetSDK.h"
-#include "RSNet.h"
 #include "ZSDKSearchR.h"
 #include "core/InternalApi.h"
-#include "zlnetsdk.h"
+#include "search/BaseSearchWorker.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace zsdk::search {
@@ -29,17 +28,10 @@ struct ZSDK_INTERNAL SearchLibraries
     std::function<int32_t(const std::string& mac, const std::string& user, const std::string& password)>
         reboot;
 
-    // NetSDK (ordinals 106 and 3)
-    std::function<int32_t(NetsdkSearchCallback callback, void* user, int32_t waitMs)> netsdkSearchDevice;
-    std::function<int32_t()> netsdkLastError;
-    // RSNet
-    std::function<int32_t(const RSNetSearchParam* param)> rsnetSearchDev;
-    // zlnetsdk (ordinals 134 and 90)
-    std::function<int32_t(char* buffer, int32_t size, int32_t* returnedLength, int32_t waitMs)>
-        zlnetSearchDevices;
-    std::function<uint32_t()> zlnetLastError;
+    // The vendor searches by protocol, each run on a worker of its own.
+    std::map<int32_t, VendorSearchFactory> vendorSearches;
 
-    // The stand-in libraries linked with the layer.
+    // The search library linked with the layer and the installed vendor searches.
     static SearchLibraries linked();
 };
 

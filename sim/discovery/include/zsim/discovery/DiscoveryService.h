@@ -5,7 +5,7 @@
 
 #include "zsim/Device.h"
 #include "zsim/Service.h"
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,7 +60,7 @@ private:
 
     void acceptLoop();
     void serve(Connection& connection);
-    void answerSearch(const zvendor::Socket& socket, std::uint32_t id, const std::string& family);
+    void answerSearch(const zwire::Socket& socket, std::uint32_t id, const std::string& family);
     nlohmann::json answerCommand(const nlohmann::json& request);
     int runCommand(const std::string& op, Device& device, const nlohmann::json& request);
     Device* findDevice(const std::string& mac);
@@ -69,7 +69,7 @@ private:
 
     Site* site_ = nullptr;
     std::uint16_t port_;
-    zvendor::Socket listener_;
+    zwire::Socket listener_;
     std::thread acceptThread_;
     std::atomic<bool> running_{false};
 

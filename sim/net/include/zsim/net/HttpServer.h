@@ -99,8 +99,8 @@ public:
     uint16_t port() const { return acceptor_.port(); }
 
 private:
-    void serve(const zvendor::Socket& connection);
-    bool readRequest(const zvendor::Socket& connection, HttpRequest& request);
+    void serve(const zwire::Socket& connection);
+    bool readRequest(const zwire::Socket& connection, HttpRequest& request);
 
     Handler handler_;
     std::string host_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,7 +19,7 @@ namespace zsim::net {
 class LoopbackAcceptor
 {
 public:
-    using Serve = std::function<void(const zvendor::Socket& connection)>;
+    using Serve = std::function<void(const zwire::Socket& connection)>;
 
     explicit LoopbackAcceptor(Serve serve);
     ~LoopbackAcceptor();
@@ -34,7 +34,7 @@ public:
 
     bool stopping();
     // Returns after the time or as soon as stop() was called.
-    void waitStopped(zvendor::Millis time);
+    void waitStopped(zwire::Millis time);
 
 private:
     struct Connection
@@ -47,7 +47,7 @@ private:
     void reapFinished();
 
     Serve serve_;
-    zvendor::Socket listener_;
+    zwire::Socket listener_;
     uint16_t port_ = 0;
     std::thread acceptThread_;
     std::mutex mutex_;

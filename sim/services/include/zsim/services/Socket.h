@@ -2,7 +2,7 @@
 // Blocking descriptor helpers over the simulator's socket layer, for code that drives a loopback socket
 // by hand (an echoing peer behind the relay, a raw HTTP exchange).
 
-#include "zvendor/Socket.h"
+#include "zwire/Socket.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace zsim::services {
 
-using zvendor::isLoopbackAddress;
+using zwire::isLoopbackAddress;
 
 // Owns one descriptor and closes it when it goes out of scope.
 class UniqueFd
@@ -18,13 +18,13 @@ class UniqueFd
 public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : socket_(fd) {}
-    explicit UniqueFd(zvendor::Socket socket) : socket_(std::move(socket)) {}
+    explicit UniqueFd(zwire::Socket socket) : socket_(std::move(socket)) {}
 
     int get() const { return socket_.fd(); }
     bool valid() const { return socket_.valid(); }
 
 private:
-    zvendor::Socket socket_;
+    zwire::Socket socket_;
 };
 
 // A blocking listening socket on a loopback address; port 0 picks a free one. Invalid on failure.

@@ -24,7 +24,7 @@ public:
     uint16_t targetPort() const { return targetPort_; }
 
 private:
-    void pump(const zvendor::Socket& client);
+    void pump(const zwire::Socket& client);
 
     std::string targetHost_;
     uint16_t targetPort_;

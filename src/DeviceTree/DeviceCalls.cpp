@@ -1,0 +1,84 @@
+#include "DeviceCalls.h"
+
+#include <QDebug>
+#include <zsdk/lifecycle.h>
+#include <zsdk/settings.h>
+
+namespace DeviceTree {
+
+QString connectString(const QString& address, int port)
+{
+    return port > 0 ? address + QLatin1Char(':') + QString::number(port) : address;
+}
+
+namespace {
+
+ZSDK_LoginInfo loginRequest(const Device& device, const QString& user, const QString& password)
+{
+    ZSDK_LoginInfo info;
+    info.protocol = static_cast<int32_t>(device.udid);
+    info.connectString = connectString(device.address, device.mediaPort).toStdString();
+    info.user = user.toStdString();
+    info.password = password.toStdString();
+    return info;
+}
+
+} // namespace
+
+DeviceType::Enum deviceTypeFromLayer(int type)
+{
+    switch (type) {
+    case 1:
+        return DeviceType::DVR;
+    case 2:
+    case 3:
+    case 4:
+        return DeviceType::IPC;
+    default:
+        return DeviceType::Unknown;
+    }
+}
+
+ChannelProbe probeDeviceChannels(const Device& device)
+{
+    ChannelProbe probe;
+    ZSDK_LoginInfo login = loginRequest(device, device.login, device.password);
+    ZSDK_Result result;
+    if (!ZSDK_login(&login, &result) || result.code != 0) {
+        qDebug() << "ZSDK_login() error:" << static_cast<int>(result.code) << result.vendorCode;
+        return probe;
+    }
+    probe.loggedIn = true;
+    probe.protocol = login.protocol;
+    ZSDK_DeviceInfo info;
+    if (!ZSDK_getDeviceInfo(login.loginId, &info, &result) || result.code != 0) {
+        qDebug() << "ZSDK_getDeviceInfo() error:" << static_cast<int>(result.code) << result.vendorCode;
+        ZSDK_logout(login.loginId, nullptr);
+        return probe;
+    }
+    probe.infoRead = true;
+    probe.deviceType = info.deviceType;
+    probe.totalChannels = info.totalChannels;
+    if (deviceTypeFromLayer(info.deviceType) != DeviceType::IPC && info.totalChannels > 0) {
+        std::vector<std::string> names;
+        if (!ZSDK_getChannelsInfo(login.loginId, &names, &result) || result.code != 0) {
+            qDebug() << "ZSDK_getChannelsInfo() error:" << static_cast<int>(result.code) << result.vendorCode;
+        } else {
+            for (const std::string& name : names)
+                probe.names << QString::fromStdString(name);
+        }
+    }
+    ZSDK_logout(login.loginId, nullptr);
+    return probe;
+}
+
+bool tryDeviceLogin(const Device& device, const QString& user, const QString& password)
+{
+    ZSDK_LoginInfo login = loginRequest(device, user, password);
+    if (!ZSDK_login(&login, nullptr))
+        return false;
+    ZSDK_logout(login.loginId, nullptr);
+    return true;
+}
+
+} // namespace DeviceTree

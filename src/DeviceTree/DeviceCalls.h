@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Items.h"
+
+#include <QStringList>
+
+// The device-control layer's calls that the tree models make. They block (a login may detect the
+// protocol through several families), so the models run them on worker threads; each works on
+// copies and touches no tree item.
+namespace DeviceTree {
+
+// What a recorder tells about itself and its channels after a login.
+struct ChannelProbe
+{
+    bool loggedIn = false;
+    bool infoRead = false;
+    int protocol = 0;   // the protocol the login used (the detected one for udid 0)
+    int deviceType = 0; // as the layer reports it: 1 recorder, 2 camera
+    int totalChannels = 0;
+    QStringList names; // empty when they could not be read
+};
+
+// "address" or "address:port" when the port is above 0.
+QString connectString(const QString& address, int port);
+
+ChannelProbe probeDeviceChannels(const Device& device);
+
+// Logs in with the pair and logs out again; true when the login succeeded.
+bool tryDeviceLogin(const Device& device, const QString& user, const QString& password);
+
+// The tree's device type for a type number of the layer (search records and device info).
+DeviceType::Enum deviceTypeFromLayer(int type);
+
+} // namespace DeviceTree

@@ -1,0 +1,265 @@
+#include "Manager.h"
+
+#include "Config.h"
+#include "JsonTextWriter.h"
+#include "Loader.h"
+#include "SearchModel.h"
+#include "SearchProxyModel.h"
+#include "TreeProxies.h"
+#include "platform/Pinger.h"
+
+#include <QDebug>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QRegularExpression>
+
+namespace DeviceTree {
+namespace {
+
+bool isCopiedKind(ItemType::Enum type)
+{
+    return type == ItemType::Folder || type == ItemType::Device || type == ItemType::View ||
+           type == ItemType::ViewChannel;
+}
+
+} // namespace
+
+Manager::Manager(Config* config, QObject* parent) : QObject(parent), m_config(config)
+{
+    qRegisterMetaType<DeviceTree::RootType::RootEnum>();
+    const auto searchTime = [this] { return (m_config ? m_config->searchTime_s() : 6) * 500; };
+    m_model = std::make_unique<Model>(this, &m_modelRoot);
+    m_searchModel = std::make_unique<SearchModel>(this, &m_searchRoot, platform::systemPinger(), searchTime);
+    m_wizardSearchModel =
+        std::make_unique<SearchModel>(this, &m_wizardSearchRoot, platform::systemPinger(), searchTime);
+    m_filterProxy = std::make_unique<FilterProxyModel>(m_model.get());
+    m_folderProxy = std::make_unique<FolderProxyModel>(m_model.get());
+    m_viewProxy = std::make_unique<ViewProxyModel>(m_model.get());
+    m_searchProxy = std::make_unique<SearchProxyModel>(m_searchModel.get());
+    m_wizardSearchProxy = std::make_unique<SearchProxyModel>(m_wizardSearchModel.get());
+    m_wizardSearchProxy->setObjectName(QStringLiteral("deviceTreeWizardSearchModel"));
+    // Only the shown tree is stored; the search trees change without touching config.dat.
+    connect(m_model.get(), &Model::saveRequested, this, &Manager::saveRequested);
+}
+
+// Members go in reverse order: the proxies before their models, the models before their roots.
+Manager::~Manager() = default;
+
+QString Manager::normalizePath(const QString& path)
+{
+    static const QRegularExpression repeatedSlashes(QStringLiteral("/{2,}"));
+    static const QRegularExpression trailingSlash(QStringLiteral("/$"));
+    QString normal = path;
+    normal.replace(repeatedSlashes, QStringLiteral("/"));
+    normal.remove(trailingSlash);
+    if (!normal.startsWith(QLatin1Char('/')))
+        normal.prepend(QLatin1Char('/'));
+    return normal;
+}
+
+bool Manager::areViewChannelsSame(const ViewChannel& channel1, const ViewChannel& channel2) const
+{
+    return channel1.isSame(channel2);
+}
+
+void Manager::copyTree(Item* destination, const Item* source)
+{
+    for (int row = 0; row < source->childCount(); ++row) {
+        const Item* child = source->child(row);
+        if (!isCopiedKind(child->getType())) {
+            qWarning() << "Invalid item type.";
+            return;
+        }
+        destination->appendChild(child->clone());
+    }
+}
+
+void Manager::saveRoot()
+{
+    switch (m_modelRoot.rootType()) {
+    case RootType::Config:
+        m_configRoot.deleteChildren();
+        copyTree(&m_configRoot, &m_modelRoot);
+        break;
+    case RootType::Cloud:
+        m_cloudRoot.deleteChildren();
+        copyTree(&m_cloudRoot, &m_modelRoot);
+        break;
+    default:
+        break;
+    }
+}
+
+void Manager::setDevicePicker(int value)
+{
+    if (m_config)
+        m_config->setDevicePicker(value);
+}
+
+void Manager::getConfigRoot()
+{
+    saveRoot();
+    m_model->resetRoot();
+    m_modelRoot.setRootType(RootType::Config);
+    copyTree(&m_modelRoot, &m_configRoot);
+    m_model->endResetModel();
+    setDevicePicker(-1);
+    emit rootChanged(RootType::Config);
+}
+
+bool Manager::importConfigRoot(const QJsonArray& array)
+{
+    m_model->resetRoot();
+    m_modelRoot.setRootType(RootType::Config);
+    const bool result = Loader(&m_modelRoot).importArray(array);
+    m_model->endResetModel();
+    setDevicePicker(-1);
+    emit rootChanged(RootType::Config);
+    return result;
+}
+
+bool Manager::importLegacyRoot(const QString& text)
+{
+    m_model->resetRoot();
+    m_modelRoot.setRootType(RootType::Config);
+    const bool result = Loader(&m_modelRoot).import(text);
+    m_model->endResetModel();
+    setDevicePicker(-1);
+    emit rootChanged(RootType::Config);
+    return result;
+}
+
+bool Manager::importCloudRoot(const Root& root)
+{
+    // The configuration tree must survive the switch whoever asks for it: keep it first.
+    if (m_modelRoot.rootType() == RootType::Config)
+        saveRoot();
+    m_model->resetRoot();
+    m_modelRoot.setRootType(RootType::Cloud);
+    copyTree(&m_modelRoot, &root);
+    m_model->endResetModel();
+    emit rootChanged(RootType::Cloud);
+    return true;
+}
+
+QJsonArray Manager::toJson() const
+{
+    // While the configuration tree is shown it is written as it stands; no copy is made.
+    const Root& tree = m_modelRoot.rootType() == RootType::Config ? m_modelRoot : m_configRoot;
+    QJsonArray array;
+    Loader(const_cast<Root*>(&tree)).save(array);
+    return array;
+}
+
+void Manager::writeJson(JsonTextWriter& writer) const
+{
+    const Root& tree = m_modelRoot.rootType() == RootType::Config ? m_modelRoot : m_configRoot;
+    // The loader only reads the root it is given.
+    Loader(const_cast<Root*>(&tree)).write(writer);
+}
+
+void Manager::connectItem(Model* model, const QModelIndex& index, int windowID)
+{
+    const Item* item = model ? model->itemFromIndex(index) : nullptr;
+    const ItemType::Enum type = item ? item->getType() : ItemType::Unknown;
+    if (type == ItemType::Device && index.isValid()) {
+        m_connectedModel = model;
+        m_connectedIndex = index;
+        Device device;
+        device.copyProperties(*item);
+        if (m_connector)
+            m_connector->connectDevice(device, windowID);
+        return;
+    }
+    if (type == ItemType::View && index.isValid()) {
+        const View view(*static_cast<const View*>(item));
+        if (m_connector)
+            m_connector->connectView(view, windowID);
+        return;
+    }
+    qDebug() << "Invalid item. type:" << keyName(type) << "index:" << index;
+}
+
+void Manager::disconnectItem(int windowID)
+{
+    if (m_connector)
+        m_connector->disconnectWindow(windowID);
+    if (m_connectedIndex.isValid()) {
+        m_connectedIndex = QPersistentModelIndex();
+        m_connectedModel = nullptr;
+    }
+}
+
+void Manager::updateConnectedDevice(const Device& device)
+{
+    if (!m_connectedIndex.isValid() || !m_connectedModel) {
+        qDebug() << "Invalid index." << QModelIndex(m_connectedIndex);
+        return;
+    }
+    const QModelIndex index(m_connectedIndex);
+    auto* item = dynamic_cast<Device*>(m_connectedModel->itemFromIndex(index));
+    if (!item || item->getType() != ItemType::Device) {
+        qDebug() << "Invalid device." << index;
+        return;
+    }
+    item->copyProperties(device);
+    emit m_connectedModel->dataChanged(index, index);
+}
+
+QModelIndex Manager::mapToSource(const QModelIndex& filterProxyIndex) const
+{
+    return filterProxyIndex.isValid() && filterProxyIndex.model() == m_filterProxy.get()
+               ? m_filterProxy->mapToSource(filterProxyIndex)
+               : QModelIndex();
+}
+
+bool Manager::waitForWork(int msecs)
+{
+    const bool search = m_searchModel->stopAndWait(msecs) && m_wizardSearchModel->stopAndWait(msecs);
+    return m_model->waitForWork(msecs) && m_searchModel->waitForWork(msecs) &&
+           m_wizardSearchModel->waitForWork(msecs) && search;
+}
+
+void Manager::registerQml(QQmlEngine* engine)
+{
+    qRegisterMetaType<ItemType::Enum>();
+    qmlRegisterUncreatableMetaObject(ItemType::staticMetaObject, "DeviceTree", 1, 0, "ItemType",
+                                     QStringLiteral("Cannot create an instance of DeviceTree.ItemType"));
+    qRegisterMetaType<RootType::RootEnum>();
+    qmlRegisterUncreatableMetaObject(RootType::staticMetaObject, "DeviceTree", 1, 0, "RootType",
+                                     QStringLiteral("Cannot create an instance of DeviceTree.RootType"));
+    qRegisterMetaType<UDID::Enum>();
+    qmlRegisterUncreatableMetaObject(UDID::staticMetaObject, "DeviceTree", 1, 0, "UDID",
+                                     QStringLiteral("Cannot create an instance of DeviceTree.UDID"));
+    qRegisterMetaType<DeviceType::Enum>();
+    qmlRegisterUncreatableMetaObject(DeviceType::staticMetaObject, "DeviceTree", 1, 0, "DeviceType",
+                                     QStringLiteral("Cannot create an instance of DeviceTree.DeviceType"));
+    qRegisterMetaType<ConnectionType::Enum>();
+    qmlRegisterUncreatableMetaObject(
+        ConnectionType::staticMetaObject, "DeviceTree", 1, 0, "ConnectionType",
+        QStringLiteral("Cannot create an instance of DeviceTree.ConnectionType"));
+    // The roles of the models, for views that read them by number.
+    qmlRegisterUncreatableMetaObject(Model::staticMetaObject, "DeviceTree", 1, 0, "TreeModel",
+                                     QStringLiteral("Cannot create an instance of DeviceTree.TreeModel"));
+    qRegisterMetaType<Item>();
+    qRegisterMetaType<Folder>();
+    qRegisterMetaType<Device>();
+    qRegisterMetaType<View>();
+    qRegisterMetaType<DeviceChannel>();
+    qRegisterMetaType<ViewChannel>();
+
+    if (!engine)
+        return;
+    for (Model* model : {m_model.get(), static_cast<Model*>(m_searchModel.get()),
+                         static_cast<Model*>(m_wizardSearchModel.get())})
+        model->setScriptEngine(engine);
+    QQmlContext* context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("deviceTreeManager"), this);
+    context->setContextProperty(QStringLiteral("deviceTreeModel"), m_filterProxy.get());
+    context->setContextProperty(QStringLiteral("deviceTreeFolderModel"), m_folderProxy.get());
+    context->setContextProperty(QStringLiteral("deviceTreeViewModel"), m_viewProxy.get());
+    context->setContextProperty(QStringLiteral("deviceTreeSearchModel"), m_searchProxy.get());
+    context->setContextProperty(QStringLiteral("deviceTreeWizardSearchModel"), m_wizardSearchProxy.get());
+}
+
+} // namespace DeviceTree

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "ConfigTree.h"
+#include "Items.h"
+#include "Model.h"
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <memory>
+
+class Config;
+class QQmlEngine;
+
+namespace DeviceTree {
+
+class SearchModel;
+class FilterProxyModel;
+class FolderProxyModel;
+class ViewProxyModel;
+class SearchProxyModel;
+
+// Where a device or a saved view goes to be shown in a video window. The device controller
+// implements it; the manager works without one (nothing is shown then).
+class ItemConnector
+{
+public:
+    virtual ~ItemConnector() = default;
+    virtual void connectDevice(const Device& device, int windowID) = 0;
+    virtual void connectView(const View& view, int windowID) = 0;
+    virtual void disconnectWindow(int windowID) = 0;
+};
+
+// The one owner of the application's device trees: the shown tree with its model and three
+// proxies, the kept copies of the configuration tree and of the last cloud tree, and the two
+// trees of LAN search results with their models and proxies. It switches the shown tree between
+// the configuration and a cloud account, and is the configuration file's tree store.
+class Manager : public QObject, public ConfigTreeStore
+{
+    Q_OBJECT
+
+public:
+    explicit Manager(Config* config, QObject* parent = nullptr);
+    ~Manager() override;
+
+    Q_INVOKABLE DeviceTree::Item createItem() const { return Item(); }
+    Q_INVOKABLE DeviceTree::Device createDevice() const { return Device(); }
+    Q_INVOKABLE DeviceTree::Folder createFolder() const { return Folder(); }
+    Q_INVOKABLE DeviceTree::View createView() const { return View(); }
+    Q_INVOKABLE DeviceTree::ViewChannel createViewChannel() const { return ViewChannel(); }
+    Q_INVOKABLE static QString normalizePath(const QString& path);
+    Q_INVOKABLE bool areViewChannelsSame(const DeviceTree::ViewChannel& channel1,
+                                         const DeviceTree::ViewChannel& channel2) const;
+    Q_INVOKABLE void disconnectItem(int windowID);
+    Q_INVOKABLE void saveRoot();
+    Q_INVOKABLE DeviceTree::RootType::RootEnum getRootType() const { return m_modelRoot.rootType(); }
+    Q_INVOKABLE void getConfigRoot();
+
+    // Registers the tree's QML types and publishes the models on the engine's root context.
+    void registerQml(QQmlEngine* engine);
+
+    // The configuration file's tree: always the configuration tree, also while a cloud tree is shown.
+    QJsonArray toJson() const override;
+    void writeJson(JsonTextWriter& writer) const override;
+    bool importConfigRoot(const QJsonArray& array) override;
+    bool importLegacyRoot(const QString& text) override;
+    bool importConfigRoot(const QString& text) { return importLegacyRoot(text); }
+    bool importCloudRoot(const Root& root);
+    static void copyTree(Item* destination, const Item* source);
+
+    void connectItem(Model* model, const QModelIndex& index, int windowID);
+    void updateConnectedDevice(const Device& device);
+    void setItemConnector(ItemConnector* connector) { m_connector = connector; }
+
+    Model* model() const { return m_model.get(); }
+    SearchModel* searchModel() const { return m_searchModel.get(); }
+    SearchModel* wizardSearchModel() const { return m_wizardSearchModel.get(); }
+    FilterProxyModel* filterProxyModel() const { return m_filterProxy.get(); }
+    FolderProxyModel* folderProxyModel() const { return m_folderProxy.get(); }
+    ViewProxyModel* viewProxyModel() const { return m_viewProxy.get(); }
+    SearchProxyModel* searchProxyModel() const { return m_searchProxy.get(); }
+    SearchProxyModel* wizardSearchProxyModel() const { return m_wizardSearchProxy.get(); }
+    QModelIndex mapToSource(const QModelIndex& filterProxyIndex) const;
+
+    const Root& modelRoot() const { return m_modelRoot; }
+    const Root& configRoot() const { return m_configRoot; }
+    const Root& cloudRoot() const { return m_cloudRoot; }
+
+    // Waits at most `msecs` for device calls the models run on worker threads.
+    bool waitForWork(int msecs);
+
+signals:
+    void rootChanged(DeviceTree::RootType::RootEnum rootType);
+    // The shown tree changed in what config.dat stores (the search trees never ask).
+    void saveRequested();
+
+private:
+    void setDevicePicker(int value);
+
+    Config* m_config;
+    Root m_modelRoot;
+    Root m_searchRoot;
+    Root m_wizardSearchRoot;
+    Root m_configRoot{RootType::Config};
+    Root m_cloudRoot{RootType::Cloud};
+    std::unique_ptr<Model> m_model;
+    std::unique_ptr<SearchModel> m_searchModel;
+    std::unique_ptr<SearchModel> m_wizardSearchModel;
+    std::unique_ptr<FilterProxyModel> m_filterProxy;
+    std::unique_ptr<FolderProxyModel> m_folderProxy;
+    std::unique_ptr<ViewProxyModel> m_viewProxy;
+    std::unique_ptr<SearchProxyModel> m_searchProxy;
+    std::unique_ptr<SearchProxyModel> m_wizardSearchProxy;
+    QPointer<Model> m_connectedModel;
+    QPersistentModelIndex m_connectedIndex;
+    ItemConnector* m_connector = nullptr;
+};
+
+} // namespace DeviceTree

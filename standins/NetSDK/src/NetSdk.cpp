@@ -1,0 +1,326 @@
+// libNetSDK over the stand-ins' client core: each login is a control connection to the device,
+// each live play a media stream with its own delivery thread.
+
+#include "NetSDK.h"
+
+#include "ConfigCommands.h"
+#include "DeviceReplies.h"
+#include "FrameRecord.h"
+#include "LastError.h"
+#include "zstandin/Connection.h"
+#include "zstandin/HandleTable.h"
+#include "zstandin/MediaStream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+using zstandin::RequestStatus;
+using zwire::Millis;
+
+constexpr std::int32_t kDefaultWaitMs = 10000;
+// No wait of the library exceeds this, whatever a caller passes.
+constexpr std::int32_t kLongestWaitMs = 600000;
+
+thread_local std::int32_t tLastError = NETSDK_OK;
+thread_local std::uint64_t tFrameSendTimeNs = 0;
+
+struct Login
+{
+    std::unique_ptr<zstandin::Connection> connection;
+    std::string host;
+    std::uint16_t port = 0;
+    std::string session;
+};
+
+struct Play
+{
+    std::shared_ptr<zstandin::MediaStream> stream;
+    std::int32_t login = 0;
+};
+
+class Library
+{
+public:
+    std::atomic<bool> initialised{false};
+    std::atomic<std::int32_t> connectWaitMs{kDefaultWaitMs};
+    std::atomic<std::int32_t> connectTries{1};
+    zstandin::HandleTable<Login> logins;
+    zstandin::HandleTable<Play> plays;
+};
+
+Library& library()
+{
+    static Library instance;
+    return instance;
+}
+
+template <typename T> T fail(std::int32_t error, T result)
+{
+    tLastError = error;
+    return result;
+}
+
+Millis boundedWait(std::int32_t waitMs)
+{
+    return Millis(waitMs <= 0 ? kDefaultWaitMs : std::min(waitMs, kLongestWaitMs));
+}
+
+std::int32_t errorOf(const zstandin::RequestResult& result)
+{
+    switch (result.status) {
+    case RequestStatus::Timeout:
+        return NETSDK_ERR_TIMEOUT;
+    case RequestStatus::Closed:
+        return NETSDK_ERR_CONNECT;
+    case RequestStatus::Ok:
+        break;
+    }
+    return netsdk::refusalError(result.reply);
+}
+
+// Sends a request of a login; nullopt (last error set) when it failed.
+std::optional<json> ask(std::int32_t loginHandle, json request, std::int32_t waitMs)
+{
+    const auto login = library().logins.find(loginHandle);
+    if (!login)
+        return fail(NETSDK_ERR_NOT_LOGGED_IN, std::nullopt);
+    const auto result = login->connection->request(request, boundedWait(waitMs));
+    if (!result.ok())
+        return fail(errorOf(result), std::nullopt);
+    return result.reply;
+}
+
+} // namespace
+
+void netsdk::setLastError(std::int32_t error)
+{
+    tLastError = error;
+}
+
+static_assert(sizeof(NetsdkDeviceRecord) == 832);
+static_assert(offsetof(NetsdkDeviceRecord, analogChannels) == 288);
+static_assert(offsetof(NetsdkDeviceRecord, digitalChannels) == 324);
+static_assert(offsetof(NetsdkDeviceRecord, deviceKind) == 332);
+static_assert(sizeof(NetsdkClientRecord) == 20);
+
+extern "C" {
+
+int32_t H264_DVR_Init(NetsdkDisconnectCallback, uintptr_t)
+{
+    library().initialised = true;
+    return 1;
+}
+
+bool NetSdk_Cleanup(void)
+{
+    Library& lib = library();
+    if (!lib.initialised.exchange(false))
+        return fail(NETSDK_ERR_NOT_INITIALISED, false);
+    for (auto& play : lib.plays.removeAll())
+        play->stream->stop();
+    for (auto& login : lib.logins.removeAll())
+        login->connection->close();
+    return true;
+}
+
+int32_t NetSdk_GetLastError(void)
+{
+    return tLastError;
+}
+
+bool H264_DVR_SetConnectTime(int32_t waitMs, int32_t tries)
+{
+    if (waitMs <= 0 || tries < 1)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, false);
+    library().connectWaitMs = std::min(waitMs, kLongestWaitMs);
+    library().connectTries = std::min(tries, 10);
+    return true;
+}
+
+int32_t NetSdk_Login(const char* host, uint16_t port, const char* user, const char* password,
+                     NetsdkDeviceRecord* device, int32_t* error, int32_t)
+{
+    auto failed = [error](std::int32_t code) {
+        if (error)
+            *error = code;
+        return fail(code, 0);
+    };
+    Library& lib = library();
+    if (!lib.initialised)
+        return failed(NETSDK_ERR_NOT_INITIALISED);
+    if (!host || !user || !password || !device)
+        return failed(NETSDK_ERR_BAD_ARGUMENT);
+    const Millis wait(lib.connectWaitMs.load());
+    std::unique_ptr<zstandin::Connection> connection;
+    for (int attempt = 0; attempt < lib.connectTries && !connection; ++attempt)
+        connection = zstandin::Connection::open(host, port, wait);
+    if (!connection)
+        return failed(NETSDK_ERR_CONNECT);
+    const auto result = connection->request({{"op", "login"}, {"user", user}, {"password", password}}, wait);
+    if (!result.ok())
+        return failed(errorOf(result));
+    auto login = std::make_shared<Login>();
+    login->host = host;
+    login->port = port;
+    login->session = netsdk::loginSession(result.reply);
+    login->connection = std::move(connection);
+    netsdk::fillDeviceRecord(result.reply, *device);
+    const std::int32_t handle = lib.logins.add(login);
+    if (handle == 0)
+        return failed(NETSDK_ERR_FAILED);
+    if (error)
+        *error = NETSDK_OK;
+    return handle;
+}
+
+int32_t NetSdk_Logout(int32_t loginHandle)
+{
+    Library& lib = library();
+    const auto login = lib.logins.remove(loginHandle);
+    if (!login)
+        return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
+    // The login's plays end with it.
+    for (auto& play : lib.plays.removeIf([loginHandle](const Play& p) { return p.login == loginHandle; }))
+        play->stream->stop();
+    login->connection->request({{"op", "logout"}}, Millis(2000));
+    login->connection->close();
+    return 1;
+}
+
+int32_t H264_DVR_GetDevConfig(int32_t login, uint32_t command, int32_t, void* buffer, uint32_t size,
+                              uint32_t* returned, int32_t waitMs)
+{
+    const netsdk::ConfigCommand* entry = netsdk::findConfigCommand(command);
+    if (!library().logins.find(login))
+        return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
+    if (!entry)
+        return fail(NETSDK_ERR_UNSUPPORTED, 0);
+    if (!buffer || size < entry->size)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, 0);
+    const auto reply = ask(login, {{"op", "settings.get"}, {"section", entry->section}}, waitMs);
+    if (!reply)
+        return 0;
+    entry->read(reply->value("value", json()), static_cast<std::uint8_t*>(buffer));
+    if (returned)
+        *returned = entry->size;
+    return 1;
+}
+
+int32_t H264_DVR_SetDevConfig(int32_t login, uint32_t command, int32_t, const void* buffer, uint32_t size,
+                              int32_t waitMs)
+{
+    const netsdk::ConfigCommand* entry = netsdk::findConfigCommand(command);
+    if (!library().logins.find(login))
+        return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
+    if (!entry || !entry->write)
+        return fail(NETSDK_ERR_UNSUPPORTED, 0);
+    if (!buffer || size < entry->size)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, 0);
+    auto current = ask(login, {{"op", "settings.get"}, {"section", entry->section}}, waitMs);
+    if (!current)
+        return 0;
+    json section = current->value("value", json());
+    entry->write(static_cast<const std::uint8_t*>(buffer), section);
+    if (!ask(login, {{"op", "settings.set"}, {"section", entry->section}, {"value", section}}, waitMs))
+        return 0;
+    return 1;
+}
+
+int32_t NetSdk_RealPlay(int32_t loginHandle, const NetsdkClientRecord* request)
+{
+    Library& lib = library();
+    const auto login = lib.logins.find(loginHandle);
+    if (!login)
+        return fail(NETSDK_ERR_NOT_LOGGED_IN, -1);
+    if (!request)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, -1);
+    const json open{{"op", "stream.open"},
+                    {"session", login->session},
+                    {"channel", request->channel},
+                    {"stream", request->stream == 0 ? "main" : "sub"},
+                    {"kind", "live"}};
+    auto opened =
+        zstandin::MediaStream::open(login->host, login->port, open, Millis(lib.connectWaitMs.load()));
+    if (!opened.stream) {
+        if (!opened.reply.is_null())
+            return fail(netsdk::refusalError(opened.reply), -1);
+        return fail(opened.timedOut ? NETSDK_ERR_TIMEOUT : NETSDK_ERR_CONNECT, -1);
+    }
+    auto play = std::make_shared<Play>();
+    play->stream = std::move(opened.stream);
+    play->login = loginHandle;
+    const std::int32_t handle = lib.plays.add(play);
+    if (handle == 0) {
+        play->stream->stop();
+        return fail(NETSDK_ERR_FAILED, -1);
+    }
+    return handle;
+}
+
+bool NetSdk_StopRealPlay(int32_t playHandle, int32_t)
+{
+    const auto play = library().plays.remove(playHandle);
+    if (!play)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, false);
+    play->stream->stop();
+    return true;
+}
+
+bool NetSdk_SetRealDataCallback(int32_t playHandle, NetsdkDataCallback callback, uintptr_t user)
+{
+    const auto play = library().plays.find(playHandle);
+    if (!play || !callback)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, false);
+    play->stream->setFrameHandler([playHandle, callback, user](const zstandin::MediaFrame& frame) {
+        const NetsdkFrameRecord record = netsdk::toFrameRecord(frame);
+        tFrameSendTimeNs = frame.header.sendTimeNs;
+        callback(playHandle, &record, user);
+        tFrameSendTimeNs = 0;
+    });
+    return true;
+}
+
+bool NetSdk_DelRealDataCallback(int32_t playHandle, NetsdkDataCallback, uintptr_t)
+{
+    const auto play = library().plays.find(playHandle);
+    if (!play)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, false);
+    play->stream->clearFrameHandler();
+    return true;
+}
+
+bool NetSdk_PTZControl(int32_t login, int32_t channel, int32_t command, uint8_t stop, uint8_t speed)
+{
+    if (command < 0 || command > 11)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, false);
+    return ask(login,
+               {{"op", "ptz"},
+                {"channel", channel},
+                {"command", command},
+                {"stop", stop != 0},
+                {"speed", speed}},
+               kDefaultWaitMs)
+        .has_value();
+}
+
+bool NetSdk_ControlDevice(int32_t login, int32_t type, int32_t waitMs)
+{
+    if (type != 0)
+        return fail(NETSDK_ERR_UNSUPPORTED, false);
+    return ask(login, {{"op", "control"}, {"action", "reboot"}}, waitMs).has_value();
+}
+
+uint64_t NetSdk_CurrentFrameSendTimeNs(void)
+{
+    return tFrameSendTimeNs;
+}
+
+} // extern "C"

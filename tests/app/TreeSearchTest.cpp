@@ -1,0 +1,390 @@
+// The tree's device calls end to end: the LAN search of the simulated demo site through the
+// search model, the login and reachability tests, and the channels of a recorder.
+#include "DeviceTree/Manager.h"
+#include "DeviceTree/SearchModel.h"
+#include "DeviceTree/SearchProxyModel.h"
+#include "SiteFixture.h"
+#include "backend/BackendFactory.h"
+#include "backend/BaseSdkInterface.h"
+#include "platform/Pinger.h"
+#include "support/TreeFixture.h"
+#include "zsim/discovery/DiscoveryService.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QThread>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <zsdk/zsdk.h>
+
+namespace {
+
+using namespace DeviceTree;
+using nlohmann::json;
+
+// Answers for the addresses it was told; every other address stays silent.
+class FakePinger : public platform::Pinger
+{
+public:
+    bool ping(const std::string& address, int timeoutMs) const override
+    {
+        std::lock_guard lock(m_mutex);
+        m_asked.push_back({address, timeoutMs});
+        return m_alive.count(address) > 0;
+    }
+    void setAlive(const std::string& address) { m_alive.insert(address); }
+    std::vector<std::pair<std::string, int>> asked() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    std::set<std::string> m_alive;
+    mutable std::mutex m_mutex;
+    mutable std::vector<std::pair<std::string, int>> m_asked;
+};
+
+// Turns the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int msecs = 20000)
+{
+    const QDeadlineTimer deadline(msecs);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+json demoSite()
+{
+    std::ifstream file(ZSIM_DEMO_SITE);
+    json site = json::parse(file);
+    site["discovery"] = {{"port", 0}};
+    site.erase("cloud");
+    site.erase("firmware");
+    return site;
+}
+
+class TreeSearch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto* discovery =
+            dynamic_cast<zsim::discovery::DiscoveryService*>(m_site.site().service("discovery"));
+        ASSERT_NE(discovery, nullptr);
+        setenv("ZENTRAVO_DISCOVERY", discovery->address().c_str(), 1);
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        ZSDK_setTimeout(ZSDK_TIMEOUT_VENDOR_SEARCH, 1000, nullptr);
+        m_model = std::make_unique<SearchModel>(nullptr, &m_root, m_pinger, [] { return 1500; });
+        m_proxy = std::make_unique<SearchProxyModel>(m_model.get());
+        for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(m_model.get()),
+                                          static_cast<QAbstractItemModel*>(m_proxy.get())})
+            m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                model, QAbstractItemModelTester::FailureReportingMode::Warning));
+    }
+    void TearDown() override
+    {
+        m_testers.clear();
+        m_proxy.reset();
+        m_model.reset();
+        ZSDK_cleanup(nullptr);
+        EXPECT_TRUE(m_failures.lines().isEmpty()) << m_failures.lines().join('\n').toStdString();
+    }
+
+    // Runs one search with the pairs and waits for its end.
+    void search(const QVariantList& credentials)
+    {
+        QSignalSpy finished(m_model.get(), &SearchModel::searchFinished);
+        m_model->startSearch(credentials);
+        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }));
+    }
+
+    const Device* found(const std::string& id)
+    {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const auto* device = static_cast<const Device*>(m_model->itemFromIndex(m_model->index(row, 0)));
+            if (device->address.toStdString() == m_site.host(id))
+                return device;
+        }
+        return nullptr;
+    }
+
+    treetest::TesterFailures m_failures;
+    zsim::testing::RunningSite m_site{demoSite(), {zsim::discovery::makeDiscoveryService}};
+    FakePinger m_pinger;
+    Root m_root;
+    std::unique_ptr<SearchModel> m_model;
+    std::unique_ptr<SearchProxyModel> m_proxy;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+};
+
+TEST_F(TreeSearch, ListsTheDemoDevicesWithTheirAddressesAndMacs)
+{
+    QSignalSpy proxyFound(m_proxy.get(), &SearchProxyModel::deviceFound);
+    search({QVariantList{"admin", "demo1234"}, QVariantList{"a", "b", "c"}, QVariant(5)});
+    EXPECT_EQ(m_model->credentials().size(), 1) << "only two-entry pairs are kept";
+    ASSERT_EQ(m_model->rowCount(), 2);
+    EXPECT_EQ(proxyFound.count(), 2);
+    struct Expected
+    {
+        const char* id;
+        const char* mac;
+        DeviceType::Enum type;
+    };
+    const Expected devices[] = {{"recorder1", "00:12:41:5A:00:01", DeviceType::DVR},
+                                {"camera1", "00:12:41:5A:00:02", DeviceType::IPC}};
+    for (const Expected& e : devices) {
+        const Device* device = found(e.id);
+        ASSERT_NE(device, nullptr) << e.id;
+        EXPECT_EQ(device->mac, e.mac) << e.id;
+        EXPECT_EQ(device->udid, UDID::NETSDK) << e.id;
+        EXPECT_EQ(device->deviceType, e.type) << e.id;
+        EXPECT_EQ(device->connectionType, ConnectionType::IP) << e.id;
+        EXPECT_EQ(device->mediaPort, m_site.port(e.id)) << e.id;
+        EXPECT_TRUE(device->login.isEmpty()) << e.id;
+    }
+    // The MAC travels with the device values QML gets and gives back.
+    EXPECT_EQ(m_model->itemAsDevice(m_model->index(0, 0)).mac.size(), 17);
+}
+
+TEST_F(TreeSearch, LoginTestMarksTheDeviceWithAnotherPassword)
+{
+    search({QVariantList{"admin", "wrong"}, QVariantList{"admin", "demo1234"}});
+    ASSERT_EQ(m_model->rowCount(), 2);
+    m_proxy->testLoginAll();
+    EXPECT_TRUE(m_model->isBusy()) << "the logins run off the GUI thread";
+    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }, 60000));
+    const Device* recorder = found("recorder1");
+    const Device* camera = found("camera1");
+    ASSERT_TRUE(recorder && camera);
+    EXPECT_TRUE(recorder->loginValid);
+    EXPECT_EQ(recorder->password, "demo1234") << "the pair that worked";
+    EXPECT_FALSE(camera->loginValid);
+    EXPECT_EQ(camera->password, "demo1234") << "the last pair tried";
+
+    // A device with its own pair is tried with that pair only.
+    Device withOwnPair = *camera;
+    withOwnPair.login = "admin";
+    withOwnPair.password = "cam12345";
+    const QModelIndex cameraIndex = m_model->index(camera->row(), 0);
+    m_model->setDevice(withOwnPair, cameraIndex);
+    m_model->testLogin(cameraIndex);
+    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }, 60000));
+    EXPECT_TRUE(found("camera1")->loginValid);
+}
+
+TEST_F(TreeSearch, ConnectionTestOfTheVisibleDevices)
+{
+    search({});
+    ASSERT_EQ(m_model->rowCount(), 2);
+    m_pinger.setAlive(m_site.host("recorder1"));
+    m_model->setChecked(m_model->index(found("recorder1")->row(), 0), true);
+    m_proxy->setFilterCheckedItems(true);
+    m_proxy->testConnectionAll();
+    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }));
+    ASSERT_EQ(m_pinger.asked().size(), 1u) << "only the checked device is tested";
+    EXPECT_EQ(m_pinger.asked()[0].second, 2000);
+    EXPECT_TRUE(found("recorder1")->connValid);
+
+    m_proxy->setFilterCheckedItems(false);
+    m_proxy->testConnectionAll();
+    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }));
+    EXPECT_EQ(m_pinger.asked().size(), 3u);
+    EXPECT_FALSE(found("camera1")->connValid);
+    EXPECT_TRUE(found("recorder1")->connValid);
+
+    // Without pairs a device without its own tries nothing.
+    m_model->testLoginAll();
+    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }));
+    EXPECT_TRUE(found("camera1")->loginValid);
+    EXPECT_TRUE(found("camera1")->login.isEmpty());
+}
+
+TEST_F(TreeSearch, OverlappingSearchesNeverMixTheirResults)
+{
+    QSignalSpy finished(m_model.get(), &SearchModel::searchFinished);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    m_model->startSearch({QVariant(QVariantList{"first", "pair"})});
+    // The first search reports (into the queue) before the second begins; nothing of it is
+    // delivered until after the second's reset.
+    QThread::msleep(800);
+    m_model->startSearch({QVariant(QVariantList{"admin", "demo1234"})});
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }));
+    // Let whatever the first search still sends arrive.
+    waitFor([] { return false; }, 1500);
+    EXPECT_EQ(m_model->rowCount(), 2) << "each device once";
+    int complete = 0;
+    for (const auto& args : finished)
+        complete += args.at(0).toBool() ? 1 : 0;
+    EXPECT_EQ(complete, 1) << "one end reported, the newest search's";
+    EXPECT_EQ(reset.count(), 2);
+    ASSERT_EQ(m_model->credentials().size(), 1);
+    EXPECT_EQ(m_model->credentials().first().first, "admin");
+}
+
+TEST_F(TreeSearch, EmptyModelTestsNothing)
+{
+    m_model->testConnectionAll();
+    m_model->testLoginAll();
+    m_model->testConnection(QModelIndex());
+    EXPECT_FALSE(m_model->isBusy());
+    EXPECT_TRUE(m_pinger.asked().empty());
+}
+
+// ---- the channels of a recorder, over a scripted backend
+
+constexpr int32_t scriptedProtocol = 4;
+
+struct ScriptedDevice
+{
+    int deviceType = 1;
+    int totalChannels = 4;
+    std::vector<std::string> names{"Door", "Yard"};
+    std::atomic<int> logins{0};
+};
+
+ScriptedDevice scripted;
+
+class ScriptedBackend : public BaseSdkInterface
+{
+public:
+    bool login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result) override
+    {
+        ++scripted.logins;
+        if (info->password != "right") {
+            if (result)
+                *result = ZSDK_Result{ZSDK_ERR_BAD_CREDENTIALS, 0, 0};
+            return false;
+        }
+        cachedDeviceInfo_.deviceType = scripted.deviceType;
+        cachedDeviceInfo_.totalChannels = scripted.totalChannels;
+        if (result)
+            *result = ZSDK_Result{};
+        return true;
+    }
+    bool getSupported(int32_t) override { return false; }
+    // Nothing plays on this device.
+    bool doLiveVideoStop(LivePlayInfo*, ZSDK_Result*) override { return false; }
+    bool doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result*) override { return false; }
+    bool doArchiveVideoStopExport(ExportInfo*, ZSDK_Result*) override { return false; }
+    bool getChannelsInfo(std::vector<std::string>* names, ZSDK_Result* result) override
+    {
+        *names = scripted.names;
+        if (result)
+            *result = ZSDK_Result{};
+        return true;
+    }
+};
+
+struct ChannelCase
+{
+    const char* name;
+    DeviceType::Enum storedType;
+    int reportedType;
+    const char* password;
+    const char* expectedTree;
+    DeviceType::Enum expectedType;
+    int expectedLogins;
+    int storedUdid = scriptedProtocol;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeviceChannels : public testing::TestWithParam<ChannelCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        zsdk::setBackendFactory(scriptedProtocol, [] { return std::make_unique<ScriptedBackend>(); });
+        scripted.logins = 0;
+    }
+    void TearDown() override
+    {
+        zsdk::setBackendFactory(scriptedProtocol, {});
+        ZSDK_cleanup(nullptr);
+        EXPECT_TRUE(m_failures.lines().isEmpty()) << m_failures.lines().join('\n').toStdString();
+    }
+    treetest::TesterFailures m_failures;
+};
+
+TEST_P(DeviceChannels, FillAsTheTableSays)
+{
+    const ChannelCase& c = GetParam();
+    scripted.deviceType = c.reportedType;
+    Manager manager(nullptr);
+    QAbstractItemModelTester tester(manager.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester viewTester(manager.viewProxyModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_TRUE(manager.importConfigRoot(QJsonArray()));
+    Device device;
+    device.setName("rec");
+    device.udid = static_cast<UDID::Enum>(c.storedUdid);
+    device.deviceType = c.storedType;
+    device.connectionType = ConnectionType::IP;
+    device.address = "127.0.0.1";
+    device.mediaPort = 1;
+    device.login = "admin";
+    device.password = c.password;
+    Model& model = *manager.model();
+    const QModelIndex index = model.appendDevice(device);
+    QSignalSpy updated(&model, &Model::deviceChannelsUpdated);
+    model.updateDeviceChannels(index);
+    waitFor([&] { return !model.isBusy(); });
+    EXPECT_EQ(treetest::describe(*manager.viewProxyModel()), c.expectedTree);
+    EXPECT_EQ(model.itemAsDevice(index).deviceType, c.expectedType);
+    if (c.expectedLogins > 0 && std::string(c.password) == "right") {
+        EXPECT_EQ(model.itemAsDevice(index).udid, scriptedProtocol) << "the protocol the login used";
+    }
+    EXPECT_EQ(scripted.logins.load(), c.expectedLogins);
+    EXPECT_EQ(updated.count(), c.expectedLogins > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeSearch, DeviceChannels,
+    testing::Values(ChannelCase{"RecorderWithFewerNames", DeviceType::Unknown, 1, "right",
+                                "D:rec(C:Door,C:Yard,C:<channel 3>,C:<channel 4>)", DeviceType::DVR, 1},
+                    ChannelCase{"ReportedCameraGetsNoChannels", DeviceType::Unknown, 2, "right", "D:rec",
+                                DeviceType::IPC, 1},
+                    ChannelCase{"StoredCameraIsLeftAlone", DeviceType::IPC, 1, "right", "D:rec",
+                                DeviceType::IPC, 0},
+                    ChannelCase{"UnknownProtocolIsDetected", DeviceType::Unknown, 1, "right",
+                                "D:rec(C:Door,C:Yard,C:<channel 3>,C:<channel 4>)", DeviceType::DVR, 1, 0},
+                    ChannelCase{"FailedLoginChangesNothing", DeviceType::Unknown, 1, "wrong", "D:rec",
+                                DeviceType::Unknown, 1}));
+
+TEST(TreeDeviceCalls, RemovedDeviceDropsItsLateAnswer)
+{
+    ASSERT_TRUE(ZSDK_init(nullptr));
+    zsdk::setBackendFactory(scriptedProtocol, [] { return std::make_unique<ScriptedBackend>(); });
+    Manager manager(nullptr);
+    ASSERT_TRUE(manager.importConfigRoot(QJsonArray()));
+    Device device;
+    device.udid = static_cast<UDID::Enum>(scriptedProtocol);
+    device.address = "127.0.0.1";
+    device.password = "right";
+    Model& model = *manager.model();
+    const QModelIndex index = model.appendDevice(device);
+    model.updateDeviceChannels(index);
+    model.removeItem(index);
+    waitFor([&] { return !model.isBusy(); });
+    EXPECT_EQ(model.rowCount(), 0);
+    zsdk::setBackendFactory(scriptedProtocol, {});
+    ZSDK_cleanup(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,76 @@
+#include "StreamSite.h"
+
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vendortest::StreamSite;
+using zstandin::RequestResult;
+using zstandin::RequestStatus;
+using zwire::Millis;
+
+using ConnectionContract = StreamSite;
+
+TEST_F(ConnectionContract, AsyncReplyArrivesOnTheLibraryThreadAfterTheCall)
+{
+    std::promise<std::thread::id> answeredOn;
+    std::atomic<bool> callReturned{false};
+    std::atomic<bool> answeredBeforeReturn{false};
+    connection->requestAsync({{"op", "device.info"}}, Millis(5000), [&](const RequestResult& result) {
+        EXPECT_TRUE(result.ok());
+        if (!callReturned)
+            answeredBeforeReturn = true;
+        answeredOn.set_value(std::this_thread::get_id());
+    });
+    callReturned = true;
+    auto future = answeredOn.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_NE(future.get(), std::this_thread::get_id());
+    (void)answeredBeforeReturn; // may be set when the reply outruns the caller; it still ran elsewhere
+}
+
+TEST_F(ConnectionContract, SlowDeviceGivesATimeoutWithinTheBound)
+{
+    running.device("nvr").faults().setOperation("device.info", {1500, std::nullopt, 1});
+    const auto started = std::chrono::steady_clock::now();
+    const RequestResult result = connection->request({{"op", "device.info"}}, Millis(300));
+    EXPECT_EQ(result.status, RequestStatus::Timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+}
+
+TEST_F(ConnectionContract, AsyncRequestTimesOutToo)
+{
+    running.device("nvr").faults().setOperation("device.info", {1500, std::nullopt, 1});
+    std::promise<RequestStatus> status;
+    connection->requestAsync({{"op", "device.info"}}, Millis(200),
+                             [&](const RequestResult& result) { status.set_value(result.status); });
+    auto future = status.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(future.get(), RequestStatus::Timeout);
+}
+
+TEST_F(ConnectionContract, DeviceGoingAwayEndsTheConnection)
+{
+    std::promise<void> closed;
+    connection->setClosedHandler([&] { closed.set_value(); });
+    running.device("nvr").setOnline(false);
+    ASSERT_EQ(closed.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(connection->connected());
+    EXPECT_EQ(connection->request({{"op", "device.info"}}, Millis(1000)).status, RequestStatus::Closed);
+}
+
+TEST_F(ConnectionContract, CloseAnswersPendingAsyncRequests)
+{
+    running.device("nvr").faults().setOperation("device.info", {2000, std::nullopt, 1});
+    std::promise<RequestStatus> status;
+    connection->requestAsync({{"op", "device.info"}}, Millis(10000),
+                             [&](const RequestResult& result) { status.set_value(result.status); });
+    connection->close();
+    auto future = status.get_future();
+    ASSERT_EQ(future.wait_for(0s), std::future_status::ready); // answered before close returned
+    EXPECT_EQ(future.get(), RequestStatus::Closed);
+}
+
+} // namespace

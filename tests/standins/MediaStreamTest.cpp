@@ -1,0 +1,181 @@
+#include "zstandin/MediaStream.h"
+
+#include "StreamSite.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vendortest::StreamSite;
+using zstandin::MediaFrame;
+using zstandin::MediaStream;
+using zstandin::StreamEnd;
+using zwire::Millis;
+namespace wire = zwire;
+
+class MediaStreamContract : public StreamSite
+{
+protected:
+    std::shared_ptr<MediaStream> open(int channel = 0)
+    {
+        auto opened = MediaStream::open(host(), port(), openRequest(channel), Millis(5000));
+        EXPECT_TRUE(opened.stream) << opened.reply.dump();
+        return opened.stream;
+    }
+
+    template <typename Predicate>
+    static bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 5s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!predicate()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+};
+
+TEST_F(MediaStreamContract, StopWaitsForARunningHandlerAndNoCallFollows)
+{
+    auto stream = open();
+    std::atomic<int> inside{0}, calls{0};
+    std::atomic<bool> stopped{false}, calledAfterStop{false};
+    stream->setFrameHandler([&](const MediaFrame&) {
+        ++inside;
+        if (stopped)
+            calledAfterStop = true;
+        std::this_thread::sleep_for(30ms); // a slow consumer
+        ++calls;
+        --inside;
+    });
+    ASSERT_TRUE(waitFor([&] { return inside.load() == 1; }));
+    stream->stop();
+    EXPECT_EQ(inside.load(), 0); // the running call had ended when stop returned
+    stopped = true;
+    const int callsAtStop = calls;
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(calls.load(), callsAtStop);
+    EXPECT_FALSE(calledAfterStop);
+}
+
+TEST_F(MediaStreamContract, StopFromInsideTheHandlerReturnsAtOnce)
+{
+    auto stream = open();
+    std::atomic<int> calls{0};
+    std::promise<void> stopReturned;
+    std::weak_ptr<MediaStream> weak = stream;
+    stream->setFrameHandler([&, weak](const MediaFrame&) {
+        if (++calls == 3) {
+            if (auto self = weak.lock())
+                self->stop();
+            stopReturned.set_value();
+        }
+    });
+    stream.reset(); // the delivery thread keeps the stream alive while it runs
+    ASSERT_EQ(stopReturned.get_future().wait_for(5s), std::future_status::ready);
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(calls.load(), 3);
+}
+
+TEST_F(MediaStreamContract, ClearingTheHandlerWaitsAndEndsDelivery)
+{
+    auto stream = open();
+    std::atomic<int> inside{0}, calls{0};
+    stream->setFrameHandler([&](const MediaFrame&) {
+        ++inside;
+        std::this_thread::sleep_for(20ms);
+        ++calls;
+        --inside;
+    });
+    ASSERT_TRUE(waitFor([&] { return inside.load() == 1; }));
+    stream->clearFrameHandler();
+    EXPECT_EQ(inside.load(), 0);
+    const int callsAtClear = calls;
+    std::this_thread::sleep_for(120ms);
+    EXPECT_EQ(calls.load(), callsAtClear);
+    stream->stop();
+}
+
+TEST_F(MediaStreamContract, PauseAndResumeFromInsideTheHandlerDoNotWait)
+{
+    auto stream = open();
+    std::atomic<int> calls{0};
+    std::atomic<bool> paused{false}, resumed{false};
+    stream->setFrameHandler([&](const MediaFrame& frame) {
+        if (frame.header.mediaKind != wire::MediaKind::Video)
+            return;
+        if (++calls == 2) {
+            EXPECT_TRUE(stream->pause());
+            paused = true;
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return paused.load(); }));
+    std::this_thread::sleep_for(200ms);
+    const int whilePaused = calls;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(calls.load() - whilePaused, 1); // at most one frame was already on its way
+    EXPECT_TRUE(stream->resume());
+    resumed = true;
+    EXPECT_TRUE(waitFor([&] { return calls.load() > whilePaused + 3; }));
+    stream->stop();
+}
+
+TEST_F(MediaStreamContract, FramesBeforeAHandlerAreDropped)
+{
+    auto stream = open();
+    ASSERT_TRUE(waitFor([&] { return stream->framesReceived() >= 5; }));
+    std::atomic<std::uint32_t> firstSequence{UINT32_MAX};
+    stream->setFrameHandler([&](const MediaFrame& frame) {
+        std::uint32_t expected = UINT32_MAX;
+        firstSequence.compare_exchange_strong(expected, frame.header.sequence);
+    });
+    ASSERT_TRUE(waitFor([&] { return firstSequence.load() != UINT32_MAX; }));
+    EXPECT_GE(firstSequence.load(), 5u);
+    stream->stop();
+}
+
+TEST_F(MediaStreamContract, DeviceGoingOfflineEndsTheStream)
+{
+    auto stream = open();
+    std::promise<StreamEnd> ended;
+    std::atomic<int> frames{0};
+    stream->setEndHandler([&](StreamEnd end) { ended.set_value(end); });
+    stream->setFrameHandler([&](const MediaFrame&) { ++frames; });
+    ASSERT_TRUE(waitFor([&] { return frames.load() > 3; }));
+    running.device("nvr").setOnline(false);
+    auto future = ended.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(future.get(), StreamEnd::DeviceClosed);
+    EXPECT_FALSE(stream->running());
+    stream->stop(); // stopping an ended stream is harmless
+}
+
+TEST_F(MediaStreamContract, CutAfterFramesFault)
+{
+    running.device("nvr").faults().setStream({7, 0});
+    auto stream = open(1); // channel 2 has no audio: only video frames
+    std::atomic<int> frames{0};
+    std::promise<StreamEnd> ended;
+    stream->setEndHandler([&](StreamEnd end) { ended.set_value(end); });
+    stream->setFrameHandler([&](const MediaFrame&) { ++frames; });
+    auto future = ended.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(future.get(), StreamEnd::DeviceClosed);
+    EXPECT_LE(frames.load(), 7); // those sent before the handler was set are dropped
+    EXPECT_EQ(stream->framesReceived(), 7u);
+    stream->stop();
+}
+
+TEST_F(MediaStreamContract, RefusedOpenGivesTheDevicesAnswer)
+{
+    auto request = openRequest(9);
+    auto opened = MediaStream::open(host(), port(), request, Millis(5000));
+    EXPECT_FALSE(opened.stream);
+    EXPECT_EQ(opened.reply.value("error", ""), "bad_channel");
+}
+
+} // namespace
