@@ -1,5 +1,6 @@
 // The LAN search answer: a device description text read into a search record.
 #include "FuzzSupport.h"
+#include "core/Json.h"
 #include "core/Log.h"
 #include "search/DeviceDescription.h"
 
@@ -15,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZSDK_Search_DeviceInfo record;
     record.model = "untouched";
     ZSDK_Result result{ZSDK_ERR_FAILED, 0, 0};
-    const bool read = zsdk::search::parseDeviceJSON(fuzz::text(data, size), record, &result);
+    const std::string text = fuzz::text(data, size);
+    // Valid JSON has no trailing comma: the repair must leave it alone, strings above all.
+    if (zsdk::json::parse(text))
+        fuzz::require(zsdk::search::repairTrailingCommas(text) == text,
+                      "the repair leaves valid JSON as it is");
+    const bool read = zsdk::search::parseDeviceJSON(text, record, &result);
     fuzz::require(read == (result.code == ZSDK_OK), "success and code agree");
     if (read) {
         fuzz::require(!record.mac.empty() && !record.ip.empty(), "a read device has its addresses");

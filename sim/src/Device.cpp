@@ -1,7 +1,9 @@
 #include "zsim/Device.h"
 
-#include "zsim/Families.h"
+#include "DeviceInternal.h"
+#include "zwire/Families.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -14,42 +16,11 @@ using zwire::Socket;
 namespace wire = zwire;
 using Clock = std::chrono::steady_clock;
 
-struct Device::Worker
-{
-    Socket socket;
-    std::thread thread;
-    std::atomic<bool> done{false};
-};
-
-namespace {
-
-constexpr Millis kIdlePoll{200};
-constexpr Millis kSendTimeout{2000};
-
-json failure(const std::string& error, std::optional<int> vendorError = std::nullopt)
-{
-    json reply{{"ok", false}, {"error", error}};
-    if (vendorError)
-        reply["vendorError"] = *vendorError;
-    return reply;
-}
-
-bool sendJson(const Socket& socket, wire::Kind kind, std::uint32_t id, const json& body)
-{
-    return socket.sendAll(wire::encodeJson(kind, id, body), kSendTimeout) == IoResult::Ok;
-}
-
-// Speed levels as the devices take them: n > 0 plays n + 1 times as fast, n < 0 1 - n times slower.
-double speedFactor(int level)
-{
-    return level >= 0 ? 1.0 + level : 1.0 / (1 - level);
-}
-
-} // namespace
+using namespace detail;
 
 Device::Device(DeviceConfig config, MediaLibrary& media)
     : config_(std::move(config)), media_(media), sections_(initialSections(config_)),
-      credentials_(config_.credentials), port_(config_.port)
+      credentials_(config_.credentials), firmware_(config_.firmware), port_(config_.port)
 {}
 
 Device::~Device()
@@ -176,8 +147,15 @@ void Device::serve(Worker& worker)
     auto request = wire::decodeJson(first.payload.data(), first.payload.size());
     if (!request)
         return;
-    if (request->value("op", "") == "stream.open")
+    const std::string op = request->value("op", "");
+    if (op == "stream.open" && request->contains("begin"))
+        serveArchive(worker, *request, first.header.id, false);
+    else if (op == "stream.open")
         serveStream(worker, *request, first.header.id);
+    else if (op == "archive.download")
+        serveArchive(worker, *request, first.header.id, true);
+    else if (op == "firmware.upload")
+        serveUpgrade(worker, *request, first.header.id);
     else
         serveSession(worker, first);
 }
@@ -186,13 +164,17 @@ void Device::serveSession(Worker& worker, const zwire::Message& first)
 {
     std::string session;
     zwire::Message message = first;
+    // Progress of a long operation goes out as events before its reply.
+    const EventSink event = [&worker](const json& body) {
+        sendJson(worker.socket, wire::Kind::Event, 0, body);
+    };
     for (;;) {
         if (message.header.kind == wire::Kind::Request) {
             const auto request = wire::decodeJson(message.payload.data(), message.payload.size());
             if (!request)
                 break;
             const std::string op = request->value("op", "");
-            json reply = handle(op, *request, session);
+            json reply = handle(op, *request, session, event);
             if (!sendJson(worker.socket, wire::Kind::Reply, message.header.id, reply))
                 break;
             if (op == "control" && reply.value("ok", false) && request->value("action", "") == "reboot")
@@ -213,7 +195,7 @@ void Device::serveSession(Worker& worker, const zwire::Message& first)
     }
 }
 
-json Device::handle(const std::string& op, const json& request, std::string& session)
+json Device::handle(const std::string& op, const json& request, std::string& session, const EventSink& event)
 {
     if (auto fault = faults_.take(op)) {
         if (fault->delayMs > 0)
@@ -230,19 +212,22 @@ json Device::handle(const std::string& op, const json& request, std::string& ses
             return {{"ok", true}};
         if (op == "device.info")
             return {{"ok", true}, {"device", deviceInfo()}};
+        if (op == "archive.search")
+            return archiveSearch(request);
+        if (auto reply = handleMaintenance(op, request, event))
+            return *reply;
+        if (op == "settings.set") {
+            const std::string section = request.value("section", "");
+            if (!request.contains("value"))
+                return failure("no_section");
+            return setSettings(section, request["value"]);
+        }
         std::lock_guard lock(stateMutex_);
         if (op == "settings.get") {
             const std::string section = request.value("section", "");
             if (!sections_.contains(section))
                 return failure("no_section");
             return {{"ok", true}, {"value", sections_[section]}};
-        }
-        if (op == "settings.set") {
-            const std::string section = request.value("section", "");
-            if (!sections_.contains(section) || !request.contains("value"))
-                return failure("no_section");
-            sections_[section] = request["value"];
-            return {{"ok", true}};
         }
         if (op == "ptz") {
             const int channel = request.value("channel", -1);
@@ -259,7 +244,12 @@ json Device::handle(const std::string& op, const json& request, std::string& ses
             if (action == "reboot")
                 return {{"ok", true}};
             if (action == "reset") {
+                // The disks keep what they recorded; everything else returns to the factory state.
+                const json since = sections_["archive"].value("since", json());
                 sections_ = initialSections(config_);
+                if (!since.is_null())
+                    sections_["archive"]["since"] = since;
+                restartNeeded_ = false;
                 credentials_ = config_.factoryCredentials;
                 sections_["users"] =
                     json::array({{{"user", credentials_.user}, {"password", credentials_.password}}});
@@ -301,7 +291,7 @@ json Device::deviceInfo() const
             {"protocol", config_.protocol},
             {"kind", config_.kind},
             {"model", config_.model},
-            {"firmware", config_.firmware},
+            {"firmware", firmware_},
             {"mac", config_.mac},
             {"analogChannels", config_.analogChannels},
             {"digitalChannels", config_.digitalChannels},
@@ -311,147 +301,18 @@ json Device::deviceInfo() const
 
 std::int64_t Device::deviceTimeUs() const
 {
-    std::int64_t shiftSeconds = 0;
-    {
-        std::lock_guard lock(stateMutex_);
-        const json& time = sections_["time"];
-        if (time.is_object())
-            shiftSeconds = time.value("offsetSeconds", 0) + 60ll * time.value("zoneMinutes", 0);
-    }
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::microseconds>(now).count() + shiftSeconds * 1000000;
+    std::lock_guard lock(stateMutex_);
+    return deviceTimeUsLocked();
 }
 
-void Device::serveStream(Worker& worker, const json& request, std::uint32_t requestId)
+std::int64_t Device::deviceTimeUsLocked() const
 {
-    if (auto fault = faults_.take("stream.open")) {
-        if (fault->delayMs > 0)
-            std::this_thread::sleep_for(Millis(fault->delayMs));
-        if (fault->vendorError) {
-            sendJson(worker.socket, wire::Kind::Reply, requestId, failure("vendor", fault->vendorError));
-            return;
-        }
-    }
-    const int channel = request.value("channel", -1);
-    const int streamIndex = request.value("stream", "main") == "sub" ? 1 : 0;
-    std::uint32_t streamId = 0;
-    {
-        std::lock_guard lock(stateMutex_);
-        if (!sessions_.count(request.value("session", ""))) {
-            sendJson(worker.socket, wire::Kind::Reply, requestId, failure("not_logged_in"));
-            return;
-        }
-        if (channel < 0 || channel >= static_cast<int>(loops_.size())) {
-            sendJson(worker.socket, wire::Kind::Reply, requestId, failure("bad_channel"));
-            return;
-        }
-        streamId = nextStreamId_++;
-    }
-    const std::shared_ptr<const MediaLoop> video = loops_[channel][streamIndex];
-    const std::shared_ptr<const MediaLoop> audio = config_.channels[channel].audio ? audioLoop_ : nullptr;
-    const json opened{{"ok", true},
-                      {"stream", streamId},
-                      {"codec", wire::codecName(video->codec)},
-                      {"width", video->width},
-                      {"height", video->height},
-                      {"fps", video->fps},
-                      {"audio", audio != nullptr}};
-    if (!sendJson(worker.socket, wire::Kind::Reply, requestId, opened))
-        return;
-
-    ++activeStreams_;
-    const auto videoInterval = std::chrono::nanoseconds(1000000000ll / video->fps);
-    const auto audioInterval = std::chrono::nanoseconds(kAudioFrameMs * 1000000ll);
-    double speed = 1.0;
-    bool paused = false;
-    auto nextVideo = Clock::now();
-    auto nextAudio = nextVideo;
-    std::size_t videoIndex = 0, audioIndex = 0;
-    std::uint32_t sequence = 0;
-    int videoSent = 0;
-    std::vector<std::uint8_t> scratch;
-
-    auto sendFrame = [&](const MediaLoop& loop, std::size_t index, bool isVideo) {
-        const EncodedFrame& frame = loop.frames[index % loop.frames.size()];
-        wire::MediaHeader header;
-        header.sequence = sequence++;
-        header.mediaKind = isVideo ? wire::MediaKind::Video : wire::MediaKind::Audio;
-        header.codec = loop.codec;
-        header.frameKind =
-            isVideo ? (frame.key ? wire::FrameKind::Key : wire::FrameKind::Delta) : wire::FrameKind::Audio;
-        header.width = static_cast<std::uint16_t>(loop.width);
-        header.height = static_cast<std::uint16_t>(loop.height);
-        header.frameRate = static_cast<std::uint16_t>(loop.fps);
-        header.deviceTimeUs = deviceTimeUs();
-        const std::uint8_t* data = frame.data.data();
-        std::size_t size = frame.data.size();
-        const StreamFault fault = faults_.stream();
-        if (isVideo && fault.corruptEvery > 0 && (videoSent + 1) % fault.corruptEvery == 0) {
-            // Keep the start code and the first NAL header; scramble what follows.
-            scratch.assign(frame.data.begin(), frame.data.end());
-            for (std::size_t i = 6; i < scratch.size(); i += 3)
-                scratch[i] ^= 0xA5;
-            data = scratch.data();
-        }
-        header.sendTimeNs = wire::monotonicNs();
-        return worker.socket.sendAll(wire::encodeMedia(streamId, header, data, size), kSendTimeout) ==
-               IoResult::Ok;
-    };
-
-    while (listening_) {
-        auto now = Clock::now();
-        auto due = paused ? now + kIdlePoll : (audio ? std::min(nextVideo, nextAudio) : nextVideo);
-        if (due > now) {
-            const auto waitMs =
-                std::chrono::duration_cast<Millis>(due - now + std::chrono::microseconds(999));
-            const IoResult readable = worker.socket.waitReadable(waitMs);
-            if (readable == IoResult::Ok) {
-                zwire::Message message;
-                if (zwire::readMessage(worker.socket, message, Millis(0)) != IoResult::Ok)
-                    break;
-                const auto control = wire::decodeJson(message.payload.data(), message.payload.size());
-                if (!control)
-                    break;
-                const std::string action = control->value("action", "");
-                if (action == "pause") {
-                    paused = true;
-                } else if (action == "resume" && paused) {
-                    paused = false;
-                    nextVideo = nextAudio = Clock::now();
-                } else if (action == "speed") {
-                    speed = speedFactor(control->value("value", 0));
-                }
-                continue;
-            }
-            if (readable != IoResult::Timeout)
-                break;
-            continue;
-        }
-        if (paused)
-            continue;
-        now = Clock::now();
-        if (now >= nextVideo) {
-            if (!sendFrame(*video, videoIndex++, true))
-                break;
-            ++videoSent;
-            ++videoFramesSent_;
-            nextVideo += std::chrono::duration_cast<Clock::duration>(videoInterval / speed);
-            if (now - nextVideo > std::chrono::seconds(1))
-                nextVideo = now; // fell far behind (machine stalled): resume the cadence from now
-            const int cutAfter = faults_.stream().cutAfterFrames;
-            if (cutAfter >= 0 && videoSent >= cutAfter)
-                break;
-        }
-        if (audio && now >= nextAudio) {
-            if (!sendFrame(*audio, audioIndex++, false))
-                break;
-            nextAudio += std::chrono::duration_cast<Clock::duration>(audioInterval / speed);
-            if (now - nextAudio > std::chrono::seconds(1))
-                nextAudio = now;
-        }
-    }
-    worker.socket.shutdownBoth();
-    --activeStreams_;
+    std::int64_t shiftSeconds = 0;
+    const json& time = sections_["time"];
+    if (time.is_object())
+        shiftSeconds = time.value("offsetSeconds", std::int64_t{0}) + 60ll * time.value("zoneMinutes", 0);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now).count() + shiftSeconds * 1000000;
 }
 
 std::chrono::milliseconds Device::rebootTime() const
@@ -464,6 +325,60 @@ std::chrono::milliseconds Device::rebootTime() const
 void Device::reboot()
 {
     scheduleReboot(rebootTime());
+}
+
+std::chrono::milliseconds Device::scaledSeconds(const char* member, double fallback, double most) const
+{
+    const json seconds = config_.raw.value(member, json(fallback));
+    const double value = seconds.is_number() ? std::clamp(seconds.get<double>(), 0.0, most) : fallback;
+    return std::chrono::milliseconds(static_cast<long>(value * 1000));
+}
+
+void Device::comeBack()
+{
+    std::lock_guard life(lifeMutex_);
+    std::lock_guard lock(stateMutex_);
+    restartNeeded_ = false;
+    const std::string stored = sections_["network"].value("address", config_.address);
+    if (zwire::isLoopbackAddress(stored))
+        config_.address = stored;
+}
+
+void Device::setPeers(PeerList peers)
+{
+    std::lock_guard lock(stateMutex_);
+    peers_ = std::move(peers);
+}
+
+std::string Device::firmware() const
+{
+    std::lock_guard lock(stateMutex_);
+    return firmware_;
+}
+
+bool Device::restartNeeded() const
+{
+    std::lock_guard lock(stateMutex_);
+    return restartNeeded_;
+}
+
+bool Device::sessionAlive(const std::string& session) const
+{
+    std::lock_guard lock(stateMutex_);
+    return sessions_.count(session) > 0;
+}
+
+ArchivePlan Device::archivePlanLocked() const
+{
+    const json& recording = sections_["recording"];
+    const int fileMinutes = recording.is_object() ? recording.value("fileLengthMinutes", 60) : 60;
+    return ArchivePlan::fromJson(sections_["archive"], fileMinutes);
+}
+
+std::vector<RecordedRange> Device::recordings(int channel, std::int64_t from, std::int64_t to) const
+{
+    std::lock_guard lock(stateMutex_);
+    return archivePlanLocked().ranges(channel, from, to, deviceTimeUsLocked() / 1000000);
 }
 
 std::string Device::address() const
@@ -518,8 +433,10 @@ void Device::scheduleReboot(std::chrono::milliseconds away)
         rebootWake_.wait_for(wait, away, [this] { return stopping_.load(); });
         const bool stopping = stopping_;
         wait.unlock();
-        if (!stopping)
+        if (!stopping) {
+            comeBack();
             setOnline(true);
+        }
         rebooting_ = false;
     });
 }
@@ -533,6 +450,7 @@ std::vector<PtzCommand> Device::ptzLog() const
 json Device::stateJson() const
 {
     json ptz = json::array();
+    const json digital = digitalChannels(); // asks the peers: before taking the own lock
     std::lock_guard lock(stateMutex_);
     for (const auto& entry : ptzLog_)
         ptz.push_back({{"channel", entry.channel},
@@ -541,7 +459,12 @@ json Device::stateJson() const
                        {"speed", entry.speed}});
     return {{"id", config_.id},
             {"protocol", config_.protocol},
-            {"family", findFamily(config_.protocol)->name},
+            {"family", zwire::findFamily(config_.protocol)->name},
+            {"firmware", firmware_},
+            {"restartNeeded", restartNeeded_},
+            {"formatting", formatting_},
+            {"upgrading", upgrading_},
+            {"lastUpgrade", lastUpgrade_},
             {"kind", config_.kind},
             {"address", config_.address},
             {"port", port_},
@@ -550,6 +473,7 @@ json Device::stateJson() const
             {"activeStreams", activeStreams_.load()},
             {"videoFramesSent", videoFramesSent_.load()},
             {"sections", sections_},
+            {"digitalState", digital},
             {"ptzLog", ptz},
             {"faults", faults_.toJson()}};
 }

@@ -4,10 +4,10 @@
 
 namespace zsim {
 
-void FaultTable::setOperation(const std::string& op, const OperationFault& fault)
+void FaultTable::setOperation(const std::string& op, const OperationFault& fault, const FaultStage& stage)
 {
     std::lock_guard lock(mutex_);
-    operations_[op] = fault;
+    operations_[op] = {fault, stage};
 }
 
 void FaultTable::setStream(const StreamFault& fault)
@@ -23,14 +23,16 @@ void FaultTable::clear()
     stream_ = StreamFault{};
 }
 
-std::optional<OperationFault> FaultTable::take(const std::string& op)
+std::optional<OperationFault> FaultTable::take(const std::string& op, FaultStage* stage)
 {
     std::lock_guard lock(mutex_);
     auto found = operations_.find(op);
     if (found == operations_.end())
         return std::nullopt;
-    OperationFault fault = found->second;
-    if (found->second.count > 0 && --found->second.count == 0)
+    const OperationFault fault = found->second.first;
+    if (stage)
+        *stage = found->second.second;
+    if (found->second.first.count > 0 && --found->second.first.count == 0)
         operations_.erase(found);
     return fault;
 }
@@ -45,11 +47,16 @@ nlohmann::json FaultTable::toJson() const
 {
     std::lock_guard lock(mutex_);
     nlohmann::json operations = nlohmann::json::object();
-    for (const auto& [op, fault] : operations_) {
-        nlohmann::json entry{{"delayMs", fault.delayMs}, {"count", fault.count}};
+    for (const auto& [op, entry] : operations_) {
+        const auto& [fault, stage] = entry;
+        nlohmann::json shown{{"delayMs", fault.delayMs}, {"count", fault.count}};
         if (fault.vendorError)
-            entry["vendorError"] = *fault.vendorError;
-        operations[op] = entry;
+            shown["vendorError"] = *fault.vendorError;
+        if (stage.afterFrames >= 0)
+            shown["afterFrames"] = stage.afterFrames;
+        if (!stage.atState.empty())
+            shown["atState"] = stage.atState;
+        operations[op] = shown;
     }
     return {{"operations", operations},
             {"stream", {{"cutAfterFrames", stream_.cutAfterFrames}, {"corruptEvery", stream_.corruptEvery}}}};
@@ -67,9 +74,12 @@ void FaultTable::apply(const nlohmann::json& document)
             fault.count = entry.value("count", -1);
             if (entry.contains("vendorError"))
                 fault.vendorError = entry["vendorError"].get<int>();
-            if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.count == 0)
+            FaultStage stage;
+            stage.afterFrames = entry.value("afterFrames", -1);
+            stage.atState = entry.value("atState", "");
+            if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.count == 0 || stage.afterFrames < -1)
                 throw std::runtime_error("bad fault for " + op);
-            setOperation(op, fault);
+            setOperation(op, fault, stage);
         }
         if (document.contains("stream")) {
             const auto& entry = document["stream"];

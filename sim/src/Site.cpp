@@ -14,6 +14,8 @@ Site::Site(SiteConfig config, SiteOptions options)
 {
     for (const auto& device : config_.devices)
         devices_.push_back(std::make_unique<Device>(device, media_));
+    for (auto& device : devices_)
+        device->setPeers([this] { return devices(); });
     for (const auto& factory : options_.services) {
         if (auto service = factory(config_)) {
             service->attach(*this);

@@ -1,8 +1,10 @@
 #include "zsim/SiteConfig.h"
 
-#include "zsim/Families.h"
+#include "zsim/Archive.h"
+#include "zwire/Families.h"
 #include "zwire/Socket.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -49,7 +51,7 @@ DeviceConfig readDevice(const json& object, std::size_t index)
     device.raw = object;
     device.id = object.value("id", "device" + std::to_string(index + 1));
     device.protocol = object.value("protocol", 1);
-    const Family* family = findFamily(device.protocol);
+    const zwire::Family* family = zwire::findFamily(device.protocol);
     if (!family)
         throw std::runtime_error(device.id + ": unknown protocol " + std::to_string(device.protocol));
     device.kind = object.value("kind", "recorder");
@@ -84,6 +86,11 @@ DeviceConfig readDevice(const json& object, std::size_t index)
     if (device.analogChannels < 0 || device.digitalChannels < 0 ||
         device.analogChannels + device.digitalChannels != count)
         throw std::runtime_error(device.id + ": channel counts do not match the channel list");
+    try {
+        ArchivePlan::fromJson(object.value("archive", json()));
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(device.id + ": " + error.what());
+    }
     return device;
 }
 
@@ -169,6 +176,50 @@ json initialSections(const DeviceConfig& device)
     sections["features"] = device.raw.value("features", json::object());
     sections["users"] =
         json::array({{{"user", device.credentials.user}, {"password", device.credentials.password}}});
+    // Per channel: the recording schedule (from the archive plan) and the motion area.
+    const ArchivePlan plan = ArchivePlan::fromJson(sections["archive"]);
+    const json motion = sections.value("motion", json::object());
+    const int rows = motion.is_object() ? motion.value("rows", 18) : 18;
+    const int cols = motion.is_object() ? motion.value("cols", 22) : 22;
+    json schedules = json::array();
+    json areas = json::array();
+    for (int c = 0; c < static_cast<int>(device.channels.size()); ++c) {
+        json days = json::array();
+        for (int day = 0; day < 7; ++day) {
+            json periods = json::array();
+            for (const auto& entry : plan.entries()) {
+                auto has = [](const std::vector<int>& list, int value) {
+                    return std::find(list.begin(), list.end(), value) != list.end();
+                };
+                if (has(entry.channels, c) && has(entry.days, day))
+                    periods.push_back({{"begin", entry.beginMinute * 60},
+                                       {"end", entry.endMinute * 60},
+                                       {"kinds", 1 << static_cast<int>(entry.kind)}});
+            }
+            days.push_back(periods);
+        }
+        schedules.push_back({{"days", days}});
+        areas.push_back({{"enabled", motion.is_object() ? motion.value("enabled", true) : true},
+                         {"level", motion.is_object() ? motion.value("level", 3) : 3},
+                         {"rows", rows},
+                         {"cols", cols},
+                         {"grid", json::array()}});
+        for (int r = 0; r < rows; ++r)
+            areas.back()["grid"].push_back(std::string(static_cast<std::size_t>(std::max(cols, 0)), '1'));
+    }
+    sections["schedules"] = schedules;
+    sections["motionAreas"] = areas;
+    // Digital channels: the last ones of the channel list, each linked to a camera or not.
+    json digital = json::array();
+    const json links = device.raw.value("digital", json::array());
+    for (int i = 0; i < device.digitalChannels; ++i) {
+        json link{{"enabled", false}, {"address", ""},        {"port", 0},  {"user", ""},
+                  {"password", ""},   {"protocol", "native"}, {"name", ""}, {"stream", "main"}};
+        if (links.is_array() && i < static_cast<int>(links.size()) && links[i].is_object())
+            link.update(links[i]);
+        digital.push_back(link);
+    }
+    sections["digital"] = digital;
     return sections;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QJSValue>
 #include <algorithm>
 #include <zsdk/search.h>
 
@@ -41,9 +42,14 @@ void SearchModel::startSearch(const QVariantList& credList)
 {
     m_credentials.clear();
     for (const QVariant& element : credList) {
-        if (element.userType() != QMetaType::QVariantList && element.userType() != QMetaType::QStringList)
+        QVariantList pair;
+        if (element.userType() == qMetaTypeId<QJSValue>())
+            pair = element.value<QJSValue>().toVariant().toList(); // an array inside a script array
+        else if (element.userType() == QMetaType::QVariantList ||
+                 element.userType() == QMetaType::QStringList)
+            pair = element.toList();
+        else
             continue;
-        const QVariantList pair = element.toList();
         if (pair.size() == 2)
             m_credentials.append({pair.at(0).toString(), pair.at(1).toString()});
     }

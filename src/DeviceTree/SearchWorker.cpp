@@ -2,9 +2,9 @@
 
 #include "DeviceCalls.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <atomic>
+#include <chrono>
 #include <zsdk/lifecycle.h>
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr int finishMarginMs = 60000;
 
 std::atomic<quint64> newestWorker{0};
-QMutex startMutex;
+std::mutex startMutex;
 
 } // namespace
 
@@ -51,7 +51,7 @@ void SearchWorker::run()
 {
     qDebug() << "started";
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_deviceCount = 0;
         m_finished = false;
     }
@@ -65,7 +65,7 @@ void SearchWorker::run()
     ZSDK_Result result;
     bool started = false;
     {
-        QMutexLocker startLock(&startMutex);
+        std::lock_guard startLock(startMutex);
         if (m_sequence != newestWorker.load()) {
             // A newer search was asked for before this one began: it would only stop this one.
             qDebug() << "superseded before it started";
@@ -82,19 +82,17 @@ void SearchWorker::run()
     }
     int32_t vendorSearchMs = 0;
     ZSDK_getTimeout(ZSDK_TIMEOUT_VENDOR_SEARCH, &vendorSearchMs, nullptr);
-    QMutexLocker lock(&m_mutex);
-    const QDeadlineTimer deadline(qint64(m_searchTimeMs) + vendorSearchMs + finishMarginMs);
-    while (!m_finished) {
-        if (!m_finishedCondition.wait(&m_mutex, deadline)) {
-            qWarning() << "The LAN search did not end in time; stopping it.";
-            lock.unlock();
-            // Returns once no callback runs any more: this worker may then go.
-            ZSDK_search_stopScan(nullptr);
-            lock.relock();
-            if (!m_finished)
-                emit searchFinished(true, m_deviceCount);
-            break;
-        }
+    std::unique_lock lock(m_mutex);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(qint64(m_searchTimeMs) + vendorSearchMs + finishMarginMs);
+    if (!m_finishedCondition.wait_until(lock, deadline, [this] { return m_finished; })) {
+        qWarning() << "The LAN search did not end in time; stopping it.";
+        lock.unlock();
+        // Returns once no callback runs any more: this worker may then go.
+        ZSDK_search_stopScan(nullptr);
+        lock.lock();
+        if (!m_finished)
+            emit searchFinished(true, m_deviceCount);
     }
     qDebug() << "finished";
 }
@@ -106,7 +104,7 @@ void SearchWorker::scanCallback(ZSDK_Search_ScanEvent event, const ZSDK_Search_D
 
 void SearchWorker::onEvent(ZSDK_Search_ScanEvent event, const ZSDK_Search_DeviceInfo* info)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     switch (event) {
     case SDK_SEARCH_STARTED:
         emit searchFinished(false, m_deviceCount);
@@ -126,7 +124,7 @@ void SearchWorker::onEvent(ZSDK_Search_ScanEvent event, const ZSDK_Search_Device
     case FINISHED:
         emit searchFinished(true, m_deviceCount);
         m_finished = true;
-        m_finishedCondition.wakeAll();
+        m_finishedCondition.notify_all();
         break;
     default:
         break;

@@ -2,9 +2,9 @@
 
 #include "Items.h"
 
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 #include <zsdk/search.h>
 
 // Runs one LAN search through the device-control layer and turns every device found into a
@@ -40,7 +40,7 @@ private:
     const QString m_password;
     const int m_searchTimeMs;
     int m_deviceCount = 0;
-    QMutex m_mutex;
-    QWaitCondition m_finishedCondition;
+    std::mutex m_mutex;
+    std::condition_variable m_finishedCondition;
     bool m_finished = false;
 };

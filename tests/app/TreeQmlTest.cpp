@@ -1,6 +1,7 @@
 // What QML sees of the trees: the published models and manager, the item values passed both
 // ways, the roles and enumerations.
 #include "DeviceTree/Manager.h"
+#include "DeviceTree/SearchModel.h"
 #include "DeviceTree/TreeProxies.h"
 #include "support/TreeFixture.h"
 
@@ -108,6 +109,15 @@ TEST_F(TreeQml, ForEachAndMoveThroughTheProxy)
                deviceTreeModel.item(moved.parent).name
     )");
     EXPECT_EQ(answer.toString(), "Office,Zeta,Gate|Gate|Office");
+}
+
+TEST_F(TreeQml, SearchCredentialsFromAScriptArray)
+{
+    // No layer runs here: the search ends at once, the pairs are what is checked.
+    run(R"(deviceTreeSearchModel.startSearch([["admin", "pw1"], ["a", "b", "c"], "ab", 5, ["root", ""]]))");
+    const SearchModel::Credentials expected{{"admin", "pw1"}, {"root", ""}};
+    EXPECT_EQ(m_manager.searchModel()->credentials(), expected);
+    EXPECT_TRUE(m_manager.waitForWork(10000));
 }
 
 } // namespace

@@ -303,7 +303,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ZSDK_init(nullptr));
-        zsdk::setBackendFactory(scriptedProtocol, [] { return std::make_unique<ScriptedBackend>(); });
+        zsdk::setBackendFactory(scriptedProtocol, [](const zsdk::BackendContext&) {
+            return std::make_unique<ScriptedBackend>();
+        });
         scripted.logins = 0;
     }
     void TearDown() override
@@ -363,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TreeDeviceCalls, RemovedDeviceDropsItsLateAnswer)
 {
     ASSERT_TRUE(ZSDK_init(nullptr));
-    zsdk::setBackendFactory(scriptedProtocol, [] { return std::make_unique<ScriptedBackend>(); });
+    zsdk::setBackendFactory(scriptedProtocol,
+                            [](const zsdk::BackendContext&) { return std::make_unique<ScriptedBackend>(); });
     Manager manager(nullptr);
     ASSERT_TRUE(manager.importConfigRoot(QJsonArray()));
     Device device;

@@ -105,6 +105,12 @@ const BadSite kBadSites[] = {
          auto e = zsim::testing::smallDevice("b");
          return json{{"devices", json::array({d, e})}};
      }},
+    {"archive plan with a bad time",
+     [] {
+         auto d = zsim::testing::smallDevice("a");
+         d["archive"] = {{"plan", json::array({{{"channels", {0}}, {"begin", "08:00"}, {"end", "07:00"}}})}};
+         return siteWith(d);
+     }},
     {"not an object", [] { return json::array(); }},
 };
 

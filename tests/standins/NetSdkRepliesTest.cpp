@@ -11,84 +11,55 @@ namespace {
 
 using nlohmann::json;
 
-struct LoginCase
+struct DeviceCase
 {
     const char* name;
-    json reply;
+    json device;
     const char* firmware;
     std::int32_t digitalChannels;
     std::int32_t kind;
-    const char* session;
-    std::int32_t error;
 };
 
-class NetSdkLoginReply : public ::testing::TestWithParam<LoginCase>
+class NetSdkLoginReply : public ::testing::TestWithParam<DeviceCase>
 {};
 
 TEST_P(NetSdkLoginReply, ReadsWithFallbacks)
 {
-    const LoginCase& c = GetParam();
+    const DeviceCase& c = GetParam();
     NetsdkDeviceRecord record;
     std::memset(&record, 0x5a, sizeof record);
-    netsdk::fillDeviceRecord(c.reply, record);
+    netsdk::fillDeviceRecord(c.device, record);
     EXPECT_STREQ(record.firmware, c.firmware);
     EXPECT_EQ(record.digitalChannels, c.digitalChannels);
     EXPECT_EQ(record.deviceKind, c.kind);
-    EXPECT_EQ(netsdk::loginSession(c.reply), c.session);
-    EXPECT_EQ(netsdk::refusalError(c.reply), c.error);
 }
 
 const std::string kLongFirmware(400, 'f');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NetSdkLoginReply,
-    ::testing::Values(
-        LoginCase{"complete",
-                  {{"ok", true},
-                   {"session", "s1"},
-                   {"device", {{"firmware", "V4"}, {"digitalChannels", 8}, {"kind", "camera"}}}},
-                  "V4",
-                  8,
-                  NETSDK_KIND_IP_CAMERA,
-                  "s1",
-                  NETSDK_ERR_FAILED},
-        LoginCase{"wrong_kinds",
-                  {{"session", 5},
-                   {"device", {{"firmware", 1}, {"digitalChannels", "8"}, {"kind", nullptr}}},
-                   {"error", 3}},
-                  "",
-                  0,
-                  NETSDK_KIND_RECORDER,
-                  "",
-                  NETSDK_ERR_FAILED},
-        LoginCase{"device_not_an_object",
-                  {{"device", json::array({1, 2})}, {"error", "bad_password"}},
-                  "",
-                  0,
-                  NETSDK_KIND_RECORDER,
-                  "",
-                  NETSDK_ERR_PASSWORD},
-        LoginCase{"huge_numbers",
-                  {{"device", {{"digitalChannels", 1e30}, {"analogChannels", 99999999999}}},
-                   {"vendorError", -99999999999}},
-                  "",
-                  0,
-                  NETSDK_KIND_RECORDER,
-                  "",
-                  INT32_MIN},
-        LoginCase{"vendor_error",
-                  {{"device", json::object()}, {"vendorError", -11307}, {"error", "bad_password"}},
-                  "",
-                  0,
-                  NETSDK_KIND_RECORDER,
-                  "",
-                  NETSDK_ERR_SESSIONS}),
+    ::testing::Values(DeviceCase{"complete",
+                                 {{"firmware", "V4"}, {"digitalChannels", 8}, {"kind", "camera"}},
+                                 "V4",
+                                 8,
+                                 NETSDK_KIND_IP_CAMERA},
+                      DeviceCase{"wrong_kinds",
+                                 {{"firmware", 1}, {"digitalChannels", "8"}, {"kind", nullptr}},
+                                 "",
+                                 0,
+                                 NETSDK_KIND_RECORDER},
+                      DeviceCase{"not_an_object", json::array({1, 2}), "", 0, NETSDK_KIND_RECORDER},
+                      DeviceCase{"huge_numbers",
+                                 {{"digitalChannels", 99999999999}, {"analogChannels", 1e30}},
+                                 "",
+                                 INT32_MAX,
+                                 NETSDK_KIND_RECORDER}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetSdkLoginReply, FirmwareIsCutToItsField)
 {
     NetsdkDeviceRecord record;
-    netsdk::fillDeviceRecord({{"device", {{"firmware", kLongFirmware}}}}, record);
+    netsdk::fillDeviceRecord({{"firmware", kLongFirmware}}, record);
     EXPECT_EQ(std::string(record.firmware), kLongFirmware.substr(0, sizeof record.firmware - 1));
 }
 

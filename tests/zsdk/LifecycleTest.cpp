@@ -85,6 +85,78 @@ TEST_F(Lifecycle, AFailingVendorInitStillInitialisesTheLayer)
     EXPECT_EQ(result.code, ZSDK_ERR_ALREADY_INITIALISED);
 }
 
+// A vendor library as the backends write them: its own result on every way out, success included.
+struct LibraryScript
+{
+    int32_t protocol;
+    bool ok;
+    ZSDK_Error code; // written on failure (ZSDK_OK: a failure without a code)
+    int32_t vendorCode;
+};
+
+struct MergeCase
+{
+    const char* name;
+    std::vector<LibraryScript> libraries; // listed in init order (4, 3, 1, 6, 7, 9)
+    bool cleanup;                         // the scripts are the cleanups (init succeeds)
+    bool answer;
+    ZSDK_Error code;
+    int32_t vendorCode;
+};
+
+class LibraryResults : public Lifecycle, public ::testing::WithParamInterface<MergeCase>
+{};
+
+TEST_P(LibraryResults, OnlyFailuresMerge)
+{
+    const MergeCase& c = GetParam();
+    for (const LibraryScript& library : c.libraries) {
+        const auto step = [library](ZSDK_Result* r) {
+            *r = library.ok ? ZSDK_Result{} : ZSDK_Result{library.code, library.vendorCode, 0};
+            return library.ok;
+        };
+        const auto succeed = [](ZSDK_Result* r) {
+            *r = ZSDK_Result{};
+            return true;
+        };
+        zsdk::setVendorLibrary(library.protocol, c.cleanup ? zsdk::VendorLibrary{succeed, step}
+                                                           : zsdk::VendorLibrary{step, succeed});
+    }
+    ZSDK_Result result{77, 77, 77};
+    if (c.cleanup) {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        EXPECT_EQ(ZSDK_cleanup(&result), c.answer);
+    } else {
+        EXPECT_EQ(ZSDK_init(&result), c.answer);
+    }
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.vendorCode, c.vendorCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LibraryResults,
+    ::testing::Values(
+        MergeCase{"InitFailureThenSuccess",
+                  {{4, false, ZSDK_ERR_VENDOR_INIT, 111}, {1, true, ZSDK_OK, 0}},
+                  false,
+                  false,
+                  ZSDK_ERR_VENDOR_INIT,
+                  111},
+        MergeCase{"InitSuccessThenFailureWithoutCode",
+                  {{4, true, ZSDK_OK, 0}, {1, false, ZSDK_OK, 5}},
+                  false,
+                  false,
+                  ZSDK_ERR_VENDOR_INIT,
+                  5},
+        MergeCase{"InitAllSucceed", {{4, true, ZSDK_OK, 0}, {1, true, ZSDK_OK, 0}}, false, true, ZSDK_OK, 0},
+        MergeCase{"CleanupFailureThenSuccess",
+                  {{3, false, ZSDK_ERR_VENDOR_CLEANUP, 4}, {7, true, ZSDK_OK, 0}},
+                  true,
+                  false,
+                  ZSDK_ERR_VENDOR_CLEANUP,
+                  4}),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Lifecycle, CleanupOutsideALifeCycleAnswersEleven)
 {
     ZSDK_Result result;
@@ -245,7 +317,7 @@ public:
 TEST_F(Lifecycle, AnExceptionInABackendBecomesCodeOneAndReleasesTheLock)
 {
     BackendLog log;
-    zsdk::setBackendFactory(7, [&log] {
+    zsdk::setBackendFactory(7, [&log](const zsdk::BackendContext&) {
         return std::make_unique<ThrowingBackend>(7, LoginScript{}, log, std::string("00:00:00:00:00:01"));
     });
     ASSERT_TRUE(ZSDK_init(nullptr));
@@ -299,8 +371,9 @@ TEST_F(Lifecycle, ALoginHoldsTheOneLockUntilItEnds)
     std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    zsdk::setBackendFactory(
-        4, [&log, &entered, released] { return std::make_unique<SlowLoginBackend>(log, entered, released); });
+    zsdk::setBackendFactory(4, [&log, &entered, released](const zsdk::BackendContext&) {
+        return std::make_unique<SlowLoginBackend>(log, entered, released);
+    });
     ASSERT_TRUE(ZSDK_init(nullptr));
 
     ZSDK_LoginInfo info;

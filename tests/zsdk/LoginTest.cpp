@@ -192,7 +192,7 @@ TEST_F(ExplicitProtocol, AFailedGivenProtocolIsNotDetectedFurther)
 
 TEST_F(ExplicitProtocol, EachLoginReachesItsOwnBackend)
 {
-    zsdk::setBackendFactory(1, [this] {
+    zsdk::setBackendFactory(1, [this](const zsdk::BackendContext&) {
         static int n = 0;
         return std::make_unique<zsdk::testing::ScriptedBackend>(1, kSuccess, log_,
                                                                 "mac-" + std::to_string(++n));

@@ -1,6 +1,6 @@
 #include "zsim/discovery/Answers.h"
 
-#include "zsim/Families.h"
+#include "zwire/Families.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,7 +47,7 @@ bool answersSearch(const DeviceConfig& device, const std::string& family)
     const json settings = searchSettings(device);
     if (family == kLibraryFamily)
         return settings.value("library", true);
-    const Family* own = findFamily(device.protocol);
+    const zwire::Family* own = zwire::findFamily(device.protocol);
     return settings.value("vendor", true) && own && family == own->name;
 }
 

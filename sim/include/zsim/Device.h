@@ -1,6 +1,7 @@
 #pragma once
 // One simulated recorder or camera: its semantic state and its TCP endpoint.
 
+#include "zsim/Archive.h"
 #include "zsim/Faults.h"
 #include "zsim/Media.h"
 #include "zsim/SiteConfig.h"
@@ -11,11 +12,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +75,14 @@ public:
     // Goes away for the site's "rebootSeconds" (fractions allowed) and comes back.
     void reboot();
 
+    // The other devices of the site: the cameras a recorder finds and links as digital channels.
+    using PeerList = std::function<std::vector<Device*>()>;
+    void setPeers(PeerList peers);
+    std::string firmware() const;
+    bool restartNeeded() const;
+    // What the device has recorded on a channel in [from, to) (device wall-clock seconds).
+    std::vector<RecordedRange> recordings(int channel, std::int64_t from, std::int64_t to) const;
+
     // Used by the connection workers.
     struct Worker;
 
@@ -80,13 +91,32 @@ private:
     void serve(Worker& worker);
     void serveSession(Worker& worker, const zwire::Message& first);
     void serveStream(Worker& worker, const nlohmann::json& request, std::uint32_t requestId);
-    nlohmann::json handle(const std::string& op, const nlohmann::json& request, std::string& session);
+    void serveArchive(Worker& worker, const nlohmann::json& request, std::uint32_t requestId, bool download);
+    void serveUpgrade(Worker& worker, const nlohmann::json& request, std::uint32_t requestId);
+    using EventSink = std::function<void(const nlohmann::json&)>;
+    nlohmann::json handle(const std::string& op, const nlohmann::json& request, std::string& session,
+                          const EventSink& event);
+    // The operations of DeviceOps.cpp (maintenance and per-channel settings); nullopt: not one of them.
+    std::optional<nlohmann::json> handleMaintenance(const std::string& op, const nlohmann::json& request,
+                                                    const EventSink& event);
+    nlohmann::json archiveSearch(const nlohmann::json& request) const;
+    nlohmann::json formatStorage(const nlohmann::json& request, const EventSink& event);
+    nlohmann::json setSettings(const std::string& section, const nlohmann::json& value);
+    nlohmann::json digitalChannels() const;
+    nlohmann::json searchCameras(const nlohmann::json& request) const;
+    bool sessionAlive(const std::string& session) const;
+    // Caller holds stateMutex_.
+    ArchivePlan archivePlanLocked() const;
+    std::int64_t deviceTimeUsLocked() const;
+    std::chrono::milliseconds scaledSeconds(const char* member, double fallback, double most) const;
     nlohmann::json login(const nlohmann::json& request, std::string& session);
     nlohmann::json deviceInfo() const;
     void dropConnections();
     void listen();
     void reapWorkers(bool all);
     void scheduleReboot(std::chrono::milliseconds away);
+    // After a reboot: the stored address takes effect and nothing waits for a restart any more.
+    void comeBack();
     std::chrono::milliseconds rebootTime() const;
 
     DeviceConfig config_;
@@ -100,6 +130,13 @@ private:
     std::vector<PtzCommand> ptzLog_;
     std::uint64_t nextToken_ = 1;
     std::uint32_t nextStreamId_ = 1;
+    std::string firmware_;
+    bool restartNeeded_ = false;
+    bool formatting_ = false;
+    bool upgrading_ = false;
+    std::string
+        lastUpgrade_; // "", or the last upgrade's final state ("rebooting", "error at upgrading", ...)
+    PeerList peers_;
 
     // Loops per channel: [channel][0 main, 1 sub].
     std::vector<std::array<std::shared_ptr<const MediaLoop>, 2>> loops_;

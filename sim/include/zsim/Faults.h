@@ -17,6 +17,16 @@ struct OperationFault
     int count = -1;                 // how many requests it applies to; -1: all
 };
 
+// Where an operation that runs on for a while fails instead of refusing to start.
+struct FaultStage
+{
+    // Archive streams and downloads: an error event after this many video frames; -1: refuse at once.
+    int afterFrames = -1;
+    // Firmware upload: an error when the upgrade reaches this state ("uploading", "upgrading",
+    // "finished", "rebooting"); empty: refuse at once.
+    std::string atState;
+};
+
 struct StreamFault
 {
     int cutAfterFrames = -1; // close every stream after it sent this many video frames; -1: never
@@ -26,12 +36,13 @@ struct StreamFault
 class FaultTable
 {
 public:
-    void setOperation(const std::string& op, const OperationFault& fault);
+    void setOperation(const std::string& op, const OperationFault& fault, const FaultStage& stage = {});
     void setStream(const StreamFault& fault);
     void clear();
 
     // The fault for one request of the operation, used up by one when it has a count.
-    std::optional<OperationFault> take(const std::string& op);
+    // The stage it fails at goes to *stage when asked for.
+    std::optional<OperationFault> take(const std::string& op, FaultStage* stage = nullptr);
     StreamFault stream() const;
 
     nlohmann::json toJson() const;
@@ -40,7 +51,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::string, OperationFault> operations_;
+    std::map<std::string, std::pair<OperationFault, FaultStage>> operations_;
     StreamFault stream_;
 };
 

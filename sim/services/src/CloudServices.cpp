@@ -1,5 +1,7 @@
 #include "zsim/services/CloudServices.h"
 
+#include "zwire/Families.h"
+
 #include <algorithm>
 #include <random>
 
@@ -88,22 +90,8 @@ json folderDevice(const CloudFolderDevice& entry, const CloudDevice* device)
 
 uint16_t defaultPortForProtocol(int protocol)
 {
-    switch (protocol) {
-    case 1:
-        return 34567;
-    case 3:
-        return 10000;
-    case 4:
-        return 36123;
-    case 6:
-        return 8000;
-    case 7:
-        return 9988;
-    case 9:
-        return 91;
-    default:
-        return 0;
-    }
+    const zwire::Family* family = zwire::findFamily(protocol);
+    return family ? family->defaultPort : 0;
 }
 
 json relayAnswer(const CloudDevice* device, uint16_t port, RelayPool& relays)

@@ -125,6 +125,40 @@ enum NetSdkConfigCommand
 #define NETSDK_ABILITY_SIZE 204
 #define NETSDK_STORAGE_SIZE 5188
 
+/* Command 9: the device's abilities (204 bytes). */
+typedef struct NetsdkAbilityRecord
+{
+    uint8_t reserved1[54]; /* 0 */
+    uint8_t wifi;          /* 54: non-zero when the device has Wi-Fi */
+    uint8_t reserved2[149];
+} NetsdkAbilityRecord;
+
+/* One partition of a disk (160 bytes); sizes in MB. */
+typedef struct NetsdkPartitionRecord
+{
+    uint8_t reserved1[8]; /* 0 */
+    uint32_t totalMB;     /* 8 */
+    uint32_t freeMB;      /* 12 */
+    int32_t status;       /* 16 */
+    int32_t logical;      /* 20: the partition's logical number */
+    uint8_t reserved2[136];
+} NetsdkPartitionRecord;
+
+/* One disk (648 bytes). */
+typedef struct NetsdkDiskRecord
+{
+    int32_t number;         /* 0: from 0 */
+    int32_t partitionCount; /* 4: 0 to 4 */
+    NetsdkPartitionRecord partitions[4];
+} NetsdkDiskRecord;
+
+/* Command 34: disks and partitions (5188 bytes). */
+typedef struct NetsdkStorageRecord
+{
+    int32_t diskCount; /* 0: 0 to 8 */
+    NetsdkDiskRecord disks[8];
+} NetsdkStorageRecord;
+
 /* --- Life cycle --------------------------------------------------------------------------------- */
 
 /* Readies the library (the disconnect callback may be null). Greater than 0: ready. */

@@ -5,58 +5,78 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace netsdk {
 namespace {
 
 using nlohmann::json;
 
-void putInt32(std::uint8_t* record, std::size_t offset, std::int32_t value)
+static_assert(sizeof(NetsdkAbilityRecord) == NETSDK_ABILITY_SIZE);
+static_assert(offsetof(NetsdkAbilityRecord, wifi) == 54);
+static_assert(sizeof(NetsdkStorageRecord) == NETSDK_STORAGE_SIZE);
+static_assert(sizeof(NetsdkDiskRecord) == 648);
+static_assert(sizeof(NetsdkPartitionRecord) == 160);
+static_assert(offsetof(NetsdkStorageRecord, disks) == 4);
+static_assert(offsetof(NetsdkDiskRecord, partitions) == 8);
+static_assert(offsetof(NetsdkPartitionRecord, totalMB) == 8);
+static_assert(offsetof(NetsdkPartitionRecord, logical) == 20);
+
+// The record type a command's buffer holds; records are read and written whole, with memcpy,
+// because the caller's buffer need not be aligned.
+template <typename Record> Record recordAt(const std::uint8_t* bytes)
 {
-    std::memcpy(record + offset, &value, 4);
+    Record record;
+    std::memcpy(&record, bytes, sizeof record);
+    return record;
 }
 
-void putUint32(std::uint8_t* record, std::size_t offset, std::uint32_t value)
+template <typename Record> void storeAt(std::uint8_t* bytes, const Record& record)
 {
-    std::memcpy(record + offset, &value, 4);
+    std::memcpy(bytes, &record, sizeof record);
 }
 
-// Command 9: byte 54 tells whether the device has Wi-Fi.
-void readAbility(const json& features, std::uint8_t* record)
+// Command 9: whether the device has Wi-Fi.
+void readAbility(const json& features, std::uint8_t* bytes)
 {
-    record[54] = boolMember(features, "wifi", false) ? 1 : 0;
+    NetsdkAbilityRecord record = recordAt<NetsdkAbilityRecord>(bytes);
+    record.wifi = boolMember(features, "wifi", false) ? 1 : 0;
+    storeAt(bytes, record);
 }
 
-// Command 34: up to 8 disks of up to 4 partitions; sizes in MB. Entries that are no objects read
-// as empty ones: the device's reply is outside input.
-void readStorage(const json& disks, std::uint8_t* record)
+// Command 34: up to 8 disks of up to 4 partitions; sizes in MB. The section comes from the
+// device: entries that are no objects read as empty ones, members of another kind as missing.
+void readStorage(const json& disks, std::uint8_t* bytes)
 {
-    constexpr std::size_t kDisks = 8, kPartitions = 4, kDiskSize = 648, kPartitionSize = 160;
-    if (!disks.is_array())
-        return putInt32(record, 0, 0);
-    const std::size_t count = std::min(disks.size(), kDisks);
-    putInt32(record, 0, static_cast<std::int32_t>(count));
-    for (std::size_t d = 0; d < count; ++d) {
-        const json& disk = disks[d];
-        const std::size_t base = 4 + kDiskSize * d;
-        static const json kNoPartitions = json::array();
-        const auto found = disk.is_object() ? disk.find("partitions") : disk.end();
-        const bool listed = disk.is_object() && found != disk.end() && found->is_array();
-        const json& partitions = listed ? *found : kNoPartitions;
-        const std::size_t partitionCount = std::min(partitions.size(), kPartitions);
-        const std::int32_t number = int32Member(disk, "number", static_cast<std::int32_t>(d) + 1);
-        putInt32(record, base, static_cast<std::int32_t>(static_cast<std::int64_t>(number) - 1));
-        putInt32(record, base + 4, static_cast<std::int32_t>(partitionCount));
-        for (std::size_t k = 0; k < partitionCount; ++k) {
-            const json& partition = partitions[k];
-            const std::size_t at = base + 8 + kPartitionSize * k;
-            putUint32(record, at + 8, uint32Member(partition, "totalMB", 0));
-            putUint32(record, at + 12, uint32Member(partition, "freeMB", 0));
-            putInt32(record, at + 16, int32Member(partition, "status", 0));
-            putInt32(record, at + 20, int32Member(partition, "logical", static_cast<std::int32_t>(k)));
+    NetsdkStorageRecord record = recordAt<NetsdkStorageRecord>(bytes);
+    record.diskCount = 0;
+    if (disks.is_array()) {
+        const std::size_t count = std::min(disks.size(), std::size(record.disks));
+        record.diskCount = static_cast<std::int32_t>(count);
+        for (std::size_t d = 0; d < count; ++d) {
+            const json& disk = disks[d];
+            NetsdkDiskRecord& out = record.disks[d];
+            static const json kNoPartitions = json::array();
+            const auto found = disk.is_object() ? disk.find("partitions") : disk.end();
+            const bool listed = disk.is_object() && found != disk.end() && found->is_array();
+            const json& partitions = listed ? *found : kNoPartitions;
+            const std::size_t partitionCount = std::min(partitions.size(), std::size(out.partitions));
+            const std::int32_t number = int32Member(disk, "number", static_cast<std::int32_t>(d) + 1);
+            out.number = static_cast<std::int32_t>(static_cast<std::int64_t>(number) - 1);
+            out.partitionCount = static_cast<std::int32_t>(partitionCount);
+            for (std::size_t k = 0; k < partitionCount; ++k) {
+                const json& partition = partitions[k];
+                NetsdkPartitionRecord& part = out.partitions[k];
+                part.totalMB = uint32Member(partition, "totalMB", 0);
+                part.freeMB = uint32Member(partition, "freeMB", 0);
+                part.status = int32Member(partition, "status", 0);
+                part.logical = int32Member(partition, "logical", static_cast<std::int32_t>(k));
+            }
         }
     }
+    storeAt(bytes, record);
 }
 
 constexpr std::array kCommands{

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <map>
 
 namespace netsdk {
 namespace {
@@ -69,31 +68,8 @@ bool boolMember(const json& object, const char* key, bool fallback)
     return value && value->is_boolean() ? value->get<bool>() : fallback;
 }
 
-std::int32_t refusalError(const json& reply)
+void fillDeviceRecord(const json& device, NetsdkDeviceRecord& record)
 {
-    static const std::map<std::string, std::int32_t> kErrors{
-        {"bad_password", NETSDK_ERR_PASSWORD},      {"unknown_user", NETSDK_ERR_USER},
-        {"too_many_sessions", NETSDK_ERR_SESSIONS}, {"not_logged_in", NETSDK_ERR_NOT_LOGGED_IN},
-        {"bad_channel", NETSDK_ERR_CHANNEL},        {"no_ptz", NETSDK_ERR_CHANNEL},
-        {"no_section", NETSDK_ERR_UNSUPPORTED},     {"unknown_op", NETSDK_ERR_UNSUPPORTED},
-    };
-    std::int64_t vendorError = 0;
-    if (integerOf(memberOf(reply, "vendorError"), vendorError))
-        return int32Member(reply, "vendorError", NETSDK_ERR_FAILED);
-    const auto found = kErrors.find(textMember(reply, "error"));
-    return found == kErrors.end() ? NETSDK_ERR_FAILED : found->second;
-}
-
-std::string loginSession(const json& reply)
-{
-    return textMember(reply, "session");
-}
-
-void fillDeviceRecord(const json& reply, NetsdkDeviceRecord& record)
-{
-    static const json kNoDevice = json::object();
-    const json* found = memberOf(reply, "device");
-    const json& device = found ? *found : kNoDevice;
     const std::string firmware = textMember(device, "firmware");
     const std::size_t length = std::min(firmware.size(), sizeof record.firmware - 1);
     std::memcpy(record.firmware, firmware.data(), length);

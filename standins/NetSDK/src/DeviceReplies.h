@@ -1,7 +1,7 @@
 #pragma once
-// Reading the device's replies: a login's session and device record, the error number of a
-// refusal, and lenient member access for the configuration records. A device may send any JSON
-// object; a member that is missing or of another kind reads as the fallback, and nothing here throws.
+// Reading the device's replies: a login's device record and lenient member access for the
+// configuration records. A device may send any JSON; a member that is missing or of another kind
+// reads as the fallback, and nothing here throws.
 
 #include "NetSDK.h"
 
@@ -20,11 +20,7 @@ std::uint32_t uint32Member(const nlohmann::json& object, const char* key, std::u
 // The member's boolean; fallback unless it is one.
 bool boolMember(const nlohmann::json& object, const char* key, bool fallback);
 
-// The library's error number for a device's refusal: its "vendorError", else its "error" name.
-std::int32_t refusalError(const nlohmann::json& reply);
-// The session a login reply opened ("session"; empty when it names none).
-std::string loginSession(const nlohmann::json& reply);
 // The device record from a login reply's "device" object; the firmware text is cut to fit.
-void fillDeviceRecord(const nlohmann::json& reply, NetsdkDeviceRecord& record);
+void fillDeviceRecord(const nlohmann::json& device, NetsdkDeviceRecord& record);
 
 } // namespace netsdk

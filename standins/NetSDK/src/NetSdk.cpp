@@ -6,10 +6,7 @@
 #include "ConfigCommands.h"
 #include "DeviceReplies.h"
 #include "FrameRecord.h"
-#include "LastError.h"
-#include "zstandin/Connection.h"
-#include "zstandin/HandleTable.h"
-#include "zstandin/MediaStream.h"
+#include "Library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,23 +19,13 @@
 namespace {
 
 using nlohmann::json;
-using zstandin::RequestStatus;
-using zwire::Millis;
+using zstandin::Millis;
 
 constexpr std::int32_t kDefaultWaitMs = 10000;
 // No wait of the library exceeds this, whatever a caller passes.
 constexpr std::int32_t kLongestWaitMs = 600000;
 
-thread_local std::int32_t tLastError = NETSDK_OK;
 thread_local std::uint64_t tFrameSendTimeNs = 0;
-
-struct Login
-{
-    std::unique_ptr<zstandin::Connection> connection;
-    std::string host;
-    std::uint16_t port = 0;
-    std::string session;
-};
 
 struct Play
 {
@@ -49,10 +36,21 @@ struct Play
 class Library
 {
 public:
+    zstandin::LibraryCore core{
+        {NETSDK_ERR_FAILED, NETSDK_ERR_TIMEOUT, NETSDK_ERR_CONNECT, NETSDK_ERR_NOT_LOGGED_IN},
+        {
+            {"bad_password", NETSDK_ERR_PASSWORD},
+            {"unknown_user", NETSDK_ERR_USER},
+            {"too_many_sessions", NETSDK_ERR_SESSIONS},
+            {"not_logged_in", NETSDK_ERR_NOT_LOGGED_IN},
+            {"bad_channel", NETSDK_ERR_CHANNEL},
+            {"no_ptz", NETSDK_ERR_CHANNEL},
+            {"no_section", NETSDK_ERR_UNSUPPORTED},
+            {"unknown_op", NETSDK_ERR_UNSUPPORTED},
+        }};
     std::atomic<bool> initialised{false};
     std::atomic<std::int32_t> connectWaitMs{kDefaultWaitMs};
     std::atomic<std::int32_t> connectTries{1};
-    zstandin::HandleTable<Login> logins;
     zstandin::HandleTable<Play> plays;
 };
 
@@ -64,8 +62,7 @@ Library& library()
 
 template <typename T> T fail(std::int32_t error, T result)
 {
-    tLastError = error;
-    return result;
+    return library().core.fail(error, result);
 }
 
 Millis boundedWait(std::int32_t waitMs)
@@ -73,36 +70,17 @@ Millis boundedWait(std::int32_t waitMs)
     return Millis(waitMs <= 0 ? kDefaultWaitMs : std::min(waitMs, kLongestWaitMs));
 }
 
-std::int32_t errorOf(const zstandin::RequestResult& result)
-{
-    switch (result.status) {
-    case RequestStatus::Timeout:
-        return NETSDK_ERR_TIMEOUT;
-    case RequestStatus::Closed:
-        return NETSDK_ERR_CONNECT;
-    case RequestStatus::Ok:
-        break;
-    }
-    return netsdk::refusalError(result.reply);
-}
-
 // Sends a request of a login; nullopt (last error set) when it failed.
-std::optional<json> ask(std::int32_t loginHandle, json request, std::int32_t waitMs)
+std::optional<json> ask(std::int32_t loginHandle, const json& request, std::int32_t waitMs)
 {
-    const auto login = library().logins.find(loginHandle);
-    if (!login)
-        return fail(NETSDK_ERR_NOT_LOGGED_IN, std::nullopt);
-    const auto result = login->connection->request(request, boundedWait(waitMs));
-    if (!result.ok())
-        return fail(errorOf(result), std::nullopt);
-    return result.reply;
+    return library().core.ask(loginHandle, request, boundedWait(waitMs));
 }
 
 } // namespace
 
-void netsdk::setLastError(std::int32_t error)
+const zstandin::LibraryCore& netsdk::core()
 {
-    tLastError = error;
+    return library().core;
 }
 
 static_assert(sizeof(NetsdkDeviceRecord) == 832);
@@ -126,14 +104,14 @@ bool NetSdk_Cleanup(void)
         return fail(NETSDK_ERR_NOT_INITIALISED, false);
     for (auto& play : lib.plays.removeAll())
         play->stream->stop();
-    for (auto& login : lib.logins.removeAll())
+    for (auto& login : lib.core.logins.removeAll())
         login->connection->close();
     return true;
 }
 
 int32_t NetSdk_GetLastError(void)
 {
-    return tLastError;
+    return library().core.lastError();
 }
 
 bool H264_DVR_SetConnectTime(int32_t waitMs, int32_t tries)
@@ -158,48 +136,32 @@ int32_t NetSdk_Login(const char* host, uint16_t port, const char* user, const ch
         return failed(NETSDK_ERR_NOT_INITIALISED);
     if (!host || !user || !password || !device)
         return failed(NETSDK_ERR_BAD_ARGUMENT);
-    const Millis wait(lib.connectWaitMs.load());
-    std::unique_ptr<zstandin::Connection> connection;
-    for (int attempt = 0; attempt < lib.connectTries && !connection; ++attempt)
-        connection = zstandin::Connection::open(host, port, wait);
-    if (!connection)
-        return failed(NETSDK_ERR_CONNECT);
-    const auto result = connection->request({{"op", "login"}, {"user", user}, {"password", password}}, wait);
-    if (!result.ok())
-        return failed(errorOf(result));
-    auto login = std::make_shared<Login>();
-    login->host = host;
-    login->port = port;
-    login->session = netsdk::loginSession(result.reply);
-    login->connection = std::move(connection);
-    netsdk::fillDeviceRecord(result.reply, *device);
-    const std::int32_t handle = lib.logins.add(login);
-    if (handle == 0)
-        return failed(NETSDK_ERR_FAILED);
+    const auto login =
+        lib.core.login(host, port, user, password, Millis(lib.connectWaitMs.load()), lib.connectTries.load());
+    if (!login)
+        return failed(lib.core.lastError());
+    netsdk::fillDeviceRecord(login->second, *device);
     if (error)
         *error = NETSDK_OK;
-    return handle;
+    return login->first;
 }
 
 int32_t NetSdk_Logout(int32_t loginHandle)
 {
     Library& lib = library();
-    const auto login = lib.logins.remove(loginHandle);
-    if (!login)
+    if (!lib.core.logins.find(loginHandle))
         return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
     // The login's plays end with it.
     for (auto& play : lib.plays.removeIf([loginHandle](const Play& p) { return p.login == loginHandle; }))
         play->stream->stop();
-    login->connection->request({{"op", "logout"}}, Millis(2000));
-    login->connection->close();
-    return 1;
+    return lib.core.logout(loginHandle) ? 1 : 0;
 }
 
 int32_t H264_DVR_GetDevConfig(int32_t login, uint32_t command, int32_t, void* buffer, uint32_t size,
                               uint32_t* returned, int32_t waitMs)
 {
     const netsdk::ConfigCommand* entry = netsdk::findConfigCommand(command);
-    if (!library().logins.find(login))
+    if (!library().core.logins.find(login))
         return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
     if (!entry)
         return fail(NETSDK_ERR_UNSUPPORTED, 0);
@@ -218,7 +180,7 @@ int32_t H264_DVR_SetDevConfig(int32_t login, uint32_t command, int32_t, const vo
                               int32_t waitMs)
 {
     const netsdk::ConfigCommand* entry = netsdk::findConfigCommand(command);
-    if (!library().logins.find(login))
+    if (!library().core.logins.find(login))
         return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
     if (!entry || !entry->write)
         return fail(NETSDK_ERR_UNSUPPORTED, 0);
@@ -237,23 +199,15 @@ int32_t H264_DVR_SetDevConfig(int32_t login, uint32_t command, int32_t, const vo
 int32_t NetSdk_RealPlay(int32_t loginHandle, const NetsdkClientRecord* request)
 {
     Library& lib = library();
-    const auto login = lib.logins.find(loginHandle);
-    if (!login)
+    if (!lib.core.logins.find(loginHandle))
         return fail(NETSDK_ERR_NOT_LOGGED_IN, -1);
     if (!request)
         return fail(NETSDK_ERR_BAD_ARGUMENT, -1);
-    const json open{{"op", "stream.open"},
-                    {"session", login->session},
-                    {"channel", request->channel},
-                    {"stream", request->stream == 0 ? "main" : "sub"},
-                    {"kind", "live"}};
-    auto opened =
-        zstandin::MediaStream::open(login->host, login->port, open, Millis(lib.connectWaitMs.load()));
-    if (!opened.stream) {
-        if (!opened.reply.is_null())
-            return fail(netsdk::refusalError(opened.reply), -1);
-        return fail(opened.timedOut ? NETSDK_ERR_TIMEOUT : NETSDK_ERR_CONNECT, -1);
-    }
+    const json open{
+        {"channel", request->channel}, {"stream", request->stream == 0 ? "main" : "sub"}, {"kind", "live"}};
+    zstandin::OpenedStream opened = lib.core.openStream(loginHandle, open, Millis(lib.connectWaitMs.load()));
+    if (!opened.stream)
+        return -1;
     auto play = std::make_shared<Play>();
     play->stream = std::move(opened.stream);
     play->login = loginHandle;

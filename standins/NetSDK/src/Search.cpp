@@ -1,6 +1,6 @@
 // NetSDK's LAN device search, answered by the simulator's discovery service.
 
-#include "LastError.h"
+#include "Library.h"
 #include "NetSDK.h"
 #include "zstandin/Discovery.h"
 
@@ -53,7 +53,7 @@ NetsdkSearchRecord recordOf(const json& device)
 int32_t H264_DVR_SearchDevice_V2(NetsdkSearchCallback callback, void* user, int32_t waitMs)
 {
     if (!callback) {
-        netsdk::setLastError(NETSDK_ERR_BAD_ARGUMENT);
+        netsdk::core().setLastError(NETSDK_ERR_BAD_ARGUMENT);
         return 0;
     }
     zstandin::discovery::Search search;
@@ -62,7 +62,7 @@ int32_t H264_DVR_SearchDevice_V2(NetsdkSearchCallback callback, void* user, int3
         callback(&record, user);
     });
     if (end == zstandin::discovery::SearchEnd::Unreachable && waitMs > 0) {
-        netsdk::setLastError(NETSDK_ERR_CONNECT);
+        netsdk::core().setLastError(NETSDK_ERR_CONNECT);
         return 0;
     }
     return 1;

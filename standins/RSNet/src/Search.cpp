@@ -2,6 +2,7 @@
 
 #include "RSNet.h"
 #include "zstandin/Discovery.h"
+#include "zstandin/RecordText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,15 +24,7 @@ static_assert(offsetof(RSNetSearchRecord, mac) == 240, "RSNet search record layo
 namespace {
 
 using nlohmann::json;
-
-template <std::size_t N> void copyText(char (&field)[N], const json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return;
-    const std::string& text = found->get_ref<const std::string&>();
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using zstandin::copyText;
 
 std::string dashedMac(std::string mac)
 {

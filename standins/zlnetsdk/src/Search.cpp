@@ -3,6 +3,7 @@
 #include "LastError.h"
 #include "zlnetsdk.h"
 #include "zstandin/Discovery.h"
+#include "zstandin/RecordText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,15 +19,7 @@ static_assert(offsetof(ZlnetSearchRecord, mac) == 56, "zlnetsdk search record la
 namespace {
 
 using nlohmann::json;
-
-template <std::size_t N> void copyText(char (&field)[N], const json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return;
-    const std::string& text = found->get_ref<const std::string&>();
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using zstandin::copyText;
 
 } // namespace
 

@@ -122,6 +122,14 @@ protected:
         return cli.finish(lines);
     }
 
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+
     static bool contains(const std::vector<std::string>& lines, const std::string& text)
     {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
@@ -144,7 +152,7 @@ TEST_F(ZsdkCliLive, DetectsProtocolOneAndDecodesThreeSecondsWithoutErrors)
                           &keyFrames, &decoded, &errors),
               4)
         << lines.back();
-    EXPECT_NEAR(frames, 75, 5);
+    EXPECT_NEAR(frames, 75, 5) << joined(lines);
     EXPECT_EQ(decoded, frames);
     EXPECT_EQ(errors, 0);
     EXPECT_GE(keyFrames, 3);
@@ -194,7 +202,7 @@ TEST_F(ZsdkCliLive, TheSubStreamAtItsOwnRate)
     ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
                           &keyFrames, &decoded, &errors),
               4);
-    EXPECT_NEAR(frames, 20, 3);
+    EXPECT_NEAR(frames, 20, 3) << joined(lines);
     EXPECT_EQ(errors, 0);
 }
 

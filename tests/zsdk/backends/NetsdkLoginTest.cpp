@@ -2,6 +2,7 @@
 // the feature table with each login's own abilities, the storage query and logout.
 #include "NetsdkLayerFixture.h"
 #include "backend/BaseSdkInterface.h"
+#include "netsdk/NetsdkInterface.h"
 #include "zsim/Site.h"
 
 #include <optional>
@@ -191,7 +192,7 @@ TEST_F(NetsdkLogin, AFailedLoginLeavesTheDeviceInformationCleared)
     EXPECT_EQ(device.totalChannels, 0);
     EXPECT_EQ(device.analogChannels, 0);
     EXPECT_EQ(device.digitalChannels, 0);
-    EXPECT_FALSE(backend->getSupported(ZSDK_FEATURE_WIFI));
+    EXPECT_FALSE(static_cast<NetsdkInterface&>(*backend).familyOffers(ZSDK_FEATURE_WIFI));
     EXPECT_TRUE(backend->logout(&result)) << "nothing to log out of";
     EXPECT_EQ(result.code, ZSDK_OK);
 }
@@ -199,20 +200,45 @@ TEST_F(NetsdkLogin, AFailedLoginLeavesTheDeviceInformationCleared)
 struct FeatureCase
 {
     const char* device;
-    std::vector<int32_t> supported; // every other feature from -1 to 17 is not
+    std::vector<int32_t> offered; // every other feature from -1 to 17 is not
+};
+
+// A backend logged in to a device of the site, outside the layer's registry: the tests ask it what
+// the device offers by the family's table.
+struct LoggedInBackend
+{
+    explicit LoggedInBackend(const ZSDK_LoginInfo& request) : backend(BaseSdkInterface::createSdkInterface(1))
+    {
+        ZSDK_Result result;
+        loggedIn = backend && backend->login(std::make_shared<ZSDK_LoginInfoInternal>(request), &result);
+    }
+    ~LoggedInBackend()
+    {
+        if (backend)
+            backend->logout(nullptr);
+    }
+    NetsdkInterface& netsdk() { return static_cast<NetsdkInterface&>(*backend); }
+
+    std::unique_ptr<BaseSdkInterface> backend;
+    bool loggedIn = false;
 };
 
 class NetsdkFeatures : public NetsdkLayer, public ::testing::WithParamInterface<FeatureCase>
 {};
 
-TEST_P(NetsdkFeatures, AnswerThePartsTable)
+TEST_P(NetsdkFeatures, OfferThePartsTableAndAnswerOnlyWhatIsServed)
 {
     const FeatureCase& c = GetParam();
+    LoggedInBackend device(loginRequest(c.device, 1));
+    ASSERT_TRUE(device.loggedIn);
     const ZSDK_LoginId login = loginTo(c.device);
     ASSERT_NE(login, nullptr);
     for (int32_t feature = -1; feature <= 17; ++feature) {
-        const bool expected = std::find(c.supported.begin(), c.supported.end(), feature) != c.supported.end();
-        EXPECT_EQ(ZSDK_getSupported(login, feature), expected) << "feature " << feature;
+        const bool offered = std::find(c.offered.begin(), c.offered.end(), feature) != c.offered.end();
+        EXPECT_EQ(device.netsdk().familyOffers(feature), offered) << "feature " << feature;
+        // This backend serves live video so far; the rest turns on as it is built.
+        EXPECT_EQ(ZSDK_getSupported(login, feature), feature == ZSDK_FEATURE_LIVE_VIDEO)
+            << "feature " << feature;
     }
     ZSDK_logout(login, nullptr);
 }
@@ -233,24 +259,24 @@ INSTANTIATE_TEST_SUITE_P(Table, NetsdkFeatures,
 
 TEST_F(NetsdkLogin, EachLoginAnswersWithItsOwnDevicesAbilities)
 {
-    const ZSDK_LoginId camera = loginTo("cam");
-    const ZSDK_LoginId recorder = loginTo("nvr");
-    EXPECT_TRUE(ZSDK_getSupported(camera, ZSDK_FEATURE_WIFI));
-    EXPECT_FALSE(ZSDK_getSupported(recorder, ZSDK_FEATURE_WIFI));
+    LoggedInBackend camera(loginRequest("cam", 1));
+    LoggedInBackend recorder(loginRequest("nvr", 1));
+    ASSERT_TRUE(camera.loggedIn && recorder.loggedIn);
+    EXPECT_TRUE(camera.netsdk().deviceOffers(ZSDK_FEATURE_WIFI));
+    EXPECT_FALSE(recorder.netsdk().deviceOffers(ZSDK_FEATURE_WIFI));
 
     // Failed logins elsewhere change nothing of what a logged-in device answers.
     ZSDK_LoginInfo failing = loginRequest("nvr", 0, "wrong");
     EXPECT_FALSE(ZSDK_login(&failing, nullptr));
-    EXPECT_TRUE(ZSDK_getSupported(camera, ZSDK_FEATURE_WIFI));
-    EXPECT_FALSE(ZSDK_getSupported(recorder, ZSDK_FEATURE_WIFI));
+    EXPECT_TRUE(camera.netsdk().deviceOffers(ZSDK_FEATURE_WIFI));
+    EXPECT_FALSE(recorder.netsdk().deviceOffers(ZSDK_FEATURE_WIFI));
 
     // A device whose abilities cannot be read is taken to have no Wi-Fi.
     site->device("cam").faults().setOperation("settings.get", {0, -11612, 1});
-    const ZSDK_LoginId unread = loginTo("cam");
-    EXPECT_FALSE(ZSDK_getSupported(unread, ZSDK_FEATURE_WIFI));
-    EXPECT_TRUE(ZSDK_getSupported(camera, ZSDK_FEATURE_WIFI));
-    for (ZSDK_LoginId login : {camera, recorder, unread})
-        ZSDK_logout(login, nullptr);
+    LoggedInBackend unread(loginRequest("cam", 1));
+    ASSERT_TRUE(unread.loggedIn);
+    EXPECT_FALSE(unread.netsdk().deviceOffers(ZSDK_FEATURE_WIFI));
+    EXPECT_TRUE(camera.netsdk().deviceOffers(ZSDK_FEATURE_WIFI));
 }
 
 TEST_F(NetsdkLogin, ArchiveAvailabilityFollowsTheDisks)
@@ -282,8 +308,12 @@ TEST_F(NetsdkLogin, AFailedStorageQueryGivesCode32)
     EXPECT_FALSE(available);
     EXPECT_EQ(result.code, 32);
     EXPECT_EQ(result.vendorCode, -11612);
-    EXPECT_FALSE(ZSDK_getSupported(login, ZSDK_FEATURE_RECORD_SETTINGS));
     ZSDK_logout(login, nullptr);
+
+    LoggedInBackend device(loginRequest("nvr", 1));
+    ASSERT_TRUE(device.loggedIn);
+    site->device("nvr").faults().setOperation("settings.get", {0, -11612, 1});
+    EXPECT_FALSE(device.netsdk().familyOffers(ZSDK_FEATURE_RECORD_SETTINGS));
 }
 
 TEST_F(NetsdkLogin, LogoutEndsTheDevicesSession)

@@ -1,5 +1,6 @@
 // The NetSDK backend's record conversions: frames into media packets with the play clock, and the
 // login's device record into the device information.
+#include "Families.h"
 #include "netsdk/NetsdkRecords.h"
 
 #include <cstring>
@@ -9,7 +10,7 @@
 
 namespace {
 
-using zsdk::backends::PacketClock;
+using zsdk::PacketClock;
 using zsdk::backends::netsdk::deviceInfoFromRecord;
 using zsdk::backends::netsdk::fillMediaPacket;
 
@@ -64,7 +65,7 @@ TEST_P(PacketConversion, FollowsTheClockAndMappingRules)
         SCOPED_TRACE("frame " + std::to_string(i));
         ZSDK_MediaPacket packet;
         packet.audioParam1 = 77; // the fill starts from a zeroed packet
-        fillMediaPacket(c.frames[i], c.speedLevel, clock, packet);
+        fillMediaPacket(c.frames[i], *zsdk::backends::findFamilyDescriptor(1), c.speedLevel, clock, packet);
         const Expected& e = c.packets[i];
         EXPECT_EQ(packet.audio, e.audio);
         EXPECT_EQ(packet.playTimestamp, e.timestamp);

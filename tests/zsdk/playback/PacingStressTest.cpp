@@ -59,7 +59,7 @@ struct Receiver
 TEST(PacingStress, PushControlAndStopFromThreeThreads)
 {
     ASSERT_TRUE(ZSDK_init(nullptr));
-    zsdk::setBackendFactory(1, [] { return std::make_unique<QuietBackend>(); });
+    zsdk::setBackendFactory(1, [](const zsdk::BackendContext&) { return std::make_unique<QuietBackend>(); });
     ZSDK_LoginInfo login;
     login.protocol = 1;
     login.connectString = "127.0.0.1:34567";

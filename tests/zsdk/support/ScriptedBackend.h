@@ -119,7 +119,7 @@ public:
                   std::string mac = "00:11:22:33:44:55")
         : protocol_(protocol)
     {
-        setBackendFactory(protocol, [protocol, script, &log, mac] {
+        setBackendFactory(protocol, [protocol, script, &log, mac](const BackendContext&) {
             return std::make_unique<ScriptedBackend>(protocol, script, log, mac);
         });
     }

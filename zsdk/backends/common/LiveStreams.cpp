@@ -1,6 +1,7 @@
 #include "common/LiveStreams.h"
 
 #include "backend/BaseSdkInterface.h"
+#include "playback/LivePlayInfo.h"
 #include "playback/PlayRegistries.h"
 
 #include <memory>
@@ -11,10 +12,6 @@
 namespace zsdk::backends {
 namespace {
 
-constexpr int32_t kH264 = 27;
-constexpr int32_t kHevc = 173;
-constexpr int32_t kKeyFrame = 1;
-
 struct Entry
 {
     Entry(BaseSdkInterface& owner, int32_t handle) : backend(owner), playHandle(handle) {}
@@ -24,8 +21,6 @@ struct Entry
     // Held for a whole delivery; close() takes it to wait for one in progress.
     std::mutex mutex;
     bool closed = false;
-    bool keyFrameSeen = false;
-    PacketClock clock;
 };
 
 class Directory
@@ -72,8 +67,8 @@ Directory& directory()
 // Inter-coded video whose stream has not shown a key frame yet cannot be decoded.
 bool needsEarlierKeyFrame(const ZSDK_MediaPacket& packet)
 {
-    return packet.audio == 0 && (packet.codec == kH264 || packet.codec == kHevc) &&
-           packet.frameKind != kKeyFrame;
+    return packet.audio == 0 && (packet.codec == ZSDK_CODEC_H264 || packet.codec == ZSDK_CODEC_HEVC) &&
+           packet.frameKind != ZSDK_FRAME_KEY;
 }
 
 } // namespace
@@ -116,16 +111,17 @@ LiveStreams::Outcome LiveStreams::deliverWith(uintptr_t key, int32_t vendorHandl
             outcome = Outcome::OtherVendorHandle;
             return;
         }
-        PacketClock clock = entry->clock;
+        // The layer's play keeps the clock; it moves on only with a delivered packet.
+        PacketClock clock = play.clock();
         ZSDK_MediaPacket packet;
         fill(context, clock, packet);
-        if (!entry->keyFrameSeen && needsEarlierKeyFrame(packet)) {
+        if (!play.picturesBegun() && needsEarlierKeyFrame(packet)) {
             outcome = Outcome::BeforeKeyFrame;
             return;
         }
         if (packet.audio == 0)
-            entry->keyFrameSeen = true;
-        entry->clock = clock;
+            play.beginPictures();
+        play.clock() = clock;
         play.deliverPacket(packet);
         outcome = Outcome::Delivered;
     });

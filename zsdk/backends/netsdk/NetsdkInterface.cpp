@@ -1,28 +1,27 @@
 #include "netsdk/NetsdkInterface.h"
 
+#include "Families.h"
 #include "backend/BackendFactory.h"
-#include "common/LiveStreams.h"
+#include "common/LiveFlow.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
-#include "core/Utils.h"
-#include "integrator/SdkIntegrator.h"
 #include "netsdk/NetsdkRecords.h"
 #include "netsdk/NetsdkTables.h"
 #include "playback/LivePlayInfo.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
-using zsdk::backends::LiveStreams;
+using zsdk::backends::FamilyDescriptor;
+using zsdk::backends::LiveFlow;
 namespace tables = zsdk::backends::netsdk;
 
 namespace {
 
-// Table entry of the connect wait (set by callers as time-out kind 1).
-constexpr std::size_t kConnectWaitEntry = 2;
-// Table entry of the general wait (kind 0).
-constexpr std::size_t kGeneralWaitEntry = 0;
+const FamilyDescriptor& family()
+{
+    static const FamilyDescriptor& row = *zsdk::backends::findFamilyDescriptor(1);
+    return row;
+}
 
 void copyOut(const ZSDK_Result& local, ZSDK_Result* result)
 {
@@ -30,54 +29,88 @@ void copyOut(const ZSDK_Result& local, ZSDK_Result* result)
         *result = local;
 }
 
-std::string boolText(bool value)
+int32_t lastError()
 {
-    return value ? "1" : "0";
+    return NetSdk_GetLastError();
 }
 
-int32_t timeoutEntry(std::size_t entry)
+// The library's live calls in the shape of the common live flow.
+constexpr zsdk::backends::LiveOperations kLiveOperations{
+    [](uintptr_t session, const ZSDK_LivePlayInfo& request, uintptr_t, int32_t* vendorPlay) {
+        const NetsdkClientRecord record{request.channel, request.streamKind == 0 ? 0 : 1, {0, 0, 0}};
+        *vendorPlay = NetSdk_RealPlay(static_cast<int32_t>(session), &record);
+        return *vendorPlay >= 0;
+    },
+    [](uintptr_t, int32_t vendorPlay, uintptr_t key) {
+        return NetSdk_SetRealDataCallback(vendorPlay, &NetsdkInterface::liveVideoCallback, key);
+    },
+    [](uintptr_t, int32_t vendorPlay) {
+        return NetSdk_DelRealDataCallback(vendorPlay, &NetsdkInterface::liveVideoCallback, 0);
+    },
+    [](uintptr_t, int32_t vendorPlay) { return NetSdk_StopRealPlay(vendorPlay, 0); },
+    lastError,
+};
+
+constexpr zsdk::backends::SessionOperations kSessionOperations{
+    [](int32_t login) { return NetSdk_Logout(login) != 0; },
+    lastError,
+};
+
+const LiveFlow& liveFlow()
 {
-    return zsdk::SdkIntegrator::instance().timeouts().at(entry);
+    static const LiveFlow flow(family(), kLiveOperations);
+    return flow;
 }
 
 // Installs the backend of protocol 1 and its library when the layer is loaded.
 const bool kInstalled = [] {
-    zsdk::setBackendFactory(1, [] { return std::make_unique<NetsdkInterface>(); });
+    zsdk::setBackendFactory(
+        1, [](const zsdk::BackendContext& context) { return std::make_unique<NetsdkInterface>(context); });
     zsdk::setVendorLibrary(1, zsdk::VendorLibrary{&NetsdkInterface::init, &NetsdkInterface::cleanup});
     return true;
 }();
 
 } // namespace
 
+NetsdkInterface::NetsdkInterface(zsdk::BackendContext context)
+    : context_(std::move(context)), session_(family(), kSessionOperations)
+{}
+
+NetsdkInterface::~NetsdkInterface()
+{
+    session_.end(*this, nullptr);
+}
+
+uintptr_t NetsdkInterface::sessionKey() const
+{
+    return static_cast<uintptr_t>(static_cast<uint32_t>(session_.login()));
+}
+
+int32_t NetsdkInterface::waitMs(const char* name) const
+{
+    const zsdk::backends::TimeoutRow* row = family().timeout(name);
+    if (!row)
+        return context_.timeoutEntryMs(0);
+    return row->layerEntry >= 0 ? context_.timeoutEntryMs(static_cast<std::size_t>(row->layerEntry))
+                                : row->fixedMs;
+}
+
 bool NetsdkInterface::init(ZSDK_Result* result)
 {
-    ZSDK_Result local{};
     const int32_t answer = H264_DVR_Init(nullptr, 0);
-    if (answer < 1) {
+    if (answer < 1)
         zsdk::traceLine("H264_DVR_Init error");
-        local = ZSDK_Result{ZSDK_ERR_VENDOR_INIT, NetSdk_GetLastError(), 0};
-    }
     zsdk::traceLine("H264_DVR_Init " + std::to_string(answer));
-    zsdk::traceLine("Result " + std::to_string(local.code));
-    copyOut(local, result);
-    return local.code == ZSDK_OK;
+    return zsdk::backends::libraryResult(answer >= 1, ZSDK_ERR_VENDOR_INIT, answer >= 1 ? 0 : lastError(),
+                                         result);
 }
 
 bool NetsdkInterface::cleanup(ZSDK_Result* result)
 {
     // The layer's temporary folder is left alone: it is the user's, shared by every client process
     // of that user, and each export removes its own temporary file.
-    ZSDK_Result local{};
-    if (!NetSdk_Cleanup())
-        local = ZSDK_Result{ZSDK_ERR_VENDOR_CLEANUP, NetSdk_GetLastError(), 0};
-    copyOut(local, result);
-    return local.code == ZSDK_OK;
-}
-
-NetsdkInterface::~NetsdkInterface()
-{
-    ZSDK_Result ignored{};
-    endSession(ignored);
+    const bool done = NetSdk_Cleanup();
+    return zsdk::backends::libraryResult(done, ZSDK_ERR_VENDOR_CLEANUP, done ? 0 : lastError(), result);
 }
 
 bool NetsdkInterface::login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result)
@@ -85,99 +118,77 @@ bool NetsdkInterface::login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_R
     if (!info)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     ZSDK_Result local{};
-    if (!H264_DVR_SetConnectTime(timeoutEntry(kConnectWaitEntry), 1)) {
-        local.vendorCode = NetSdk_GetLastError();
+    if (!H264_DVR_SetConnectTime(waitMs("connect"), 1)) {
+        local.vendorCode = lastError();
         zsdk::logLine("NetsdkInterface::login() H264_DVR_SetConnectTime() error: " +
                       std::to_string(local.vendorCode));
     }
     cachedDeviceInfo_ = ZSDK_DeviceInfo{};
-    ability_.fill(0);
+    ability_ = NetsdkAbilityRecord{};
 
     NetsdkDeviceRecord device{};
-    uint16_t port = static_cast<uint16_t>(info->port & 0xFFFF);
-    if (port == 0)
-        port = tables::kDefaultPort;
+    const uint16_t port = session_.portFor(info->port);
     int32_t error = 0;
-    loginHandle_ = NetSdk_Login(info->host.c_str(), port, info->user.c_str(), info->password.c_str(), &device,
-                                &error, 0);
-    zsdk::traceLine("NetSDK LoginID = " + std::to_string(loginHandle_));
-    if (loginHandle_ == 0) {
+    const int32_t login = NetSdk_Login(info->host.c_str(), port, info->user.c_str(), info->password.c_str(),
+                                       &device, &error, 0);
+    zsdk::traceLine("NetSDK LoginID = " + std::to_string(login));
+    if (login == 0) {
         zsdk::traceLine("NetSDK LoginID = 0, error");
-        local = ZSDK_Result{
-            zsdk::backends::mapVendorError(tables::kLoginErrors, error, tables::kOtherLoginError), error, 0};
-        copyOut(local, result);
-        return false;
+        return session_.loginFailed(error, result);
     }
 
-    const std::optional<ZSDK_DeviceInfo> deviceInfo = zsdk::backends::netsdk::deviceInfoFromRecord(device);
+    const std::optional<ZSDK_DeviceInfo> deviceInfo = tables::deviceInfoFromRecord(device);
     if (!deviceInfo) {
         zsdk::logLine("NetsdkInterface::login() the device record holds impossible channel counts");
-        NetSdk_Logout(loginHandle_);
-        loginHandle_ = 0;
-        local = ZSDK_Result{ZSDK_ERR_DEVICE_INFO, 0, 0};
-        copyOut(local, result);
-        return false;
+        NetSdk_Logout(login);
+        return zsdk::fail(result, ZSDK_ERR_DEVICE_INFO);
     }
+    session_.opened(login);
     cachedDeviceInfo_ = *deviceInfo;
     info->port = port;
 
     // Each login reads its own device's abilities; a failed read leaves them all off.
     uint32_t returned = 0;
-    if (H264_DVR_GetDevConfig(loginHandle_, NETSDK_CONFIG_ABILITY, -1, ability_.data(), NETSDK_ABILITY_SIZE,
-                              &returned, tables::kAbilityWaitMs) < 1)
-        ability_.fill(0);
+    if (H264_DVR_GetDevConfig(login, NETSDK_CONFIG_ABILITY, -1, &ability_, sizeof ability_, &returned,
+                              waitMs("ability")) < 1)
+        ability_ = NetsdkAbilityRecord{};
     copyOut(local, result);
-    return true;
-}
-
-bool NetsdkInterface::endSession(ZSDK_Result& result)
-{
-    if (loginHandle_ == 0)
-        return true;
-    stopAllLivePlays();
-    stopAllArchivePlays();
-    stopAllExports();
-    stopAllFirmwareUpgrades();
-    const int32_t answer = NetSdk_Logout(loginHandle_);
-    loginHandle_ = 0;
-    if (answer == 0) {
-        result = ZSDK_Result{ZSDK_ERR_LOGOUT_FAILED, NetSdk_GetLastError(), 0};
-        return false;
-    }
     return true;
 }
 
 bool NetsdkInterface::logout(ZSDK_Result* result)
 {
-    ZSDK_Result local{};
-    const bool done = endSession(local);
-    copyOut(local, result);
-    return done;
+    return session_.end(*this, result);
 }
 
-bool NetsdkInterface::wifiAbility() const
+bool NetsdkInterface::deviceOffers(int32_t feature)
 {
-    return ability_[tables::kWifiAbilityByte] != 0;
-}
-
-bool NetsdkInterface::getSupported(int32_t feature)
-{
-    if (std::find(tables::kAlwaysSupported.begin(), tables::kAlwaysSupported.end(), feature) !=
-        tables::kAlwaysSupported.end())
-        return true;
     switch (feature) {
     case ZSDK_FEATURE_WIFI:
-        return wifiAbility();
+        return ability_.wifi != 0;
     case ZSDK_FEATURE_DIGITAL_CHANNELS:
         return cachedDeviceInfo_.digitalChannels >= 1 && cachedDeviceInfo_.deviceType == 1;
     case ZSDK_FEATURE_RECORD_SETTINGS: {
         bool available = false;
-        ZSDK_Result ignored{};
-        return getArchiveAvailable(&available, &ignored) && available;
+        return getArchiveAvailable(&available, nullptr) && available;
     }
     default:
         return false;
     }
+}
+
+bool NetsdkInterface::familyOffers(int32_t feature)
+{
+    const zsdk::backends::FeatureRow* row = family().feature(feature);
+    if (!row)
+        return false;
+    return row->rule == zsdk::backends::FeatureRule::Always || deviceOffers(feature);
+}
+
+bool NetsdkInterface::getSupported(int32_t feature)
+{
+    const zsdk::backends::FeatureRow* row = family().feature(feature);
+    return row && row->served && familyOffers(feature);
 }
 
 bool NetsdkInterface::getArchiveAvailable(bool* available, ZSDK_Result* result)
@@ -185,16 +196,12 @@ bool NetsdkInterface::getArchiveAvailable(bool* available, ZSDK_Result* result)
     if (!available)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     *available = false;
-    std::array<uint8_t, NETSDK_STORAGE_SIZE> storage{};
+    NetsdkStorageRecord storage{};
     uint32_t returned = 0;
-    if (H264_DVR_GetDevConfig(loginHandle_, NETSDK_CONFIG_STORAGE, 0, storage.data(), NETSDK_STORAGE_SIZE,
-                              &returned, timeoutEntry(kGeneralWaitEntry)) < 1)
-        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_AVAILABLE, NetSdk_GetLastError());
-    int32_t disks = 0;
-    int32_t firstDiskPartitions = 0;
-    std::memcpy(&disks, storage.data(), sizeof disks);
-    std::memcpy(&firstDiskPartitions, storage.data() + 8, sizeof firstDiskPartitions);
-    *available = disks > 0 && firstDiskPartitions > 0;
+    if (H264_DVR_GetDevConfig(session_.login(), NETSDK_CONFIG_STORAGE, 0, &storage, sizeof storage, &returned,
+                              waitMs("general")) < 1)
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_AVAILABLE, lastError());
+    *available = storage.diskCount > 0 && storage.disks[0].partitionCount > 0;
     copyOut(ZSDK_Result{}, result);
     return true;
 }
@@ -204,12 +211,11 @@ bool NetsdkInterface::PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result
     if (!control)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     // A command without a vendor command is refused before it reaches the device.
-    const std::optional<int32_t> command =
-        zsdk::backends::reverseLookup(tables::kPtzCommands, control->command);
-    if (!command)
+    const int32_t command = family().vendorPtz(control->command);
+    if (command < 0)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    if (!NetSdk_PTZControl(loginHandle_, control->channel, *command, control->stop, control->speed))
-        return zsdk::fail(result, ZSDK_ERR_PTZ, NetSdk_GetLastError());
+    if (!NetSdk_PTZControl(session_.login(), control->channel, command, control->stop, control->speed))
+        return zsdk::fail(result, ZSDK_ERR_PTZ, lastError());
     copyOut(ZSDK_Result{}, result);
     return true;
 }
@@ -218,47 +224,15 @@ bool NetsdkInterface::doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result)
 {
     if (!play)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    const NetsdkClientRecord request{
-        play->request().channel, play->request().streamKind == 0 ? 0 : 1, {0, 0, 0}};
-    const int32_t vendorPlay = NetSdk_RealPlay(loginHandle_, &request);
-    zsdk::traceLine("NETSdk sdkPlayHandle " + std::to_string(vendorPlay));
-    if (vendorPlay < 0)
-        return zsdk::fail(result, ZSDK_ERR_LIVE_START, NetSdk_GetLastError());
-
-    const uintptr_t key = LiveStreams::open(*this, play->playHandle());
-    const bool callbackSet = NetSdk_SetRealDataCallback(vendorPlay, &NetsdkInterface::liveVideoCallback, key);
-    zsdk::traceLine("NETSdk set bool " + boolText(callbackSet));
-    if (!callbackSet) {
-        const int32_t error = NetSdk_GetLastError();
-        NetSdk_StopRealPlay(vendorPlay, 0);
-        LiveStreams::close(key);
-        return zsdk::fail(result, ZSDK_ERR_LIVE_DELIVERY, error);
-    }
-    play->setVendorHandle(vendorPlay);
-    copyOut(ZSDK_Result{}, result);
-    return true;
+    return liveFlow().play(*this, static_cast<uintptr_t>(static_cast<uint32_t>(session_.login())), *play,
+                           result);
 }
 
 bool NetsdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
 {
     if (!play)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    zsdk::logLine("NetsdkInterface::doLiveVideoStop() playInfo: " +
-                  zsdk::handleToString(static_cast<uint32_t>(play->playHandle())));
-    ZSDK_Result local{};
-    const int32_t vendorPlay = play->vendorHandle();
-    const bool removed = NetSdk_DelRealDataCallback(vendorPlay, &NetsdkInterface::liveVideoCallback, 0);
-    zsdk::traceLine("NETSdk del bool " + boolText(removed));
-    if (!removed)
-        local = ZSDK_Result{ZSDK_ERR_LIVE_STOP_2, NetSdk_GetLastError(), 0};
-    const bool stopped = NetSdk_StopRealPlay(vendorPlay, 0);
-    zsdk::traceLine("NETSdk stop bool " + boolText(stopped));
-    if (!stopped)
-        local = ZSDK_Result{ZSDK_ERR_LIVE_STOP, NetSdk_GetLastError(), 0};
-    // Also after a failed stop no frame of the play reaches the layer any more.
-    LiveStreams::close(static_cast<uintptr_t>(static_cast<uint32_t>(play->playHandle())));
-    copyOut(local, result);
-    return removed && stopped;
+    return liveFlow().stop(sessionKey(), *play, result);
 }
 
 bool NetsdkInterface::doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result* result)
@@ -275,23 +249,8 @@ int32_t NetsdkInterface::liveVideoCallback(int32_t vendorPlay, const NetsdkFrame
 {
     if (!frame)
         return 0;
-    const LiveStreams::Outcome outcome = LiveStreams::deliver(
-        user, vendorPlay, [frame](zsdk::backends::PacketClock& clock, ZSDK_MediaPacket& packet) {
-            zsdk::backends::netsdk::fillMediaPacket(*frame, 0, clock, packet);
-        });
-    switch (outcome) {
-    case LiveStreams::Outcome::Delivered:
-        return 1;
-    case LiveStreams::Outcome::NoPlay:
-        zsdk::logLine("NetsdkInterface::liveVideoCallback() invalid internalPlayInfo: " +
-                      zsdk::handleToString(static_cast<uint64_t>(user)));
-        return 0;
-    case LiveStreams::Outcome::OtherVendorHandle:
-        zsdk::logLine("NetsdkInterface::liveVideoCallback() invalid lRealHandle: " +
-                      std::to_string(vendorPlay));
-        return 0;
-    case LiveStreams::Outcome::BeforeKeyFrame:
-        return 0;
-    }
-    return 0;
+    return liveFlow().deliver(
+        user, vendorPlay, *frame,
+        [](const NetsdkFrameRecord& f, const FamilyDescriptor& row, zsdk::PacketClock& clock,
+           ZSDK_MediaPacket& packet) { tables::fillMediaPacket(f, row, 0, clock, packet); });
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "NetSDK.h"
+#include "backend/BackendContext.h"
 #include "backend/BaseSdkInterface.h"
+#include "common/VendorSession.h"
 #include "core/InternalApi.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +14,7 @@
 class ZSDK_INTERNAL NetsdkInterface final : public BaseSdkInterface
 {
 public:
-    NetsdkInterface() = default;
+    explicit NetsdkInterface(zsdk::BackendContext context);
     ~NetsdkInterface() override;
 
     // The library's start-up and shutdown, once each per process (codes 8 and 10).
@@ -32,15 +33,23 @@ public:
     bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
 
+    // The device's own answer for a feature the family asks the device about (Wi-Fi, digital
+    // channels, record settings); false for any other feature.
+    bool deviceOffers(int32_t feature);
+    // What this login's device offers by the family's table, served by this build or not;
+    // getSupported answers it only for the features this backend serves.
+    bool familyOffers(int32_t feature);
+
     // The library's data callback of live streams; the user value is the play's live-stream key.
     static int32_t liveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame, uintptr_t user);
 
 private:
-    // Stops what runs and ends the vendor login; code 19 when the library's logout fails.
-    bool endSession(ZSDK_Result& result);
-    bool wifiAbility() const;
+    int32_t waitMs(const char* name) const;
+    // The login handle as the live flow's session value.
+    uintptr_t sessionKey() const;
 
-    int32_t loginHandle_ = 0;
+    const zsdk::BackendContext context_;
+    zsdk::backends::VendorSession session_;
     // This login's ability record (command 9), read after the login; zero when it could not be read.
-    std::array<uint8_t, NETSDK_ABILITY_SIZE> ability_{};
+    NetsdkAbilityRecord ability_{};
 };

@@ -25,8 +25,8 @@ std::optional<ZSDK_DeviceInfo> deviceInfoFromRecord(const NetsdkDeviceRecord& re
     return info;
 }
 
-void fillMediaPacket(const NetsdkFrameRecord& frame, int32_t speedLevel, PacketClock& clock,
-                     ZSDK_MediaPacket& packet)
+void fillMediaPacket(const NetsdkFrameRecord& frame, const FamilyDescriptor& family, int32_t speedLevel,
+                     PacketClock& clock, ZSDK_MediaPacket& packet)
 {
     packet = ZSDK_MediaPacket{};
     packet.data = frame.data;
@@ -39,8 +39,8 @@ void fillMediaPacket(const NetsdkFrameRecord& frame, int32_t speedLevel, PacketC
         clock.stampVideo(frame.frameRate, speedLevel, packet);
         packet.width = frame.width;
         packet.height = frame.height;
-        packet.codec = lookup(kCodecs, frame.coding, 0);
-        packet.frameKind = frame.frameType;
+        packet.codec = family.codec(frame.coding);
+        packet.frameKind = family.frameKind(frame.frameType);
     }
     packet.dateTime.year = static_cast<uint16_t>(frame.year);
     packet.dateTime.month = static_cast<uint8_t>(frame.month);

@@ -3,8 +3,9 @@
 // Conversions between the library's records and the layer's.
 
 #include "NetSDK.h"
-#include "common/PacketClock.h"
+#include "common/Family.h"
 #include "core/InternalApi.h"
+#include "playback/PacketClock.h"
 #include "zsdk/play.h"
 #include "zsdk/types.h"
 
@@ -16,9 +17,10 @@ namespace zsdk::backends::netsdk {
 // impossible (negative, or more channels than a protocol-1 device's records hold).
 ZSDK_INTERNAL std::optional<ZSDK_DeviceInfo> deviceInfoFromRecord(const NetsdkDeviceRecord& record);
 
-// The media packet of a frame (type 10 audio, every other type video of that kind) at a speed level,
-// with the stream's clock. The packet points into the frame's buffer.
-ZSDK_INTERNAL void fillMediaPacket(const NetsdkFrameRecord& frame, int32_t speedLevel, PacketClock& clock,
-                                   ZSDK_MediaPacket& packet);
+// The frame converter of protocol 1: the media packet of a frame (type 10 audio, every other type
+// video) at a speed level, with the stream's clock; codec and frame kind from the family's tables.
+// The packet points into the frame's buffer.
+ZSDK_INTERNAL void fillMediaPacket(const NetsdkFrameRecord& frame, const FamilyDescriptor& family,
+                                   int32_t speedLevel, PacketClock& clock, ZSDK_MediaPacket& packet);
 
 } // namespace zsdk::backends::netsdk

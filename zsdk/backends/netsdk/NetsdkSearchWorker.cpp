@@ -6,12 +6,7 @@
 namespace zsdk::search {
 namespace {
 
-const bool kInstalled = [] {
-    setVendorSearch(1, [](SdkSearchWorker& owner, int32_t searchTimeMs) {
-        return std::make_unique<NetsdkSearchWorker>(owner, searchTimeMs, NetsdkSearchCalls::linked());
-    });
-    return true;
-}();
+const bool kInstalled = installVendorSearch<NetsdkSearchWorker>(1);
 
 } // namespace
 

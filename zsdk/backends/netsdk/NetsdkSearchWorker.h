@@ -17,12 +17,10 @@ struct ZSDK_INTERNAL NetsdkSearchCalls
     static NetsdkSearchCalls linked();
 };
 
-class ZSDK_INTERNAL NetsdkSearchWorker final : public BaseSearchWorker
+class ZSDK_INTERNAL NetsdkSearchWorker final : public VendorSearchWorker<NetsdkSearchCalls>
 {
 public:
-    NetsdkSearchWorker(SdkSearchWorker& owner, int32_t searchTimeMs, NetsdkSearchCalls calls)
-        : BaseSearchWorker(owner, searchTimeMs), calls_(std::move(calls))
-    {}
+    using VendorSearchWorker::VendorSearchWorker;
 
     // Builds the device record of one NetSDK search record.
     static ZSDK_Search_DeviceInfo deviceOf(const NetsdkSearchRecord& record);
@@ -32,8 +30,6 @@ protected:
 
 private:
     static void searchDeviceCallback(const NetsdkSearchRecord* record, void* user);
-
-    const NetsdkSearchCalls calls_;
 };
 
 } // namespace zsdk::search

@@ -1,9 +1,11 @@
 #pragma once
 
-// What protocol 1 differs in from the other families: its vendor numbers and their meanings.
+// What protocol 1 differs in from the other families: its vendor numbers and their meanings. The
+// family's row (backends/Families.h) is made of these tables.
 
 #include "NetSDK.h"
-#include "common/VendorTables.h"
+#include "common/Family.h"
+#include "zsdk/play.h"
 #include "zsdk/types.h"
 
 #include <array>
@@ -12,7 +14,12 @@
 
 namespace zsdk::backends::netsdk {
 
-constexpr uint16_t kDefaultPort = 34567;
+// Waits by name: settable entries of the layer's table, or the Part's fixed waits.
+constexpr std::array<TimeoutRow, 3> kTimeouts{{
+    TimeoutRow::entry("connect", 2), // the login's connection wait (time-out kind 1)
+    TimeoutRow::entry("general", 0), // settings reads and writes (kind 0)
+    TimeoutRow::fixed("ability", 10000),
+}};
 
 // Login errors (the login's error out value); anything else is code 15.
 constexpr std::array<ErrorRange, 3> kLoginErrors{{
@@ -21,17 +28,16 @@ constexpr std::array<ErrorRange, 3> kLoginErrors{{
     // Wrong user name or password: ends protocol detection.
     {-11399, -11300, ZSDK_ERR_BAD_CREDENTIALS},
 }};
-constexpr ZSDK_Error kOtherLoginError = ZSDK_ERR_LOGIN_FAILED;
 
-// Video codings and the FFmpeg codec numbers of the packets; other codings leave 0.
-constexpr std::array<Mapping<int32_t, int32_t>, 3> kCodecs{{
-    {NETSDK_CODING_H264, 27},
-    {NETSDK_CODING_MJPEG, 7},
-    {NETSDK_CODING_HEVC, 173},
+// Video codings; other codings leave ZSDK_CODEC_NONE.
+constexpr std::array<CodeMapping, 3> kCodecs{{
+    {NETSDK_CODING_H264, ZSDK_CODEC_H264},
+    {NETSDK_CODING_MJPEG, ZSDK_CODEC_MJPEG},
+    {NETSDK_CODING_HEVC, ZSDK_CODEC_HEVC},
 }};
 
 // The library's PTZ commands (vendor) of the layer's commands 0 to 11 (layer).
-constexpr std::array<Mapping<int32_t, int32_t>, 12> kPtzCommands{{
+constexpr std::array<CodeMapping, 12> kPtzCommands{{
     {0, 0},
     {1, 1},
     {2, 2},
@@ -46,25 +52,28 @@ constexpr std::array<Mapping<int32_t, int32_t>, 12> kPtzCommands{{
     {10, 11}, // focus far
 }};
 
+// The features of a protocol-1 device: offered always, or as the device's records say; served: what
+// this backend does today (live video; PTZ and the storage query need no feature number).
+constexpr std::array<FeatureRow, 13> kFeatures{{
+    {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always, true},
+    {2, FeatureRule::Always, false}, // archive search, playback and export
+    {ZSDK_FEATURE_NETWORK, FeatureRule::Always, false},
+    {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, false},
+    {ZSDK_FEATURE_WIFI, FeatureRule::AskDevice, false},
+    {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, false},
+    {ZSDK_FEATURE_RESTART, FeatureRule::Always, false},
+    {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, false},
+    {ZSDK_FEATURE_TIME, FeatureRule::Always, false},
+    {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
+    {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice, false},
+    {ZSDK_FEATURE_OPERATING_MODE, FeatureRule::Always, false},
+    {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, false},
+}};
+
 // Device kinds of the device record that are recorders; every other kind is an IP camera.
 constexpr std::array<int32_t, 5> kRecorderKinds{0, 1, 3, 4, 5};
 
 // The most channels a protocol-1 device's records hold (channel names, digital channels, motion).
 constexpr int32_t kMaxChannels = 64;
-
-// Byte of the ability record (command 9) that is non-zero when the device has Wi-Fi.
-constexpr std::size_t kWifiAbilityByte = 54;
-
-// Features every protocol-1 device offers.
-constexpr std::array<int32_t, 10> kAlwaysSupported{
-    ZSDK_FEATURE_LIVE_VIDEO,      2,
-    ZSDK_FEATURE_NETWORK,         ZSDK_FEATURE_FIRMWARE_UPGRADE,
-    ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART,
-    ZSDK_FEATURE_FACTORY_RESET,   ZSDK_FEATURE_TIME,
-    ZSDK_FEATURE_OPERATING_MODE,  ZSDK_FEATURE_MOTION_ALARMS,
-};
-
-// Waits of the library calls that have fixed ones.
-constexpr int32_t kAbilityWaitMs = 10000;
 
 } // namespace zsdk::backends::netsdk

@@ -11,12 +11,7 @@
 namespace zsdk::search {
 namespace {
 
-const bool kInstalled = [] {
-    setVendorSearch(7, [](SdkSearchWorker& owner, int32_t searchTimeMs) {
-        return std::make_unique<RssdkSearchWorker>(owner, searchTimeMs, RssdkSearchCalls::linked());
-    });
-    return true;
-}();
+const bool kInstalled = installVendorSearch<RssdkSearchWorker>(7);
 
 } // namespace
 

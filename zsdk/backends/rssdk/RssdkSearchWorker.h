@@ -18,12 +18,10 @@ struct ZSDK_INTERNAL RssdkSearchCalls
     static RssdkSearchCalls linked();
 };
 
-class ZSDK_INTERNAL RssdkSearchWorker final : public BaseSearchWorker
+class ZSDK_INTERNAL RssdkSearchWorker final : public VendorSearchWorker<RssdkSearchCalls>
 {
 public:
-    RssdkSearchWorker(SdkSearchWorker& owner, int32_t searchTimeMs, RssdkSearchCalls calls)
-        : BaseSearchWorker(owner, searchTimeMs), calls_(std::move(calls))
-    {}
+    using VendorSearchWorker::VendorSearchWorker;
 
     static ZSDK_Search_DeviceInfo deviceOf(const RSNetSearchRecord& record);
     // Beyond the library's own search time, how long the end report may take.
@@ -49,8 +47,6 @@ private:
     // The searches in progress by a never-reused id, the library's user value: a callback that
     // comes after its search has ended finds nothing, and no state outlives its search.
     class SearchStates;
-
-    const RssdkSearchCalls calls_;
 };
 
 } // namespace zsdk::search

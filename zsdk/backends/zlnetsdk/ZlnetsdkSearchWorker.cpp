@@ -10,12 +10,7 @@
 namespace zsdk::search {
 namespace {
 
-const bool kInstalled = [] {
-    setVendorSearch(6, [](SdkSearchWorker& owner, int32_t searchTimeMs) {
-        return std::make_unique<ZlnetsdkSearchWorker>(owner, searchTimeMs, ZlnetsdkSearchCalls::linked());
-    });
-    return true;
-}();
+const bool kInstalled = installVendorSearch<ZlnetsdkSearchWorker>(6);
 
 } // namespace
 

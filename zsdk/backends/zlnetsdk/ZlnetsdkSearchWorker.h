@@ -17,12 +17,10 @@ struct ZSDK_INTERNAL ZlnetsdkSearchCalls
     static ZlnetsdkSearchCalls linked();
 };
 
-class ZSDK_INTERNAL ZlnetsdkSearchWorker final : public BaseSearchWorker
+class ZSDK_INTERNAL ZlnetsdkSearchWorker final : public VendorSearchWorker<ZlnetsdkSearchCalls>
 {
 public:
-    ZlnetsdkSearchWorker(SdkSearchWorker& owner, int32_t searchTimeMs, ZlnetsdkSearchCalls calls)
-        : BaseSearchWorker(owner, searchTimeMs), calls_(std::move(calls))
-    {}
+    using VendorSearchWorker::VendorSearchWorker;
 
     static constexpr int32_t kBufferSize = 39936;
     // The whole records within the returned length, never beyond the buffer.
@@ -33,7 +31,6 @@ protected:
     void exec() override;
 
 private:
-    const ZlnetsdkSearchCalls calls_;
 };
 
 } // namespace zsdk::search

@@ -13,6 +13,25 @@
 #include <list>
 #include <string>
 
+// Codec numbers of ZSDK_MediaPacket::codec: FFmpeg's codec identifiers (the application checks them
+// against FFmpeg's at compile time).
+enum ZSDK_Codec : int32_t
+{
+    ZSDK_CODEC_NONE = 0, // unknown to the layer; the picture cannot be decoded
+    ZSDK_CODEC_MJPEG = 7,
+    ZSDK_CODEC_H264 = 27,
+    ZSDK_CODEC_HEVC = 173,
+};
+
+// Frame kinds of ZSDK_MediaPacket::frameKind. A few families pass further kinds of their own
+// through unchanged; receivers treat every kind but ZSDK_FRAME_KEY as a frame that needs earlier ones.
+enum ZSDK_FrameKind : int32_t
+{
+    ZSDK_FRAME_NONE = 0, // audio, or a kind the family did not name
+    ZSDK_FRAME_KEY = 1,
+    ZSDK_FRAME_OTHER = 3,
+};
+
 // One audio or video frame.
 struct ZSDK_MediaPacket
 {
@@ -20,8 +39,8 @@ struct ZSDK_MediaPacket
     uint32_t size = 0;
     uint8_t audio = 0;       // 1 audio, 0 video
     uint64_t vendorTime = 0; // the vendor library's frame time, in its own unit
-    int32_t codec = 0;       // FFmpeg codec number: 27 H.264, 173 HEVC, 7 MJPEG, else 0
-    int32_t frameKind = 0;   // 1 key frame, 3 other frame
+    int32_t codec = 0;       // ZSDK_Codec: 27 H.264, 173 HEVC, 7 MJPEG, else 0
+    int32_t frameKind = 0;   // ZSDK_FrameKind: 1 key frame, 3 other frame
     int32_t frameRate = 0;   // frames per second (archive: scaled by the speed level)
     int32_t width = 0;
     int32_t height = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/BackendContext.h"
 #include "core/InternalApi.h"
 #include "zsdk/result.h"
 
@@ -12,8 +13,8 @@ class BaseSdkInterface;
 
 namespace zsdk {
 
-// Creates a new backend object for one protocol family.
-using BackendFactory = std::function<std::unique_ptr<BaseSdkInterface>()>;
+// Creates a new backend object for one protocol family with the layer's context.
+using BackendFactory = std::function<std::unique_ptr<BaseSdkInterface>(const BackendContext& context)>;
 
 // Installs the factory of a protocol (an empty factory removes it). Backends install
 // theirs when the library is loaded; tests install scripted backends. Thread-safe.
@@ -23,9 +24,9 @@ ZSDK_INTERNAL void clearBackendFactories();
 // The installed factory of a protocol, or an empty one.
 ZSDK_INTERNAL BackendFactory backendFactory(int32_t protocol);
 
-// The static initialisation and clean-up of one vendor library: each writes code 8
-// (init) or 10 (cleanup) with the vendor's number into the result and answers false on
-// failure.
+// The static initialisation and clean-up of one vendor library: each writes its own result, code 8
+// (init) or 10 (cleanup) with the vendor's number on failure, and answers false then. ZSDK_init and
+// ZSDK_cleanup call every library and report the first failure; a later success never hides it.
 struct VendorLibrary
 {
     std::function<bool(ZSDK_Result*)> init;

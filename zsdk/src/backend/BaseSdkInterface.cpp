@@ -3,6 +3,7 @@
 #include "backend/BackendFactory.h"
 #include "backend/TimeZoneIndex.h"
 #include "core/ResultCodes.h"
+#include "zwire/Families.h"
 
 #include <ctime>
 #include <mutex>
@@ -267,37 +268,23 @@ bool BaseSdkInterface::doFirmwareCloseUpgrade(FirmwareUpgradeInfo*, ZSDK_Result*
 
 std::unique_ptr<BaseSdkInterface> BaseSdkInterface::createSdkInterface(int32_t protocol)
 {
-    switch (protocol) {
-    case 1:
-    case 3:
-    case 4:
-    case 6:
-    case 7:
-    case 9:
-        break;
-    default:
+    return createSdkInterface(protocol, zsdk::layerBackendContext(protocol));
+}
+
+std::unique_ptr<BaseSdkInterface> BaseSdkInterface::createSdkInterface(int32_t protocol,
+                                                                       const zsdk::BackendContext& context)
+{
+    if (!zwire::findFamily(protocol))
         return nullptr;
-    }
     const zsdk::BackendFactory factory = zsdk::backendFactory(protocol);
-    return factory ? factory() : nullptr;
+    return factory ? factory(context) : nullptr;
 }
 
 uint16_t BaseSdkInterface::defaultPortForProtocol(int32_t protocol)
 {
-    switch (protocol) {
-    case 3:
-        return 10000;
-    case 4:
-        return 36123;
-    case 6:
-        return 8000;
-    case 7:
-        return 9988;
-    case 9:
-        return 91;
-    default: // 0, 1 and every protocol without an entry
-        return 34567;
-    }
+    // Protocol 0 (detect) and numbers without a family take protocol 1's port.
+    const zwire::Family* family = zwire::findFamily(protocol);
+    return (family ? family : zwire::findFamily(1))->defaultPort;
 }
 
 void BaseSdkInterface::localTimeAndZone(ZSDK_SystemTimeInfo* info)

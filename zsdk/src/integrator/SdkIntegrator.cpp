@@ -5,8 +5,33 @@
 #include "core/Utils.h"
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace zsdk {
+
+bool runLibrarySteps(const std::vector<std::function<bool(ZSDK_Result*)>>& steps, ZSDK_Error failureCode,
+                     ZSDK_Result& merged)
+{
+    // Each library writes its own result and only failures merge: a later failure replaces an
+    // earlier one, a later success never wipes it. A library that failed without a code still failed.
+    bool answer = true;
+    for (const auto& step : steps) {
+        if (!step) {
+            continue;
+        }
+        ZSDK_Result own{};
+        if (step(&own)) {
+            continue;
+        }
+        merged = own;
+        if (merged.code == ZSDK_OK) {
+            merged.code = failureCode;
+        }
+        answer = false;
+    }
+    return answer;
+}
 
 SdkIntegrator& SdkIntegrator::instance()
 {
@@ -56,15 +81,11 @@ bool SdkIntegrator::init(ZSDK_Result* result)
         }
         const CloudClientFactory makeCloudClient = cloudClientFactory();
         apiCloud_ = makeCloudClient ? makeCloudClient() : nullptr;
-        bool answer = true;
+        std::vector<std::function<bool(ZSDK_Result*)>> steps;
         for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
-            if (library.init && !library.init(&local)) {
-                answer = false;
-                if (local.code == ZSDK_OK) {
-                    local.code = ZSDK_ERR_VENDOR_INIT;
-                }
-            }
+            steps.push_back(library.init);
         }
+        const bool answer = runLibrarySteps(steps, ZSDK_ERR_VENDOR_INIT, local);
         initialised_ = true;
         return answer;
     });
@@ -77,15 +98,11 @@ void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
         searchManager_->stop();
     }
     backends_.clear();
-    answer = true;
+    std::vector<std::function<bool(ZSDK_Result*)>> steps;
     for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
-        if (library.cleanup && !library.cleanup(&local)) {
-            answer = false;
-            if (local.code == ZSDK_OK) {
-                local.code = ZSDK_ERR_VENDOR_CLEANUP;
-            }
-        }
+        steps.push_back(library.cleanup);
     }
+    answer = runLibrarySteps(steps, ZSDK_ERR_VENDOR_CLEANUP, local);
     apiCloud_.reset();
     timeouts_.restoreDefaults();
     traceLine(std::string("Cleanup sdk res ") + (answer ? "1" : "0"));
@@ -231,6 +248,9 @@ bool SdkIntegrator::getLastFirmwareVersion(const ZSDK_GeneralDeviceInfo* device,
 bool SdkIntegrator::unpackFirmware(const std::string& workFolder, std::string& packagePath,
                                    ZSDK_Result& local)
 {
+    if (workFolder.empty()) {
+        return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+    }
     const FirmwareUnpacker unpack = firmwareUnpacker();
     if (!unpack) {
         logLine("SdkIntegrator: no firmware package unpacker in this build");
@@ -247,7 +267,8 @@ bool SdkIntegrator::unpackFirmware(const std::string& workFolder, std::string& p
 bool SdkIntegrator::firmwareStartUpgrade(ZSDK_LoginId id, ZSDK_FirmwareUpgradeInfo* info, ZSDK_Result* result)
 {
     return frame(result, [&](ZSDK_Result& local) {
-        if (!info || info->firmwareFile.empty()) {
+        // Without a work folder the package would be unpacked at the filesystem's root.
+        if (!info || info->firmwareFile.empty() || info->workFolder.empty()) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
         BaseSdkInterface* backend = backends_.find(id);
@@ -266,14 +287,14 @@ bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login
 {
     return frame(result, [&](ZSDK_Result& local) {
         ZSDK_FirmwareUpgradeInfo request;
-        if (!packagePath || !*packagePath || !login) {
+        if (!packagePath || !*packagePath || !login || !workFolder || !*workFolder) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
         BaseSdkInterface* backend = backends_.find(id);
         if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
-        request.workFolder = workFolder ? workFolder : "";
+        request.workFolder = workFolder;
         request.firmwareFile = packagePath;
         if (!unpackFirmware(request.workFolder, request.firmwareFile, local)) {
             return false;
@@ -286,10 +307,11 @@ bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login
 bool SdkIntegrator::archiveVideoStopExport(ZSDK_LoginId id, int32_t exportHandle, ZSDK_Result* result)
 {
     return frame(result, [&](ZSDK_Result& local) {
-        if (!backends_.find(id)) {
+        BaseSdkInterface* backend = backends_.find(id);
+        if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
-        return BaseSdkInterface::archiveVideoStopExport(exportHandle, &local);
+        return backend->archiveVideoStopExport(exportHandle, &local);
     });
 }
 

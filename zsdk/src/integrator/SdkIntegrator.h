@@ -9,8 +9,10 @@
 #include "zsdk/zsdk.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace zsdk {
 
@@ -27,6 +29,11 @@ template <typename... Pointers> ZSDK_Error requirePointers(ZSDK_Error code, cons
 {
     return ((pointers != nullptr) && ...) ? ZSDK_OK : code;
 }
+
+// Runs the vendor libraries' start-up or shutdown steps, each with its own result: true when every
+// step succeeded; otherwise false with the last failure in merged (failureCode when it had none).
+ZSDK_INTERNAL bool runLibrarySteps(const std::vector<std::function<bool(ZSDK_Result*)>>& steps,
+                                   ZSDK_Error failureCode, ZSDK_Result& merged);
 
 // The one object behind the exported interface: one lock over every call, the logged-in
 // devices, the time-outs, the cloud switch, the cloud client and the LAN search manager.

@@ -39,7 +39,8 @@ bool SdkIntegrator::loginWithProtocol(const std::shared_ptr<ZSDK_LoginInfoIntern
                                       ZSDK_Result& result)
 {
     ZSDK_Result local{};
-    std::unique_ptr<BaseSdkInterface> backend = BaseSdkInterface::createSdkInterface(info->protocol);
+    std::unique_ptr<BaseSdkInterface> backend =
+        BaseSdkInterface::createSdkInterface(info->protocol, layerBackendContext(info->protocol));
     if (!backend) {
         result = ZSDK_Result{ZSDK_ERR_NO_BACKEND, 0, 0};
         return false;

@@ -47,6 +47,21 @@ private:
     std::thread thread_;
 };
 
+// The worker of one family's search over its library calls (a struct of std::function members with a
+// static linked() that gives the library's own; tests give scripted ones).
+template <typename Calls> class VendorSearchWorker : public BaseSearchWorker
+{
+public:
+    using CallTable = Calls;
+
+    VendorSearchWorker(SdkSearchWorker& owner, int32_t searchTimeMs, Calls calls)
+        : BaseSearchWorker(owner, searchTimeMs), calls_(std::move(calls))
+    {}
+
+protected:
+    const Calls calls_;
+};
+
 // Makes the worker of one family's vendor search for a running search.
 using VendorSearchFactory =
     std::function<std::unique_ptr<BaseSearchWorker>(SdkSearchWorker& owner, int32_t searchTimeMs)>;
@@ -55,6 +70,17 @@ using VendorSearchFactory =
 ZSDK_INTERNAL void setVendorSearch(int32_t protocol, VendorSearchFactory factory);
 // The installed vendor searches by protocol.
 ZSDK_INTERNAL std::map<int32_t, VendorSearchFactory> vendorSearches();
+
+// Installs Worker, over its library's own calls, as the vendor search of a protocol; for a family's
+// "const bool kInstalled = installVendorSearch<Worker>(protocol);".
+template <typename Worker> bool installVendorSearch(int32_t protocol)
+{
+    setVendorSearch(protocol,
+                    [](SdkSearchWorker& owner, int32_t searchTimeMs) -> std::unique_ptr<BaseSearchWorker> {
+                        return std::make_unique<Worker>(owner, searchTimeMs, Worker::CallTable::linked());
+                    });
+    return true;
+}
 
 // Helpers of the workers' record readers.
 // A text field of a vendor record: up to its NUL, never beyond the field, which any device on the

@@ -93,6 +93,35 @@ std::vector<uint8_t> parameterSetsOnly(const EncodedFrame& frame, TestCodec code
     return out;
 }
 
+// The failure code of the last live call of the test backend on this thread (vendor 1000 + code).
+thread_local int32_t tLastLiveError = 0;
+
+// A family of its own: the test backend stands in for whichever protocol a test installs it as.
+constexpr zwire::Family kTestIdentity{0, "TestBackend", 0};
+constexpr backends::FamilyDescriptor kTestFamily{
+    &kTestIdentity, {}, {}, ZSDK_ERR_LOGIN_FAILED, {}, {}, {}, {}};
+
+TestBackend& backendOf(uintptr_t session)
+{
+    return *reinterpret_cast<TestBackend*>(session);
+}
+
+constexpr backends::LiveOperations kLiveOperations{
+    [](uintptr_t session, const ZSDK_LivePlayInfo&, uintptr_t key, int32_t* vendorPlay) {
+        return backendOf(session).startLive(key, vendorPlay);
+    },
+    nullptr, // the start hands the callback over
+    nullptr,
+    [](uintptr_t session, int32_t vendorPlay) { return backendOf(session).stopLive(vendorPlay); },
+    [] { return tLastLiveError; },
+};
+
+const backends::LiveFlow& liveFlow()
+{
+    static const backends::LiveFlow flow(kTestFamily, kLiveOperations);
+    return flow;
+}
+
 } // namespace
 
 TestBackend::TestBackend(TestBackendConfig config, std::shared_ptr<TestBackendStats> stats)
@@ -196,38 +225,69 @@ StreamWorker* TestBackend::worker(int32_t vendorHandle)
 bool TestBackend::doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result)
 {
     ++stats_->liveStarts;
-    if (config_.liveStartFailureCode != 0 || stream_.empty())
-        return failWith(result,
-                        config_.liveStartFailureCode ? config_.liveStartFailureCode : ZSDK_ERR_LIVE_START);
-    const int32_t playHandle = play->playHandle();
-    if (config_.deliverFrameDuringLiveStart) {
-        ZSDK_MediaPacket early = videoPacket(stream_, 0);
-        early.vendorTime = kEarlyFrameTime;
-        deliverLivePacket(*this, playHandle, early);
-    }
-    const auto interval = std::chrono::microseconds(1000000 / stream_.spec.framesPerSecond);
-    auto next = std::make_shared<Clock::time_point>(Clock::now());
-    auto index = std::make_shared<size_t>(0);
-    startWorker(
-        [=](StreamWorker& w) {
-            if (!w.sleepUntil(*next))
-                return false;
-            *next += interval;
-            if (deliverLivePacket(*this, playHandle, videoPacket(stream_, (*index)++)))
-                ++stats_->liveFramesSent;
-            return true;
-        },
-        [play](int32_t h) { play->setVendorHandle(h); });
-    return true;
+    return liveFlow().play(*this, reinterpret_cast<uintptr_t>(this), *play, result);
 }
 
 bool TestBackend::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
 {
     ++stats_->liveStops;
-    stopWorker(play->vendorHandle());
-    if (config_.liveStopFailureCode != 0)
-        return failWith(result, config_.liveStopFailureCode);
+    return liveFlow().stop(reinterpret_cast<uintptr_t>(this), *play, result);
+}
+
+bool TestBackend::startLive(uintptr_t key, int32_t* vendorPlay)
+{
+    if (config_.liveStartFailureCode != 0 || stream_.empty()) {
+        const int32_t code =
+            config_.liveStartFailureCode ? config_.liveStartFailureCode : ZSDK_ERR_LIVE_START;
+        tLastLiveError = 1000 + code;
+        return false;
+    }
+    const auto interval = std::chrono::microseconds(1000000 / stream_.spec.framesPerSecond);
+    auto next = std::make_shared<Clock::time_point>(Clock::now());
+    auto index = std::make_shared<size_t>(0);
+    // Known to the worker before its first frame: startWorker publishes it first.
+    auto handle = std::make_shared<int32_t>(0);
+    startWorker(
+        [=](StreamWorker& w) {
+            if (!w.sleepUntil(*next))
+                return false;
+            *next += interval;
+            const size_t at = (*index)++;
+            if (liveCallback(*handle, LiveFrame{&stream_, at, at}, key))
+                ++stats_->liveFramesSent;
+            return true;
+        },
+        [vendorPlay, handle](int32_t h) {
+            *vendorPlay = h;
+            *handle = h;
+        });
+    if (config_.deliverFrameDuringLiveStart) {
+        // A library that delivers before its start returned: the play is not registered yet.
+        liveCallback(*vendorPlay, LiveFrame{&stream_, 0, kEarlyFrameTime}, key);
+    }
     return true;
+}
+
+bool TestBackend::stopLive(int32_t vendorPlay)
+{
+    stopWorker(vendorPlay);
+    if (config_.liveStopFailureCode != 0) {
+        tLastLiveError = 1000 + config_.liveStopFailureCode;
+        return false;
+    }
+    return true;
+}
+
+int32_t TestBackend::liveCallback(int32_t vendorPlay, const LiveFrame& frame, uintptr_t key)
+{
+    return liveFlow().deliver(key, vendorPlay, frame,
+                              [](const LiveFrame& f, const backends::FamilyDescriptor&, PacketClock& clock,
+                                 ZSDK_MediaPacket& packet) {
+                                  packet = videoPacket(*f.stream, f.index);
+                                  packet.vendorTime = f.vendorTime;
+                                  clock.stampVideo(static_cast<uint32_t>(f.stream->spec.framesPerSecond), 0,
+                                                   packet);
+                              });
 }
 
 // Archive: the recording from the resume time to the request's end, faster than real time.
@@ -323,6 +383,10 @@ bool TestBackend::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result*
     if (config_.exportStartFailureCode != 0 || stream_.empty())
         return failWith(result,
                         config_.exportStartFailureCode ? config_.exportStartFailureCode : ZSDK_ERR_EXPORT);
+    if (config_.exportEndsInsideStart) {
+        exportInfo->setExportHandle(0);
+        return true;
+    }
     exportInfo->setTempFileName(1);
     if (!exportInfo->openExportTempFile())
         return failWith(result, ZSDK_ERR_EXPORT);
@@ -373,7 +437,7 @@ bool TestBackend::doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* r
     const int32_t handle = upgrade->handle();
     const bool endless = config_.firmwareRunsUntilStopped;
     auto step = std::make_shared<int>(0);
-    firmwareVendorHandle_ = startWorker(
+    startWorker(
         [=](StreamWorker& w) {
             if (!w.sleepUntil(Clock::now() + std::chrono::milliseconds(2)))
                 return false;
@@ -389,17 +453,21 @@ bool TestBackend::doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* r
             reportFirmwareState(handle, UPGRADE_FINISHED, 100);
             return false;
         },
-        [upgrade](int32_t h) { upgrade->setVendorHandle(h); });
+        [this, upgrade](int32_t h) {
+            upgrade->setVendorHandle(h);
+            stats_->startedFirmwareVendorHandle = h;
+        });
     return true;
 }
 
-bool TestBackend::doFirmwareCloseUpgrade(FirmwareUpgradeInfo*, ZSDK_Result* result)
+bool TestBackend::doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result)
 {
     ++stats_->firmwareCloses;
-    // Like the vendor libraries, the backend knows its one running upload itself.
-    if (firmwareVendorHandle_ == 0 || !stopWorker(firmwareVendorHandle_))
+    // Like a vendor library that closes an upload by its own handle: the one the record carries.
+    const int32_t vendorHandle = upgrade ? upgrade->vendorHandle() : 0;
+    stats_->closedFirmwareVendorHandle = vendorHandle;
+    if (vendorHandle == 0 || !stopWorker(vendorHandle))
         return failWith(result, ZSDK_ERR_FIRMWARE);
-    firmwareVendorHandle_ = 0;
     return true;
 }
 
@@ -407,7 +475,7 @@ std::shared_ptr<TestBackendStats> installTestBackend(int32_t protocol, TestBacke
 {
     auto stats = std::make_shared<TestBackendStats>();
     cachedTestStream(config.stream); // encode now, not inside the first login
-    setBackendFactory(protocol, [config, stats]() -> std::unique_ptr<BaseSdkInterface> {
+    setBackendFactory(protocol, [config, stats](const BackendContext&) -> std::unique_ptr<BaseSdkInterface> {
         return std::make_unique<TestBackend>(config, stats);
     });
     return stats;

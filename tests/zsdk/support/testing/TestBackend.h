@@ -6,6 +6,7 @@
 
 #include "TestStreamEncoder.h"
 #include "backend/BaseSdkInterface.h"
+#include "common/LiveFlow.h"
 
 #include <atomic>
 #include <functional>
@@ -37,8 +38,9 @@ struct TestBackendConfig
     bool resumeFails = false;          // resume answers false with code 36
     bool supportsSpeed = true;         // false: slower and faster answer code 3
     int32_t exportStartFailureCode = 0;
-    bool exportHeaderOnly = false; // the download holds parameter sets and no picture
-    int exportChunkDelayMs = 0;    // pause before each downloaded picture
+    bool exportHeaderOnly = false;      // the download holds parameter sets and no picture
+    int exportChunkDelayMs = 0;         // pause before each downloaded picture
+    bool exportEndsInsideStart = false; // the start ends the export itself and sets its handle to 0
     int32_t firmwareStartFailureCode = 0;
     bool firmwareRunsUntilStopped = false; // the upload never reaches a final state on its own
     int32_t channels = 4;                  // a recorder with this many analog channels
@@ -63,6 +65,9 @@ struct TestBackendStats
     std::atomic<int> exportStops{0};
     std::atomic<int> firmwareStarts{0};
     std::atomic<int> firmwareCloses{0};
+    // The vendor handle of the last upload started, and the one the last close was given.
+    std::atomic<int> startedFirmwareVendorHandle{0};
+    std::atomic<int> closedFirmwareVendorHandle{-1};
     // Date-time (as seconds of the day) at which the last archive playback started.
     std::atomic<int> lastArchiveStartSecond{-1};
 };
@@ -90,6 +95,19 @@ public:
     bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
     bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
 
+    // One live frame of the test stream, as a vendor library hands it to its data callback.
+    struct LiveFrame
+    {
+        const EncodedStream* stream;
+        size_t index;
+        uint64_t vendorTime;
+    };
+    // The data callback of live streams; the user value is the play's live-stream key.
+    static int32_t liveCallback(int32_t vendorPlay, const LiveFrame& frame, uintptr_t key);
+    // The live flow's operations, with this backend as the session value.
+    bool startLive(uintptr_t key, int32_t* vendorPlay);
+    bool stopLive(int32_t vendorPlay);
+
 private:
     int32_t startWorker(std::function<bool(StreamWorker&)> step,
                         const std::function<void(int32_t)>& publishHandle);
@@ -105,7 +123,6 @@ private:
     // Workers stopped from their own thread; joined when the backend goes.
     std::vector<std::unique_ptr<StreamWorker>> retired_;
     int32_t nextVendorHandle_ = 1;
-    int32_t firmwareVendorHandle_ = 0;
 };
 
 // Installs the test backend as the backend of `protocol`; returns the counts of the backends it makes.

@@ -1,0 +1,239 @@
+// The conformance suite of the vendor backends: every family's backend, driven through the exported
+// functions and its real stand-in against an in-process simulated site, answers the same contract
+// (login error table, live start/stop and a device going away, stop while a frame is delivered,
+// feature answers, logout frees everything). A new backend adds its row at the bottom.
+#include "LivePacketLog.h"
+#include "SiteFixture.h"
+#include "common/LiveStreams.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace backendtest;
+using zsdk::backends::LiveStreams;
+
+struct LoginError
+{
+    int32_t vendorError; // the device refuses the next login with this number
+    ZSDK_Error code;
+};
+
+struct FamilyCase
+{
+    const char* name;
+    int32_t protocol;
+    std::vector<LoginError> loginErrors;
+    int32_t wrongPasswordVendor;    // the library's number for a wrong password (code 17)
+    int32_t missingChannelVendor;   // the library's number for a live start on a channel the device lacks
+    std::vector<int32_t> supported; // the features ZSDK_getSupported answers yes for, of -1 to 17
+};
+
+class Conformance : public ::testing::TestWithParam<FamilyCase>
+{
+protected:
+    void SetUp() override
+    {
+        const FamilyCase& c = GetParam();
+        std::unique_ptr<zsim::testing::RunningSite>& running = sites()[c.protocol];
+        if (!running) {
+            nlohmann::json device = zsim::testing::smallDevice("dev", c.protocol, "recorder", 2);
+            running = std::make_unique<zsim::testing::RunningSite>(
+                nlohmann::json{{"devices", nlohmann::json::array({device})}});
+        }
+        site = running.get();
+        device().faults().clear();
+        device().setOnline(true);
+        ASSERT_TRUE(ZSDK_init(nullptr));
+    }
+    void TearDown() override { ZSDK_cleanup(nullptr); }
+    static void TearDownTestSuite() { sites().clear(); }
+
+    zsim::Device& device() { return site->device("dev"); }
+    ZSDK_LoginInfo request(const std::string& password = "secret")
+    {
+        ZSDK_LoginInfo info;
+        info.connectString = site->host("dev") + ":" + std::to_string(site->port("dev"));
+        info.user = "admin";
+        info.password = password;
+        info.protocol = GetParam().protocol;
+        return info;
+    }
+    ZSDK_LoginId login()
+    {
+        ZSDK_LoginInfo info = request();
+        ZSDK_Result result;
+        EXPECT_TRUE(ZSDK_login(&info, &result)) << "code " << result.code << " vendor " << result.vendorCode;
+        return info.loginId;
+    }
+    static int32_t play(ZSDK_LoginId id, PacketLog& log, uint16_t channel = 0, ZSDK_Result* result = nullptr)
+    {
+        ZSDK_LivePlayInfo info;
+        info.channel = channel;
+        info.packetCallback = &PacketLog::callback;
+        info.userData = &log;
+        ZSDK_Result local;
+        ZSDK_liveVideoPlay(id, &info, result ? result : &local);
+        return info.playHandle;
+    }
+
+    zsim::testing::RunningSite* site = nullptr;
+
+private:
+    static std::map<int32_t, std::unique_ptr<zsim::testing::RunningSite>>& sites()
+    {
+        static std::map<int32_t, std::unique_ptr<zsim::testing::RunningSite>> running;
+        return running;
+    }
+};
+
+TEST_P(Conformance, LoginErrorsFollowTheFamilysTable)
+{
+    const FamilyCase& c = GetParam();
+    for (const LoginError& e : c.loginErrors) {
+        SCOPED_TRACE(e.vendorError);
+        device().faults().setOperation("login", {0, e.vendorError, 1});
+        ZSDK_LoginInfo info = request();
+        ZSDK_Result result;
+        EXPECT_FALSE(ZSDK_login(&info, &result));
+        EXPECT_EQ(result.code, e.code);
+        EXPECT_EQ(result.vendorCode, e.vendorError);
+        EXPECT_EQ(info.loginId, nullptr);
+    }
+    ZSDK_LoginInfo wrong = request("wrong");
+    ZSDK_Result result;
+    EXPECT_FALSE(ZSDK_login(&wrong, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_CREDENTIALS);
+    EXPECT_EQ(result.vendorCode, c.wrongPasswordVendor);
+
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+    EXPECT_EQ(result.code, ZSDK_OK);
+}
+
+TEST_P(Conformance, LiveStartsAtAKeyFrameStopsAndEndsWithTheDevice)
+{
+    const FamilyCase& c = GetParam();
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    PacketLog log;
+    ZSDK_Result result;
+    const int32_t handle = play(id, log, 0, &result);
+    ASSERT_NE(handle, 0) << "code " << result.code << " vendor " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= 5; }));
+    EXPECT_TRUE(ZSDK_liveVideoStop(id, handle, &result));
+    EXPECT_EQ(result.code, ZSDK_OK);
+    const std::vector<PacketLog::Packet> packets = log.snapshot();
+    const auto firstVideo =
+        std::find_if(packets.begin(), packets.end(), [](const auto& p) { return !p.fields.audio; });
+    ASSERT_NE(firstVideo, packets.end());
+    EXPECT_EQ(firstVideo->fields.frameKind, ZSDK_FRAME_KEY);
+    EXPECT_EQ(firstVideo->fields.codec, ZSDK_CODEC_H264);
+    uint64_t clock = 0;
+    for (const PacketLog::Packet& packet : packets) {
+        EXPECT_EQ(packet.playHandle, handle);
+        if (!packet.fields.audio) {
+            EXPECT_GT(packet.fields.playTimestamp, clock) << "the play clock moves on with each picture";
+            clock = packet.fields.playTimestamp;
+        }
+    }
+
+    EXPECT_EQ(play(id, log, 5, &result), 0);
+    EXPECT_EQ(result.code, ZSDK_ERR_LIVE_START);
+    EXPECT_EQ(result.vendorCode, c.missingChannelVendor);
+
+    // A device that goes away ends the stream; the play still stops cleanly.
+    PacketLog offline;
+    const int32_t second = play(id, offline);
+    ASSERT_NE(second, 0);
+    ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() >= 3; }));
+    device().setOnline(false);
+    std::this_thread::sleep_for(200ms);
+    const int delivered = offline.count;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(offline.count.load(), delivered) << "no frame after the device went away";
+    EXPECT_TRUE(ZSDK_liveVideoStop(id, second, &result));
+    EXPECT_TRUE(ZSDK_logout(id, nullptr));
+    EXPECT_EQ(LiveStreams::openCount(), 0u);
+}
+
+TEST_P(Conformance, AStopWhileAFrameIsDeliveredWaitsForIt)
+{
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        PacketLog log;
+        log.delayMs = 15;
+        const int32_t handle = play(id, log, static_cast<uint16_t>(round % 2));
+        ASSERT_NE(handle, 0);
+        ASSERT_TRUE(waitFor([&] { return log.inside.load() == 1; }));
+        EXPECT_TRUE(ZSDK_liveVideoStop(id, handle, nullptr));
+        EXPECT_EQ(log.inside.load(), 0) << "a callback still runs after the stop returned";
+        const int delivered = log.count;
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(log.count.load(), delivered);
+    }
+    ZSDK_logout(id, nullptr);
+}
+
+TEST_P(Conformance, FeaturesAreAnsweredOnlyForWhatTheBackendServes)
+{
+    const FamilyCase& c = GetParam();
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    for (int32_t feature = -1; feature <= 17; ++feature) {
+        const bool expected = std::find(c.supported.begin(), c.supported.end(), feature) != c.supported.end();
+        EXPECT_EQ(ZSDK_getSupported(id, feature), expected) << "feature " << feature;
+    }
+    ZSDK_logout(id, nullptr);
+    EXPECT_FALSE(ZSDK_getSupported(id, ZSDK_FEATURE_LIVE_VIDEO)) << "nothing after the logout";
+}
+
+TEST_P(Conformance, LogoutFreesEverything)
+{
+    const int sessionsBefore = device().stateJson()["sessions"].get<int>();
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    PacketLog first, second;
+    const int32_t a = play(id, first, 0);
+    const int32_t b = play(id, second, 1);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    ASSERT_TRUE(waitFor([&] { return first.count.load() >= 3 && second.count.load() >= 3; }));
+    ZSDK_Result result;
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+    EXPECT_EQ(result.code, ZSDK_OK);
+    const int afterA = first.count, afterB = second.count;
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(first.count.load(), afterA);
+    EXPECT_EQ(second.count.load(), afterB);
+    EXPECT_EQ(LiveStreams::openCount(), 0u);
+    EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return device().stateJson()["sessions"].get<int>() == sessionsBefore; }));
+    EXPECT_FALSE(ZSDK_liveVideoStop(id, a, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_NOT_LOGGED_IN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Conformance,
+                         ::testing::Values(
+                             // Protocol 1, libNetSDK.
+                             FamilyCase{"NetSDK",
+                                        1,
+                                        {{-11307, ZSDK_ERR_LOGIN_FAILED_2},
+                                         {-10005, ZSDK_ERR_LOGIN_FAILED_3},
+                                         {-11350, ZSDK_ERR_BAD_CREDENTIALS},
+                                         {-12000, ZSDK_ERR_LOGIN_FAILED}},
+                                        -11301,
+                                        -11500,
+                                        {ZSDK_FEATURE_LIVE_VIDEO}}),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

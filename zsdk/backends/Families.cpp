@@ -1,0 +1,52 @@
+#include "Families.h"
+
+#include "netsdk/NetsdkTables.h"
+
+namespace zsdk::backends {
+namespace {
+
+// The identity row of a protocol; the table below refuses to compile without one.
+constexpr const zwire::Family* identity(int32_t protocol)
+{
+    const zwire::Family* family = zwire::findFamily(protocol);
+    return family ? family : throw "no identity row for this protocol";
+}
+
+// A family whose backend is still to come: its identity and nothing more.
+constexpr FamilyDescriptor identityOnly(int32_t protocol)
+{
+    return FamilyDescriptor{identity(protocol), {}, {}, ZSDK_ERR_LOGIN_FAILED, {}, {}, {}, {}};
+}
+
+constexpr std::array<FamilyDescriptor, 6> kFamilies{{
+    FamilyDescriptor{
+        identity(1),
+        tableOf(netsdk::kTimeouts),
+        tableOf(netsdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(netsdk::kCodecs),
+        {}, // frame types are passed on as the frame kind (1 key frame, 3 other frame)
+        tableOf(netsdk::kPtzCommands),
+        tableOf(netsdk::kFeatures),
+    },
+    identityOnly(3),
+    identityOnly(4),
+    identityOnly(6),
+    identityOnly(7),
+    identityOnly(9),
+}};
+
+static_assert(kFamilies.size() == zwire::kFamilies.size(), "one descriptor per family");
+
+} // namespace
+
+const FamilyDescriptor* findFamilyDescriptor(int32_t protocol)
+{
+    for (const FamilyDescriptor& family : kFamilies) {
+        if (family.protocol() == protocol)
+            return &family;
+    }
+    return nullptr;
+}
+
+} // namespace zsdk::backends

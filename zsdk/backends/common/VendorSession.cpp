@@ -1,0 +1,48 @@
+#include "common/VendorSession.h"
+
+#include "backend/BaseSdkInterface.h"
+#include "core/ResultCodes.h"
+
+namespace zsdk::backends {
+
+uint16_t VendorSession::portFor(int32_t requested) const
+{
+    const auto port = static_cast<uint16_t>(requested & 0xFFFF);
+    return port != 0 ? port : family_.defaultPort();
+}
+
+bool VendorSession::loginFailed(int32_t vendorError, ZSDK_Result* result) const
+{
+    return fail(result, family_.loginError(vendorError), vendorError);
+}
+
+bool VendorSession::end(BaseSdkInterface& backend, ZSDK_Result* result)
+{
+    if (login_ == 0) {
+        if (result)
+            *result = ZSDK_Result{};
+        return true;
+    }
+    backend.stopAllLivePlays();
+    backend.stopAllArchivePlays();
+    backend.stopAllExports();
+    backend.stopAllFirmwareUpgrades();
+    const int32_t login = login_;
+    login_ = 0;
+    if (!operations_.logout(login))
+        return fail(result, ZSDK_ERR_LOGOUT_FAILED, operations_.lastError ? operations_.lastError() : 0);
+    if (result)
+        *result = ZSDK_Result{};
+    return true;
+}
+
+bool libraryResult(bool succeeded, ZSDK_Error failureCode, int32_t vendorError, ZSDK_Result* result)
+{
+    if (!succeeded)
+        return fail(result, failureCode, vendorError);
+    if (result)
+        *result = ZSDK_Result{};
+    return true;
+}
+
+} // namespace zsdk::backends

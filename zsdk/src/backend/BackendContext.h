@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/InternalApi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace zsdk {
+
+class CloudClient;
+class TimeoutTable;
+
+// What a backend gets from the layer when it is made: its protocol, the layer's time-outs and the
+// services it may call. A backend keeps it for its life and never reaches up into the integrator.
+struct ZSDK_INTERNAL BackendContext
+{
+    int32_t protocol = 0;
+    // The layer's time-out table (outlives every backend); read without the integrator's lock.
+    const TimeoutTable* timeouts = nullptr;
+    // Makes a cloud client for a relay look-up of a cloud device; empty when the build has none.
+    std::function<std::unique_ptr<CloudClient>()> makeCloudClient;
+
+    // The value of an entry of the layer's time-out table; 10000 without a table.
+    int32_t timeoutEntryMs(std::size_t index) const;
+};
+
+// The context the layer gives the backends of a protocol.
+ZSDK_INTERNAL BackendContext layerBackendContext(int32_t protocol);
+
+} // namespace zsdk

@@ -1,0 +1,26 @@
+#include "backend/BackendContext.h"
+
+#include "integrator/LayerServices.h"
+#include "integrator/SdkIntegrator.h"
+
+namespace zsdk {
+
+int32_t BackendContext::timeoutEntryMs(std::size_t index) const
+{
+    constexpr int32_t kWithoutTable = 10000;
+    return timeouts ? timeouts->at(index) : kWithoutTable;
+}
+
+BackendContext layerBackendContext(int32_t protocol)
+{
+    BackendContext context;
+    context.protocol = protocol;
+    context.timeouts = &SdkIntegrator::instance().timeouts();
+    context.makeCloudClient = [] {
+        const CloudClientFactory make = cloudClientFactory();
+        return make ? make() : nullptr;
+    };
+    return context;
+}
+
+} // namespace zsdk
