@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     record.model = "untouched";
     ZSDK_Result result{ZSDK_ERR_FAILED, 0, 0};
     const std::string text = fuzz::text(data, size);
-    // Valid JSON has no trailing comma: the repair must leave it alone, strings above all.
-    if (zsdk::json::parse(text))
+    // Valid JSON has no trailing comma: the repair must leave it alone, strings above all. (The
+    // JSON library ends its input at a NUL byte, so only texts without one are whole JSON.)
+    if (text.find('\0') == std::string::npos && zsdk::json::parse(text))
         fuzz::require(zsdk::search::repairTrailingCommas(text) == text,
                       "the repair leaves valid JSON as it is");
     const bool read = zsdk::search::parseDeviceJSON(text, record, &result);
