@@ -114,6 +114,8 @@ bool NetSdk_Cleanup(void)
         return fail(NETSDK_ERR_NOT_INITIALISED, false);
     for (auto& play : lib.plays.removeAll())
         play->stream->stop();
+    netsdk::stopArchiveOf(0);
+    netsdk::stopUpgradesOf(0);
     for (auto& login : lib.core.logins.removeAll())
         login->connection->close();
     return true;
@@ -161,9 +163,11 @@ int32_t NetSdk_Logout(int32_t loginHandle)
     Library& lib = library();
     if (!lib.core.logins.find(loginHandle))
         return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
-    // The login's plays end with it.
+    // The login's plays, playbacks, downloads and uploads end with it.
     for (auto& play : lib.plays.removeIf([loginHandle](const Play& p) { return p.login == loginHandle; }))
         play->stream->stop();
+    netsdk::stopArchiveOf(loginHandle);
+    netsdk::stopUpgradesOf(loginHandle);
     return lib.core.logout(loginHandle) ? 1 : 0;
 }
 

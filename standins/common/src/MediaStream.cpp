@@ -79,6 +79,13 @@ void MediaStream::clearFrameHandler()
     onFrame_ = nullptr;
 }
 
+void MediaStream::setEventHandler(EventHandler handler)
+{
+    std::lock_guard lock(handlerMutex_);
+    takesEvents_ = static_cast<bool>(handler);
+    onEvent_ = std::move(handler);
+}
+
 void MediaStream::setEndHandler(EndHandler handler)
 {
     std::lock_guard lock(handlerMutex_);
@@ -131,6 +138,23 @@ void MediaStream::deliveryLoop()
         if (result != IoResult::Ok) {
             end = stopping_ ? StreamEnd::Stopped : StreamEnd::DeviceClosed;
             break;
+        }
+        if (message.header.kind == wire::Kind::Event && takesEvents_) {
+            const auto body = wire::decodeJson(message.payload.data(), message.payload.size());
+            if (!body) {
+                end = StreamEnd::ProtocolError;
+                break;
+            }
+            frameGate_.run([&] {
+                EventHandler handler;
+                {
+                    std::lock_guard lock(handlerMutex_);
+                    handler = onEvent_;
+                }
+                if (handler)
+                    handler(*body);
+            });
+            continue;
         }
         if (message.header.kind != wire::Kind::Media || message.payload.size() < wire::kMediaHeaderSize) {
             end = StreamEnd::ProtocolError;

@@ -41,6 +41,8 @@ class MediaStream : public std::enable_shared_from_this<MediaStream>
 public:
     using FrameHandler = std::function<void(const MediaFrame&)>;
     using EndHandler = std::function<void(StreamEnd)>;
+    // Events the device sends within the stream (an archive play's end, a download's progress).
+    using EventHandler = std::function<void(const nlohmann::json&)>;
 
     struct OpenResult
     {
@@ -60,6 +62,10 @@ public:
 
     void setFrameHandler(FrameHandler handler);
     void clearFrameHandler();
+    // Called on the delivery thread for each event of the device, under the same rule as frames (set
+    // it before the frame handler: events before the frame handler is set are dropped). Without an
+    // event handler an event ends the stream as a protocol error.
+    void setEventHandler(EventHandler handler);
     // Called once, on the delivery thread, when the device ends the stream.
     void setEndHandler(EndHandler handler);
 
@@ -84,6 +90,8 @@ private:
     std::mutex handlerMutex_; // guards the two handlers (never held while one runs)
     FrameHandler onFrame_;
     EndHandler onEnd_;
+    EventHandler onEvent_;
+    std::atomic<bool> takesEvents_{false};
     CallbackGate frameGate_{false}; // opened by the first frame handler; frames before it are dropped
     CallbackGate endGate_;
     std::atomic<bool> stopping_{false};
