@@ -52,7 +52,7 @@ void Device::start()
 
 void Device::listen()
 {
-    listener_ = Socket::listenLoopback(config_.address, port_);
+    listener_ = Socket::listenLoopback(config_.address, port_.load());
     port_ = listener_.localPort();
     listening_ = true;
     online_ = true;
@@ -308,7 +308,8 @@ std::int64_t Device::deviceTimeUs() const
 std::int64_t Device::deviceTimeUsLocked() const
 {
     std::int64_t shiftSeconds = 0;
-    const json& time = sections_["time"];
+    const auto found = sections_.find("time");
+    const json time = found != sections_.end() ? *found : json();
     if (time.is_object())
         shiftSeconds = time.value("offsetSeconds", std::int64_t{0}) + 60ll * time.value("zoneMinutes", 0);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -370,9 +371,10 @@ bool Device::sessionAlive(const std::string& session) const
 
 ArchivePlan Device::archivePlanLocked() const
 {
-    const json& recording = sections_["recording"];
+    // A const json's operator[] must not meet a missing member: read with value().
+    const json recording = sections_.value("recording", json());
     const int fileMinutes = recording.is_object() ? recording.value("fileLengthMinutes", 60) : 60;
-    return ArchivePlan::fromJson(sections_["archive"], fileMinutes);
+    return ArchivePlan::fromJson(sections_.value("archive", json()), fileMinutes);
 }
 
 std::vector<RecordedRange> Device::recordings(int channel, std::int64_t from, std::int64_t to) const
@@ -467,7 +469,7 @@ json Device::stateJson() const
             {"lastUpgrade", lastUpgrade_},
             {"kind", config_.kind},
             {"address", config_.address},
-            {"port", port_},
+            {"port", port_.load()},
             {"online", online_.load()},
             {"sessions", sessions_.size()},
             {"activeStreams", activeStreams_.load()},

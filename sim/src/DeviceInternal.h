@@ -56,5 +56,19 @@ inline void finish(const zwire::Socket& socket, const std::atomic<bool>& listeni
     }
 }
 
+// Sleeps in short slices; false as soon as the device stops listening (going offline, stopping).
+inline bool sleepWhile(const std::atomic<bool>& listening, std::chrono::milliseconds duration)
+{
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (listening) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
+    }
+    return false;
+}
+
 } // namespace detail
 } // namespace zsim

@@ -206,8 +206,10 @@ json Device::setSettings(const std::string& section, const json& value)
     std::lock_guard lock(stateMutex_);
     if (!sections_.contains(section))
         return failure("no_section");
-    // Accounts change through users.setPassword, per-channel settings through their own operations.
-    if (section == "users" || section == "schedules" || section == "motionAreas" || section == "digital")
+    // Accounts change through users.setPassword, per-channel settings through their own operations;
+    // the archive is what the site recorded.
+    if (section == "users" || section == "schedules" || section == "motionAreas" || section == "digital" ||
+        section == "archive")
         return failure("read_only");
     bool restart = false;
     if (section == "network") {
@@ -255,13 +257,16 @@ json Device::formatStorage(const json& request, const EventSink& event)
     }
     // Progress in tenths over the site's "formatSeconds" (1 s unless it says otherwise).
     const auto duration = scaledSeconds("formatSeconds", 1.0, 60.0);
-    for (int percent = 0; percent <= 100; percent += 10) {
+    bool done = true;
+    for (int percent = 0; percent <= 100 && done; percent += 10) {
         event({{"event", "format"}, {"disk", disk}, {"percent", percent}});
         if (percent < 100)
-            std::this_thread::sleep_for(duration / 10);
+            done = sleepWhile(listening_, duration / 10);
     }
     std::lock_guard lock(stateMutex_);
     formatting_ = false;
+    if (!done)
+        return failure("offline"); // went away midway: the disk keeps what it had
     for (auto& entry : sections_["disks"]) {
         if (entry.value("number", -1) != disk)
             continue;
@@ -281,7 +286,7 @@ json Device::digitalChannels() const
     PeerList peers;
     {
         std::lock_guard lock(stateMutex_);
-        links = sections_["digital"];
+        links = sections_.value("digital", json::array());
         peers = peers_;
     }
     if (!links.is_array())

@@ -200,6 +200,27 @@ std::string fileName(int channel, const RecordedRange& range)
     return prefix + compact(range.begin) + "_" + compact(range.end) + "_" + recordKindName(range.kind);
 }
 
+// The request's "kinds" (names); empty: every kind; nullopt: a name that is not a kind.
+std::optional<std::vector<RecordKind>> kindFilter(const json& request)
+{
+    std::vector<RecordKind> kinds;
+    const json list = request.value("kinds", json::array());
+    if (!list.is_array())
+        return std::nullopt;
+    for (const auto& name : list) {
+        const auto kind = name.is_string() ? recordKindFromName(name.get<std::string>()) : std::nullopt;
+        if (!kind)
+            return std::nullopt;
+        kinds.push_back(*kind);
+    }
+    return kinds;
+}
+
+bool wanted(const std::vector<RecordKind>& kinds, RecordKind kind)
+{
+    return kinds.empty() || std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
 double loopBytesPerSecond(const MediaLoop& loop)
 {
     std::size_t bytes = 0;
@@ -219,13 +240,9 @@ json Device::archiveSearch(const json& request) const
         return failure("bad_channel");
     if (!begin || !end || *end <= *begin || *end - *begin > kLongestSpan)
         return failure("bad_range");
-    std::vector<RecordKind> kinds;
-    for (const auto& name : request.value("kinds", json::array())) {
-        const auto kind = name.is_string() ? recordKindFromName(name.get<std::string>()) : std::nullopt;
-        if (!kind)
-            return failure("bad_kind");
-        kinds.push_back(*kind);
-    }
+    const auto kinds = kindFilter(request);
+    if (!kinds)
+        return failure("bad_kind");
     const std::size_t limit =
         std::clamp<std::size_t>(request.value("limit", static_cast<int>(kSearchLimit)), 1, kSearchLimit);
     std::vector<RecordedRange> ranges;
@@ -241,7 +258,7 @@ json Device::archiveSearch(const json& request) const
     json list = json::array();
     bool more = false;
     for (const auto& range : ranges) {
-        if (!kinds.empty() && std::find(kinds.begin(), kinds.end(), range.kind) == kinds.end())
+        if (!wanted(*kinds, range.kind))
             continue;
         if (list.size() >= limit) {
             more = true;
@@ -375,9 +392,14 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
     } catch (const std::runtime_error&) {
         return refuse(failure("bad_archive"));
     }
-    // Played back: the recorded parts of [begin, end), gaps skipped.
+    const auto kinds = kindFilter(request);
+    if (!kinds)
+        return refuse(failure("bad_kind"));
+    // Played back: the recorded parts of [begin, end) of the wanted kinds, gaps skipped.
     std::vector<std::pair<std::int64_t, std::int64_t>> spans;
     for (const auto& range : ranges) {
+        if (!wanted(*kinds, range.kind))
+            continue;
         const std::int64_t from = std::max(range.begin, *begin) * kMicros;
         const std::int64_t to = std::min(range.end, *end) * kMicros;
         if (!spans.empty() && spans.back().second == from)

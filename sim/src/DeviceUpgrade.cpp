@@ -171,8 +171,8 @@ void Device::serveUpgrade(Worker& worker, const json& request, std::uint32_t req
         event({{"state", "upgrading"}, {"percent", percent}});
         if (percent == 60 && failsAt("upgrading"))
             return;
-        if (percent < 100)
-            std::this_thread::sleep_for(duration / 5);
+        if (percent < 100 && !sleepWhile(listening_, duration / 5))
+            return end("aborted");
     }
     if (failsAt("finished"))
         return;

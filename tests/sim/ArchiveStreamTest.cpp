@@ -261,6 +261,30 @@ TEST_F(Archive, PlaybackSkipsTheGapsBetweenRecordings)
     EXPECT_TRUE(frames[50].second) << "a recording starts on a key frame";
 }
 
+TEST_F(Archive, DownloadOfOneKindLeavesTheOthersOut)
+{
+    // Around the alarm: only its five minutes, at full speed.
+    json request = openRequest(0, yesterday + hm(11, 59, 58), yesterday + hm(12, 0, 2), "archive.download");
+    request["kinds"] = json::array({"alarm"});
+    StreamClient stream(host, port, request);
+    ASSERT_EQ(stream.reply()["ok"], true) << stream.reply();
+    EXPECT_EQ(stream.reply()["begin"], yesterday + hm(12, 0));
+    EXPECT_EQ(stream.reply()["end"], yesterday + hm(12, 0, 2));
+    int video = 0;
+    Item item;
+    while ((item = stream.next()).kind == Item::Media || item.kind == Item::Event) {
+        if (item.kind == Item::Media && item.media.mediaKind == wire::MediaKind::Video) {
+            EXPECT_GE(item.media.deviceTimeUs, (yesterday + hm(12, 0)) * 1000000);
+            ++video;
+        }
+    }
+    EXPECT_EQ(video, 50);
+    request["kinds"] = json::array({"manual"});
+    EXPECT_EQ(StreamClient(host, port, request).reply()["error"], "no_record");
+    request["kinds"] = "alarm";
+    EXPECT_EQ(StreamClient(host, port, request).reply()["error"], "bad_kind");
+}
+
 TEST_F(Archive, PlaybackRefusals)
 {
     EXPECT_EQ(StreamClient(host, port, openRequest(1, yesterday + hm(20, 0), yesterday + hm(21, 0)))

@@ -119,6 +119,27 @@ TEST_F(Maintenance, FormatReportsProgressFreesTheDiskAndErasesTheArchive)
     EXPECT_EQ(session.ask({{"op", "storage.format"}, {"disk", 9}})["error"], "no_disk");
 }
 
+TEST(MaintenanceOffline, AFormatEndsWhenTheDeviceGoesAway)
+{
+    json nvr = zsim::testing::smallDevice("nvr", 1, "recorder", 1);
+    nvr["formatSeconds"] = 30;
+    RunningSite running{{{"devices", json::array({nvr})}}};
+    DeviceSession session(running.host("nvr"), running.port("nvr"));
+    ASSERT_TRUE(session.loggedIn());
+    const auto started = std::chrono::steady_clock::now();
+    std::thread away([&running] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        running.device("nvr").setOnline(false);
+    });
+    const json reply = session.ask({{"op", "storage.format"}, {"disk", 1}}, 20000);
+    away.join();
+    EXPECT_TRUE(reply.is_null()) << "the connection ended with the device";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    const json dump = running.device("nvr").stateJson();
+    EXPECT_EQ(dump["formatting"], false);
+    EXPECT_EQ(dump["sections"]["disks"][0]["partitions"][0]["freeMB"], 512) << "the disk keeps what it had";
+}
+
 TEST_F(Maintenance, ResetRestoresTheFactoryStateButKeepsTheDisk)
 {
     ASSERT_EQ(

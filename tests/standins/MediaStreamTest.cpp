@@ -124,18 +124,31 @@ TEST_F(MediaStreamContract, PauseAndResumeFromInsideTheHandlerDoNotWait)
     stream->stop();
 }
 
-TEST_F(MediaStreamContract, FramesBeforeAHandlerAreDropped)
+TEST_F(MediaStreamContract, FramesWaitForTheFirstHandler)
 {
+    // A caller that sets its handler late still gets the stream from its opening key frame.
     auto stream = open();
-    ASSERT_TRUE(waitFor([&] { return stream->framesReceived() >= 5; }));
+    std::this_thread::sleep_for(300ms); // several frame intervals of the 25 fps stream
+    EXPECT_EQ(stream->framesReceived(), 0u);
     std::atomic<std::uint32_t> firstSequence{UINT32_MAX};
+    std::atomic<bool> firstIsKey{false};
     stream->setFrameHandler([&](const MediaFrame& frame) {
         std::uint32_t expected = UINT32_MAX;
-        firstSequence.compare_exchange_strong(expected, frame.header.sequence);
+        if (firstSequence.compare_exchange_strong(expected, frame.header.sequence))
+            firstIsKey = frame.header.frameKind == wire::FrameKind::Key;
     });
     ASSERT_TRUE(waitFor([&] { return firstSequence.load() != UINT32_MAX; }));
-    EXPECT_GE(firstSequence.load(), 5u);
+    EXPECT_EQ(firstSequence.load(), 0u);
+    EXPECT_TRUE(firstIsKey.load());
     stream->stop();
+}
+
+TEST_F(MediaStreamContract, StopBeforeAnyHandlerEndsTheStream)
+{
+    auto stream = open();
+    std::this_thread::sleep_for(100ms);
+    stream->stop();
+    EXPECT_FALSE(stream->running());
 }
 
 TEST_F(MediaStreamContract, DeviceGoingOfflineEndsTheStream)

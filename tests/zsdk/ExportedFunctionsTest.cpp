@@ -513,7 +513,19 @@ const std::vector<Row>& rows()
         {"firmwareStartUpgrade",
          [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
              ZSDK_FirmwareUpgradeInfo info;
+             info.workFolder = "/nonexistent";
              info.firmwareFile = valid ? "/nonexistent/package.bin" : "";
+             return ZSDK_firmwareStartUpgrade(id, &info, r);
+         },
+         6,
+         5,
+         5,
+         {3, 51}},
+        {"firmwareStartUpgradeWithoutWorkFolder",
+         [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
+             ZSDK_FirmwareUpgradeInfo info;
+             info.workFolder = valid ? "/nonexistent" : "";
+             info.firmwareFile = "/nonexistent/package.bin";
              return ZSDK_firmwareStartUpgrade(id, &info, r);
          },
          6,
@@ -524,6 +536,25 @@ const std::vector<Row>& rows()
          [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
              ZSDK_LoginInfo login;
              return ZSDK_upgradeFirmware(id, &login, "/nonexistent", valid ? "/nonexistent/package.bin" : "",
+                                         r);
+         },
+         6,
+         5,
+         5,
+         {3, 51}},
+        {"upgradeFirmwareWithEmptyWorkFolder",
+         [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
+             ZSDK_LoginInfo login;
+             return ZSDK_upgradeFirmware(id, &login, valid ? "/nonexistent" : "", "/nonexistent/package.bin", r);
+         },
+         6,
+         5,
+         5,
+         {3, 51}},
+        {"upgradeFirmwareWithoutWorkFolder",
+         [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
+             ZSDK_LoginInfo login;
+             return ZSDK_upgradeFirmware(id, &login, valid ? "/nonexistent" : nullptr, "/nonexistent/package.bin",
                                          r);
          },
          6,
@@ -722,7 +753,8 @@ INSTANTIATE_TEST_SUITE_P(AllWithResultRecord, ExportedFunctions, ::testing::Valu
                              return std::string(info.param.name);
                          });
 
-// The four functions without a result record (the table above holds the other 64).
+// The four functions without a result record (the table above holds the other 64, and the firmware
+// upgrades without a work folder as rows of their own).
 class FunctionsWithoutResult : public ::testing::Test
 {
 protected:

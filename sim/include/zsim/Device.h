@@ -148,7 +148,7 @@ private:
     std::atomic<bool> listening_{false};
     std::atomic<bool> online_{false};
     std::atomic<bool> stopping_{false};
-    std::uint16_t port_ = 0;
+    std::atomic<std::uint16_t> port_{0}; // read by any thread; a restart may change it
 
     std::mutex workersMutex_;
     std::list<std::unique_ptr<Worker>> workers_;

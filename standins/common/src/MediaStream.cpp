@@ -68,6 +68,11 @@ void MediaStream::setFrameHandler(FrameHandler handler)
     }
     if (!stopping_)
         frameGate_.open();
+    {
+        std::lock_guard lock(startMutex_);
+        handlerSet_ = true;
+    }
+    startWake_.notify_all();
 }
 
 void MediaStream::clearFrameHandler()
@@ -94,7 +99,11 @@ void MediaStream::setEndHandler(EndHandler handler)
 
 void MediaStream::stop()
 {
-    stopping_ = true;
+    {
+        std::lock_guard lock(startMutex_);
+        stopping_ = true;
+    }
+    startWake_.notify_all();
     socket_.shutdownBoth();
     frameGate_.close();
     endGate_.close();
@@ -130,6 +139,10 @@ bool MediaStream::setSpeed(int level)
 void MediaStream::deliveryLoop()
 {
     StreamEnd end = StreamEnd::Stopped;
+    {
+        std::unique_lock lock(startMutex_);
+        startWake_.wait(lock, [this] { return handlerSet_ || stopping_.load(); });
+    }
     Message message;
     while (!stopping_) {
         const IoResult result = readMessage(socket_, message, kPoll);

@@ -2,16 +2,19 @@
 // functions and its real stand-in against an in-process simulated site, answers the same contract
 // (login error table, live start/stop and a device going away, stop while a frame is delivered,
 // feature answers, logout frees everything). A new backend adds its row at the bottom.
-#include "NetsdkLayerFixture.h"
+#include "LivePacketLog.h"
+#include "SiteFixture.h"
 #include "common/LiveStreams.h"
 
+#include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
 
 namespace {
 
-using namespace netsdktest;
+using namespace backendtest;
 using zsdk::backends::LiveStreams;
 
 struct LoginError

@@ -2,6 +2,7 @@
 // A simulated site of protocol-1 devices started in-process, and the layer initialised around each
 // test, for the NetSDK backend reached through the exported functions.
 
+#include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "zsdk/zsdk.h"
 
@@ -17,6 +18,8 @@
 namespace netsdktest {
 
 using namespace std::chrono_literals;
+using backendtest::PacketLog;
+using backendtest::waitFor;
 
 inline nlohmann::json netsdkSite()
 {
@@ -38,58 +41,6 @@ inline nlohmann::json netsdkSite()
     relay["disks"] = nlohmann::json::array({{{"number", 1}, {"partitions", nlohmann::json::array()}}});
     return {
         {"devices", nlohmann::json::array({smallDevice("nvr", 1, "recorder", 2), camera, hybrid, relay})}};
-}
-
-// Copies of the packets a play delivered, with what the test needs to check its callback's timing.
-struct PacketLog
-{
-    struct Packet
-    {
-        int32_t playHandle;
-        std::vector<uint8_t> bytes;
-        ZSDK_MediaPacket fields; // data points nowhere useful after the callback
-    };
-
-    std::mutex mutex;
-    std::vector<Packet> packets;
-    std::atomic<int> count{0};
-    std::atomic<int> videoCount{0};
-    std::atomic<int> inside{0};
-    std::atomic<int> delayMs{0};
-
-    static void callback(int32_t playHandle, const ZSDK_MediaPacket* packet, void* user)
-    {
-        auto* log = static_cast<PacketLog*>(user);
-        ++log->inside;
-        {
-            std::lock_guard lock(log->mutex);
-            log->packets.push_back(
-                {playHandle, std::vector<uint8_t>(packet->data, packet->data + packet->size), *packet});
-        }
-        if (log->delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(log->delayMs.load()));
-        if (!packet->audio)
-            ++log->videoCount;
-        ++log->count;
-        --log->inside;
-    }
-
-    std::vector<Packet> snapshot()
-    {
-        std::lock_guard lock(mutex);
-        return packets;
-    }
-};
-
-template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 class NetsdkLayer : public ::testing::Test

@@ -10,7 +10,7 @@
 
 namespace {
 
-using zsdk::backends::PacketClock;
+using zsdk::PacketClock;
 using zsdk::backends::netsdk::deviceInfoFromRecord;
 using zsdk::backends::netsdk::fillMediaPacket;
 

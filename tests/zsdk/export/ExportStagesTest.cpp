@@ -5,6 +5,8 @@
 #include "core/Utils.h"
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <unistd.h>
 
@@ -25,8 +27,14 @@ struct ProgressLog
 
     static void onProgress(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result* result)
     {
-        std::lock_guard<std::mutex> lock(instance().mutex);
-        instance().reports[result].push_back({stage, progress});
+        std::function<void(ZSDK_ArchiveExportStage)> hook;
+        {
+            std::lock_guard<std::mutex> lock(instance().mutex);
+            instance().reports[result].push_back({stage, progress});
+            hook = instance().onStage;
+        }
+        if (hook)
+            hook(stage);
     }
 
     static ProgressLog& instance()
@@ -47,8 +55,16 @@ struct ProgressLog
         return !r.empty() && r.back().stage == ZSDK_EXPORT_FINISHED;
     }
 
+    void setHook(std::function<void(ZSDK_ArchiveExportStage)> hook)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        onStage = std::move(hook);
+    }
+
     std::mutex mutex;
     std::map<ZSDK_Result*, std::vector<Report>> reports;
+    // Runs on the reporting thread after each report (set by a test, cleared at its end).
+    std::function<void(ZSDK_ArchiveExportStage)> onStage;
 };
 
 class ExportStages : public LayerWithTestBackend
@@ -199,6 +215,72 @@ TEST_F(ExportStages, StoppingARunningExportRemovesItsTemporaryFile)
     EXPECT_TRUE(ZSDK_archiveVideoStopExport(id, info.exportHandle, &result));
     EXPECT_FALSE(fs::exists(tempPath));
     EXPECT_FALSE(ProgressLog::instance().finished(&exportResult));
+}
+
+TEST_F(ExportStages, TheConversionDoesNotHoldOffOtherExportCalls)
+{
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login({}, stats);
+    // While the layer converts, another window stops an export: that call must not wait for the remux.
+    std::atomic<int> otherCallDone{-1};
+    ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
+        if (stage != ZSDK_EXPORT_CONVERTING)
+            return;
+        auto other = std::async(std::launch::async, [&] {
+            ZSDK_Result result{};
+            ZSDK_archiveVideoStopExport(id, 0x7ffffff0, &result);
+            return result.code;
+        });
+        otherCallDone = other.wait_for(std::chrono::seconds(2)) == std::future_status::ready ? 1 : 0;
+    });
+    ZSDK_Result exportResult{};
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, nullptr));
+    const bool finished = waitFor([&] { return ProgressLog::instance().finished(&exportResult); });
+    ProgressLog::instance().setHook({});
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(otherCallDone.load(), 1) << "an exported call waited for the conversion";
+    EXPECT_EQ(exportResult.code, 0);
+}
+
+TEST_F(ExportStages, AnExportIsStoppedOnlyThroughItsOwnLogin)
+{
+    TestBackendConfig config;
+    config.exportChunkDelayMs = 20;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats, otherStats;
+    const ZSDK_LoginId owner = login(config, stats);
+    const ZSDK_LoginId other = login(config, otherStats);
+    ZSDK_Result exportResult{};
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(owner, &info, nullptr));
+    ZSDK_Result result{};
+    EXPECT_FALSE(ZSDK_archiveVideoStopExport(other, info.exportHandle, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
+    EXPECT_NE(zsdk::exports().find(info.exportHandle), nullptr) << "another login's stop left it running";
+    EXPECT_EQ(stats->exportStops + otherStats->exportStops, 0);
+    EXPECT_TRUE(ZSDK_archiveVideoStopExport(owner, info.exportHandle, &result));
+    EXPECT_EQ(result.code, ZSDK_OK);
+    EXPECT_EQ(stats->exportStops, 1);
+}
+
+TEST_F(ExportStages, AnExportThatEndsInsideItsStartLeavesNothingRegistered)
+{
+    TestBackendConfig config;
+    config.exportEndsInsideStart = true;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login(config, stats);
+    const std::size_t before = zsdk::exports().size();
+    ZSDK_Result exportResult{};
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ZSDK_Result result{7, 7, 7};
+    EXPECT_TRUE(ZSDK_archiveVideoStartExport(id, &info, &result));
+    EXPECT_EQ(result.code, ZSDK_OK);
+    EXPECT_EQ(info.exportHandle, 0);
+    EXPECT_EQ(zsdk::exports().size(), before) << "the registry let the record go";
+    EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, 0, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
+    ZSDK_logout(id, nullptr);
+    EXPECT_EQ(stats->exportStops, 0) << "nothing left to stop at the logout";
 }
 
 } // namespace

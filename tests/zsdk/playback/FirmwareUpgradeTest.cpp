@@ -96,6 +96,9 @@ TEST_F(FirmwareUpgrade, StoppingClosesTheUploadAndFreesItsRecord)
     ZSDK_Result result{};
     EXPECT_TRUE(backend->firmwareStopUpgrade(&info, &result));
     EXPECT_EQ(stats->firmwareCloses, 1);
+    EXPECT_NE(stats->startedFirmwareVendorHandle, 0);
+    EXPECT_EQ(stats->closedFirmwareVendorHandle, stats->startedFirmwareVendorHandle)
+        << "the close gets the vendor handle the start kept in the record";
     EXPECT_EQ(upgradesOf(backend.get()), 0u);
     const size_t reported = log.snapshot().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -113,6 +116,7 @@ TEST_F(FirmwareUpgrade, ARunningUploadIsClosedAndFreedWithItsBackend)
     ASSERT_TRUE(waitFor([&] { return log.snapshot().size() > 3; }));
     backend.reset();
     EXPECT_EQ(stats->firmwareCloses, 1);
+    EXPECT_EQ(stats->closedFirmwareVendorHandle, stats->startedFirmwareVendorHandle);
     EXPECT_EQ(upgradesOf(address), 0u);
     const size_t reported = log.snapshot().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

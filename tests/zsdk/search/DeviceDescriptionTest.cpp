@@ -13,6 +13,7 @@ namespace {
 
 using nlohmann::json;
 using zsdk::search::parseDeviceJSON;
+using zsdk::search::repairTrailingCommas;
 
 json goodDescription()
 {
@@ -83,6 +84,28 @@ const std::vector<Case>& cases()
              std::string text = goodDescription().dump();
              text.insert(text.size() - 1, ",");
              return text;
+         },
+         ZSDK_ERR_SEARCH_DESCRIPTION},
+        {"CommaAndBlanksInsideAModelNameStay", edited([](json& d) { d["DEVICE_CONFIG"]["DEVICE_MODEL"] = "NVR, ]X"; }),
+         ZSDK_OK, [](const ZSDK_Search_DeviceInfo& d) { EXPECT_EQ(d.model, "NVR, ]X"); }},
+        {"EscapedQuoteDoesNotEndTheString",
+         edited([](json& d) { d["DEVICE_CONFIG"]["DEVICE_MODEL"] = "say \"a\", }"; }), ZSDK_OK,
+         [](const ZSDK_Search_DeviceInfo& d) { EXPECT_EQ(d.model, "say \"a\", }"); }},
+        {"HundredThousandBlanksAfterATrailingComma",
+         [] {
+             std::string text = goodDescription().dump();
+             text.insert(text.size() - 1, "," + std::string(100000, ' '));
+             return text;
+         },
+         ZSDK_OK, [](const ZSDK_Search_DeviceInfo& d) { EXPECT_EQ(d.model, "NVR-8"); }},
+        {"HundredThousandBlanksAndNoClosingBrace",
+         [] { return "{\"UDID\":1," + std::string(100000, ' '); }, ZSDK_ERR_SEARCH_DESCRIPTION},
+        {"ManyCommasAndBlanks",
+         [] {
+             std::string text = "[";
+             for (int i = 0; i < 50000; ++i)
+                 text += ",  ";
+             return text + "]";
          },
          ZSDK_ERR_SEARCH_DESCRIPTION},
         {"NotJson", raw("not json"), ZSDK_ERR_SEARCH_DESCRIPTION},
@@ -237,4 +260,29 @@ TEST(SearchResultToError, MapsOneToFiveAndKeepsTheNumber)
     }
 }
 
+struct RepairCase
+{
+    const char* text;
+    const char* repaired;
+};
+
+TEST(TrailingCommaRepair, RemovesOnlyCommasBeforeBlanksAndAClosingSign)
+{
+    const RepairCase cases[] = {
+        {"{\"a\":1,\n}", "{\"a\":1\n}"},
+        {"[1,\t\r\n ]", "[1\t\r\n ]"},
+        {"{\"a\":1,}", "{\"a\":1,}"},                        // no blank: left for the reader to refuse
+        {"{\"a\":\"x, }\"}", "{\"a\":\"x, }\"}"},             // inside a string
+        {"{\"a\":\"\\\", ]\", \n}", "{\"a\":\"\\\", ]\" \n}"}, // an escaped quote, then a real one
+        {"[\"\\\\\", ]", "[\"\\\\\" ]"},                   // an escaped backslash ends the string
+        {"{\"a\":\"open, }", "{\"a\":\"open, }"},              // a string that never ends
+        {", ]", " ]"},
+        {",", ","},
+        {"", ""},
+    };
+    for (const RepairCase& c : cases)
+        EXPECT_EQ(repairTrailingCommas(c.text), c.repaired) << c.text;
+}
+
 } // namespace
+

@@ -1,6 +1,7 @@
 #include "common/LiveStreams.h"
 
 #include "backend/BaseSdkInterface.h"
+#include "playback/LivePlayInfo.h"
 #include "playback/PlayRegistries.h"
 
 #include <memory>
@@ -20,8 +21,6 @@ struct Entry
     // Held for a whole delivery; close() takes it to wait for one in progress.
     std::mutex mutex;
     bool closed = false;
-    bool keyFrameSeen = false;
-    PacketClock clock;
 };
 
 class Directory
@@ -112,16 +111,17 @@ LiveStreams::Outcome LiveStreams::deliverWith(uintptr_t key, int32_t vendorHandl
             outcome = Outcome::OtherVendorHandle;
             return;
         }
-        PacketClock clock = entry->clock;
+        // The layer's play keeps the clock; it moves on only with a delivered packet.
+        PacketClock clock = play.clock();
         ZSDK_MediaPacket packet;
         fill(context, clock, packet);
-        if (!entry->keyFrameSeen && needsEarlierKeyFrame(packet)) {
+        if (!play.picturesBegun() && needsEarlierKeyFrame(packet)) {
             outcome = Outcome::BeforeKeyFrame;
             return;
         }
         if (packet.audio == 0)
-            entry->keyFrameSeen = true;
-        entry->clock = clock;
+            play.beginPictures();
+        play.clock() = clock;
         play.deliverPacket(packet);
         outcome = Outcome::Delivered;
     });

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/PacketClock.h"
 #include "core/InternalApi.h"
+#include "playback/PacketClock.h"
 #include "zsdk/play.h"
 
 #include <cstdint>
@@ -18,8 +18,9 @@ namespace zsdk::backends {
 // Every frame is looked up by that key: a frame of a play that is not (yet, or no longer) registered
 // with its backend is dropped, and so is a frame of another vendor stream. close() waits for a
 // delivery of the entry in progress and none follows it, so a backend never outlives a delivery
-// even when a vendor's stop failed. Each play keeps its own packet clock here, and its pictures start
-// at a key frame: a decoder given inter frames before the first key frame has no parameter sets.
+// even when a vendor's stop failed. Each play's packet clock is kept in the layer's play record, and
+// its pictures start at a key frame: a decoder given inter frames before the first key frame has no
+// parameter sets.
 class ZSDK_INTERNAL LiveStreams
 {
 public:

@@ -502,6 +502,6 @@ int32_t NetsdkInterface::liveVideoCallback(int32_t vendorPlay, const NetsdkFrame
         return 0;
     return liveFlow().deliver(
         user, vendorPlay, *frame,
-        [](const NetsdkFrameRecord& f, const FamilyDescriptor& row, zsdk::backends::PacketClock& clock,
+        [](const NetsdkFrameRecord& f, const FamilyDescriptor& row, zsdk::PacketClock& clock,
            ZSDK_MediaPacket& packet) { tables::fillMediaPacket(f, row, 0, clock, packet); });
 }

@@ -4,8 +4,8 @@
 
 #include "NetSDK.h"
 #include "common/Family.h"
-#include "common/PacketClock.h"
 #include "core/InternalApi.h"
+#include "playback/PacketClock.h"
 #include "zsdk/firmware.h"
 #include "zsdk/play.h"
 #include "zsdk/types.h"

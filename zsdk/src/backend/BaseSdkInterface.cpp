@@ -282,9 +282,9 @@ std::unique_ptr<BaseSdkInterface> BaseSdkInterface::createSdkInterface(int32_t p
 
 uint16_t BaseSdkInterface::defaultPortForProtocol(int32_t protocol)
 {
-    constexpr uint16_t kWithoutFamily = 34567;
+    // Protocol 0 (detect) and numbers without a family take protocol 1's port.
     const zwire::Family* family = zwire::findFamily(protocol);
-    return family ? family->defaultPort : kWithoutFamily;
+    return (family ? family : zwire::findFamily(1))->defaultPort;
 }
 
 void BaseSdkInterface::localTimeAndZone(ZSDK_SystemTimeInfo* info)

@@ -2,6 +2,7 @@
 
 #include "backend/BackendContext.h"
 #include "backend/LoginInfoInternal.h"
+#include "backend/PersonAnswers.h"
 #include "core/InternalApi.h"
 #include "zsdk/zsdk.h"
 
@@ -20,31 +21,6 @@ namespace zsdk {
 class LivePlayRegistry;
 ZSDK_INTERNAL std::shared_ptr<LivePlayRegistry> makeLivePlayRegistry();
 } // namespace zsdk
-
-// Answers of the person-database operations: the device's reply and what it returned.
-struct StdPersonsAnswer
-{
-    ZSDK_STD_Reply reply;
-    std::vector<ZSDK_STD_Person> persons;
-};
-
-struct StdPersonAnswer
-{
-    ZSDK_STD_Reply reply;
-    ZSDK_STD_Person person;
-};
-
-struct StdCountAnswer
-{
-    ZSDK_STD_Reply reply;
-    int32_t count = 0;
-};
-
-struct StdAttendanceAnswer
-{
-    ZSDK_STD_Reply reply;
-    std::vector<ZSDK_STD_AttendanceRecord> records;
-};
 
 // The abstract device backend: one object per logged-in device. Every exported device
 // function reaches it through one virtual operation; an operation a backend does not
@@ -151,8 +127,9 @@ public:
     LivePlayInfo* findLivePlayInfo(int32_t playHandle);
     static ArchivePlayInfo* findArchivePlayInfo(int32_t playHandle);
     static ExportInfo* findExportInfo(int32_t exportHandle);
-    // Ends an export through its owner's doArchiveVideoStopExport.
-    static bool archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result);
+    // Ends one of this backend's exports through doArchiveVideoStopExport; code 7 for a handle that
+    // is not a running export of this backend (another login's export is not touched).
+    bool archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result);
 
     // This backend's live plays; vendor callbacks reach them through zsdk::deliverLivePacket.
     zsdk::LivePlayRegistry& livePlays() const { return *livePlays_; }
@@ -171,7 +148,7 @@ public:
     static std::unique_ptr<BaseSdkInterface> createSdkInterface(int32_t protocol);
     static std::unique_ptr<BaseSdkInterface> createSdkInterface(int32_t protocol,
                                                                 const zsdk::BackendContext& context);
-    // The family's default port (the families' identity rows); 34567 for 0 and unknown protocols.
+    // The family's default port (the families' identity rows); protocol 1's for 0 and unknown ones.
     static uint16_t defaultPortForProtocol(int32_t protocol);
     // The PC's local date-time and time-zone index; the flags and NTP server stay as given.
     void localTimeAndZone(ZSDK_SystemTimeInfo* info);

@@ -66,14 +66,17 @@ bool BaseSdkInterface::liveVideoPlay(ZSDK_LivePlayInfo* info, ZSDK_Result* resul
     if (handle == 0)
         return outOfHandles(result);
     auto play = std::make_shared<LivePlayInfo>(*info, this, handle);
+    // Registered before the vendor starts: its first frames, the opening key frame among them,
+    // may arrive before the start call returns.
+    livePlays_->insert(handle, play);
     ZSDK_Result local{};
     if (!doLiveVideoPlay(play.get(), &local)) {
+        livePlays_->take(handle);
         copyResult(local, result);
         return false;
     }
     info->playHandle = handle;
     logHandle("BaseSdkInterface::liveVideoPlay() playInfo->playHandle: ", handle);
-    livePlays_->insert(handle, std::move(play));
     copyResult(local, result);
     return true;
 }
@@ -234,7 +237,8 @@ bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, Z
     }
     info->exportHandle = exportInfo->exportHandle();
     if (exportInfo->exportHandle() == 0) {
-        // The backend keeps no running export; the record goes when this call returns.
+        // The export ended inside the start: the registry lets it go, and the record goes with this
+        // call's share (the registry is its one owner; no backend frees it).
         zsdk::logLine("BaseSdkInterface::addArchiveVideoExportInfo() invalid playHandle: ");
         zsdk::exports().take(handle);
     }
@@ -244,13 +248,16 @@ bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, Z
 
 bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result)
 {
-    std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().take(exportHandle);
+    // The registry holds the exports of every login: stop only one of this backend's, as archive
+    // stop and control do.
+    std::shared_ptr<ExportInfo> exportInfo =
+        zsdk::exports().takeIf(exportHandle, [this](const ExportInfo& e) { return e.owner() == this; });
     if (!exportInfo) {
         logHandle("BaseSdkInterface::archiveVideoStopExport() invalid playHandle: ", exportHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
     ZSDK_Result local{};
-    const bool stopped = exportInfo->owner()->doArchiveVideoStopExport(exportInfo.get(), &local);
+    const bool stopped = doArchiveVideoStopExport(exportInfo.get(), &local);
     copyResult(local, result);
     return stopped;
 }
@@ -312,14 +319,19 @@ bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo* info,
 {
     if (!info)
         return fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    // The backend identifies the running upload by its own state; this record lives for the call.
+    // The running upload's own record carries the vendor's upgrade handle; an upload that is not
+    // (or no longer) registered gets a record made from the request, for backends that know their
+    // upload by their own state.
+    const auto mine = [this](const FirmwareUpgradeInfo& u) { return u.owner() == this; };
+    std::shared_ptr<FirmwareUpgradeInfo> running = zsdk::firmwareUpgrades().find(info->handle);
+    if (running && !mine(*running))
+        running.reset();
     FirmwareUpgradeInfo request(*info, this, info->handle);
     ZSDK_Result local{};
-    const bool stopped = doFirmwareCloseUpgrade(&request, &local);
+    const bool stopped = doFirmwareCloseUpgrade(running ? running.get() : &request, &local);
     if (stopped) {
         // The stopped upload reports nothing more: its record goes.
-        zsdk::firmwareUpgrades().takeIf(info->handle,
-                                        [this](const FirmwareUpgradeInfo& u) { return u.owner() == this; });
+        zsdk::firmwareUpgrades().takeIf(info->handle, mine);
     }
     copyResult(local, result);
     return stopped;

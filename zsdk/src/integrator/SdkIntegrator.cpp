@@ -248,6 +248,9 @@ bool SdkIntegrator::getLastFirmwareVersion(const ZSDK_GeneralDeviceInfo* device,
 bool SdkIntegrator::unpackFirmware(const std::string& workFolder, std::string& packagePath,
                                    ZSDK_Result& local)
 {
+    if (workFolder.empty()) {
+        return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
+    }
     const FirmwareUnpacker unpack = firmwareUnpacker();
     if (!unpack) {
         logLine("SdkIntegrator: no firmware package unpacker in this build");
@@ -264,7 +267,8 @@ bool SdkIntegrator::unpackFirmware(const std::string& workFolder, std::string& p
 bool SdkIntegrator::firmwareStartUpgrade(ZSDK_LoginId id, ZSDK_FirmwareUpgradeInfo* info, ZSDK_Result* result)
 {
     return frame(result, [&](ZSDK_Result& local) {
-        if (!info || info->firmwareFile.empty()) {
+        // Without a work folder the package would be unpacked at the filesystem's root.
+        if (!info || info->firmwareFile.empty() || info->workFolder.empty()) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
         BaseSdkInterface* backend = backends_.find(id);
@@ -283,14 +287,14 @@ bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login
 {
     return frame(result, [&](ZSDK_Result& local) {
         ZSDK_FirmwareUpgradeInfo request;
-        if (!packagePath || !*packagePath || !login) {
+        if (!packagePath || !*packagePath || !login || !workFolder || !*workFolder) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
         BaseSdkInterface* backend = backends_.find(id);
         if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
-        request.workFolder = workFolder ? workFolder : "";
+        request.workFolder = workFolder;
         request.firmwareFile = packagePath;
         if (!unpackFirmware(request.workFolder, request.firmwareFile, local)) {
             return false;
@@ -303,10 +307,11 @@ bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login
 bool SdkIntegrator::archiveVideoStopExport(ZSDK_LoginId id, int32_t exportHandle, ZSDK_Result* result)
 {
     return frame(result, [&](ZSDK_Result& local) {
-        if (!backends_.find(id)) {
+        BaseSdkInterface* backend = backends_.find(id);
+        if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
-        return BaseSdkInterface::archiveVideoStopExport(exportHandle, &local);
+        return backend->archiveVideoStopExport(exportHandle, &local);
     });
 }
 

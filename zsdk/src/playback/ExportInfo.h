@@ -13,14 +13,16 @@ class BaseSdkInterface;
 // One running export: the caller's request (its target folder included), the vendor's download handle,
 // the backend that started it, and the temporary file its raw download goes into. Every export has
 // its own temporary file, so exports of several devices can run at once. Owned by the process-wide
-// export registry while it runs.
+// export registry while it runs (shared with a call that took it out, until that call returns).
 class ZSDK_INTERNAL ExportInfo
 {
 public:
     ExportInfo(const ZSDK_ArchiveExportInfo& request, BaseSdkInterface* owner, int32_t exportHandle);
 
     int32_t exportHandle() const { return request_.exportHandle; }
-    // A backend that does not keep the export running sets 0; it then owns and deletes the record.
+    // A backend whose export ended inside its start sets 0: the base then takes the record out of the
+    // registry when the start returns. The registry is the record's one owner either way; a backend
+    // never frees it and keeps no pointer to it past the calls it is given it in.
     void setExportHandle(int32_t handle) { request_.exportHandle = handle; }
     const ZSDK_ArchiveExportInfo& request() const { return request_; }
     BaseSdkInterface* owner() const { return owner_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InternalApi.h"
+#include "playback/PacketClock.h"
 #include "zsdk/play.h"
 
 #include <atomic>
@@ -26,8 +27,17 @@ public:
     // Calls the request's packet callback, when there is one.
     void deliverPacket(const ZSDK_MediaPacket& packet) const;
 
+    // The play's clock and last frame rate, and whether its pictures have begun (at a key frame).
+    // Only the delivery of a frame of this play uses them, one at a time (the live flow's entry of
+    // the play orders them).
+    zsdk::PacketClock& clock() { return clock_; }
+    bool picturesBegun() const { return picturesBegun_; }
+    void beginPictures() { picturesBegun_ = true; }
+
 private:
     ZSDK_LivePlayInfo request_;
     BaseSdkInterface* const owner_;
     std::atomic<int32_t> vendorHandle_{0};
+    zsdk::PacketClock clock_;
+    bool picturesBegun_ = false;
 };

@@ -33,20 +33,21 @@ bool reportExportProgress(int32_t exportHandle, uint8_t percent)
 
 bool finishDownloadedExport(int32_t exportHandle)
 {
-    bool converted = false;
-    const bool found = exports().withRecord(exportHandle, [&](ExportInfo& info) {
-        const bool closed = info.closeExportTempFile();
-        info.reportProgress(ZSDK_EXPORT_CONVERTING, 0);
-        if (closed)
-            converted = BaseSdkInterface::convertFile(&info, info.request().result);
-        else
-            fail(info.request().result, ZSDK_ERR_EXPORT_CONVERT);
-        info.reportProgress(ZSDK_EXPORT_FINISHED, converted ? 100 : 0);
-    });
-    if (!found)
+    // Taken out of the registry first: the conversion runs without the registry's lock, so no
+    // exported call of any window waits for the remux. The vendor thread calling this is inside the
+    // download's own callback, so the backend that owns the export outlives it.
+    const std::shared_ptr<ExportInfo> info = exports().take(exportHandle);
+    if (!info)
         return false;
-    // The shared hold has ended: the stop takes the registry exclusively.
-    BaseSdkInterface::archiveVideoStopExport(exportHandle, nullptr);
+    const bool closed = info->closeExportTempFile();
+    info->reportProgress(ZSDK_EXPORT_CONVERTING, 0);
+    bool converted = false;
+    if (closed)
+        converted = BaseSdkInterface::convertFile(info.get(), info->request().result);
+    else
+        fail(info->request().result, ZSDK_ERR_EXPORT_CONVERT);
+    info->reportProgress(ZSDK_EXPORT_FINISHED, converted ? 100 : 0);
+    info->owner()->doArchiveVideoStopExport(info.get(), nullptr);
     return converted;
 }
 

@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "core/Utils.h"
 
-#include <regex>
 #include <stdexcept>
 
 namespace zsdk::search {
@@ -62,13 +61,6 @@ int32_t portOf(const Value& sdks, int32_t udid)
     return 0;
 }
 
-// A comma followed by white space and a closing brace or bracket: written by some firmware.
-std::string repairTrailingCommas(const std::string& text)
-{
-    static const std::regex trailingComma(R"(,(\s+(\}|\])))", std::regex::ECMAScript);
-    return std::regex_replace(text, trailingComma, "$1");
-}
-
 bool fail(ZSDK_Result* result, ZSDK_Error code)
 {
     if (result) {
@@ -77,7 +69,47 @@ bool fail(ZSDK_Result* result, ZSDK_Error code)
     return false;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 } // namespace
+
+std::string repairTrailingCommas(const std::string& text)
+{
+    // One pass, no recursion: a description can come from any device on the LAN and be as long as
+    // it likes. Texts inside strings are copied as they are.
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            out.push_back(c);
+            if (c == '\\' && i + 1 < text.size()) {
+                out.push_back(text[++i]);
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == ',') {
+            std::size_t next = i + 1;
+            while (next < text.size() && isBlank(text[next])) {
+                ++next;
+            }
+            // The comma goes when white space and then a closing brace or bracket follow it.
+            if (next > i + 1 && next < text.size() && (text[next] == '}' || text[next] == ']')) {
+                continue;
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
 
 bool parseDeviceJSON(const std::string& text, ZSDK_Search_DeviceInfo& record, ZSDK_Result* result)
 {

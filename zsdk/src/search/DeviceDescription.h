@@ -17,6 +17,10 @@ namespace zsdk::search {
 ZSDK_INTERNAL bool parseDeviceJSON(const std::string& text, ZSDK_Search_DeviceInfo& record,
                                    ZSDK_Result* result);
 
+// Removes each comma that white space and then a closing brace or bracket follow (written by some
+// firmware), outside JSON strings; everything else stays as it is. Linear in the text's length.
+ZSDK_INTERNAL std::string repairTrailingCommas(const std::string& text);
+
 // "U.<kind>.B.<board>.C.<modules>.S.<stamp>" from the "DEVICE_CONFIG" object; throws
 // std::runtime_error when one of the three texts is missing.
 ZSDK_INTERNAL std::string buildFirmwareStamp(int32_t kind, const json::Value& deviceConfig);

@@ -13,6 +13,7 @@
 #include "zstandin/Wire.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,8 @@ public:
     };
 
     // Connects, sends the "stream.open" request and waits for the answer. On success the delivery
-    // thread runs at once; frames that arrive before a frame handler is set are dropped.
+    // thread starts reading once the first frame handler is set (or the stream is stopped), so
+    // the stream's opening key frame waits in the socket instead of being lost to a slow caller.
     static OpenResult open(const std::string& host, std::uint16_t port, const nlohmann::json& request,
                            Millis timeout);
     ~MediaStream();
@@ -63,7 +65,7 @@ public:
     void setFrameHandler(FrameHandler handler);
     void clearFrameHandler();
     // Called on the delivery thread for each event of the device, under the same rule as frames (set
-    // it before the frame handler: events before the frame handler is set are dropped). Without an
+    // it before the frame handler, which lets the delivery start). Without an
     // event handler an event ends the stream as a protocol error.
     void setEventHandler(EventHandler handler);
     // Called once, on the delivery thread, when the device ends the stream.
@@ -92,7 +94,10 @@ private:
     EndHandler onEnd_;
     EventHandler onEvent_;
     std::atomic<bool> takesEvents_{false};
-    CallbackGate frameGate_{false}; // opened by the first frame handler; frames before it are dropped
+    CallbackGate frameGate_{false}; // opened by the first frame handler
+    std::mutex startMutex_;
+    std::condition_variable startWake_;
+    bool handlerSet_ = false; // the delivery thread reads nothing before it
     CallbackGate endGate_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> ended_{false};

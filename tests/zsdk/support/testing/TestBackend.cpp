@@ -281,8 +281,8 @@ bool TestBackend::stopLive(int32_t vendorPlay)
 int32_t TestBackend::liveCallback(int32_t vendorPlay, const LiveFrame& frame, uintptr_t key)
 {
     return liveFlow().deliver(key, vendorPlay, frame,
-                              [](const LiveFrame& f, const backends::FamilyDescriptor&,
-                                 backends::PacketClock& clock, ZSDK_MediaPacket& packet) {
+                              [](const LiveFrame& f, const backends::FamilyDescriptor&, PacketClock& clock,
+                                 ZSDK_MediaPacket& packet) {
                                   packet = videoPacket(*f.stream, f.index);
                                   packet.vendorTime = f.vendorTime;
                                   clock.stampVideo(static_cast<uint32_t>(f.stream->spec.framesPerSecond), 0,
@@ -383,6 +383,10 @@ bool TestBackend::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result*
     if (config_.exportStartFailureCode != 0 || stream_.empty())
         return failWith(result,
                         config_.exportStartFailureCode ? config_.exportStartFailureCode : ZSDK_ERR_EXPORT);
+    if (config_.exportEndsInsideStart) {
+        exportInfo->setExportHandle(0);
+        return true;
+    }
     exportInfo->setTempFileName(1);
     if (!exportInfo->openExportTempFile())
         return failWith(result, ZSDK_ERR_EXPORT);
@@ -433,7 +437,7 @@ bool TestBackend::doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* r
     const int32_t handle = upgrade->handle();
     const bool endless = config_.firmwareRunsUntilStopped;
     auto step = std::make_shared<int>(0);
-    firmwareVendorHandle_ = startWorker(
+    startWorker(
         [=](StreamWorker& w) {
             if (!w.sleepUntil(Clock::now() + std::chrono::milliseconds(2)))
                 return false;
@@ -449,17 +453,21 @@ bool TestBackend::doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* r
             reportFirmwareState(handle, UPGRADE_FINISHED, 100);
             return false;
         },
-        [upgrade](int32_t h) { upgrade->setVendorHandle(h); });
+        [this, upgrade](int32_t h) {
+            upgrade->setVendorHandle(h);
+            stats_->startedFirmwareVendorHandle = h;
+        });
     return true;
 }
 
-bool TestBackend::doFirmwareCloseUpgrade(FirmwareUpgradeInfo*, ZSDK_Result* result)
+bool TestBackend::doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result)
 {
     ++stats_->firmwareCloses;
-    // Like the vendor libraries, the backend knows its one running upload itself.
-    if (firmwareVendorHandle_ == 0 || !stopWorker(firmwareVendorHandle_))
+    // Like a vendor library that closes an upload by its own handle: the one the record carries.
+    const int32_t vendorHandle = upgrade ? upgrade->vendorHandle() : 0;
+    stats_->closedFirmwareVendorHandle = vendorHandle;
+    if (vendorHandle == 0 || !stopWorker(vendorHandle))
         return failWith(result, ZSDK_ERR_FIRMWARE);
-    firmwareVendorHandle_ = 0;
     return true;
 }
 

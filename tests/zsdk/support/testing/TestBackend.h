@@ -38,8 +38,9 @@ struct TestBackendConfig
     bool resumeFails = false;          // resume answers false with code 36
     bool supportsSpeed = true;         // false: slower and faster answer code 3
     int32_t exportStartFailureCode = 0;
-    bool exportHeaderOnly = false; // the download holds parameter sets and no picture
-    int exportChunkDelayMs = 0;    // pause before each downloaded picture
+    bool exportHeaderOnly = false;      // the download holds parameter sets and no picture
+    int exportChunkDelayMs = 0;         // pause before each downloaded picture
+    bool exportEndsInsideStart = false; // the start ends the export itself and sets its handle to 0
     int32_t firmwareStartFailureCode = 0;
     bool firmwareRunsUntilStopped = false; // the upload never reaches a final state on its own
     int32_t channels = 4;                  // a recorder with this many analog channels
@@ -64,6 +65,9 @@ struct TestBackendStats
     std::atomic<int> exportStops{0};
     std::atomic<int> firmwareStarts{0};
     std::atomic<int> firmwareCloses{0};
+    // The vendor handle of the last upload started, and the one the last close was given.
+    std::atomic<int> startedFirmwareVendorHandle{0};
+    std::atomic<int> closedFirmwareVendorHandle{-1};
     // Date-time (as seconds of the day) at which the last archive playback started.
     std::atomic<int> lastArchiveStartSecond{-1};
 };
@@ -119,7 +123,6 @@ private:
     // Workers stopped from their own thread; joined when the backend goes.
     std::vector<std::unique_ptr<StreamWorker>> retired_;
     int32_t nextVendorHandle_ = 1;
-    int32_t firmwareVendorHandle_ = 0;
 };
 
 // Installs the test backend as the backend of `protocol`; returns the counts of the backends it makes.

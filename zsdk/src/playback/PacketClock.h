@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-namespace zsdk::backends {
+namespace zsdk {
 
-// The play clock of one stream, kept alike by every vendor backend: each video frame moves it on by
+// The play clock of one live play, kept by the layer for every vendor backend (the play's record
+// holds it, with the play's last frame rate): each video frame moves it on by
 // one frame interval at the frame's rate scaled by the speed level; an audio frame carries the clock
 // as it stands. A frame without a rate takes the stream's last rate, and 25 before there is one.
 class ZSDK_INTERNAL PacketClock
@@ -28,4 +29,4 @@ private:
     uint64_t clockMs_ = 0;
 };
 
-} // namespace zsdk::backends
+} // namespace zsdk

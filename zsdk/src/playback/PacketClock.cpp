@@ -1,8 +1,8 @@
-#include "common/PacketClock.h"
+#include "playback/PacketClock.h"
 
 #include "backend/BaseSdkInterface.h"
 
-namespace zsdk::backends {
+namespace zsdk {
 
 void PacketClock::stampVideo(uint32_t vendorRate, int32_t speedLevel, ZSDK_MediaPacket& packet)
 {
@@ -17,4 +17,4 @@ void PacketClock::stampVideo(uint32_t vendorRate, int32_t speedLevel, ZSDK_Media
     lastRate_ = rate;
 }
 
-} // namespace zsdk::backends
+} // namespace zsdk

@@ -1,0 +1,70 @@
+#pragma once
+// What the backend tests keep of a live play: copies of its packets with the timing of its callback,
+// and a bounded wait for a condition.
+
+#include "zsdk/zsdk.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace backendtest {
+
+using namespace std::chrono_literals;
+
+// Copies of the packets a play delivered, with what the test needs to check its callback's timing.
+struct PacketLog
+{
+    struct Packet
+    {
+        int32_t playHandle;
+        std::vector<uint8_t> bytes;
+        ZSDK_MediaPacket fields; // data points nowhere useful after the callback
+    };
+
+    std::mutex mutex;
+    std::vector<Packet> packets;
+    std::atomic<int> count{0};
+    std::atomic<int> videoCount{0};
+    std::atomic<int> inside{0};
+    std::atomic<int> delayMs{0};
+
+    static void callback(int32_t playHandle, const ZSDK_MediaPacket* packet, void* user)
+    {
+        auto* log = static_cast<PacketLog*>(user);
+        ++log->inside;
+        {
+            std::lock_guard lock(log->mutex);
+            log->packets.push_back(
+                {playHandle, std::vector<uint8_t>(packet->data, packet->data + packet->size), *packet});
+        }
+        if (log->delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(log->delayMs.load()));
+        if (!packet->audio)
+            ++log->videoCount;
+        ++log->count;
+        --log->inside;
+    }
+
+    std::vector<Packet> snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return packets;
+    }
+};
+
+template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+} // namespace backendtest
