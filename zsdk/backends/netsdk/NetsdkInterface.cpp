@@ -352,7 +352,7 @@ int32_t NetsdkInterface::archiveVideoCallback(int32_t vendorPlay, const NetsdkFr
         return 0;
     const auto playHandle = static_cast<int32_t>(user);
     ZSDK_MediaPacket packet;
-    zsdk::backends::PacketClock clock; // the play's own clock is the pacing queue's
+    zsdk::PacketClock clock; // the play's own clock is the pacing queue's
     tables::fillMediaPacket(*frame, family(), 0, clock, packet);
     packet.frameRate = packet.audio ? 0 : static_cast<int32_t>(frame->frameRate);
     switch (zsdk::backends::deliverArchivePacket(playHandle, vendorPlay, packet)) {
