@@ -177,7 +177,8 @@ protected:
     }
     void TearDown() override
     {
-        ZSDK_logout(login, nullptr);
+        if (login)
+            ZSDK_logout(login, nullptr);
         ZSDK_cleanup(nullptr);
     }
     static zsim::Device& device() { return site->device("nvr"); }
@@ -509,5 +510,43 @@ TEST_P(NetsdkFirmware, UploadReportsItsStates)
 
 INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkFirmware, ::testing::Values("", "uploading", "upgrading"),
                          [](const auto& info) { return std::string(*info.param ? info.param : "Succeeds"); });
+
+} // namespace
+
+namespace {
+
+TEST_F(NetsdkArchive, LogoutEndsARunningUploadWithoutAnotherReport)
+{
+    TempFolder folder;
+    zsim::fwpkg::ManifestSpec spec;
+    spec.images = {{"image.bin", 1, std::string(8 << 20, 'y')}};
+    const std::string package = folder.path() + "/package.bin";
+    std::ofstream(package, std::ios::binary) << zsim::fwpkg::buildFirmwarePackage(spec);
+    StateLog log;
+    ZSDK_FirmwareUpgradeInfo info;
+    info.firmwareFile = package;
+    info.workFolder = folder.path();
+    info.stateCallback = &StateLog::callback;
+    info.userData = &log;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_firmwareStartUpgrade(login, &info, &result)) << result.code;
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(log.mutex);
+        return !log.states.empty();
+    }));
+    EXPECT_TRUE(ZSDK_logout(login, &result));
+    login = nullptr;
+    std::size_t reported = 0;
+    {
+        std::lock_guard lock(log.mutex);
+        reported = log.states.size();
+    }
+    std::this_thread::sleep_for(300ms);
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.states.size(), reported) << "nothing reported after the logout";
+    EXPECT_FALSE(log.done.load());
+    // The device saw the upload end with the connection.
+    EXPECT_TRUE(waitFor([] { return !device().stateJson()["upgrading"].get<bool>(); }));
+}
 
 } // namespace
