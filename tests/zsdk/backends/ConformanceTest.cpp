@@ -273,20 +273,19 @@ TEST_P(Conformance, LogoutFreesEverything)
     EXPECT_EQ(result.code, ZSDK_ERR_NOT_LOGGED_IN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, Conformance,
-                         ::testing::Values(
-                             // Protocol 1, libNetSDK.
-                             FamilyCase{"NetSDK",
-                                        1,
-                                        {{-11307, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {-10005, ZSDK_ERR_LOGIN_FAILED_3},
-                                         {-11350, ZSDK_ERR_BAD_CREDENTIALS},
-                                         {-12000, ZSDK_ERR_LOGIN_FAILED}},
-                                        -11301,
-                                        -11500,
-                                        {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_FIRMWARE_UPGRADE}}),
-                         [](const ::testing::TestParamInfo<FamilyCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Families, Conformance,
+    ::testing::Values(
+        // Protocol 1, libNetSDK.
+        FamilyCase{"NetSDK",
+                   1,
+                   {{-11307, ZSDK_ERR_LOGIN_FAILED_2},
+                    {-10005, ZSDK_ERR_LOGIN_FAILED_3},
+                    {-11350, ZSDK_ERR_BAD_CREDENTIALS},
+                    {-12000, ZSDK_ERR_LOGIN_FAILED}},
+                   -11301,
+                   -11500,
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_FIRMWARE_UPGRADE, ZSDK_FEATURE_RESTART}}),
+    [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

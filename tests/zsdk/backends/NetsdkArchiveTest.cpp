@@ -501,6 +501,9 @@ TEST_P(NetsdkFirmware, UploadReportsItsStates)
         // States never go back.
         for (std::size_t i = 1; i < n; ++i)
             EXPECT_LE(log.states[i - 1].first, log.states[i].first);
+        // The device restarts with its new firmware; the next test finds it back.
+        EXPECT_TRUE(waitFor([] { return !device().online(); }, 5s));
+        EXPECT_TRUE(waitFor([] { return device().online(); }, 10s));
     } else {
         EXPECT_EQ(log.states.back(), std::make_pair(UPGRADE_ERROR, uint8_t(0)));
         EXPECT_TRUE(std::none_of(log.states.begin(), log.states.end(),
@@ -547,6 +550,29 @@ TEST_F(NetsdkArchive, LogoutEndsARunningUploadWithoutAnotherReport)
     EXPECT_FALSE(log.done.load());
     // The device saw the upload end with the connection.
     EXPECT_TRUE(waitFor([] { return !device().stateJson()["upgrading"].get<bool>(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetsdkArchive, RebootTakesTheDeviceAwayAndBack)
+{
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_rebootDevice(login, &result)) << result.code << " " << result.vendorCode;
+    EXPECT_EQ(result.code, ZSDK_OK);
+    EXPECT_TRUE(waitFor([] { return !device().online(); }, 5s)) << "the device restarts";
+    EXPECT_TRUE(waitFor([] { return device().online(); }, 10s)) << "and comes back";
+}
+
+TEST_F(NetsdkArchive, RebootRefusedByTheDeviceCarriesItsError)
+{
+    device().faults().setOperation("control", zsim::OperationFault{0, -73, 1});
+    ZSDK_Result result;
+    EXPECT_FALSE(ZSDK_rebootDevice(login, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_RESTART);
+    EXPECT_EQ(result.vendorCode, -73);
+    EXPECT_TRUE(device().online());
 }
 
 } // namespace

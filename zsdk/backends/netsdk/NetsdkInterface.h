@@ -27,6 +27,7 @@ public:
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result) override;
 
+    bool rebootDevice(ZSDK_Result* result) override;
     bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
 
     bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;

@@ -15,10 +15,12 @@
 namespace zsdk::backends::netsdk {
 
 // Waits by name: settable entries of the layer's table, or the Part's fixed waits.
-constexpr std::array<TimeoutRow, 4> kTimeouts{{
+constexpr std::array<TimeoutRow, 5> kTimeouts{{
     TimeoutRow::entry("connect", 2), // the login's connection wait (time-out kind 1)
     TimeoutRow::entry("general", 0), // settings reads and writes (kind 0)
-    TimeoutRow::fixed("ability", 10000), TimeoutRow::fixed("search", 10000), // archive search by day
+    TimeoutRow::fixed("ability", 10000),
+    TimeoutRow::fixed("search", 10000), // archive search by day
+    TimeoutRow::fixed("reboot", 2000),
 }};
 
 // Login errors (the login's error out value); anything else is code 15.
@@ -62,7 +64,7 @@ constexpr std::array<FeatureRow, 13> kFeatures{{
     {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, true},
     {ZSDK_FEATURE_WIFI, FeatureRule::AskDevice, false},
     {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, false},
-    {ZSDK_FEATURE_RESTART, FeatureRule::Always, false},
+    {ZSDK_FEATURE_RESTART, FeatureRule::Always, true},
     {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, false},
     {ZSDK_FEATURE_TIME, FeatureRule::Always, false},
     {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
