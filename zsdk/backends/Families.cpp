@@ -1,5 +1,6 @@
 #include "Families.h"
 
+#include "hhsdk/HhsdkTables.h"
 #include "netsdk/NetsdkTables.h"
 
 namespace zsdk::backends {
@@ -8,8 +9,13 @@ namespace {
 // The identity row of a protocol; the table below refuses to compile without one.
 constexpr const zwire::Family* identity(int32_t protocol)
 {
-    const zwire::Family* family = zwire::findFamily(protocol);
-    return family ? family : throw "no identity row for this protocol";
+    // A loop of its own, without comparing pointers: sanitizer builds cannot evaluate that at
+    // compile time.
+    for (const zwire::Family& family : zwire::kFamilies) {
+        if (family.protocol == protocol)
+            return &family;
+    }
+    throw "no identity row for this protocol";
 }
 
 // A family whose backend is still to come: its identity and nothing more.
@@ -30,7 +36,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(netsdk::kFeatures),
     },
     identityOnly(3),
-    identityOnly(4),
+    FamilyDescriptor{
+        identity(4),
+        tableOf(hhsdk::kTimeouts),
+        tableOf(hhsdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(hhsdk::kCodecs),
+        {}, // frame types are passed on as the frame kind (1 key frame, 3 other frame)
+        {}, // no PTZ
+        tableOf(hhsdk::kFeatures),
+    },
     identityOnly(6),
     identityOnly(7),
     identityOnly(9),

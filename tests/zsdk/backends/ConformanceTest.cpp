@@ -285,7 +285,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {-12000, ZSDK_ERR_LOGIN_FAILED}},
                    -11301,
                    -11500,
-                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_FIRMWARE_UPGRADE, ZSDK_FEATURE_RESTART}}),
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_FIRMWARE_UPGRADE, ZSDK_FEATURE_RESTART}},
+        // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
+        FamilyCase{"VideoNetAPI",
+                   4,
+                   {{-11203, ZSDK_ERR_LOGIN_FAILED_2},
+                    {-11307, ZSDK_ERR_LOGIN_FAILED_2},
+                    {-11306, ZSDK_ERR_LOGIN_FAILED},
+                    {-11302, ZSDK_ERR_BAD_CREDENTIALS},
+                    {-10005, ZSDK_ERR_LOGIN_FAILED_3},
+                    {-12000, ZSDK_ERR_LOGIN_FAILED}},
+                   -11301,
+                   0,
+                   {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_RESTART,
+                    ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_PERSON_DATABASE, 10, 11}}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
