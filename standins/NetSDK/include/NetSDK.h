@@ -33,6 +33,15 @@ enum NetSdkOrdinal
     NETSDK_ORD_DEL_REAL_DATA_CALLBACK = 21, /* NetSdk_DelRealDataCallback */
     NETSDK_ORD_PTZ_CONTROL = 37,            /* NetSdk_PTZControl */
     NETSDK_ORD_CONTROL_DEVICE = 39,         /* NetSdk_ControlDevice */
+    NETSDK_ORD_SEARCH_BY_TIME = 23,         /* NetSdk_SearchByTime */
+    NETSDK_ORD_STOP_PLAYBACK = 28,          /* NetSdk_StopPlayBack */
+    NETSDK_ORD_PLAYBACK_CONTROL = 29,       /* H264_DVR_PlayBackControl */
+    NETSDK_ORD_STOP_DOWNLOAD = 32,          /* NetSdk_StopGetFile */
+    NETSDK_ORD_DOWNLOAD_POSITION = 33,      /* NetSdk_GetDownloadPos */
+    NETSDK_ORD_UPGRADE = 34,                /* NetSdk_Upgrade */
+    NETSDK_ORD_CLOSE_UPGRADE = 36,          /* NetSdk_CloseUpgradeHandle */
+    NETSDK_ORD_PLAYBACK_BY_TIME = 99,       /* NetSdk_PlayBackByTime */
+    NETSDK_ORD_DOWNLOAD_BY_TIME = 105,      /* NetSdk_GetFileByTime */
 };
 
 /* Error numbers (negative) of NetSdk_GetLastError and of the login's error out. */
@@ -211,6 +220,121 @@ NETSDK_API bool NetSdk_PTZControl(int32_t login, int32_t channel, int32_t comman
                                   uint8_t speed);
 /* Device control: type 0 reboots the device. */
 NETSDK_API bool NetSdk_ControlDevice(int32_t login, int32_t type, int32_t waitMs);
+
+/* --- Archive ----------------------------------------------------------------------------------- */
+
+/* Vendor file types of a request (0: every kind), and record kinds of a minute map (0: nothing). */
+enum NetSdkFileType
+{
+    NETSDK_FILE_ALL = 0,
+    NETSDK_FILE_ALARM = 1,
+    NETSDK_FILE_MOTION = 2,
+    NETSDK_FILE_REGULAR = 3,
+};
+enum NetSdkRecordKind
+{
+    NETSDK_RECORD_NONE = 0,
+    NETSDK_RECORD_REGULAR = 1,
+    NETSDK_RECORD_ALARM = 2,
+    NETSDK_RECORD_MOTION = 3,
+    NETSDK_RECORD_MANUAL = 4,
+};
+
+/* A date-time of the device's wall clock (24 bytes). */
+typedef struct NetsdkTime
+{
+    int32_t year, month, day, hour, minute, second;
+} NetsdkTime;
+
+/* Playback and download request (96 bytes). */
+typedef struct NetsdkFindRecord
+{
+    int32_t channel;   /* 0: from 0 */
+    int32_t fileType;  /* 4: NetSdkFileType */
+    NetsdkTime begin;  /* 8 */
+    NetsdkTime end;    /* 32 */
+    char fileName[32]; /* 56: empty */
+    int32_t window;    /* 88: 0 */
+    int32_t stream;    /* 92: 0 main stream, 1 sub stream */
+} NetsdkFindRecord;
+
+/* A date-time of the search by time (32 bytes). */
+typedef struct NetsdkSearchTime
+{
+    int32_t year, month, day, reserved1, hour, minute, second, reserved2;
+} NetsdkSearchTime;
+
+/* Search-by-time request (88 bytes). */
+typedef struct NetsdkTimeSearchRequest
+{
+    int32_t reserved1;      /* 0 */
+    int32_t channelMask;    /* 4: bit n = channel n (0 to 31); the lowest set bit is searched */
+    int32_t fileType;       /* 8: NetSdkFileType */
+    NetsdkSearchTime begin; /* 12 */
+    NetsdkSearchTime end;   /* 44: on begin's day */
+    int32_t reserved2[3];   /* 76 */
+} NetsdkTimeSearchRequest;
+
+/* One channel's minute map of the searched day (724 bytes): byte i holds minute 2i in its high four
+ * bits and minute 2i+1 in its low four bits, each a NetSdkRecordKind. */
+typedef struct NetsdkMinuteMap
+{
+    int32_t channel;
+    uint8_t minutes[720];
+} NetsdkMinuteMap;
+
+/* Search-by-time result (46340 bytes). */
+typedef struct NetsdkTimeSearchResult
+{
+    int32_t count; /* 0: entries filled */
+    NetsdkMinuteMap entries[64];
+} NetsdkTimeSearchResult;
+
+/* Download position callback: (download handle, total bytes, bytes downloaded, user value). The
+ * downloaded value is -1 once every frame was delivered, -2 when the download failed; no callback of
+ * the download follows either. */
+typedef void (*NetsdkDownloadPositionCallback)(int32_t download, int32_t total, int32_t downloaded,
+                                               uintptr_t user);
+/* Upgrade callback: (login, upgrade handle, total, sent, user value). While uploading total is the
+ * package size and sent the bytes sent; while the device installs, total -1 and sent the percent;
+ * total 0 with sent -1: installed, the device restarts; total 0 with sent -2: the upgrade failed. No
+ * callback of the upgrade follows the last two. */
+typedef void (*NetsdkUpgradeCallback)(int32_t login, int32_t upgrade, int32_t total, int32_t sent,
+                                      uintptr_t user);
+
+/* Searches one day of a channel. Non-zero: filled (count 1, or 0 when the channel is not searched). */
+NETSDK_API int32_t NetSdk_SearchByTime(int32_t login, const NetsdkTimeSearchRequest* request,
+                                       NetsdkTimeSearchResult* result, int32_t waitMs);
+/* Plays back the recordings of [begin, end) at their own pace; frames go to the callback as with
+ * live streams. The handle, 0 on failure. The last two arguments are unused (null, 0). */
+NETSDK_API int32_t NetSdk_PlayBackByTime(int32_t login, const NetsdkFindRecord* request,
+                                         NetsdkDataCallback callback, uintptr_t user, void* unused1,
+                                         uintptr_t unused2);
+/* Stops a playback, with the waiting rule of NetSdk_StopRealPlay; true also when it had ended. */
+NETSDK_API bool NetSdk_StopPlayBack(int32_t playback);
+/* Playback control: action 0 pause, 1 resume, 3 faster and 4 slower (value: the steps from normal
+ * speed, 0 to 4). Never waits for the delivery thread. The last argument is unused (0). */
+NETSDK_API bool H264_DVR_PlayBackControl(int32_t playback, int32_t action, int32_t value, int32_t unused);
+/* Downloads [begin, end) as fast as the device sends: each frame goes to the data callback with the
+ * file's frame header in front of its bytes (16 bytes before a key frame, 8 before other video frames;
+ * audio frames carry their 8-byte prefix), then the position callback reports. The folder must be
+ * null and the flag 1. The handle, 0 on failure. */
+NETSDK_API int32_t NetSdk_GetFileByTime(int32_t login, const NetsdkFindRecord* request, const char* folder,
+                                        int32_t flag, NetsdkDownloadPositionCallback position, uintptr_t user,
+                                        NetsdkDataCallback data);
+/* Stops a download, with the waiting rule of NetSdk_StopRealPlay; true also when it had ended. */
+NETSDK_API bool NetSdk_StopGetFile(int32_t download);
+/* The percent of a download done (0 to 100); -1 for an unknown handle. */
+NETSDK_API int32_t NetSdk_GetDownloadPos(int32_t download);
+
+/* --- Firmware ----------------------------------------------------------------------------------- */
+
+/* Uploads a firmware file to the device and reports through the callback on a thread of the
+ * library. The third argument is unused (0). The handle, 0 on failure. */
+NETSDK_API int32_t NetSdk_Upgrade(int32_t login, const char* path, int32_t unused,
+                                  NetsdkUpgradeCallback callback, uintptr_t user);
+/* Ends an upgrade's reports (the device goes on with what it received). Non-zero: done. */
+NETSDK_API int32_t NetSdk_CloseUpgradeHandle(int32_t upgrade);
 
 /* --- Diagnostics -------------------------------------------------------------------------------- */
 

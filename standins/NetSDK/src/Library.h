@@ -4,8 +4,15 @@
 
 #include "zstandin/LibraryCore.h"
 
+#include <cstdint>
+
 namespace netsdk {
 
 const zstandin::LibraryCore& core();
+
+// Ends the playbacks and downloads of a login (0: of every login); none of their callbacks follows.
+void stopArchiveOf(std::int32_t login);
+// Ends the firmware uploads of a login (0: of every login); none of their callbacks follows.
+void stopUpgradesOf(std::int32_t login);
 
 } // namespace netsdk

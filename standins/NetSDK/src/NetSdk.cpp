@@ -99,6 +99,8 @@ bool NetSdk_Cleanup(void)
     if (!lib.initialised.exchange(false))
         return fail(NETSDK_ERR_NOT_INITIALISED, false);
     lib.plays.stopAll();
+    netsdk::stopArchiveOf(0);
+    netsdk::stopUpgradesOf(0);
     for (auto& login : lib.core.logins.removeAll())
         login->connection->close();
     return true;
@@ -146,8 +148,10 @@ int32_t NetSdk_Logout(int32_t loginHandle)
     Library& lib = library();
     if (!lib.core.logins.find(loginHandle))
         return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
-    // The login's plays end with it.
+    // The login's plays, playbacks, downloads and uploads end with it.
     lib.plays.stopOf(loginHandle);
+    netsdk::stopArchiveOf(loginHandle);
+    netsdk::stopUpgradesOf(loginHandle);
     return lib.core.logout(loginHandle) ? 1 : 0;
 }
 

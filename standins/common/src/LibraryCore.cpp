@@ -121,7 +121,8 @@ OpenedStream LibraryCore::openStream(std::int32_t login, json request, Millis wa
     const std::shared_ptr<Session> session = logins.find(login);
     if (!session)
         return {nullptr, fail(errors_.notLoggedIn, errors_.notLoggedIn)};
-    request["op"] = "stream.open";
+    if (!request.contains("op"))
+        request["op"] = "stream.open"; // downloads name their own
     request["session"] = session->session;
     MediaStream::OpenResult opened = MediaStream::open(session->host, session->port, request, wait);
     if (opened.stream)

@@ -42,6 +42,9 @@ protected:
         std::unique_ptr<zsim::testing::RunningSite>& running = sites()[c.protocol];
         if (!running) {
             nlohmann::json device = zsim::testing::smallDevice("dev", c.protocol, "recorder", 2);
+            // Every day from 01:00 to 01:30 on channel 0.
+            device["archive"] = {
+                {"plan", nlohmann::json::array({{{"channels", {0}}, {"begin", "01:00"}, {"end", "01:30"}}})}};
             running = std::make_unique<zsim::testing::RunningSite>(
                 nlohmann::json{{"devices", nlohmann::json::array({device})}});
         }
@@ -195,6 +198,59 @@ TEST_P(Conformance, FeaturesAreAnsweredOnlyForWhatTheBackendServes)
     EXPECT_FALSE(ZSDK_getSupported(id, ZSDK_FEATURE_LIVE_VIDEO)) << "nothing after the logout";
 }
 
+ZSDK_DateTime yesterdayAt(const zsim::Device& device, int64_t secondOfDay)
+{
+    const int64_t seconds = (device.deviceTimeUs() / 1000000 / 86400 - 1) * 86400 + secondOfDay;
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    ZSDK_DateTime out;
+    out.year = static_cast<uint16_t>(parts.tm_year + 1900);
+    out.month = static_cast<uint8_t>(parts.tm_mon + 1);
+    out.day = static_cast<uint8_t>(parts.tm_mday);
+    out.hour = static_cast<uint8_t>(parts.tm_hour);
+    out.minute = static_cast<uint8_t>(parts.tm_min);
+    out.second = static_cast<uint8_t>(parts.tm_sec);
+    return out;
+}
+
+TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
+{
+    const FamilyCase& c = GetParam();
+    if (std::find(c.supported.begin(), c.supported.end(), 2) == c.supported.end())
+        GTEST_SKIP() << c.name << " serves no archive";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    ZSDK_ArchiveSearchInfo search;
+    search.begin = yesterdayAt(device(), 0);
+    search.end = yesterdayAt(device(), 86399);
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveSearch(id, &search, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_EQ(search.intervals.size(), 1u);
+    EXPECT_EQ(search.intervals.front().beginMinute, 60);
+    // 01:00 to 01:30: families that answer a minute map end at the last recorded minute (89),
+    // those that answer time ranges at the range's end (90).
+    EXPECT_GE(search.intervals.front().endMinute, 89);
+    EXPECT_LE(search.intervals.front().endMinute, 90);
+
+    PacketLog log;
+    ZSDK_ArchivePlayInfo request;
+    request.packetCallback = &PacketLog::callback;
+    request.userData = &log;
+    request.begin = yesterdayAt(device(), 3600);
+    request.end = yesterdayAt(device(), 3660);
+    ASSERT_TRUE(ZSDK_archiveVideoPlay(id, &request, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.videoCount >= 5; }));
+    const auto first = log.snapshot().front().fields;
+    EXPECT_EQ(first.frameKind, 1) << "playback starts at a key frame";
+    EXPECT_EQ(first.dateTime.hour, 1);
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+    const int after = log.count;
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(log.count.load(), after) << "the logout ended the playback";
+    EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
+}
+
 TEST_P(Conformance, LogoutFreesEverything)
 {
     const int sessionsBefore = device().stateJson()["sessions"].get<int>();
@@ -232,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {-12000, ZSDK_ERR_LOGIN_FAILED}},
                    -11301,
                    -11500,
-                   {ZSDK_FEATURE_LIVE_VIDEO}},
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_FIRMWARE_UPGRADE, ZSDK_FEATURE_RESTART}},
         // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
         FamilyCase{"VideoNetAPI",
                    4,

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -217,6 +219,104 @@ TEST(ZsdkCliLiveUsage, BadArgumentsAreAUsageError)
         std::vector<std::string> lines;
         EXPECT_EQ(cli.finish(lines), 2);
     }
+}
+
+} // namespace
+
+namespace {
+
+// zsdk-cli archive-day and archive-export against the simulator program with a recording plan.
+class ZsdkCliArchive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto recorder = zsim::testing::smallDevice("recorder", 1, "recorder", 2);
+        recorder["archive"] = {
+            {"plan",
+             json::array({{{"channels", {0}}, {"begin", "01:00"}, {"end", "01:30"}},
+                          {{"channels", {0}}, {"begin", "01:30"}, {"end", "01:40"}, {"kind", "alarm"}}})}};
+        zsim::SiteConfig config =
+            zsim::testing::isolate(zsim::SiteConfig::fromJson({{"devices", json::array({recorder})}}));
+        config.devices[0].port = 34567;
+        host_ = config.devices[0].address;
+        char path[] = "/tmp/zsdk-cli-archive-site-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        sitePath_ = path;
+        std::ofstream(sitePath_) << config.toJson().dump(2);
+        char folder[] = "/tmp/zsdk-cli-archive-out-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        simulator_ = std::make_unique<Program>(ZSIM_PROGRAM, std::vector<std::string>{"--site", sitePath_});
+        ASSERT_EQ(simulator_->line(), "ready");
+        // Yesterday on the device's clock (UTC, zone 0).
+        const std::time_t t = std::time(nullptr) - 86400;
+        std::tm parts{};
+        gmtime_r(&t, &parts);
+        char day[16];
+        std::strftime(day, sizeof day, "%Y-%m-%d", &parts);
+        day_ = day;
+    }
+    void TearDown() override
+    {
+        if (simulator_)
+            simulator_->stop();
+        std::remove(sitePath_.c_str());
+        std::filesystem::remove_all(folder_);
+    }
+    static int run(std::vector<std::string> args, std::vector<std::string>& lines)
+    {
+        Program cli(ZSDK_CLI, std::move(args));
+        return cli.finish(lines);
+    }
+    static bool contains(const std::vector<std::string>& lines, const std::string& text)
+    {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    std::string host_, sitePath_, folder_, day_;
+    std::unique_ptr<Program> simulator_;
+};
+
+TEST_F(ZsdkCliArchive, ListsTheDaysIntervals)
+{
+    std::vector<std::string> lines;
+    EXPECT_EQ(run({"archive-day", host_, "admin", "secret", day_, "--protocol", "1"}, lines), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(contains(lines, "interval 01:00-01:29 type=2"));
+    EXPECT_TRUE(contains(lines, "interval 01:30-01:39 type=3"));
+    EXPECT_TRUE(contains(lines, "intervals=2"));
+    EXPECT_EQ(lines.back(), "code=0 vendor=0");
+}
+
+TEST_F(ZsdkCliArchive, ExportsARangeIntoTheFolder)
+{
+    std::vector<std::string> lines;
+    EXPECT_EQ(
+        run({"archive-export", host_, "admin", "secret", day_ + " 01:00:00", day_ + " 01:00:03", folder_},
+            lines),
+        0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(contains(lines, "stage=1 progress=0"));
+    EXPECT_TRUE(contains(lines, "stage=2 progress=100"));
+    EXPECT_EQ(lines.back(), "code=0 vendor=0");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        files += entry.file_size() > 0 ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(ZsdkCliArchive, ARangeWithoutRecordingsFailsWithItsCode)
+{
+    std::vector<std::string> lines;
+    EXPECT_EQ(
+        run({"archive-export", host_, "admin", "secret", day_ + " 05:00:00", day_ + " 05:00:03", folder_},
+            lines),
+        1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("code=38 vendor=", 0), 0u) << lines.back();
 }
 
 } // namespace

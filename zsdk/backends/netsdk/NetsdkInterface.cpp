@@ -2,13 +2,20 @@
 
 #include "Families.h"
 #include "backend/BackendFactory.h"
+#include "common/ArchiveFlow.h"
 #include "common/LiveFlow.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
+#include "core/Utils.h"
 #include "netsdk/NetsdkRecords.h"
 #include "netsdk/NetsdkTables.h"
+#include "playback/ArchivePlayInfo.h"
+#include "playback/ExportInfo.h"
+#include "playback/FirmwareUpgradeInfo.h"
 #include "playback/LivePlayInfo.h"
+#include "playback/PlayCallbacks.h"
 
+#include <cstdlib>
 #include <string>
 
 using zsdk::backends::FamilyDescriptor;
@@ -235,14 +242,266 @@ bool NetsdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
     return liveFlow().stop(sessionKey(), *play, result);
 }
 
-bool NetsdkInterface::doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result* result)
+bool NetsdkInterface::rebootDevice(ZSDK_Result* result)
 {
-    return zsdk::notSupported(result);
+    if (!NetSdk_ControlDevice(session_.login(), 0, waitMs("reboot")))
+        return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
 }
 
-bool NetsdkInterface::doArchiveVideoStopExport(ExportInfo*, ZSDK_Result* result)
+// Archive.
+
+bool NetsdkInterface::archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result)
 {
-    return zsdk::notSupported(result);
+    if (!info)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    info->intervals.clear();
+    // The request's channel mask has room for channels 0 to 31 only.
+    if (info->channel < 0 || info->channel >= 32)
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_SEARCH);
+    NetsdkTimeSearchRequest request{};
+    request.channelMask = static_cast<int32_t>(1u << info->channel);
+    request.fileType = tables::fileTypeOf(info->recordType);
+    request.begin = tables::searchTimeOf(info->begin);
+    request.end = tables::searchTimeOf(info->end);
+    auto found = std::make_unique<NetsdkTimeSearchResult>();
+    *found = NetsdkTimeSearchResult{};
+    if (NetSdk_SearchByTime(session_.login(), &request, found.get(), waitMs("search")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_SEARCH, lastError());
+    if (found->count == 0) {
+        copyOut(ZSDK_Result{}, result);
+        return true;
+    }
+    if (found->count != 1) {
+        zsdk::logLine("NetsdkInterface::archiveSearch findResult.nInfoNum: " + std::to_string(found->count));
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_SEARCH_2);
+    }
+    tables::intervalsOfMinuteMap(found->entries[0], info->intervals);
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool NetsdkInterface::doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* result)
+{
+    if (!play)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const ZSDK_ArchivePlayInfo& request = play->request();
+    const NetsdkFindRecord record =
+        tables::findRecordOf(request.channel, request.recordType, play->resumeTime(), request.end,
+                             request.streamKind == 0 ? 0 : 1);
+    const int32_t vendorPlay =
+        NetSdk_PlayBackByTime(session_.login(), &record, &NetsdkInterface::archiveVideoCallback,
+                              static_cast<uintptr_t>(static_cast<uint32_t>(play->playHandle())), nullptr, 0);
+    if (vendorPlay == 0)
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_PLAY, lastError());
+    play->setVendorHandle(vendorPlay);
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool NetsdkInterface::doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result)
+{
+    if (!play)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    zsdk::logLine("NetsdkInterface::doArchiveVideoStop() playInfo: " +
+                  zsdk::handleToString(static_cast<uint32_t>(play->playHandle())));
+    if (!NetSdk_StopPlayBack(play->vendorHandle()))
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_STOP, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool NetsdkInterface::playBackControl(ArchivePlayInfo* play, int32_t action, int32_t value, const char* name,
+                                      ZSDK_Result* result)
+{
+    if (!play)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    if (!H264_DVR_PlayBackControl(play->vendorHandle(), action, value, 0)) {
+        const int32_t error = lastError();
+        zsdk::logLine(std::string("NetsdkInterface::") + name +
+                      "() H264_DVR_PlayBackControl() error: " + std::to_string(error));
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_CONTROL, error);
+    }
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool NetsdkInterface::archiveVideoPause(ArchivePlayInfo* play, ZSDK_Result* result)
+{
+    return playBackControl(play, 0, 0, "archiveVideoPause", result);
+}
+
+bool NetsdkInterface::archiveVideoResume(ArchivePlayInfo* play, ZSDK_Result* result)
+{
+    return playBackControl(play, 1, 0, "archiveVideoResume", result);
+}
+
+bool NetsdkInterface::archiveVideoSlowDown(ArchivePlayInfo* play)
+{
+    if (!play)
+        return false;
+    std::lock_guard lock(play->mutex());
+    return playBackControl(play, 4, std::abs(play->speed()), "archiveVideoSlowDown", nullptr);
+}
+
+bool NetsdkInterface::archiveVideoSpeedUp(ArchivePlayInfo* play)
+{
+    if (!play)
+        return false;
+    std::lock_guard lock(play->mutex());
+    return playBackControl(play, 3, std::abs(play->speed()), "archiveVideoSpeedUp", nullptr);
+}
+
+int32_t NetsdkInterface::archiveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame,
+                                              uintptr_t user)
+{
+    if (!frame)
+        return 0;
+    const auto playHandle = static_cast<int32_t>(user);
+    ZSDK_MediaPacket packet;
+    zsdk::PacketClock clock; // the play's own clock is the pacing queue's
+    tables::fillMediaPacket(*frame, family(), 0, clock, packet);
+    packet.frameRate = packet.audio ? 0 : static_cast<int32_t>(frame->frameRate);
+    switch (zsdk::backends::deliverArchivePacket(playHandle, vendorPlay, packet)) {
+    case zsdk::backends::ArchiveDelivery::Queued:
+        return 1;
+    case zsdk::backends::ArchiveDelivery::NoPlay:
+        zsdk::logLine("NetsdkInterface::archiveVideoCallback() invalid internalPlayInfo: " +
+                      zsdk::handleToString(static_cast<uint32_t>(playHandle)));
+        return 0;
+    case zsdk::backends::ArchiveDelivery::OtherVendor:
+        zsdk::logLine("NetsdkInterface::archiveVideoCallback() invalid lRealHandle: " +
+                      std::to_string(vendorPlay));
+        return 0;
+    }
+    return 0;
+}
+
+// Export.
+
+bool NetsdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result)
+{
+    if (!exportInfo)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const ZSDK_ArchiveExportInfo& request = exportInfo->request();
+    const NetsdkFindRecord record =
+        tables::findRecordOf(request.channel, request.recordType, request.begin, request.end, 0);
+    exportInfo->setTempFileName(1);
+    if (!exportInfo->openExportTempFile())
+        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+    const auto user = static_cast<uintptr_t>(static_cast<uint32_t>(exportInfo->exportHandle()));
+    // The download's callbacks compare their handle with the export's: it is set before the first.
+    const int32_t vendorDownload =
+        NetSdk_GetFileByTime(session_.login(), &record, nullptr, 1, &NetsdkInterface::downLoadPosCallback,
+                             user, &NetsdkInterface::downLoadDataCallback);
+    if (vendorDownload == 0) {
+        const int32_t error = lastError();
+        exportInfo->removeExportTempFile();
+        return zsdk::fail(result, ZSDK_ERR_EXPORT, error);
+    }
+    exportInfo->setVendorHandle(vendorDownload);
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool NetsdkInterface::doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result)
+{
+    if (!exportInfo)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    zsdk::logLine("NetsdkInterface::doArchiveVideoStopExport() exportInfo: " +
+                  zsdk::handleToString(static_cast<uint32_t>(exportInfo->exportHandle())));
+    // The library answers true for a download that already ended.
+    if (!NetSdk_StopGetFile(exportInfo->vendorHandle()))
+        return zsdk::fail(result, ZSDK_ERR_EXPORT, lastError());
+    exportInfo->removeExportTempFile();
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+int32_t NetsdkInterface::downLoadDataCallback(int32_t vendorDownload, const NetsdkFrameRecord* frame,
+                                              uintptr_t user)
+{
+    if (!frame)
+        return 1;
+    const int32_t header = tables::downloadHeaderBytes(frame->frameType);
+    if (header < 0) {
+        if (frame->frameType != NETSDK_FRAME_AUDIO)
+            zsdk::traceLine("UNKNOWN PACKET TYPE " + std::to_string(frame->frameType));
+        return 1;
+    }
+    zsdk::backends::writeDownloadedFrame(static_cast<int32_t>(user), vendorDownload, frame->data, frame->size,
+                                         static_cast<std::size_t>(header));
+    return 1;
+}
+
+void NetsdkInterface::downLoadPosCallback(int32_t vendorDownload, int32_t, int32_t downloaded, uintptr_t user)
+{
+    const auto exportHandle = static_cast<int32_t>(user);
+    if (!zsdk::backends::exportRunsWith(exportHandle, vendorDownload))
+        return;
+    if (downloaded == -1) {
+        zsdk::finishDownloadedExport(exportHandle);
+        return;
+    }
+    if (downloaded < 0) {
+        // The library ended the download short: what came is not the asked range.
+        zsdk::backends::failDownloadedExport(exportHandle, ZSDK_ERR_EXPORT, lastError());
+        return;
+    }
+    const int32_t percent = NetSdk_GetDownloadPos(vendorDownload);
+    if (percent >= 0)
+        zsdk::reportExportProgress(exportHandle, static_cast<uint8_t>(std::min(percent, 100)));
+}
+
+// Firmware upload.
+
+bool NetsdkInterface::doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result)
+{
+    if (!upgrade)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const std::string path = upgrade->request().firmwareFile;
+    zsdk::logLine("inputFilePath = " + path);
+    if (session_.login() == 0) {
+        zsdk::logLine("Netsdk Cannot connect to device");
+        return zsdk::fail(result, ZSDK_ERR_FIRMWARE, lastError());
+    }
+    const int32_t vendorUpgrade =
+        NetSdk_Upgrade(session_.login(), path.c_str(), 0, &NetsdkInterface::firmwareUpgradeCallback,
+                       static_cast<uintptr_t>(static_cast<uint32_t>(upgrade->handle())));
+    if (vendorUpgrade == 0) {
+        zsdk::logLine("Netsdk sdkPlayHandle = 0");
+        return zsdk::fail(result, ZSDK_ERR_FIRMWARE, lastError());
+    }
+    upgrade->setVendorHandle(vendorUpgrade);
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool NetsdkInterface::doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result)
+{
+    if (!upgrade)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    zsdk::logLine("NetsdkInterface::doFirmwareCloseUpgrade() exportInfo: " +
+                  zsdk::handleToString(static_cast<uint32_t>(upgrade->handle())));
+    if (NetSdk_CloseUpgradeHandle(upgrade->vendorHandle()) == 0)
+        return zsdk::fail(result, ZSDK_ERR_FIRMWARE, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+void NetsdkInterface::firmwareUpgradeCallback(int32_t, int32_t vendorUpgrade, int32_t total, int32_t sent,
+                                              uintptr_t user)
+{
+    const auto handle = static_cast<int32_t>(user);
+    const auto state = tables::upgradeStatesOf(total, sent);
+    for (const auto& [firmwareState, progress] : state) {
+        if (!zsdk::backends::reportUpgradeState(handle, vendorUpgrade, firmwareState, progress)) {
+            zsdk::logLine("NetsdkInterface::firmwareUpgradeCallback() invalid lUpgradechannel: " +
+                          std::to_string(vendorUpgrade));
+            return;
+        }
+    }
 }
 
 int32_t NetsdkInterface::liveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame, uintptr_t user)

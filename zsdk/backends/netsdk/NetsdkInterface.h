@@ -27,11 +27,21 @@ public:
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result) override;
 
+    bool rebootDevice(ZSDK_Result* result) override;
+    bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
+
     bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;
     bool doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result) override;
-    // This backend starts no archive play or export, so there is never one to stop (code 3).
+    bool doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool archiveVideoPause(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool archiveVideoResume(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool archiveVideoSlowDown(ArchivePlayInfo* play) override;
+    bool archiveVideoSpeedUp(ArchivePlayInfo* play) override;
+    bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
+    bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
+    bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
 
     // The device's own answer for a feature the family asks the device about (Wi-Fi, digital
     // channels, record settings); false for any other feature.
@@ -43,7 +53,21 @@ public:
     // The library's data callback of live streams; the user value is the play's live-stream key.
     static int32_t liveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame, uintptr_t user);
 
+    // The library's archive, download and upgrade callbacks; the user value is the layer's handle of
+    // the play, export or upload.
+    static int32_t archiveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame, uintptr_t user);
+    static int32_t downLoadDataCallback(int32_t vendorDownload, const NetsdkFrameRecord* frame,
+                                        uintptr_t user);
+    static void downLoadPosCallback(int32_t vendorDownload, int32_t total, int32_t downloaded,
+                                    uintptr_t user);
+    static void firmwareUpgradeCallback(int32_t login, int32_t vendorUpgrade, int32_t total, int32_t sent,
+                                        uintptr_t user);
+
 private:
+    // A playback control (H264_DVR_PlayBackControl) with the operation's name for the log; code 36.
+    bool playBackControl(ArchivePlayInfo* play, int32_t action, int32_t value, const char* name,
+                         ZSDK_Result* result);
+
     int32_t waitMs(const char* name) const;
     // The login handle as the live flow's session value.
     uintptr_t sessionKey() const;

@@ -1,6 +1,7 @@
 #include "netsdk/NetsdkRecords.h"
 
 #include "backend/BaseSdkInterface.h"
+#include "common/ArchiveFlow.h"
 #include "common/FramePacket.h"
 #include "netsdk/NetsdkTables.h"
 
@@ -30,6 +31,66 @@ void fillMediaPacket(const NetsdkFrameRecord& frame, const FamilyDescriptor& fam
                      PacketClock& clock, ZSDK_MediaPacket& packet)
 {
     fillPacketFromFrame(frame, frame.frameType == NETSDK_FRAME_AUDIO, speedLevel, family, clock, packet);
+}
+
+NetsdkSearchTime searchTimeOf(const ZSDK_DateTime& time)
+{
+    NetsdkSearchTime out{};
+    out.year = time.year;
+    out.month = time.month;
+    out.day = time.day;
+    out.hour = time.hour;
+    out.minute = time.minute;
+    out.second = time.second;
+    return out;
+}
+
+namespace {
+
+NetsdkTime timeOf(const ZSDK_DateTime& time)
+{
+    return NetsdkTime{time.year, time.month, time.day, time.hour, time.minute, time.second};
+}
+
+} // namespace
+
+NetsdkFindRecord findRecordOf(int32_t channel, int32_t recordType, const ZSDK_DateTime& begin,
+                              const ZSDK_DateTime& end, int32_t stream)
+{
+    NetsdkFindRecord record{};
+    record.channel = channel;
+    record.fileType = fileTypeOf(recordType);
+    record.begin = timeOf(begin);
+    record.end = timeOf(end);
+    record.stream = stream;
+    return record;
+}
+
+void intervalsOfMinuteMap(const NetsdkMinuteMap& map, std::list<ZSDK_ArchiveInterval>& intervals)
+{
+    for (int32_t minute = 0; minute < 1440; ++minute) {
+        const uint8_t byte = map.minutes[minute / 2];
+        const int32_t kind = minute % 2 == 0 ? byte >> 4 : byte & 0x0f;
+        const int32_t type = intervalTypeOf(kind);
+        if (type != 0)
+            appendArchiveMinute(intervals, minute, type);
+    }
+}
+
+std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> upgradeStatesOf(int32_t total, int32_t sent)
+{
+    if (total > 0 && sent > 0) {
+        const double share = static_cast<double>(sent) / static_cast<double>(total) * 100.0;
+        return {{UPLOADING, static_cast<uint8_t>(static_cast<int64_t>(share) & 0xff)}};
+    }
+    if (total == -1 && sent > 0)
+        return {{UPGRADING, static_cast<uint8_t>(sent & 0xff)}};
+    if (total == 0 && sent == -1)
+        return {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}};
+    // The library's failure pair: the upload or the installation failed.
+    if (total == 0 && sent == -2)
+        return {{UPGRADE_ERROR, 0}};
+    return {};
 }
 
 } // namespace zsdk::backends::netsdk

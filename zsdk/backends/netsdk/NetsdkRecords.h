@@ -6,10 +6,14 @@
 #include "common/Family.h"
 #include "core/InternalApi.h"
 #include "playback/PacketClock.h"
+#include "zsdk/firmware.h"
 #include "zsdk/play.h"
 #include "zsdk/types.h"
 
+#include <list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zsdk::backends::netsdk {
 
@@ -22,5 +26,21 @@ ZSDK_INTERNAL std::optional<ZSDK_DeviceInfo> deviceInfoFromRecord(const NetsdkDe
 // The packet points into the frame's buffer.
 ZSDK_INTERNAL void fillMediaPacket(const NetsdkFrameRecord& frame, const FamilyDescriptor& family,
                                    int32_t speedLevel, PacketClock& clock, ZSDK_MediaPacket& packet);
+
+// A date-time as the search by time takes it.
+ZSDK_INTERNAL NetsdkSearchTime searchTimeOf(const ZSDK_DateTime& time);
+
+// The playback and download request of a channel's range; every field not given stays zero.
+ZSDK_INTERNAL NetsdkFindRecord findRecordOf(int32_t channel, int32_t recordType, const ZSDK_DateTime& begin,
+                                            const ZSDK_DateTime& end, int32_t stream);
+
+// Appends the intervals of a day's minute map in one pass, minute 0 to 1439 (the high four bits of
+// a byte before its low four bits); an interval's end is its last recorded minute.
+ZSDK_INTERNAL void intervalsOfMinuteMap(const NetsdkMinuteMap& map,
+                                        std::list<ZSDK_ArchiveInterval>& intervals);
+
+// The states an upgrade report (total, sent) gives, in order; none for a pair that means nothing.
+ZSDK_INTERNAL std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> upgradeStatesOf(int32_t total,
+                                                                                   int32_t sent);
 
 } // namespace zsdk::backends::netsdk

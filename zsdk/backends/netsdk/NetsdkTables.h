@@ -15,10 +15,12 @@
 namespace zsdk::backends::netsdk {
 
 // Waits by name: settable entries of the layer's table, or the Part's fixed waits.
-constexpr std::array<TimeoutRow, 3> kTimeouts{{
+constexpr std::array<TimeoutRow, 5> kTimeouts{{
     TimeoutRow::entry("connect", 2), // the login's connection wait (time-out kind 1)
     TimeoutRow::entry("general", 0), // settings reads and writes (kind 0)
     TimeoutRow::fixed("ability", 10000),
+    TimeoutRow::fixed("search", 10000), // archive search by day
+    TimeoutRow::fixed("reboot", 2000),
 }};
 
 // Login errors (the login's error out value); anything else is code 15.
@@ -53,15 +55,16 @@ constexpr std::array<CodeMapping, 12> kPtzCommands{{
 }};
 
 // The features of a protocol-1 device: offered always, or as the device's records say; served: what
-// this backend does today (live video; PTZ and the storage query need no feature number).
+// this backend does today (live video, archive and firmware upload; PTZ and the storage query need
+// no feature number).
 constexpr std::array<FeatureRow, 13> kFeatures{{
     {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always, true},
-    {2, FeatureRule::Always, false}, // archive search, playback and export
+    {2, FeatureRule::Always, true}, // archive search, playback and export
     {ZSDK_FEATURE_NETWORK, FeatureRule::Always, false},
-    {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, false},
+    {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, true},
     {ZSDK_FEATURE_WIFI, FeatureRule::AskDevice, false},
     {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, false},
-    {ZSDK_FEATURE_RESTART, FeatureRule::Always, false},
+    {ZSDK_FEATURE_RESTART, FeatureRule::Always, true},
     {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, false},
     {ZSDK_FEATURE_TIME, FeatureRule::Always, false},
     {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
@@ -69,6 +72,50 @@ constexpr std::array<FeatureRow, 13> kFeatures{{
     {ZSDK_FEATURE_OPERATING_MODE, FeatureRule::Always, false},
     {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, false},
 }};
+
+// The vendor file type of a request's record type; every other record type asks for every kind.
+constexpr std::array<CodeMapping, 3> kFileTypes{{
+    {NETSDK_FILE_REGULAR, 2},
+    {NETSDK_FILE_ALARM, 3},
+    {NETSDK_FILE_MOTION, 4},
+}};
+
+constexpr int32_t fileTypeOf(int32_t recordType)
+{
+    for (const CodeMapping& row : kFileTypes) {
+        if (row.layer == recordType)
+            return row.vendor;
+    }
+    return NETSDK_FILE_ALL;
+}
+
+// The interval record type of a minute map's record kind (0: nothing recorded).
+constexpr int32_t intervalTypeOf(int32_t recordKind)
+{
+    switch (recordKind) {
+    case NETSDK_RECORD_NONE:
+        return 0;
+    case NETSDK_RECORD_ALARM:
+        return 3;
+    case NETSDK_RECORD_MOTION:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+// Vendor header bytes in front of a downloaded frame, by frame type; -1: not written to the export.
+constexpr int32_t downloadHeaderBytes(int32_t frameType)
+{
+    switch (frameType) {
+    case NETSDK_FRAME_KEY:
+        return 16;
+    case NETSDK_FRAME_OTHER:
+        return 8;
+    default:
+        return -1; // audio never enters the raw video file, nor does an unknown kind
+    }
+}
 
 // Device kinds of the device record that are recorders; every other kind is an IP camera.
 constexpr std::array<int32_t, 5> kRecorderKinds{0, 1, 3, 4, 5};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/InternalApi.h"
+#include "zsdk/firmware.h"
+#include "zsdk/play.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+
+// What every backend's archive, download and upload callbacks do alike once its library handed them
+// a frame or a state: each looks the layer's record up by its handle (the callback's user value),
+// drops what belongs to another vendor handle (an old playback the record restarted from), and hands
+// the rest to the layer.
+namespace zsdk::backends {
+
+// A recorded minute m of a searched day (0 to 1439) of record type t, minutes in ascending order:
+// extends the last interval when it has type t and ends at m - 1, else appends {m, m, t}.
+ZSDK_INTERNAL void appendArchiveMinute(std::list<ZSDK_ArchiveInterval>& intervals, int32_t minute,
+                                       int32_t recordType);
+
+// How a delivered frame fared.
+enum class ArchiveDelivery
+{
+    Queued,
+    NoPlay,      // the play is no longer registered
+    OtherVendor, // the frame belongs to another vendor playback of the play
+};
+
+// Queues an archive frame of vendor playback `vendorHandle` in play `playHandle`'s pacing queue.
+ZSDK_INTERNAL ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t vendorHandle,
+                                                   const ZSDK_MediaPacket& packet);
+
+// Writes a downloaded frame without its `headerBytes`-byte vendor header into the export's temporary
+// file. A frame no longer than its header is skipped (false), as is one of another vendor download.
+ZSDK_INTERNAL bool writeDownloadedFrame(int32_t exportHandle, int32_t vendorHandle, const uint8_t* data,
+                                        std::size_t size, std::size_t headerBytes);
+
+// The download of an export stopped short: stage 2 with 0 and `code` (vendor error kept) in the
+// request's result, and the export ends. Callable from the download's own callback thread.
+ZSDK_INTERNAL void failDownloadedExport(int32_t exportHandle, ZSDK_Error code, int32_t vendorError);
+
+// True when export `exportHandle` runs with vendor download `vendorHandle`.
+ZSDK_INTERNAL bool exportRunsWith(int32_t exportHandle, int32_t vendorHandle);
+
+// Reports an upload state of vendor upload `vendorHandle`; false (nothing reported) when the upload
+// is no longer registered or runs with another vendor handle.
+ZSDK_INTERNAL bool reportUpgradeState(int32_t upgradeHandle, int32_t vendorHandle, ZSDK_FirmwareStates state,
+                                      uint8_t progress);
+
+} // namespace zsdk::backends
