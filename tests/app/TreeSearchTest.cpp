@@ -65,6 +65,13 @@ json demoSite()
     site["discovery"] = {{"port", 0}};
     site.erase("cloud");
     site.erase("firmware");
+    // The demo's protocol-1 recorder and camera; the devices of other families are left out.
+    json devices = json::array();
+    for (const json& device : site["devices"]) {
+        if (device.value("protocol", 0) == 1)
+            devices.push_back(device);
+    }
+    site["devices"] = devices;
     return site;
 }
 

@@ -1,6 +1,7 @@
 #include "Families.h"
 
 #include "netsdk/NetsdkTables.h"
+#include "zlnetsdk/ZlnetsdkTables.h"
 
 namespace zsdk::backends {
 namespace {
@@ -31,7 +32,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
     },
     identityOnly(3),
     identityOnly(4),
-    identityOnly(6),
+    FamilyDescriptor{
+        identity(6),
+        tableOf(zlnetsdk::kTimeouts),
+        tableOf(zlnetsdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(zlnetsdk::kCodecs),
+        tableOf(zlnetsdk::kFrameKinds),
+        tableOf(zlnetsdk::kPtzCommands),
+        tableOf(zlnetsdk::kFeatures),
+    },
     identityOnly(7),
     identityOnly(9),
 }};

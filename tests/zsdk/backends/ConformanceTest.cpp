@@ -231,6 +231,18 @@ INSTANTIATE_TEST_SUITE_P(Families, Conformance,
                                          {-12000, ZSDK_ERR_LOGIN_FAILED}},
                                         -11301,
                                         -11500,
+                                        {ZSDK_FEATURE_LIVE_VIDEO}},
+                             // Protocol 6, libzlnetsdk.
+                             FamilyCase{"zlnetsdk",
+                                        6,
+                                        {{100, ZSDK_ERR_BAD_CREDENTIALS},
+                                         {101, ZSDK_ERR_BAD_CREDENTIALS},
+                                         {102, ZSDK_ERR_LOGIN_FAILED_3},
+                                         {107, ZSDK_ERR_LOGIN_FAILED_2},
+                                         {108, ZSDK_ERR_LOGIN_FAILED_2},
+                                         {103, ZSDK_ERR_LOGIN_FAILED}},
+                                        100,
+                                        static_cast<int32_t>(0x80000009u),
                                         {ZSDK_FEATURE_LIVE_VIDEO}}),
                          [](const ::testing::TestParamInfo<FamilyCase>& info) {
                              return std::string(info.param.name);

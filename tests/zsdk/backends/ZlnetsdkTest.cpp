@@ -1,0 +1,328 @@
+// The backend of protocol 6: its frame converter in isolation, and the backend through the exported
+// functions and libzlnetsdk against a simulated site started in-process.
+#include "Families.h"
+#include "LivePacketLog.h"
+#include "SiteFixture.h"
+#include "zlnetsdk/ZlnetsdkRecords.h"
+#include "zsdk/zsdk.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using backendtest::PacketLog;
+using backendtest::waitFor;
+using zsdk::backends::zlnetsdk::fillMediaPacket;
+using zsdk::backends::zlnetsdk::Frame;
+
+const zsdk::backends::FamilyDescriptor& family()
+{
+    return *zsdk::backends::findFamilyDescriptor(6);
+}
+
+// --- The frame converter ------------------------------------------------------------------------
+
+struct VideoCase
+{
+    uint8_t encoding;
+    uint8_t frameType;
+    int32_t codec;
+    int32_t frameKind;
+};
+
+class ZlnetsdkVideoFrame : public ::testing::TestWithParam<VideoCase>
+{};
+
+TEST_P(ZlnetsdkVideoFrame, TakesCodecAndKindFromTheFamilysTables)
+{
+    const VideoCase& c = GetParam();
+    ZLNET_VideoFrameParam param{};
+    param.encoding = c.encoding;
+    param.frameType = c.frameType;
+    param.frameRate = 25;
+    param.width = 704;
+    param.height = 576;
+    param.year = 2026, param.month = 12, param.day = 14, param.hour = 19, param.minute = 5, param.second = 59;
+    param.frameTime = 123456;
+    const uint8_t bytes[4] = {0, 0, 0, 1};
+    zsdk::PacketClock clock;
+    ZSDK_MediaPacket packet;
+    ASSERT_TRUE(fillMediaPacket(Frame{ZLNET_DATA_VIDEO, bytes, 4, &param}, family(), 0, clock, packet));
+    EXPECT_EQ(packet.codec, c.codec);
+    EXPECT_EQ(packet.frameKind, c.frameKind);
+    EXPECT_EQ(packet.audio, 0);
+    EXPECT_EQ(packet.data, bytes);
+    EXPECT_EQ(packet.size, 4u);
+    EXPECT_EQ(packet.width, 704);
+    EXPECT_EQ(packet.height, 576);
+    EXPECT_EQ(packet.vendorTime, 123456u);
+    EXPECT_EQ(packet.playTimestamp, 40u);
+    EXPECT_EQ(packet.dateTime.year, 2026);
+    EXPECT_EQ(packet.dateTime.month, 12);
+    EXPECT_EQ(packet.dateTime.day, 14);
+    EXPECT_EQ(packet.dateTime.hour, 19);
+    EXPECT_EQ(packet.dateTime.minute, 5);
+    EXPECT_EQ(packet.dateTime.second, 59);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZlnetsdkVideoFrame,
+    ::testing::Values(VideoCase{5, 0, ZSDK_CODEC_MJPEG, ZSDK_FRAME_KEY}, VideoCase{7, 1, ZSDK_CODEC_H264, 3},
+                      VideoCase{8, 2, ZSDK_CODEC_H264, 2}, VideoCase{9, 3, ZSDK_CODEC_H264, 6},
+                      VideoCase{10, 0, ZSDK_CODEC_H264, 1}, VideoCase{12, 0, ZSDK_CODEC_H264, 1},
+                      VideoCase{11, 1, ZSDK_CODEC_HEVC, 3}, VideoCase{6, 4, 0, 0}, VideoCase{0, 9, 0, 0}));
+
+TEST(ZlnetsdkFrame, AFrameWithoutARateTakesTheLastRateAndAudioKeepsTheClock)
+{
+    ZLNET_VideoFrameParam video{};
+    video.encoding = 8;
+    video.frameRate = 0;
+    zsdk::PacketClock clock;
+    ZSDK_MediaPacket packet;
+    const uint8_t byte = 0;
+    ASSERT_TRUE(fillMediaPacket(Frame{ZLNET_DATA_VIDEO, &byte, 1, &video}, family(), 0, clock, packet));
+    EXPECT_EQ(packet.playTimestamp, 40u) << "25 frames a second before any rate";
+    video.frameRate = 50;
+    ASSERT_TRUE(fillMediaPacket(Frame{ZLNET_DATA_VIDEO, &byte, 1, &video}, family(), 0, clock, packet));
+    EXPECT_EQ(packet.playTimestamp, 60u);
+    video.frameRate = 0;
+    ASSERT_TRUE(fillMediaPacket(Frame{ZLNET_DATA_VIDEO, &byte, 1, &video}, family(), 0, clock, packet));
+    EXPECT_EQ(packet.playTimestamp, 80u) << "the last rate, 50";
+
+    ZLNET_AudioFrameParam audio{};
+    audio.sampleRateIndex = 4;
+    audio.channels = 1;
+    audio.bitsPerSample = 8;
+    ASSERT_TRUE(fillMediaPacket(Frame{ZLNET_DATA_AUDIO, &byte, 1, &audio}, family(), 0, clock, packet));
+    EXPECT_EQ(packet.audio, 1);
+    EXPECT_EQ(packet.playTimestamp, 80u);
+    EXPECT_EQ(packet.audioParam1, 32000);
+    EXPECT_EQ(packet.audioParam2, 1);
+    EXPECT_EQ(packet.audioParam3, 8);
+    audio.sampleRateIndex = 7;
+    ASSERT_TRUE(fillMediaPacket(Frame{ZLNET_DATA_AUDIO, &byte, 1, &audio}, family(), 0, clock, packet));
+    EXPECT_EQ(packet.audioParam1, 0) << "an index outside the table";
+}
+
+TEST(ZlnetsdkFrame, OtherDataTypesAreNotConverted)
+{
+    ZLNET_VideoFrameParam video{};
+    zsdk::PacketClock clock;
+    ZSDK_MediaPacket packet;
+    packet.size = 77;
+    EXPECT_FALSE(fillMediaPacket(Frame{2, nullptr, 0, &video}, family(), 0, clock, packet));
+    EXPECT_FALSE(fillMediaPacket(Frame{ZLNET_DATA_VIDEO, nullptr, 0, nullptr}, family(), 0, clock, packet));
+    EXPECT_EQ(packet.size, 77u);
+    EXPECT_EQ(clock.nowMs(), 0u);
+}
+
+TEST(ZlnetsdkRecords, DeviceInfoFromTheLoginRecord)
+{
+    ZLNET_DeviceInfo record{};
+    std::strcpy(record.deviceType, "ZL_IPC");
+    std::strcpy(record.board, "B9");
+    record.totalChannels = 1;
+    auto info = zsdk::backends::zlnetsdk::deviceInfoFromRecord(record);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->deviceType, 2);
+    EXPECT_EQ(info->firmwareStamp, "U.6.B.B9");
+    EXPECT_EQ(info->analogChannels, 1) << "no counts: every channel is analog";
+    EXPECT_EQ(info->digitalChannels, 0);
+
+    std::strcpy(record.deviceType, "ZL_IPC2");
+    record.totalChannels = 8;
+    record.analogChannels = 4;
+    record.digitalChannels = 4;
+    info = zsdk::backends::zlnetsdk::deviceInfoFromRecord(record);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->deviceType, 1) << "only the exact type text is a camera";
+    EXPECT_EQ(info->analogChannels, 4);
+    EXPECT_EQ(info->digitalChannels, 4);
+
+    record.digitalChannels = -1;
+    EXPECT_FALSE(zsdk::backends::zlnetsdk::deviceInfoFromRecord(record));
+}
+
+// --- The backend against a simulated site ------------------------------------------------------
+
+class ZlnetsdkLayer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        using zsim::testing::smallDevice;
+        auto camera = smallDevice("cam", 6, "camera", 1, 3);
+        camera["channels"][0]["audio"] = true;
+        camera["channels"][0]["ptz"] = true;
+        auto recorder = smallDevice("nvr", 6, "recorder", 2, 4);
+        recorder["disks"] = nlohmann::json::array();
+        site = new zsim::testing::RunningSite(
+            nlohmann::json{{"devices", nlohmann::json::array({camera, recorder})}});
+    }
+    static void TearDownTestSuite()
+    {
+        delete site;
+        site = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(ZSDK_init(nullptr)); }
+    void TearDown() override { ZSDK_cleanup(nullptr); }
+
+    static ZSDK_LoginId loginTo(const std::string& id)
+    {
+        ZSDK_LoginInfo info;
+        info.connectString = site->host(id) + ":" + std::to_string(site->port(id));
+        info.user = "admin";
+        info.password = "secret";
+        info.protocol = 6;
+        ZSDK_Result result;
+        EXPECT_TRUE(ZSDK_login(&info, &result)) << "code " << result.code << " vendor " << result.vendorCode;
+        return info.loginId;
+    }
+
+    static zsim::testing::RunningSite* site;
+};
+
+zsim::testing::RunningSite* ZlnetsdkLayer::site = nullptr;
+
+TEST_F(ZlnetsdkLayer, LoginGivesTheDevicesInformation)
+{
+    const ZSDK_LoginId cam = loginTo("cam");
+    ASSERT_NE(cam, nullptr);
+    ZSDK_DeviceInfo info;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_getDeviceInfo(cam, &info, &result));
+    EXPECT_EQ(info.deviceType, 2);
+    EXPECT_EQ(info.typeName, "IP Camera");
+    EXPECT_EQ(info.firmwareStamp.rfind("U.6.B.", 0), 0u) << info.firmwareStamp;
+    EXPECT_EQ(info.totalChannels, 1);
+    const ZSDK_LoginId nvr = loginTo("nvr");
+    ASSERT_NE(nvr, nullptr);
+    ASSERT_TRUE(ZSDK_getDeviceInfo(nvr, &info, &result));
+    EXPECT_EQ(info.deviceType, 1);
+    EXPECT_EQ(info.typeName, "DVR");
+    EXPECT_EQ(info.totalChannels, 2);
+    EXPECT_EQ(info.analogChannels, 2);
+    EXPECT_EQ(info.digitalChannels, 0);
+    ZSDK_logout(cam, nullptr);
+    ZSDK_logout(nvr, nullptr);
+}
+
+TEST_F(ZlnetsdkLayer, LiveDeliversVideoAndSound)
+{
+    const ZSDK_LoginId id = loginTo("cam");
+    ASSERT_NE(id, nullptr);
+    PacketLog log;
+    ZSDK_LivePlayInfo play;
+    play.channel = 0;
+    play.packetCallback = &PacketLog::callback;
+    play.userData = &log;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_liveVideoPlay(id, &play, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor(
+        [&] { return log.videoCount.load() >= 10 && log.count.load() - log.videoCount.load() >= 5; }));
+    EXPECT_TRUE(ZSDK_liveVideoStop(id, play.playHandle, &result));
+    const auto packets = log.snapshot();
+    const auto firstVideo =
+        std::find_if(packets.begin(), packets.end(), [](const auto& p) { return !p.fields.audio; });
+    ASSERT_NE(firstVideo, packets.end());
+    EXPECT_EQ(firstVideo->fields.frameKind, ZSDK_FRAME_KEY);
+    int audio = 0;
+    for (const auto& packet : packets) {
+        if (packet.fields.audio) {
+            ++audio;
+            EXPECT_EQ(packet.fields.audioParam1, 8000);
+            EXPECT_GT(packet.fields.size, 0u);
+        } else {
+            EXPECT_EQ(packet.fields.codec, ZSDK_CODEC_H264);
+            EXPECT_GE(packet.fields.dateTime.year, 2020);
+        }
+    }
+    EXPECT_GE(audio, 5);
+    ZSDK_logout(id, nullptr);
+}
+
+TEST_F(ZlnetsdkLayer, ArchiveAvailableByTheDisks)
+{
+    const ZSDK_LoginId cam = loginTo("cam");
+    const ZSDK_LoginId nvr = loginTo("nvr");
+    ASSERT_NE(cam, nullptr);
+    ASSERT_NE(nvr, nullptr);
+    bool available = false;
+    ZSDK_Result result;
+    EXPECT_TRUE(ZSDK_getArchiveAvailable(cam, &available, &result));
+    EXPECT_TRUE(available);
+    EXPECT_EQ(result.code, ZSDK_OK);
+    available = true;
+    EXPECT_TRUE(ZSDK_getArchiveAvailable(nvr, &available, &result)) << "no disk is an answer";
+    EXPECT_FALSE(available);
+    EXPECT_EQ(result.code, ZSDK_OK);
+    EXPECT_EQ(result.vendorCode, 21);
+    site->device("nvr").faults().setOperation("settings.get", {0, 555, 1});
+    EXPECT_FALSE(ZSDK_getArchiveAvailable(nvr, &available, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_ARCHIVE_AVAILABLE);
+    EXPECT_EQ(result.vendorCode, 555);
+    site->device("nvr").faults().clear();
+    ZSDK_logout(cam, nullptr);
+    ZSDK_logout(nvr, nullptr);
+}
+
+struct PtzCase
+{
+    int32_t command;
+    int vendorCommand;
+};
+
+class ZlnetsdkPtz : public ZlnetsdkLayer, public ::testing::WithParamInterface<PtzCase>
+{};
+
+TEST_P(ZlnetsdkPtz, ReachesTheDeviceWithTheVendorsCommand)
+{
+    const PtzCase& c = GetParam();
+    const ZSDK_LoginId login = loginTo("cam");
+    ASSERT_NE(login, nullptr);
+    ZSDK_PTZControlInfo control;
+    control.channel = 0;
+    control.command = c.command;
+    control.speed = static_cast<uint8_t>(1 + c.command % 8);
+    control.stop = static_cast<uint8_t>(c.command % 2);
+    ZSDK_Result result;
+    EXPECT_TRUE(ZSDK_PTZControl(login, &control, &result));
+    EXPECT_EQ(result.code, ZSDK_OK);
+    const auto log = site->device("cam").ptzLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().command, c.vendorCommand);
+    EXPECT_EQ(log.back().channel, 0);
+    EXPECT_EQ(log.back().speed, control.speed);
+    EXPECT_EQ(log.back().stop, control.stop != 0);
+    ZSDK_logout(login, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ZlnetsdkPtz,
+                         ::testing::Values(PtzCase{0, 0}, PtzCase{1, 1}, PtzCase{2, 2}, PtzCase{3, 3},
+                                           PtzCase{4, 32}, PtzCase{5, 34}, PtzCase{6, 33}, PtzCase{7, 35},
+                                           PtzCase{8, 4}, PtzCase{9, 5}, PtzCase{10, 6}, PtzCase{11, 7}),
+                         [](const ::testing::TestParamInfo<PtzCase>& info) {
+                             return "Command" + std::to_string(info.param.command);
+                         });
+
+TEST_F(ZlnetsdkLayer, PtzRefusalsGiveCode40WithTheLibrarysNumber)
+{
+    const ZSDK_LoginId login = loginTo("nvr");
+    ASSERT_NE(login, nullptr);
+    ZSDK_PTZControlInfo control;
+    control.channel = 1; // a channel without PTZ
+    control.command = 4;
+    control.speed = 3;
+    ZSDK_Result result;
+    EXPECT_FALSE(ZSDK_PTZControl(login, &control, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_PTZ);
+    EXPECT_EQ(result.vendorCode, static_cast<int32_t>(ZLNET_ERR_CHANNEL));
+    control.command = 12;
+    EXPECT_FALSE(ZSDK_PTZControl(login, &control, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
+    ZSDK_logout(login, nullptr);
+}
+
+} // namespace

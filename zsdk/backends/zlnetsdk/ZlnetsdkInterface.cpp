@@ -1,0 +1,265 @@
+#include "zlnetsdk/ZlnetsdkInterface.h"
+
+#include "Families.h"
+#include "backend/BackendFactory.h"
+#include "common/LiveFlow.h"
+#include "core/Log.h"
+#include "core/ResultCodes.h"
+#include "playback/LivePlayInfo.h"
+#include "zlnetsdk/ZlnetsdkRecords.h"
+
+#include <cstring>
+#include <string>
+
+using zsdk::backends::FamilyDescriptor;
+using zsdk::backends::LiveFlow;
+namespace records = zsdk::backends::zlnetsdk;
+
+namespace {
+
+const FamilyDescriptor& family()
+{
+    static const FamilyDescriptor& row = *zsdk::backends::findFamilyDescriptor(6);
+    return row;
+}
+
+void copyOut(const ZSDK_Result& local, ZSDK_Result* result)
+{
+    if (result)
+        *result = local;
+}
+
+int32_t lastError()
+{
+    return static_cast<int32_t>(ZLNET_GetLastError());
+}
+
+// Play types of the live start.
+constexpr int32_t kMainStream = 2;
+constexpr int32_t kSubStream = 3;
+
+// The library's live calls in the shape of the common live flow.
+constexpr zsdk::backends::LiveOperations kLiveOperations{
+    [](uintptr_t session, const ZSDK_LivePlayInfo& request, uintptr_t, int32_t* vendorPlay) {
+        const int32_t type = request.streamKind == 0 ? kMainStream : kSubStream;
+        *vendorPlay = ZLNET_RealPlay(static_cast<int32_t>(session), request.channel, 0, type);
+        zsdk::traceLine("zlnetsdk live play type " + std::to_string(type) + " handle " +
+                        std::to_string(*vendorPlay));
+        return *vendorPlay != 0;
+    },
+    [](uintptr_t, int32_t vendorPlay, uintptr_t key) {
+        return ZLNET_SetRealDataCallBackEx(vendorPlay, &ZlnetsdkInterface::liveVideoCallback, key,
+                                           ZLNET_FLAGS_VIDEO_AUDIO) != 0;
+    },
+    [](uintptr_t, int32_t vendorPlay) { return ZLNET_SetRealDataCallBackEx(vendorPlay, nullptr, 0, 0) != 0; },
+    [](uintptr_t, int32_t vendorPlay) { return ZLNET_StopRealPlay(vendorPlay) != 0; },
+    lastError,
+};
+
+constexpr zsdk::backends::SessionOperations kSessionOperations{
+    [](int32_t login) { return ZLNET_Logout(login) != 0; },
+    lastError,
+};
+
+const LiveFlow& liveFlow()
+{
+    static const LiveFlow flow(family(), kLiveOperations);
+    return flow;
+}
+
+// Copies a text into a fixed field of a request record, cut to leave room for the NUL.
+template <std::size_t N> void copyField(char (&field)[N], const std::string& text)
+{
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+// Installs the backend of protocol 6 and its library when the layer is loaded.
+const bool kInstalled = [] {
+    zsdk::setBackendFactory(
+        6, [](const zsdk::BackendContext& context) { return std::make_unique<ZlnetsdkInterface>(context); });
+    zsdk::setVendorLibrary(6, zsdk::VendorLibrary{&ZlnetsdkInterface::init, &ZlnetsdkInterface::cleanup});
+    return true;
+}();
+
+} // namespace
+
+ZlnetsdkInterface::ZlnetsdkInterface(zsdk::BackendContext context)
+    : context_(std::move(context)), session_(family(), kSessionOperations)
+{}
+
+ZlnetsdkInterface::~ZlnetsdkInterface()
+{
+    session_.end(*this, nullptr);
+}
+
+uintptr_t ZlnetsdkInterface::sessionKey() const
+{
+    return static_cast<uintptr_t>(static_cast<uint32_t>(session_.login()));
+}
+
+int32_t ZlnetsdkInterface::waitMs(const char* name) const
+{
+    const zsdk::backends::TimeoutRow* row = family().timeout(name);
+    if (!row)
+        return context_.timeoutEntryMs(0);
+    return row->layerEntry >= 0 ? context_.timeoutEntryMs(static_cast<std::size_t>(row->layerEntry))
+                                : row->fixedMs;
+}
+
+bool ZlnetsdkInterface::init(ZSDK_Result* result)
+{
+    const bool done = ZLNET_Init(0, 0) != 0;
+    zsdk::traceLine(std::string("ZLNET_Init ") + (done ? "ok" : "error"));
+    return zsdk::backends::libraryResult(done, ZSDK_ERR_VENDOR_INIT, done ? 0 : lastError(), result);
+}
+
+bool ZlnetsdkInterface::cleanup(ZSDK_Result* result)
+{
+    ZLNET_Cleanup();
+    return zsdk::backends::libraryResult(true, ZSDK_ERR_VENDOR_CLEANUP, 0, result);
+}
+
+bool ZlnetsdkInterface::login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result)
+{
+    if (!info)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    cachedDeviceInfo_ = ZSDK_DeviceInfo{};
+
+    const uint16_t port = session_.portFor(info->port);
+    ZLNET_LoginParam param{};
+    copyField(param.host, info->host);
+    param.port = port;
+    copyField(param.user, info->user);
+    copyField(param.password, info->password);
+    uint8_t out[ZLNET_LOGIN_OUT_SIZE] = {};
+    ZLNET_DeviceInfo device{};
+    const int32_t login = ZLNET_Login(&param, out, &device, waitMs("connect"));
+    zsdk::traceLine("zlnetsdk LoginID = " + std::to_string(login));
+    if (login == 0)
+        return session_.loginFailed(lastError(), result);
+    info->port = port;
+
+    // The digital channel count is the digital configuration's; a failed read leaves it 0.
+    auto digital = std::make_unique<ZLNET_DigitalChannelConfig>();
+    *digital = ZLNET_DigitalChannelConfig{};
+    ZLNET_GetDigitalChannelConfig(login, digital.get());
+    device.digitalChannels = digital->count;
+
+    const std::optional<ZSDK_DeviceInfo> deviceInfo = records::deviceInfoFromRecord(device);
+    if (!deviceInfo) {
+        zsdk::logLine("ZlnetsdkInterface::login() the device record holds impossible channel counts");
+        ZLNET_Logout(login);
+        return zsdk::fail(result, ZSDK_ERR_DEVICE_INFO);
+    }
+    session_.opened(login);
+    cachedDeviceInfo_ = *deviceInfo;
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::logout(ZSDK_Result* result)
+{
+    return session_.end(*this, result);
+}
+
+bool ZlnetsdkInterface::deviceOffers(int32_t feature)
+{
+    switch (feature) {
+    case ZSDK_FEATURE_DIGITAL_CHANNELS:
+        return session_.isOpen() && cachedDeviceInfo_.digitalChannels > 0 &&
+               cachedDeviceInfo_.deviceType == 1;
+    case ZSDK_FEATURE_RECORD_SETTINGS: {
+        bool available = false;
+        return getArchiveAvailable(&available, nullptr) && available;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ZlnetsdkInterface::getSupported(int32_t feature)
+{
+    const zsdk::backends::FeatureRow* row = family().feature(feature);
+    if (!row || !row->served)
+        return false;
+    return row->rule == zsdk::backends::FeatureRule::Always || deviceOffers(feature);
+}
+
+bool ZlnetsdkInterface::getArchiveAvailable(bool* available, ZSDK_Result* result)
+{
+    if (!available)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    *available = false;
+    auto state = std::make_unique<ZLNET_DiskState>();
+    *state = ZLNET_DiskState{};
+    int32_t returned = 0;
+    if (ZLNET_QueryDevState(session_.login(), ZLNET_STATE_DISK, state.get(), sizeof *state, &returned,
+                            waitMs("general")) == 0) {
+        const int32_t error = lastError();
+        // A device without a disk has no archive; that is an answer, not a failure.
+        if (error == static_cast<int32_t>(ZLNET_ERR_NO_DISK)) {
+            copyOut(ZSDK_Result{ZSDK_OK, error}, result);
+            return true;
+        }
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_AVAILABLE, error);
+    }
+    *available = state->count > 0;
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result)
+{
+    if (!control)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const int32_t command = family().vendorPtz(control->command);
+    if (command < 0)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const auto speed = static_cast<uint8_t>(control->speed);
+    if (ZLNET_PTZControl(session_.login(), control->channel, static_cast<uint32_t>(command), speed, speed, 0,
+                         control->stop ? 1 : 0) == 0)
+        return zsdk::fail(result, ZSDK_ERR_PTZ, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result)
+{
+    if (!play)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    zsdk::logLine("ZlnetsdkInterface::doLiveVideoPlay ");
+    return liveFlow().play(*this, sessionKey(), *play, result);
+}
+
+bool ZlnetsdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
+{
+    if (!play)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    return liveFlow().stop(sessionKey(), *play, result);
+}
+
+bool ZlnetsdkInterface::doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result* result)
+{
+    return zsdk::notSupported(result);
+}
+
+bool ZlnetsdkInterface::doArchiveVideoStopExport(ExportInfo*, ZSDK_Result* result)
+{
+    return zsdk::notSupported(result);
+}
+
+void ZlnetsdkInterface::liveVideoCallback(int32_t vendorPlay, uint32_t dataType, const uint8_t* data,
+                                          uint32_t size, const void* frameParam, uintptr_t user)
+{
+    if (dataType != ZLNET_DATA_VIDEO && dataType != ZLNET_DATA_AUDIO) {
+        zsdk::logLine("ZlnetsdkInterface::liveVideoCallback() invalid dwDataType: " +
+                      std::to_string(dataType));
+        return;
+    }
+    if (!frameParam)
+        return;
+    const records::Frame frame{dataType, data, size, frameParam};
+    liveFlow().deliver(user, vendorPlay, frame,
+                       [](const records::Frame& f, const FamilyDescriptor& row, zsdk::PacketClock& clock,
+                          ZSDK_MediaPacket& packet) { records::fillMediaPacket(f, row, 0, clock, packet); });
+}
