@@ -4,7 +4,10 @@ import QtQuick.Window 2.15
 import QtGraphicalEffects 1.15
 import Dialog 1.0
 import Main 1.0
+import DeviceTree 1.0
 import "./style"
+import "./DeviceTree"
+import "./Menus"
 
 ApplicationWindow {
     id: approot
@@ -14,6 +17,16 @@ ApplicationWindow {
     property alias wait: wait
     property alias pages: pages
     property alias settings: settings
+    property alias mainColumn: mainColumn
+    property alias secondaryColumn: secondaryColumn
+    property alias deviceTree: mainColumn.deviceTree
+    property alias searchTree: secondaryColumn.searchTree
+    property alias editDefaultLogin: secondaryColumn.editDefaultLogin
+    property alias editDefaultPassword: secondaryColumn.editDefaultPassword
+    property alias draggable: draggable
+    property alias treeContextMenu: treeContextMenu
+    // The model and index of the item connected last from a tree, for a reconnect.
+    property var rebootItem: null
     property var popups: []
     property int previousVisibility: Window.Windowed
     property bool isMinimized: false
@@ -71,8 +84,7 @@ ApplicationWindow {
     }
     function openSettings() { settings.open() }
     function closeApplication(code) {
-        if (approot.disconnectItem)
-            approot.disconnectItem(0)
+        approot.disconnectItem(0)
         if (typeof videoWindowsController !== "undefined" && videoWindowsController.closeAll)
             videoWindowsController.closeAll()
         mainConfig.windowGeometry = Qt.rect(x, y, width, height)
@@ -102,8 +114,13 @@ ApplicationWindow {
             }
             showNormal()
         }
+        // The assistant opens once the window has its size, so the popup centres on it.
+        if (mainConfig.showWizard)
+            Qt.callLater(openWizardAdd)
         console.log("color " + color)
         color = "transparent"
+        setDevicePickker()
+        loadWindows()
     }
 
     // The frame: a shadowed, rounded body inset by the shadow margin while the window is normal.
@@ -218,10 +235,33 @@ ApplicationWindow {
             anchors.margins: frame.border.width
             anchors.topMargin: 0
 
+            MainColumn {
+                id: mainColumn
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                draggableItem: draggable
+                enabled: !secondaryColumn.searching
+                onAddClicked: approot.openWizardAdd()
+                onWizardClicked: approot.openSmartWizard()
+                onSettingsClicked: settings.open()
+            }
+            SecondaryColumn {
+                id: secondaryColumn
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.left: mainColumn.right
+                draggableItem: draggable
+                onColumnButtonClicked: approot.secondaryColumnButtonClicked()
+            }
             PageStack {
                 id: pages
                 objectName: "pages"
-                anchors.fill: parent
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.left: secondaryColumn.right
+                anchors.right: parent.right
+                clip: true
             }
             SettingsPanel {
                 id: settings
@@ -237,6 +277,10 @@ ApplicationWindow {
                 opacity: 0.5
                 visible: false
                 MouseArea { anchors.fill: parent }
+            }
+            DraggableItem {
+                id: draggable
+                objectName: "draggableItem"
             }
             PopupWait {
                 id: wait
@@ -266,7 +310,7 @@ ApplicationWindow {
         if (context.id === ContextId.DeviceTree_DeleteItem && id === ChoiceId.Delete) {
             var data = context.data
             if (data && data.model) {
-                if (data.model.isHighlighted && data.model.isHighlighted(data.index) && approot.disconnectItem)
+                if (data.model.item && data.model.item(data.index).highlighted)
                     approot.disconnectItem(0)
                 data.model.removeItem(data.index)
             }
@@ -289,6 +333,245 @@ ApplicationWindow {
         }
     }
 
+    // The device tree column, the secondary column and the connection of a tree item to the
+    // main video window.
+    readonly property bool videoAvailable: typeof deviceController !== "undefined"
+    readonly property bool windowsAvailable: typeof videoWindowsController !== "undefined"
+
+    function isDeviceOrView(model, index) {
+        if (!model || !index || !index.valid)
+            return false
+        return model.itemAsDevice(index).isValid() || model.itemAsView(index).isValid()
+    }
+    function connectItem(model, index) {
+        if (!isDeviceOrView(model, index))
+            return
+        console.log("connectItem " + model + " " + index)
+        disconnectItem(0)
+        model.setHighlighted(index)
+        rebootItem = { model: model, index: index }
+        if (!videoAvailable) {
+            // Without the video screen nothing answers the connection: say so on its page.
+            pages.showPage(PageId.Video, 0)
+            return
+        }
+        wait.show(qsTrId("connection.connecting"), null, "", false)
+        model.connectItem(index, 0)
+        if (typeof settingsTree !== "undefined" && settingsTree.deviceConnected)
+            settingsTree.deviceConnected()
+    }
+    function completeConnectItem(success, itemType, windowID) {
+        if (windowID !== 0)
+            return
+        wait.close()
+        mainColumn.searchDeviceButton.state = "Unactive"
+        if (!success)
+            return
+        if (itemType === 3 /* device */) {
+            menuEnabled(true)
+            deviceSettingsMenuEnabled()
+            secondaryColumn.cloudMacAddress = typeof settingsController !== "undefined" ? settingsController.cloudMacAddress : ""
+            if (mainConfig.showLiveView) {
+                pages.showPage(PageId.Video, 0)
+                secondaryColumn.state = "Collapsed"
+            } else {
+                pages.showPage(PageId.CloudInformation, undefined)
+                secondaryColumn.state = "Opened"
+            }
+            console.log("completeConnectItem " + mainColumn.searchDeviceButton.state)
+        } else {
+            pages.showPage(PageId.Video, 0)
+        }
+    }
+    function disconnectItem(windowID) {
+        console.log("disconnectItem")
+        if (windowID !== 0)
+            return
+        console.log("disconnectItem after if (windowID !== 0)")
+        if (typeof deviceTreeManager !== "undefined")
+            deviceTreeManager.disconnectItem(0)
+        wait.close()
+        console.log("Main.PageId.Empty")
+        pages.showPage(PageId.Empty, undefined)
+        if (typeof deviceTreeModel !== "undefined")
+            deviceTreeModel.clearHighlighted()
+        if (typeof deviceTreeSearchModel !== "undefined")
+            deviceTreeSearchModel.clearHighlighted()
+        if (typeof settingsTree !== "undefined" && settingsTree.deviceDisconnected)
+            settingsTree.deviceDisconnected()
+        menuEnabled(false)
+    }
+    function menuEnabled(enable) {
+        console.log("secondaryColumn.state " + secondaryColumn.state)
+        if (enable)
+            secondaryColumn.state = "Opened"
+        else if (!(secondaryColumn.contextSecondaryItem.state === "SearchItem" && mainColumn.searchDeviceButton.state === "Active"))
+            secondaryColumn.state = "InitState"
+    }
+    function deviceSettingsMenuEnabled() { secondaryColumn.contextSecondaryItem.state = "DeviceSettingsItem" }
+    function searchMenuEnabled() { secondaryColumn.contextSecondaryItem.state = "SearchItem" }
+    function checkExpandedSettingsTree() {
+        if (typeof settingsTreeModel === "undefined" || typeof settingsTree === "undefined")
+            return
+        for (var i = 0; i < settingsTreeModel.getSettingsSectionCount(); ++i) {
+            var index = settingsTreeModel.numberAsIndex(i)
+            if (settingsTreeModel.item(index).expanded)
+                settingsTree.expand(index)
+        }
+    }
+    function searchButtonStateChanged() {
+        var button = mainColumn.searchDeviceButton
+        if (button.state === "Active") {
+            console.log("searchDeviceButton Active state")
+            disconnectItem(0)
+            menuEnabled(true)
+            searchMenuEnabled()
+        } else {
+            console.log("searchDeviceButton Unactive state")
+            menuEnabled(false)
+            secondaryColumn.state = "InitState"
+        }
+    }
+    function secondaryColumnButtonClicked() {
+        if (secondaryColumn.state === "Opened" && secondaryColumn.contextSecondaryItem.state === "SearchItem") {
+            mainColumn.searchDeviceButton.state = "Unactive"
+            secondaryColumn.state = "InitState"
+        } else if (secondaryColumn.state === "Opened") {
+            secondaryColumn.state = "Collapsed"
+        } else if (secondaryColumn.state === "Collapsed") {
+            secondaryColumn.state = "Opened"
+        }
+    }
+    // The cloud account picker is not shown; its logic lives with the cloud accounts.
+    function setCloudAccountDeviceTree(model, index) {
+        if (typeof cirrodesk !== "undefined" && cirrodesk.initCloudDeviceTree(index.row))
+            model.setHighlighted(index)
+    }
+    function setDevicePickker() {
+        console.log("mainConfig.devicePicker " + mainConfig.devicePicker)
+        if (mainConfig.devicePicker >= 0 && typeof cirrodesk !== "undefined" && typeof cloudAccountsModel !== "undefined")
+            setCloudAccountDeviceTree(cloudAccountsModel, cloudAccountsModel.index(mainConfig.devicePicker, 0))
+    }
+    function loadWindows() {
+        if (windowsAvailable && videoWindowsController.loadWindows)
+            videoWindowsController.loadWindows()
+    }
+    function showNotAvailable() {
+        popup.showMessage(qsTrId("common.messages.not_available_yet"))
+    }
+    function openWizardAdd() {
+        popup.showDialog("./DeviceTree/WizardAdd.qml", { id: ContextId.Undefined, data: { deviceTree: deviceTree } })
+    }
+    function openSmartWizard() {
+        disconnectItem(0)
+        secondaryColumn.state = "InitState"
+        var component = Qt.createComponent("SmartWizardWindow.qml")
+        if (component.status !== Component.Ready) {
+            showNotAvailable()
+            return
+        }
+        var window = component.createObject(approot, { parentWindow: approot })
+        window.show()
+    }
+    function openItemProperties(view, index) {
+        var model = view.model
+        var kind = model.item(index).type
+        var source = kind === ItemType.Device ? "./DeviceTree/DialogDeviceProp.qml"
+                   : kind === ItemType.Folder ? "./DeviceTree/DialogFolderProp.qml"
+                   : kind === ItemType.View ? "./DeviceTree/DialogViewProp.qml" : ""
+        if (source !== "")
+            popup.showDialog(source, { id: ContextId.Undefined, data: { deviceTree: view, index: index } })
+    }
+    function askRemove(view, index) {
+        var kind = view.model.item(index).type
+        var text = kind === ItemType.Folder ? qsTrId("devices.confirmation.delete_folder")
+                 : kind === ItemType.View ? qsTrId("devices.confirmation.delete_view")
+                 : qsTrId("devices.confirmation.delete_device")
+        popup.showChoice(text + "<br>" + view.getItemText(index),
+                         { id: ContextId.DeviceTree_DeleteItem, data: { model: view.model, index: index } },
+                         [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
+    }
+    function addFoundDevice(index) {
+        var device = searchTree.model.itemAsDevice(index)
+        if (!device.isValid())
+            return
+        var added = deviceTreeModel.appendDevice(device)
+        searchTree.model.removeItem(index)
+        deviceTree.showItem(added)
+    }
+    function contextMenuClicked(index, action, windowNumber) {
+        var model = deviceTree.model
+        var device = model.itemAsDevice(index)
+        var view = model.itemAsView(index)
+        var item = device.isValid() ? device : (view.isValid() ? view : null)
+        if (!item)
+            return
+        if (!windowsAvailable) {
+            showNotAvailable()
+            return
+        }
+        var windowId = videoWindowsController.windowIdAt ? videoWindowsController.windowIdAt(windowNumber) : -1
+        if (windowId < 0) {
+            windowId = videoWindowsController.addWindow()
+            videoWindowsController.setViewItem(windowId, item)
+        } else {
+            if (!videoWindowsController.isEnabled(windowId))
+                videoWindowsController.openWindow(windowId)
+            if (action === 0)
+                videoWindowsController.addViewItem(windowId, item)
+            else
+                videoWindowsController.setViewItem(windowId, item)
+        }
+        videoWindowsController.updateWindow(windowId)
+    }
+
+    Connections {
+        target: mainColumn.searchDeviceButton
+        function onStateChanged() { approot.searchButtonStateChanged() }
+    }
+    // A device the setup wizard added is shown and selected in the tree.
+    Connections {
+        target: typeof smartWizardController !== "undefined" ? smartWizardController : null
+        ignoreUnknownSignals: true
+        function onAddNewDevice(index) { mainColumn.deviceTree.showItem(index) }
+    }
+    TreeViewContextMenu {
+        id: treeContextMenu
+        onMenuClicked: approot.contextMenuClicked(index, action, windowNumber)
+    }
+    Connections {
+        target: mainColumn.deviceTree
+        function onItemClicked(index) { approot.connectItem(mainColumn.deviceTree.model, index) }
+        function onItemProperties(index) { approot.openItemProperties(mainColumn.deviceTree, index) }
+        function onItemRemove(index) { approot.askRemove(mainColumn.deviceTree, index) }
+        function onRightItemClicked(index) {
+            treeContextMenu.showMenu(index, approot.windowsAvailable ? videoWindowsController.windowCount : 0)
+        }
+    }
+    Connections {
+        target: secondaryColumn.searchTree
+        function onItemClicked(index) { approot.connectItem(secondaryColumn.searchTree.model, index) }
+        function onItemProperties(index) {
+            if (secondaryColumn.searchTree.model.itemAsDevice(index).isValid())
+                popup.showDialog("./DeviceTree/DialogChangeIP.qml", { id: ContextId.ChangeIP, data: { index: index } })
+        }
+        function onItemRemove(index) {
+            var model = secondaryColumn.searchTree.model
+            if (!model.itemAsDevice(index).isValid())
+                return
+            popup.showChoice(qsTrId("devices.confirmation.delete_device") + "<br>" + secondaryColumn.searchTree.getItemText(index),
+                             { id: ContextId.DeviceTree_DeleteItem, data: { model: model, index: index } },
+                             [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
+        }
+        function onAddDevice(index) { approot.addFoundDevice(index) }
+    }
+    Connections {
+        target: approot.videoAvailable ? deviceController : null
+        ignoreUnknownSignals: true
+        function onItemConnected(success, itemType, windowID) { approot.completeConnectItem(success, itemType, windowID) }
+        function onItemDisconnected(windowID) { approot.disconnectItem(windowID) }
+    }
+
     Connections {
         target: mainController
         function onShowMessage(message, context) { popup.showMessage(message, context) }
@@ -301,7 +584,7 @@ ApplicationWindow {
         }
         function onCloseWait() { wait.close() }
         function onSetWaitMessage(message) { wait.message = message }
-        function onRelogin() { if (approot.connectItem && approot.reloginModel) approot.connectItem(approot.reloginModel, approot.reloginIndex) }
-        function onLogoutDevice() { if (approot.disconnectItem) approot.disconnectItem(0) }
+        function onRelogin() { if (approot.rebootItem) approot.connectItem(approot.rebootItem.model, approot.rebootItem.index) }
+        function onLogoutDevice() { approot.disconnectItem(0) }
     }
 }

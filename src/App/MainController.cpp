@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 #include "CommandLine.h"
+#include "FFmpegCameraManagerWindowsList.h"
 #include "QrCodeMatrix.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
+#include <utility>
 #include <zsdk/lifecycle.h>
 #include <zsdk/person.h>
 
@@ -227,8 +229,12 @@ void MainController::populateAppLanguageModel()
     m_appLanguageModel.populate(list);
 }
 
+// The one place where every subsystem's QML types and the root's context objects are
+// registered, in the order the subsystems rely on. A subsystem that is not part of the build yet
+// has no line here; its issue adds it at its step.
 void MainController::registerQmlTypes()
 {
+    // Value types and enumerations of the popup channel and the page stack.
     qRegisterMetaType<Dialog::ContextId::Enum>();
     qmlRegisterUncreatableMetaObject(Dialog::ContextId::staticMetaObject, "Dialog", 1, 0, "ContextId",
                                      QStringLiteral("Cannot create an instance of Dialog.ContextId"));
@@ -241,20 +247,28 @@ void MainController::registerQmlTypes()
     qmlRegisterUncreatableMetaObject(PageId::staticMetaObject, "Main", 1, 0, "PageId",
                                      QStringLiteral("Cannot create an instance of Main.PageId"));
     qRegisterMetaType<AppLanguage>();
+    qmlRegisterType<QrCodeMatrix>("ZentravoQr", 1, 0, "QrCodeMatrix");
     Utils::registerMetaTypes();
+    // The subsystems' own types: the device tree, then the video pipeline.
+    m_deviceTreeManager.registerQml(m_engine);
+    registerVideoQmlTypes(m_engine);
     qRegisterMetaType<QVector<ZSDK_STD_Person>>("QVector<ZSDK_STD_Person>");
     qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
-    qmlRegisterType<QrCodeMatrix>("ZentravoQr", 1, 0, "QrCodeMatrix");
-    registerVideoQmlTypes(m_engine);
-    m_deviceTreeManager.registerQml(m_engine);
 
     if (!m_engine)
         return;
+    // The context objects, in their published order.
+    const std::pair<const char*, QObject*> contextObjects[] = {
+        {"mainController", this},
+        {"mainConfig", &m_config},
+        {"deviceTreeManager", &m_deviceTreeManager},
+        {"ffmpegCameraManagerWindowsList", &FFmpegCameraManagerWindowsList::instance()},
+        {"appLanguageModel", &m_appLanguageModel},
+    };
     QQmlContext* context = m_engine->rootContext();
-    context->setContextProperty(QStringLiteral("mainController"), this);
-    context->setContextProperty(QStringLiteral("mainConfig"), &m_config);
-    context->setContextProperty(QStringLiteral("appLanguageModel"), &m_appLanguageModel);
+    for (const auto& [name, object] : contextObjects)
+        context->setContextProperty(QString::fromLatin1(name), object);
 }
 
 void MainController::armTestExit(QObject* rootWindow)

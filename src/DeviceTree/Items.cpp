@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <typeinfo>
 
 namespace DeviceTree {
 namespace {
@@ -41,6 +42,10 @@ Item::Item(const Item& other)
       m_altHighlighted(other.m_altHighlighted), m_checked(other.m_checked), m_enabled(other.m_enabled),
       m_name(other.m_name)
 {
+    // A folder, device or view copy starts collapsed; a plain item value (what QML is handed of a
+    // tree item) is copied whole, its expansion included.
+    if (typeid(other) == typeid(Item))
+        m_expanded = other.m_expanded;
     copyChildrenOf(other);
 }
 
@@ -58,7 +63,7 @@ Item& Item::operator=(const Item& other)
     std::vector<std::unique_ptr<Item>> old;
     old.swap(m_children);
     copyChildrenOf(other);
-    m_expanded = other.m_expanded && hasChildren();
+    m_expanded = other.m_expanded && (hasChildren() || typeid(other) == typeid(Item));
     return *this;
 }
 

@@ -18,7 +18,9 @@ class Item
     Q_PROPERTY(DeviceTree::ItemType::Enum type READ getType)
     Q_PROPERTY(bool highlighted READ isHighlighted WRITE setHighlighted)
     Q_PROPERTY(bool altHighlighted READ isAltHighlighted)
-    Q_PROPERTY(bool expanded READ isExpanded)
+    // Read from the flag: a copy handed to QML has no children of its own, yet it carries the
+    // expansion of the tree item it was taken from.
+    Q_PROPERTY(bool expanded READ expandedFlag)
     Q_PROPERTY(bool checked READ isChecked)
     Q_PROPERTY(bool enabled READ isEnabled)
     Q_PROPERTY(QString name READ getName WRITE setName)
@@ -53,6 +55,7 @@ public:
     void setAltHighlighted(bool value) { m_altHighlighted = value; }
     bool isExpanded() const { return hasChildren() && m_expanded; }
     void setExpanded(bool value) { m_expanded = hasChildren() && value; }
+    bool expandedFlag() const { return m_expanded; }
     bool isChecked() const { return m_checked; }
     void setChecked(bool value) { m_checked = value; }
     bool isEnabled() const { return m_enabled; }

@@ -160,6 +160,22 @@ TEST(DeviceTreeItems, IsSameTable)
     EXPECT_FALSE(first.isSame(second));
 }
 
+// What QML is handed of a tree item is a plain item value; it tells whether the item is expanded.
+TEST(DeviceTreeItems, PlainItemValueKeepsTheExpansion)
+{
+    auto folder = std::make_unique<Folder>();
+    folder->appendChild(makeDevice("D", ConnectionType::IP, "10.0.0.1"));
+    folder->setExpanded(true);
+    const Item value = folder->basePart();
+    const Item copied(value);
+    EXPECT_TRUE(copied.expandedFlag());
+    Item assigned;
+    assigned = value;
+    EXPECT_TRUE(assigned.expandedFlag());
+    folder->setExpanded(false);
+    EXPECT_FALSE(Item(folder->basePart()).expandedFlag());
+}
+
 TEST(DeviceTreeItems, CopiesAreDeepAndIndependent)
 {
     auto folder = std::make_unique<Folder>();

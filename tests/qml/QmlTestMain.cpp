@@ -107,6 +107,7 @@ public slots:
     {
         MainController* root = MainController::instance();
         root->setEngine(engine);
+        root->createApplicationDataDir();
         root->registerQmlTypes();
         root->populateAppLanguageModel();
         engine->rootContext()->setContextProperty(QStringLiteral("popupEmitter"), new PopupEmitter(engine));

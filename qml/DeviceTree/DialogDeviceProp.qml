@@ -1,0 +1,7 @@
+import "."
+
+// Properties of a device of the tree.
+WizardAdd {
+    objectName: "dialogDeviceProp"
+    startPage: "PageDeviceProp"
+}

@@ -1,0 +1,157 @@
+import QtQuick 2.15
+import Dialog 1.0
+import "../style"
+
+// The network settings of a found device: address, mask, gateway, DNS and its login; "Auto IP"
+// proposes a free address, "Apply" changes the device through the LAN search commands.
+WizardPage {
+    id: page
+    objectName: "pageIP"
+    title: qsTrId("devices.settings.networking.network_settings")
+    property var model: null
+    property var index: null
+    property var device: null
+    readonly property bool wizardPage: model !== null && model.objectName === "deviceTreeWizardSearchModel"
+    readonly property bool controllerAvailable: typeof deviceController !== "undefined"
+    readonly property bool valid: device !== null
+                                  && mainController.validateIPv4(address.text) && mainController.validateIPv4(mask.text)
+                                  && mainController.validateIPv4(gateway.text) && mainController.validateIPv4(dns1.text)
+                                  && (dns2.text === "" || mainController.validateIPv4(dns2.text)) && credentials.valid
+    signal finished(bool success, string message)
+
+    function init(args) {
+        model = args.model
+        index = args.index
+        var found = model.itemAsDevice(index)
+        device = found.isValid() ? found : null
+        if (!device)
+            return
+        address.text = device.address
+        mask.text = device.mask
+        gateway.text = device.gateway
+        dns1.text = device.dns1
+        dns2.text = device.dns2
+        credentials.login = device.login
+        credentials.password = device.password
+        credentials.markValid(device.loginValid)
+    }
+    function autoIp() {
+        if (!controllerAvailable) {
+            status.text = qsTrId("common.messages.not_available_yet")
+            return
+        }
+        wizard.block(qsTrId("devices.settings.networking.searching_free_ip"))
+        deviceController.findFreeIp("LocalHost")
+    }
+    function changed() {
+        return address.text !== device.address || mask.text !== device.mask || gateway.text !== device.gateway
+            || dns1.text !== device.dns1 || dns2.text !== device.dns2
+    }
+    function apply() {
+        if (!valid)
+            return
+        if (!wizardPage && model.item(index).highlighted && typeof approot !== "undefined")
+            approot.disconnectItem(0)
+        if (!changed()) {
+            ok(true, "")
+            return
+        }
+        if (!controllerAvailable) {
+            status.text = qsTrId("common.messages.not_available_yet")
+            return
+        }
+        var value = device
+        value.highlighted = false
+        value.login = credentials.login
+        value.password = credentials.password
+        value.address = address.text
+        value.gateway = gateway.text
+        value.mask = mask.text
+        value.dns1 = dns1.text
+        value.dns2 = dns2.text
+        value.loginValid = true
+        pending = value
+        wizard.block(qsTrId("common.messages.applying"))
+        deviceController.applyIp(value)
+    }
+    property var pending: null
+    // The end of the page: the wizard goes back to the checked devices, the dialog answers.
+    function ok(success, message) {
+        if (wizardPage) {
+            if (!success && message !== "") {
+                status.text = message
+                model.testConnection(index)
+                model.testLogin(index)
+                return
+            }
+            wizard.showPage("PageDeviceSearch3", { keepTests: true })
+        } else {
+            finished(success, message)
+        }
+    }
+
+    Connections {
+        target: page.controllerAvailable ? deviceController : null
+        ignoreUnknownSignals: true
+        function onFoundFreeIp(ip, netmask, gatewayAddress, firstDns, secondDns) {
+            if (!page.visible)
+                return
+            address.text = ip
+            mask.text = netmask
+            gateway.text = gatewayAddress
+            dns1.text = firstDns
+            dns2.text = secondDns
+            wizard.unblock()
+        }
+        function onApplyIpFinished(success, message) {
+            if (!page.visible || page.pending === null)
+                return
+            wizard.unblock()
+            if (success)
+                page.model.setDevice(page.pending, page.index)
+            page.pending = null
+            page.ok(success, message)
+        }
+    }
+
+    Grid {
+        anchors.horizontalCenter: parent.horizontalCenter
+        columns: 2
+        columnSpacing: Style.margins
+        rowSpacing: Style.smallMargins
+        visible: page.device !== null
+        ZentravoText { text: qsTrId("IP:") }
+        ZentravoTextField { id: address; accessibleName: qsTrId("IP:"); objectName: "ipAddressField"; width: 220; valid: mainController.validateIPv4(text) }
+        ZentravoText { text: qsTrId("connection.method.netmask_w_colon") }
+        ZentravoTextField { id: mask; accessibleName: qsTrId("connection.method.netmask_w_colon"); objectName: "maskField"; width: 220; valid: mainController.validateIPv4(text) }
+        ZentravoText { text: qsTrId("connection.method.gateway_w_colon") }
+        ZentravoTextField { id: gateway; accessibleName: qsTrId("connection.method.gateway_w_colon"); objectName: "gatewayField"; width: 220; valid: mainController.validateIPv4(text) }
+        ZentravoText { text: qsTrId("connection.method.dns_w_colon") }
+        ZentravoTextField { id: dns1; accessibleName: qsTrId("connection.method.dns_w_colon"); objectName: "dns1Field"; width: 220; valid: mainController.validateIPv4(text) }
+        ZentravoText { text: qsTrId("connection.method.dns_w_colon") }
+        ZentravoTextField { id: dns2; accessibleName: qsTrId("connection.method.dns_w_colon") + " 2"; objectName: "dns2Field"; width: 220; valid: text === "" || mainController.validateIPv4(text) }
+        Item { width: 1; height: 1 }
+        CredentialFields { id: credentials; width: 220 }
+        Item { width: 1; height: 1 }
+        ZentravoText { id: status; objectName: "ipStatus"; width: 220; wrapMode: Text.WordWrap; color: Style.colors.failureColor }
+    }
+    leftButtons: [
+        ZentravoButton {
+            objectName: "prevButton"
+            text: page.wizardPage ? qsTrId("common.buttons.wizard_prev") : qsTrId("common.buttons.cancel")
+            onClicked: page.wizardPage ? wizard.showPage("PageDeviceSearch3", { keepTests: true }) : wizard.cancel()
+        },
+        ZentravoButton {
+            objectName: "autoIpButton"
+            text: "Auto IP"
+            enabled: page.device !== null
+            onClicked: page.autoIp()
+        }
+    ]
+    buttons: ZentravoButton {
+        objectName: "applyButton"
+        text: qsTrId("common.buttons.apply")
+        enabled: page.valid
+        onClicked: page.apply()
+    }
+}

@@ -1,0 +1,369 @@
+// Journeys of an operator through the main window against a simulated site.
+#include "Journey.h"
+
+#include "DeviceTree/Items.h"
+#include "SiteFixture.h"
+
+#include <QAbstractItemModel>
+#include <QAccessible>
+#include <QModelIndex>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using e2e::Journey;
+using nlohmann::json;
+
+// Two cameras and a recorder with their own MAC addresses, and the discovery service that the
+// LAN search asks.
+json threeDeviceSite()
+{
+    json recorder = zsim::testing::smallDevice("nvr", 1, "recorder", 2, 2);
+    recorder["mac"] = "00:12:41:00:20:01";
+    json camera1 = zsim::testing::smallDevice("cam1", 1, "camera", 1, 3);
+    camera1["mac"] = "00:12:41:00:20:02";
+    json camera2 = zsim::testing::smallDevice("cam2", 1, "camera", 1, 4);
+    camera2["mac"] = "00:12:41:00:20:03";
+    return {{"devices", json::array({recorder, camera1, camera2})}, {"discovery", {{"port", 0}}}};
+}
+
+DeviceTree::Item itemAt(QAbstractItemModel* model, const QModelIndex& index)
+{
+    DeviceTree::Item item;
+    QMetaObject::invokeMethod(model, "item", Q_RETURN_ARG(DeviceTree::Item, item), Q_ARG(QModelIndex, index));
+    return item;
+}
+
+DeviceTree::Device deviceAt(QAbstractItemModel* model, const QModelIndex& index)
+{
+    DeviceTree::Device device;
+    QMetaObject::invokeMethod(model, "itemAsDevice", Q_RETURN_ARG(DeviceTree::Device, device),
+                              Q_ARG(QModelIndex, index));
+    return device;
+}
+
+// Every item below the parent, depth first.
+QList<QModelIndex> allRows(QAbstractItemModel* model, const QModelIndex& parent = {})
+{
+    QList<QModelIndex> rows;
+    for (int r = 0; model && r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        rows << index << allRows(model, index);
+    }
+    return rows;
+}
+
+QStringList deviceAddresses(QAbstractItemModel* model)
+{
+    QStringList addresses;
+    for (const QModelIndex& index : allRows(model)) {
+        const DeviceTree::Device device = deviceAt(model, index);
+        if (device.isValid())
+            addresses << device.address;
+    }
+    addresses.sort();
+    return addresses;
+}
+
+QStringList viewNames(QAbstractItemModel* model)
+{
+    QStringList names;
+    for (const QModelIndex& index : allRows(model)) {
+        const DeviceTree::Item item = itemAt(model, index);
+        if (item.getType() == DeviceTree::ItemType::View)
+            names << item.getName();
+    }
+    return names;
+}
+
+// Interactive controls without a name, as "role objectName" lines; `named` gets the others' names.
+void collectNameless(QAccessibleInterface* node, QStringList& nameless, QStringList& named, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 80 || node->state().invisible)
+        return;
+    switch (node->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::ComboBox:
+    case QAccessible::Slider:
+    case QAccessible::MenuItem:
+        // Qt tells nothing of a password field, its name included, so that no secret leaks to
+        // assistive technology; such a field is marked as one instead.
+        if (node->role() == QAccessible::EditableText && node->state().passwordEdit) {
+            named << QStringLiteral("(password field)");
+        } else if (node->text(QAccessible::Name).trimmed().isEmpty()) {
+            const QObject* object = node->object();
+            const QAccessibleInterface* container = node->parent();
+            nameless << QStringLiteral("role %1 %2 at %3,%4 in \"%5\"")
+                            .arg(int(node->role()))
+                            .arg(object ? object->metaObject()->className() : "")
+                            .arg(node->rect().x())
+                            .arg(node->rect().y())
+                            .arg(container ? container->text(QAccessible::Name) : QString());
+        } else {
+            named << node->text(QAccessible::Name);
+        }
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        collectNameless(node->child(i), nameless, named, depth + 1);
+}
+
+QString accessibleName(QQuickItem* item)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+    return node ? node->text(QAccessible::Name) : QString();
+}
+
+class Journeys : public testing::Test
+{
+protected:
+    // The add assistant opens by itself on a first start; otherwise the "add" button opens it.
+    bool openAddAssistant(Journey& journey)
+    {
+        if (!journey.find(QStringLiteral("pageAdd")) && !journey.click(QStringLiteral("addButton")))
+            return false;
+        return journey.item(QStringLiteral("pageAdd")) != nullptr;
+    }
+};
+
+TEST_F(Journeys, MainWindowNamesEveryControlForAssistiveTechnology)
+{
+    Journey journey(threeDeviceSite(), "names");
+    ASSERT_TRUE(journey.start());
+    ASSERT_TRUE(openAddAssistant(journey));
+
+    QStringList nameless;
+    QStringList named;
+    collectNameless(QAccessible::queryAccessibleInterface(journey.window()), nameless, named);
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
+    // The walk reaches the window's controls and the assistant's over them.
+    for (const char* expected :
+         {"Close", "Maximize", "Minimize", "Add", "Menu", "Filter", "Add device", "Create view"})
+        EXPECT_TRUE(named.contains(QString::fromLatin1(expected)))
+            << expected << " in " << named.join(", ").toStdString();
+
+    // The root publishes the context objects of every subsystem in the build.
+    for (const char* name :
+         {"mainController", "mainConfig", "deviceTreeManager", "deviceTreeModel", "deviceTreeFolderModel",
+          "deviceTreeViewModel", "deviceTreeSearchModel", "deviceTreeWizardSearchModel",
+          "ffmpegCameraManagerWindowsList", "appLanguageModel"})
+        EXPECT_NE(journey.contextObject(name), nullptr) << name;
+
+    EXPECT_EQ(accessibleName(journey.item(QStringLiteral("closeButton"))), QStringLiteral("Close"));
+    EXPECT_EQ(accessibleName(journey.item(QStringLiteral("maximizeButton"))), QStringLiteral("Maximize"));
+    EXPECT_EQ(accessibleName(journey.item(QStringLiteral("minimizeButton"))), QStringLiteral("Minimize"));
+    EXPECT_EQ(accessibleName(journey.item(QStringLiteral("popupCloseButton"))), QStringLiteral("Close"));
+    EXPECT_EQ(accessibleName(journey.item(QStringLiteral("addDeviceChoice"))), QStringLiteral("Add device"));
+}
+
+TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
+{
+    Journey journey(threeDeviceSite(), "search-add-restart");
+    QStringList expected = {QString::fromStdString(journey.site().host("cam1")),
+                            QString::fromStdString(journey.site().host("cam2")),
+                            QString::fromStdString(journey.site().host("nvr"))};
+    expected.sort();
+    ASSERT_TRUE(journey.start());
+    QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(deviceAddresses(tree).isEmpty());
+
+    // The LAN search of the add assistant.
+    ASSERT_TRUE(openAddAssistant(journey));
+    ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
+    QAbstractItemModel* found = journey.model("deviceTreeWizardSearchModel");
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000)) << "the search ends on the list";
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(found) == expected; }, "the three devices are found"));
+
+    ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
+    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("nextButton"))->isEnabled(); },
+                                "all devices are checked"));
+    ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
+    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
+                                "the checked devices are listed"));
+    ASSERT_TRUE(journey.click(QStringLiteral("doneButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(tree) == expected; },
+                                "the tree holds the three devices"));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return !journey.find(QStringLiteral("wizardAdd")); }, "the assistant closes"));
+
+    // A view of the two cameras.
+    ASSERT_TRUE(openAddAssistant(journey));
+    ASSERT_TRUE(journey.click(QStringLiteral("createViewChoice")));
+    for (const char* camera : {"cam1", "cam2"}) {
+        const QString row = QStringLiteral("treeRow_") + QString::fromStdString(journey.site().host(camera));
+        QQuickItem* cameraRow = nullptr;
+        ASSERT_TRUE(journey.waitFor(
+            [&] {
+                QQuickItem* builder = journey.find(QStringLiteral("viewBuilderTree"));
+                return builder && (cameraRow = Journey::findIn(builder, row)) != nullptr;
+            },
+            "the view builder lists " + row.toStdString()));
+        journey.click(cameraRow);
+    }
+    QQuickItem* count = journey.item(QStringLiteral("selectedCount"));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return count->property("text").toString().endsWith(QStringLiteral(" 2/64")); },
+                        "two cameras are chosen"));
+    ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("nameField"), QStringLiteral("Lobby")));
+    ASSERT_TRUE(journey.click(QStringLiteral("applyButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return viewNames(tree) == QStringList{QStringLiteral("Lobby")}; },
+                                "the view is in the tree"));
+    journey.stop();
+
+    // The next start reads them back from config.dat.
+    ASSERT_TRUE(journey.start());
+    tree = journey.model("deviceTreeViewModel");
+    ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(tree) == expected; }, "the devices are back"));
+    EXPECT_EQ(viewNames(tree), QStringList{QStringLiteral("Lobby")});
+    // Close the assistant if it opens at start, then look at the tree panel.
+    if (journey.find(QStringLiteral("pageAdd")))
+        journey.click(QStringLiteral("closeWizardButton"));
+    QQuickItem* panel = journey.item(QStringLiteral("deviceTree"));
+    ASSERT_NE(panel, nullptr);
+    for (const QString& address : expected)
+        EXPECT_NE(Journey::findIn(panel, QStringLiteral("treeRow_") + address), nullptr)
+            << address.toStdString();
+    EXPECT_NE(Journey::findIn(panel, QStringLiteral("treeRow_Lobby")), nullptr);
+    const QRectF area(panel->mapToScene(QPointF(0, 0)), QSizeF(panel->width(), panel->height()));
+    EXPECT_GT(e2e::distinctColours(journey.window(), area), 20) << "the tree panel draws its rows";
+    journey.savePicture("after-restart");
+}
+
+TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
+{
+    Journey journey(threeDeviceSite(), "manual");
+    const QString address = QString::fromStdString(journey.site().host("nvr")) + QStringLiteral(":8000");
+    ASSERT_TRUE(journey.start());
+    QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
+
+    ASSERT_TRUE(openAddAssistant(journey));
+    ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
+    ASSERT_TRUE(journey.click(QStringLiteral("addManuallyChoice")));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("addressField"), address));
+    ASSERT_TRUE(journey.click(QStringLiteral("manualAddButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(tree).size() == 1; }, "the device is added"));
+    const DeviceTree::Device added = deviceAt(tree, tree->index(0, 0));
+    EXPECT_EQ(added.address, QString::fromStdString(journey.site().host("nvr")));
+    EXPECT_EQ(added.mediaPort, 8000);
+    EXPECT_EQ(added.connectionType, DeviceTree::ConnectionType::IP);
+
+    // Hovering the row shows its edit button; it opens the device's properties.
+    QQuickItem* row =
+        journey.item(QStringLiteral("treeRow_") + QString::fromStdString(journey.site().host("nvr")));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseMove(journey.window(), row->mapToScene(QPointF(10, row->height() / 2)).toPoint());
+    QQuickItem* edit = journey.item(QStringLiteral("editButton"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(journey.waitFor([&] { return edit->opacity() >= 1.0; }, "the edit button has faded in"));
+    journey.click(edit);
+    QQuickItem* connection = journey.item(QStringLiteral("connectionField"));
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->property("text").toString(), address);
+    QStringList nameless;
+    QStringList named;
+    collectNameless(QAccessible::queryAccessibleInterface(journey.window()), nameless, named);
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("Device name:"))) << named.join(", ").toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("(password field)"))) << named.join(", ").toStdString();
+    journey.savePicture("device-properties");
+}
+
+// The search panel of the main window: search, add one found device with its row's button, and
+// drag another from the found list into a folder of the tree.
+TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
+{
+    Journey journey(threeDeviceSite(), "search-panel");
+    ASSERT_TRUE(journey.start());
+    if (journey.find(QStringLiteral("pageAdd")))
+        journey.click(QStringLiteral("closeWizardButton"));
+    QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
+    QAbstractItemModel* found = journey.model("deviceTreeSearchModel");
+    QMetaObject::invokeMethod(journey.model("deviceTreeModel"), "insertFolder", Q_ARG(QString, "/Yard"));
+
+    // The menu may start collapsed; its title opens it.
+    if (!journey.find(QStringLiteral("searchDeviceButton")))
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    QQuickItem* login = journey.item(QStringLiteral("editDefaultLogin"));
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("editDefaultPassword"), QStringLiteral("secret")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(found).size() == 3; },
+                                "the panel lists three devices", 30000));
+    QQuickItem* status = journey.item(QStringLiteral("labelSearchStatus"));
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return status->property("text").toString() == QStringLiteral("Devices found: 3"); },
+        "the status line counts the devices", 30000));
+    // Found devices get the panel's login.
+    EXPECT_EQ(deviceAt(found, found->index(0, 0)).password, QStringLiteral("secret"));
+
+    // The add button of a found row moves it to the top of the tree.
+    const QString recorder = QString::fromStdString(journey.site().host("nvr"));
+    QQuickItem* searchTree = journey.item(QStringLiteral("searchTree"));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return (row = Journey::findIn(searchTree, QStringLiteral("treeRow_") + recorder)); },
+        "the recorder's row"));
+    QTest::mouseMove(journey.window(), row->mapToScene(QPointF(10, row->height() / 2)).toPoint());
+    // The button fades in; it takes the mouse as soon as it is shown.
+    QQuickItem* add = nullptr;
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            // Rows are rebuilt while the found devices are tested; the cursor rests on the row.
+            if (QQuickItem* current = Journey::findIn(searchTree, QStringLiteral("treeRow_") + recorder))
+                QTest::mouseMove(journey.window(), current->mapToScene(QPointF(10, current->height() / 2)).toPoint());
+            add = nullptr;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName() == QLatin1String("addDeviceButton") && item->isVisible())
+                    add = item;
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(searchTree);
+            return add != nullptr;
+        },
+        "the row's add button shows"));
+    journey.click(add);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(tree) == QStringList{recorder}; }, "the tree holds it"));
+    EXPECT_EQ(deviceAddresses(found).size(), 2);
+
+    // A found camera dragged onto the folder goes into it.
+    const QString camera = QString::fromStdString(journey.site().host("cam1"));
+    QQuickItem* cameraRow = Journey::findIn(searchTree, QStringLiteral("treeRow_") + camera);
+    QQuickItem* folderRow = journey.item(QStringLiteral("treeRow_Yard"));
+    ASSERT_NE(cameraRow, nullptr);
+    ASSERT_NE(folderRow, nullptr);
+    const QPoint from = cameraRow->mapToScene(QPointF(30, cameraRow->height() / 2)).toPoint();
+    const QPoint to = folderRow->mapToScene(QPointF(40, folderRow->height() / 2)).toPoint();
+    QTest::mousePress(journey.window(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(journey.window(), from + (to - from) * step / 10);
+    QTest::mouseRelease(journey.window(), Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            QModelIndex inFolder;
+            QMetaObject::invokeMethod(tree, "indexByPath", Q_RETURN_ARG(QModelIndex, inFolder),
+                                      Q_ARG(QString, QStringLiteral("/Yard")));
+            return inFolder.isValid() && tree->rowCount(inFolder) == 1;
+        },
+        "the camera is in the folder"));
+    EXPECT_EQ(deviceAddresses(found).size(), 1);
+    journey.savePicture("after-drag");
+}
+
+} // namespace

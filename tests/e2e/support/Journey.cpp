@@ -1,0 +1,205 @@
+#include "Journey.h"
+
+#include "SiteFixture.h"
+#include "zsim/discovery/DiscoveryService.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+char programName[] = "zentravo";
+char* programArguments[] = {programName, nullptr};
+
+bool visibleInScene(QQuickItem* item)
+{
+    for (QQuickItem* walk = item; walk; walk = walk->parentItem()) {
+        if (!walk->isVisible() || walk->opacity() <= 0.0)
+            return false;
+    }
+    return item->width() > 0 && item->height() > 0;
+}
+
+} // namespace
+
+Journey::Journey(const nlohmann::json& siteDocument, std::string name) : m_name(std::move(name))
+{
+    m_site = std::make_unique<zsim::testing::RunningSite>(
+        siteDocument, std::vector<zsim::ServiceFactory>{zsim::discovery::makeDiscoveryService});
+    auto* discovery = dynamic_cast<zsim::discovery::DiscoveryService*>(m_site->site().service("discovery"));
+    // Without the site's own discovery service the search would reach whatever answers on the
+    // default address.
+    if (!discovery)
+        throw std::runtime_error("the journey's site has no discovery service");
+    setenv("ZENTRAVO_DISCOVERY", discovery->address().c_str(), 1);
+    // The client's data folder and snapshots: nowhere near the user's own.
+    setenv("XDG_DATA_HOME", QDir(m_data.path()).filePath("data").toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", QDir(m_data.path()).filePath("config").toLocal8Bit().constData(), 1);
+    setenv("HOME", m_data.path().toLocal8Bit().constData(), 1);
+}
+
+Journey::~Journey()
+{
+    if (m_session)
+        stop();
+}
+
+bool Journey::start()
+{
+    m_session = std::make_unique<ClientSession>(1, programArguments);
+    m_window = qobject_cast<QQuickWindow*>(m_session->begin());
+    if (!m_window)
+        return false;
+    m_window->requestActivate();
+    return waitFor([this] { return m_window->isExposed(); }, "the main window is shown");
+}
+
+void Journey::stop()
+{
+    if (!m_session)
+        return;
+    if (m_window)
+        QMetaObject::invokeMethod(m_window, "closeApplication", Q_ARG(QVariant, 0));
+    QCoreApplication::processEvents();
+    m_session->end(0);
+    m_session.reset();
+    m_window = nullptr;
+}
+
+QQuickWindow* Journey::window() const
+{
+    return m_window;
+}
+
+QObject* Journey::contextObject(const char* name) const
+{
+    if (!m_session || !m_session->engine())
+        return nullptr;
+    return m_session->engine()->rootContext()->contextProperty(QString::fromLatin1(name)).value<QObject*>();
+}
+
+QAbstractItemModel* Journey::model(const char* contextName) const
+{
+    return qobject_cast<QAbstractItemModel*>(contextObject(contextName));
+}
+
+QQuickItem* Journey::findIn(QQuickItem* root, const QString& objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName && visibleInScene(root))
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findIn(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* Journey::find(const QString& objectName) const
+{
+    return m_window ? findIn(m_window->contentItem(), objectName) : nullptr;
+}
+
+QQuickItem* Journey::item(const QString& objectName, int timeoutMs)
+{
+    QQuickItem* found = nullptr;
+    waitFor([&] { return (found = find(objectName)) != nullptr; }, "item " + objectName.toStdString(),
+            timeoutMs);
+    return found;
+}
+
+void Journey::click(QQuickItem* target, Qt::MouseButton button)
+{
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseMove(m_window.data(), centre.toPoint());
+    QTest::mouseClick(m_window.data(), button, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+}
+
+bool Journey::click(const QString& objectName, Qt::MouseButton button)
+{
+    QQuickItem* target = item(objectName);
+    if (!target)
+        return false;
+    click(target, button);
+    return true;
+}
+
+bool Journey::typeInto(const QString& objectName, const QString& text)
+{
+    QQuickItem* field = item(objectName);
+    if (!field)
+        return false;
+    // The left part of the field holds the text input (the right end may hold an image button).
+    const QPointF point = field->mapToScene(QPointF(field->width() * 0.4, field->height() / 2));
+    QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    QTest::keyClick(m_window.data(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_window.data(), Qt::Key_Backspace);
+    for (const QChar c : text)
+        QTest::keyClick(m_window.data(), c.toLatin1());
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void Journey::key(int keyCode, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window.data(), static_cast<Qt::Key>(keyCode), modifiers);
+    QCoreApplication::processEvents();
+}
+
+bool Journey::waitFor(const std::function<bool()>& condition, const std::string& step, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) {
+            const QString picture = savePicture(step);
+            ADD_FAILURE() << "step failed: " << step << " (picture: " << picture.toStdString() << ")";
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString Journey::savePicture(const std::string& step) const
+{
+    if (!m_window)
+        return {};
+    QDir().mkpath(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR));
+    QString slug = QString::fromStdString(step);
+    slug.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString path = QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/e2e-%1-%2.png")
+                             .arg(QString::fromStdString(m_name), slug.left(60));
+    m_window->grabWindow().save(path);
+    return path;
+}
+
+int distinctColours(QQuickWindow* window, const QRectF& sceneArea)
+{
+    const QImage picture = window->grabWindow();
+    const qreal scale = picture.width() / qMax<qreal>(1, window->width());
+    const QRect area =
+        QRectF(sceneArea.topLeft() * scale, sceneArea.size() * scale).toRect() & picture.rect();
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2)
+            colours.insert(picture.pixel(x, y));
+    }
+    return colours.size();
+}
+
+} // namespace e2e

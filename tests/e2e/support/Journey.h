@@ -1,0 +1,76 @@
+#pragma once
+// The journey harness: a simulated site started in-process, the client built as the program
+// builds it (ClientSession), the real main.qml, and QTest mouse and key events on the items
+// found by their objectName. Every step waits on state; a step that fails saves the window's
+// picture in build/artifacts.
+
+#include "ClientSession.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+class QAbstractItemModel;
+
+namespace zsim::testing {
+class RunningSite;
+}
+
+namespace e2e {
+
+class Journey
+{
+public:
+    // Starts the site of the document (its devices moved to random loopback addresses) and
+    // points the client's LAN search at its discovery service; the client's data lives in a
+    // folder of its own.
+    explicit Journey(const nlohmann::json& siteDocument, std::string name);
+    ~Journey();
+
+    zsim::testing::RunningSite& site() { return *m_site; }
+
+    // A cycle of the client: start loads main.qml; stop closes the window as the user does
+    // (closeApplication) and runs the shutdown.
+    bool start();
+    void stop();
+
+    QQuickWindow* window() const;
+    QObject* contextObject(const char* name) const;
+    QAbstractItemModel* model(const char* contextName) const;
+
+    // The visible item of that objectName (the first found, depth first); waits for it.
+    QQuickItem* item(const QString& objectName, int timeoutMs = 5000);
+    QQuickItem* find(const QString& objectName) const;
+    static QQuickItem* findIn(QQuickItem* root, const QString& objectName);
+
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
+    bool click(const QString& objectName, Qt::MouseButton button = Qt::LeftButton);
+    // Replaces the text of a field: a click into it, select all, then the keys.
+    bool typeInto(const QString& objectName, const QString& text);
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Waits until the condition holds; on time-out, saves the picture and reports the step.
+    bool waitFor(const std::function<bool()>& condition, const std::string& step, int timeoutMs = 10000);
+    QString savePicture(const std::string& step) const;
+
+    QString dataDir() const { return m_data.path(); }
+
+private:
+    std::string m_name;
+    QTemporaryDir m_data;
+    std::unique_ptr<zsim::testing::RunningSite> m_site;
+    std::unique_ptr<ClientSession> m_session;
+    QPointer<QQuickWindow> m_window;
+    int m_pictures = 0;
+};
+
+// The number of distinct colours in an area of the window's picture: a drawn panel has many,
+// an empty or single-colour area few.
+int distinctColours(QQuickWindow* window, const QRectF& sceneArea);
+
+} // namespace e2e
