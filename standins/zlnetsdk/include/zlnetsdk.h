@@ -23,6 +23,11 @@ enum ZlnetOrdinal
     ZLNET_ORD_INIT = 1,                         /* ZLNET_Init */
     ZLNET_ORD_CLEANUP = 2,                      /* ZLNET_Cleanup */
     ZLNET_ORD_LOGOUT = 6,                       /* ZLNET_Logout */
+    ZLNET_ORD_GET_DEV_CONFIG = 72,              /* ZLNET_GetDevConfig */
+    ZLNET_ORD_SET_DEV_CONFIG = 73,              /* ZLNET_SetDevConfig */
+    ZLNET_ORD_QUERY_SYSTEM_INFO = 78,           /* ZLNET_QuerySystemInfo */
+    ZLNET_ORD_REBOOT = 79,                      /* ZLNET_RebootDev */
+    ZLNET_ORD_CONTROL_DEVICE = 102,             /* ZLNET_ControlDevice */
     ZLNET_ORD_PTZ_CONTROL = 41,                 /* ZLNET_PTZControl */
     ZLNET_ORD_SET_REAL_DATA_CALLBACK = 81,      /* ZLNET_SetRealDataCallBackEx */
     ZLNET_ORD_QUERY_DEV_STATE = 83,             /* ZLNET_QueryDevState */
@@ -234,6 +239,68 @@ ZLNET_API int32_t ZLNET_StopRealPlay(int32_t play);
  * ends the move. */
 ZLNET_API int32_t ZLNET_PTZControl(int32_t login, int32_t channel, uint32_t command, uint8_t speed1,
                                    uint8_t speed2, uint8_t reserved, int32_t stop);
+
+/* --- Configuration ------------------------------------------------------------------------------ */
+
+/* Configuration commands of ZLNET_GetDevConfig / ZLNET_SetDevConfig. */
+#define ZLNET_CONFIG_RECORD 5 /* ZLNET_RecordConfig, per channel */
+
+/* Recording kinds of a schedule period's flags word; other bits are the device's own. */
+#define ZLNET_RECORD_MOTION 1u
+#define ZLNET_RECORD_ALARM 2u
+#define ZLNET_RECORD_REGULAR 4u
+#define ZLNET_RECORD_MANUAL 8u
+
+/* One schedule period (28 bytes); an end of 23:59 is the end of the day. */
+typedef struct ZLNET_TimePeriod
+{
+    uint32_t flags; /* ZLNET_RECORD_* */
+    int32_t beginHour, beginMinute, beginSecond;
+    int32_t endHour, endMinute, endSecond;
+} ZLNET_TimePeriod;
+
+#define ZLNET_PERIODS_PER_DAY 6
+
+/* Command 5: the recording schedule of one channel (1184 bytes). */
+typedef struct ZLNET_RecordConfig
+{
+    int32_t size;                                       /* 0 */
+    ZLNET_TimePeriod periods[7][ZLNET_PERIODS_PER_DAY]; /* 4: day 0 (Sunday) first */
+    uint8_t reserved[1];                                /* 1180 */
+    uint8_t redundancy;                                 /* 1181: non-zero = on */
+    uint8_t reserved2[2];
+} ZLNET_RecordConfig;
+
+/* Reads a configuration record of a channel (or -1 for the device) into buffer. Non-zero: filled,
+ * *returned (may be null) = the record's size. */
+ZLNET_API int32_t ZLNET_GetDevConfig(int32_t login, uint32_t command, int32_t channel, void* buffer,
+                                     uint32_t size, int32_t* returned, int32_t waitMs);
+/* Writes a configuration record. Non-zero: stored. */
+ZLNET_API int32_t ZLNET_SetDevConfig(int32_t login, uint32_t command, int32_t channel, const void* buffer,
+                                     uint32_t size, int32_t waitMs);
+/* System information of a type (7: the recording abilities, up to 1024 bytes). With a null buffer it
+ * only asks whether the device answers. Non-zero: done. */
+ZLNET_API int32_t ZLNET_QuerySystemInfo(int32_t login, int32_t type, void* buffer, int32_t size,
+                                        int32_t* returned, int32_t waitMs);
+
+/* --- Maintenance -------------------------------------------------------------------------------- */
+
+/* Control types of ZLNET_ControlDevice. */
+#define ZLNET_CONTROL_DISK 2    /* parameter: ZLNET_DiskControl; formats a disk */
+#define ZLNET_CONTROL_RESET 110 /* parameter: int32 0x80000000; restores factory settings */
+#define ZLNET_DISK_FORMAT 12
+
+typedef struct ZLNET_DiskControl
+{
+    int32_t action; /* ZLNET_DISK_FORMAT */
+    int32_t disk;   /* from 0 */
+    int32_t partition;
+} ZLNET_DiskControl;
+
+/* Reboots the device. Non-zero: the device restarts. */
+ZLNET_API int32_t ZLNET_RebootDev(int32_t login);
+/* A device control of a type with its parameter; returns when the device has done it. */
+ZLNET_API int32_t ZLNET_ControlDevice(int32_t login, int32_t type, void* param, int32_t waitMs);
 
 /* --- LAN device search --------------------------------------------------------------------------- */
 

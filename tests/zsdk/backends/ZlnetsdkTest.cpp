@@ -7,6 +7,7 @@
 #include "zsdk/zsdk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -323,6 +324,161 @@ TEST_F(ZlnetsdkLayer, PtzRefusalsGiveCode40WithTheLibrarysNumber)
     EXPECT_FALSE(ZSDK_PTZControl(login, &control, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
     ZSDK_logout(login, nullptr);
+}
+
+// --- Settings --------------------------------------------------------------------------------------
+
+TEST(ZlnetsdkRecords, DisksInGigabytesWithoutEmptyEntries)
+{
+    ZLNET_DiskState state{};
+    state.count = 3;
+    state.entries[0] = {2048, 1024, 1, 0, 0, 0};
+    state.entries[1] = {0, 0, 1, 1, 0, 0}; // no capacity: skipped
+    state.entries[2] = {4096, 0, 2, 1, 1, 0};
+    const ZSDK_StorageList list = zsdk::backends::zlnetsdk::storageFromDiskState(state);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].diskNumber, 1);
+    EXPECT_EQ(list[0].partitionNumber, 1);
+    EXPECT_DOUBLE_EQ(list[0].totalSize, 2.0);
+    EXPECT_DOUBLE_EQ(list[0].freeSize, 1.0);
+    EXPECT_EQ(list[0].error, 0);
+    EXPECT_EQ(list[1].diskNumber, 2);
+    EXPECT_EQ(list[1].partitionNumber, 2);
+    EXPECT_EQ(list[1].error, 1);
+    state.count = 100000; // more than the record holds
+    EXPECT_EQ(zsdk::backends::zlnetsdk::storageFromDiskState(state).size(), 2u);
+}
+
+TEST(ZlnetsdkRecords, RecordingKindsReadAndWrittenTheSameWay)
+{
+    ZLNET_RecordConfig record{};
+    record.periods[1][0] = {ZLNET_RECORD_REGULAR | 0x100u, 8, 0, 0, 23, 59, 59};
+    record.periods[1][1] = {ZLNET_RECORD_MOTION, 1, 30, 0, 2, 0, 0};
+    record.periods[1][2] = {ZLNET_RECORD_ALARM, 3, 0, 0, 4, 0, 0};
+    record.periods[1][5] = {ZLNET_RECORD_MOTION, 20, 0, 0, 21, 0, 0};
+    const ZSDK_RecordSettings settings = zsdk::backends::zlnetsdk::recordSettingsFromConfig(record);
+    const auto& monday = settings.schedule.at(1);
+    ASSERT_EQ(monday.size(), 4u) << "four periods a day";
+    EXPECT_EQ(monday[0].regular, 1);
+    EXPECT_EQ(monday[0].motion, 0);
+    EXPECT_EQ(monday[0].alarm, 0);
+    EXPECT_EQ(monday[0].end.hour, 24) << "23:59 is the end of the day";
+    EXPECT_EQ(monday[0].end.minute, 0);
+    EXPECT_EQ(monday[1].motion, 1);
+    EXPECT_EQ(monday[1].regular, 0);
+    EXPECT_EQ(monday[2].alarm, 1);
+
+    // Written back unchanged, the record keeps its kinds, other bits and the slots beyond.
+    ZLNET_RecordConfig written = record;
+    zsdk::backends::zlnetsdk::recordSettingsToConfig(settings, written);
+    EXPECT_EQ(written.periods[1][0].flags, ZLNET_RECORD_REGULAR | 0x100u);
+    EXPECT_EQ(written.periods[1][0].endHour, 23);
+    EXPECT_EQ(written.periods[1][0].endMinute, 59);
+    EXPECT_EQ(written.periods[1][0].endSecond, 0);
+    EXPECT_EQ(written.periods[1][1].flags, ZLNET_RECORD_MOTION);
+    EXPECT_EQ(written.periods[1][2].flags, ZLNET_RECORD_ALARM);
+    EXPECT_EQ(written.periods[1][5].flags, ZLNET_RECORD_MOTION);
+    EXPECT_EQ(written.periods[1][5].beginHour, 20);
+}
+
+TEST_F(ZlnetsdkLayer, StorageListAndFormat)
+{
+    const ZSDK_LoginId cam = loginTo("cam");
+    const ZSDK_LoginId nvr = loginTo("nvr");
+    ASSERT_NE(cam, nullptr);
+    ASSERT_NE(nvr, nullptr);
+    ZSDK_StorageList list;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_getStorageInfo(cam, &list, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0].diskNumber, 1);
+    EXPECT_GT(list[0].totalSize, 0.0);
+    ZSDK_StorageList none;
+    EXPECT_TRUE(ZSDK_getStorageInfo(nvr, &none, &result)) << "a device without disks";
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(result.vendorCode, 21);
+
+    EXPECT_TRUE(ZSDK_formatStorage(cam, &list, 0, &result)) << result.code << " " << result.vendorCode;
+    ZSDK_StorageList after;
+    ASSERT_TRUE(ZSDK_getStorageInfo(cam, &after, &result));
+    ASSERT_FALSE(after.empty());
+    EXPECT_DOUBLE_EQ(after[0].freeSize, after[0].totalSize) << "a formatted disk is empty";
+    EXPECT_FALSE(ZSDK_formatStorage(cam, &list, 5, &result)) << "an index outside the list";
+    site->device("cam").faults().setOperation("storage.format", {0, 777, 1});
+    EXPECT_FALSE(ZSDK_formatStorage(cam, &list, 0, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_STORAGE);
+    EXPECT_EQ(result.vendorCode, 777);
+    site->device("cam").faults().clear();
+    ZSDK_logout(cam, nullptr);
+    ZSDK_logout(nvr, nullptr);
+}
+
+TEST_F(ZlnetsdkLayer, RefusedResetAndRebootGiveCode55)
+{
+    const ZSDK_LoginId cam = loginTo("cam");
+    ASSERT_NE(cam, nullptr);
+    ZSDK_Result result;
+    site->device("cam").faults().setOperation("control", {0, 4321, 2});
+    EXPECT_FALSE(ZSDK_resetDevice(cam, &result)) << "a refused reset is not success";
+    EXPECT_EQ(result.code, ZSDK_ERR_RESTART);
+    EXPECT_EQ(result.vendorCode, 4321);
+    EXPECT_FALSE(ZSDK_rebootDevice(cam, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_RESTART);
+    site->device("cam").faults().clear();
+    EXPECT_TRUE(ZSDK_resetDevice(cam, &result));
+    EXPECT_EQ(result.code, ZSDK_OK);
+    ZSDK_logout(cam, nullptr);
+}
+
+TEST_F(ZlnetsdkLayer, RecordingSettingsRoundTrip)
+{
+    const ZSDK_LoginId nvr = loginTo("nvr");
+    ASSERT_NE(nvr, nullptr);
+    ZSDK_RecordSettingsMap settings;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_getRecordSettings(nvr, &settings, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_EQ(settings.size(), 2u);
+    // Channel 1: Wednesday regular all day, then motion 06:30-07:15; redundancy on.
+    ZSDK_RecordSettings& channel = settings[1];
+    channel.redundancy = 1;
+    auto& wednesday = channel.schedule[3];
+    wednesday.assign(2, ZSDK_SchedulePeriod{});
+    wednesday[0].begin.hour = 0;
+    wednesday[0].end.hour = 24;
+    wednesday[0].regular = 1;
+    wednesday[1].begin.hour = 6;
+    wednesday[1].begin.minute = 30;
+    wednesday[1].end.hour = 7;
+    wednesday[1].end.minute = 15;
+    wednesday[1].motion = 1;
+    ASSERT_TRUE(ZSDK_setRecordSettings(nvr, &settings, &result)) << result.code << " " << result.vendorCode;
+
+    // The device holds what was meant: a regular day and a motion period.
+    const nlohmann::json schedule = site->device("nvr").stateJson()["sections"]["schedules"][1];
+    ASSERT_GE(schedule["days"][3].size(), 2u) << schedule.dump();
+    EXPECT_EQ(schedule["days"][3][0]["kinds"], 1) << schedule.dump();
+    EXPECT_EQ(schedule["days"][3][0]["end"], 86400);
+    EXPECT_EQ(schedule["days"][3][1]["kinds"], 2);
+    EXPECT_EQ(schedule["days"][3][1]["begin"], 6 * 3600 + 30 * 60);
+
+    ZSDK_RecordSettingsMap again;
+    ASSERT_TRUE(ZSDK_getRecordSettings(nvr, &again, &result));
+    const auto& back = again.at(1).schedule.at(3);
+    EXPECT_EQ(again.at(1).redundancy, 1);
+    EXPECT_EQ(back[0].regular, 1);
+    EXPECT_EQ(back[0].motion, 0);
+    EXPECT_EQ(back[0].end.hour, 24);
+    EXPECT_EQ(back[1].motion, 1);
+    EXPECT_EQ(back[1].regular, 0);
+    EXPECT_EQ(back[1].end.minute, 15);
+
+    // A second round trip changes nothing.
+    ASSERT_TRUE(ZSDK_setRecordSettings(nvr, &again, &result));
+    EXPECT_EQ(site->device("nvr").stateJson()["sections"]["schedules"][1], schedule);
+
+    ZSDK_RecordSettingsMap partial{{0, again.at(0)}};
+    EXPECT_FALSE(ZSDK_setRecordSettings(nvr, &partial, &result)) << "every channel needs its settings";
+    ZSDK_logout(nvr, nullptr);
 }
 
 } // namespace

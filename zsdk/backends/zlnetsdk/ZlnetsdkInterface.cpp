@@ -8,8 +8,11 @@
 #include "playback/LivePlayInfo.h"
 #include "zlnetsdk/ZlnetsdkRecords.h"
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using zsdk::backends::FamilyDescriptor;
 using zsdk::backends::LiveFlow;
@@ -32,6 +35,20 @@ void copyOut(const ZSDK_Result& local, ZSDK_Result* result)
 int32_t lastError()
 {
     return static_cast<int32_t>(ZLNET_GetLastError());
+}
+
+// The device's time to restart after a reboot, and to settle after a factory reset.
+constexpr std::chrono::seconds kRebootWait{60};
+constexpr std::chrono::seconds kResetWait{5};
+constexpr int32_t kSystemInfoType = 7;
+constexpr int32_t kSystemInfoSize = 1024;
+constexpr int32_t kSystemInfoWaitMs = 1000;
+
+// No two factory resets run at once.
+std::mutex& resetLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 // Play types of the live start.
@@ -262,4 +279,111 @@ void ZlnetsdkInterface::liveVideoCallback(int32_t vendorPlay, uint32_t dataType,
     liveFlow().deliver(user, vendorPlay, frame,
                        [](const records::Frame& f, const FamilyDescriptor& row, zsdk::PacketClock& clock,
                           ZSDK_MediaPacket& packet) { records::fillMediaPacket(f, row, 0, clock, packet); });
+}
+
+bool ZlnetsdkInterface::rebootDevice(ZSDK_Result* result)
+{
+    if (ZLNET_RebootDev(session_.login()) == 0)
+        return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
+    std::this_thread::sleep_for(kRebootWait);
+    zsdk::logLine("ZlnetsdkInterface Rebooted ");
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::resetDevice(ZSDK_Result* result)
+{
+    std::lock_guard lock(resetLock());
+    int32_t value = static_cast<int32_t>(0x80000000u);
+    // A reset the device refused is reported, not waited for.
+    if (ZLNET_ControlDevice(session_.login(), ZLNET_CONTROL_RESET, &value, 10000) == 0)
+        return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
+    std::this_thread::sleep_for(kResetWait);
+    zsdk::logLine("ZlnetsdkInterface Reseted ");
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* result)
+{
+    if (!storage)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    auto state = std::make_unique<ZLNET_DiskState>();
+    *state = ZLNET_DiskState{};
+    int32_t returned = 0;
+    if (ZLNET_QueryDevState(session_.login(), ZLNET_STATE_DISK, state.get(), sizeof *state, &returned,
+                            waitMs("general")) == 0) {
+        const int32_t error = lastError();
+        if (error == static_cast<int32_t>(ZLNET_ERR_NO_DISK)) {
+            copyOut(ZSDK_Result{ZSDK_OK, error}, result);
+            return true;
+        }
+        return zsdk::fail(result, ZSDK_ERR_STORAGE, error);
+    }
+    const ZSDK_StorageList disks = records::storageFromDiskState(*state);
+    if (disks.empty())
+        return zsdk::fail(result, ZSDK_ERR_STORAGE, lastError());
+    storage->insert(storage->end(), disks.begin(), disks.end());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t position, ZSDK_Result* result)
+{
+    if (!storage || position >= storage->size())
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    ZLNET_DiskControl control{ZLNET_DISK_FORMAT, (*storage)[position].diskNumber - 1, 0};
+    if (ZLNET_ControlDevice(session_.login(), ZLNET_CONTROL_DISK, &control, 10000) == 0)
+        return zsdk::fail(result, ZSDK_ERR_STORAGE, lastError());
+    zsdk::logLine("ZlnetsdkInterface formatted ");
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::getRecordSettings(ZSDK_RecordSettingsMap* settings, ZSDK_Result* result)
+{
+    if (!settings)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    settings->clear();
+    std::vector<uint8_t> info(kSystemInfoSize);
+    int32_t returned = 0;
+    if (ZLNET_QuerySystemInfo(session_.login(), kSystemInfoType, nullptr, 0, &returned, kSystemInfoWaitMs) ==
+            0 ||
+        ZLNET_QuerySystemInfo(session_.login(), kSystemInfoType, info.data(), kSystemInfoSize, &returned,
+                              kSystemInfoWaitMs) == 0)
+        return zsdk::fail(result, ZSDK_ERR_RECORD_SETTINGS, lastError());
+    for (int32_t channel = 0; channel < cachedDeviceInfo_.totalChannels; ++channel) {
+        ZLNET_RecordConfig record{};
+        int32_t size = 0;
+        if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_RECORD, channel, &record, sizeof record, &size,
+                               waitMs("general")) == 0)
+            return zsdk::fail(result, ZSDK_ERR_RECORD_SETTINGS, lastError());
+        (*settings)[channel] = records::recordSettingsFromConfig(record);
+    }
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::setRecordSettings(const ZSDK_RecordSettingsMap* settings, ZSDK_Result* result)
+{
+    if (!settings)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // Every channel needs its settings; nothing is written otherwise.
+    for (int32_t channel = 0; channel < cachedDeviceInfo_.totalChannels; ++channel) {
+        if (settings->find(channel) == settings->end())
+            return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    }
+    for (int32_t channel = 0; channel < cachedDeviceInfo_.totalChannels; ++channel) {
+        ZLNET_RecordConfig record{};
+        int32_t size = 0;
+        if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_RECORD, channel, &record, sizeof record, &size,
+                               waitMs("general")) == 0)
+            return zsdk::fail(result, ZSDK_ERR_RECORD_SETTINGS, lastError());
+        records::recordSettingsToConfig(settings->at(channel), record);
+        if (ZLNET_SetDevConfig(session_.login(), ZLNET_CONFIG_RECORD, channel, &record, sizeof record,
+                               waitMs("general")) == 0)
+            return zsdk::fail(result, ZSDK_ERR_RECORD_SETTINGS, lastError());
+    }
+    copyOut(ZSDK_Result{}, result);
+    return true;
 }

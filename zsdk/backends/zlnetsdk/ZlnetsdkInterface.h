@@ -27,6 +27,13 @@ public:
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result) override;
 
+    bool rebootDevice(ZSDK_Result* result) override;
+    bool resetDevice(ZSDK_Result* result) override;
+    bool getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* result) override;
+    bool formatStorage(const ZSDK_StorageList* storage, uint16_t position, ZSDK_Result* result) override;
+    bool getRecordSettings(ZSDK_RecordSettingsMap* settings, ZSDK_Result* result) override;
+    bool setRecordSettings(const ZSDK_RecordSettingsMap* settings, ZSDK_Result* result) override;
+
     bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;
     bool doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result) override;
     // This backend starts no archive play or export yet, so there is never one to stop (code 3).

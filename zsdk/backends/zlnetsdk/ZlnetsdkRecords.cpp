@@ -4,7 +4,9 @@
 #include "common/VendorTables.h"
 #include "zlnetsdk/ZlnetsdkTables.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace zsdk::backends::zlnetsdk {
 namespace {
@@ -74,6 +76,79 @@ bool fillMediaPacket(const Frame& frame, const FamilyDescriptor& family, int32_t
     packet.audioParam3 = param.bitsPerSample;
     fillDateTime(param, packet);
     return true;
+}
+
+ZSDK_StorageList storageFromDiskState(const ZLNET_DiskState& state)
+{
+    ZSDK_StorageList list;
+    const uint32_t count = std::min<uint32_t>(state.count, std::size(state.entries));
+    for (uint32_t i = 0; i < count; ++i) {
+        const ZLNET_DiskEntry& entry = state.entries[i];
+        if (entry.capacityMB == 0)
+            continue;
+        ZSDK_StorageInfo disk;
+        disk.diskNumber = entry.disk + 1;
+        disk.partitionNumber = entry.partition + 1;
+        disk.partitionId = 0;
+        disk.error = entry.status == 1 ? 0 : 1;
+        disk.totalSize = entry.capacityMB / 1024.0;
+        disk.freeSize = entry.freeMB / 1024.0;
+        list.push_back(disk);
+    }
+    return list;
+}
+
+namespace {
+
+constexpr uint32_t kKindBits = ZLNET_RECORD_REGULAR | ZLNET_RECORD_MOTION | ZLNET_RECORD_ALARM;
+constexpr int kPeriodsRead = 4;
+
+} // namespace
+
+ZSDK_RecordSettings recordSettingsFromConfig(const ZLNET_RecordConfig& record)
+{
+    ZSDK_RecordSettings settings;
+    settings.redundancy = record.redundancy != 0 ? 1 : 0;
+    for (int day = 0; day < 7; ++day) {
+        std::vector<ZSDK_SchedulePeriod>& periods = settings.schedule[day];
+        for (int p = 0; p < kPeriodsRead; ++p) {
+            const ZLNET_TimePeriod& in = record.periods[day][p];
+            ZSDK_SchedulePeriod period;
+            period.begin.hour = static_cast<uint8_t>(in.beginHour);
+            period.begin.minute = static_cast<uint8_t>(in.beginMinute);
+            const bool endOfDay = in.endHour == 23 && in.endMinute == 59;
+            period.end.hour = static_cast<uint8_t>(endOfDay ? 24 : in.endHour);
+            period.end.minute = static_cast<uint8_t>(endOfDay ? 0 : in.endMinute);
+            period.regular = (in.flags & ZLNET_RECORD_REGULAR) ? 1 : 0;
+            period.motion = (in.flags & ZLNET_RECORD_MOTION) ? 1 : 0;
+            period.alarm = (in.flags & ZLNET_RECORD_ALARM) ? 1 : 0;
+            periods.push_back(period);
+        }
+    }
+    return settings;
+}
+
+void recordSettingsToConfig(const ZSDK_RecordSettings& settings, ZLNET_RecordConfig& record)
+{
+    record.redundancy = settings.redundancy ? 1 : 0;
+    for (const auto& [day, periods] : settings.schedule) {
+        if (day < 0 || day > 6)
+            continue;
+        const std::size_t count = std::min<std::size_t>(periods.size(), ZLNET_PERIODS_PER_DAY);
+        for (std::size_t p = 0; p < count; ++p) {
+            const ZSDK_SchedulePeriod& in = periods[p];
+            ZLNET_TimePeriod& out = record.periods[day][p];
+            out.flags = (out.flags & ~kKindBits) | (in.regular ? ZLNET_RECORD_REGULAR : 0u) |
+                        (in.motion ? ZLNET_RECORD_MOTION : 0u) | (in.alarm ? ZLNET_RECORD_ALARM : 0u);
+            out.beginHour = in.begin.hour;
+            out.beginMinute = in.begin.minute;
+            out.beginSecond = 0;
+            const bool endOfDay = in.end.hour >= 24;
+            out.endHour = endOfDay ? 23 : in.end.hour;
+            out.endMinute = endOfDay ? 59 : in.end.minute;
+            out.endSecond = 0;
+        }
+    }
 }
 
 } // namespace zsdk::backends::zlnetsdk

@@ -7,6 +7,7 @@
 #include "playback/PacketClock.h"
 #include "zlnetsdk.h"
 #include "zsdk/play.h"
+#include "zsdk/settings.h"
 #include "zsdk/types.h"
 
 #include <cstdint>
@@ -33,5 +34,17 @@ ZSDK_INTERNAL std::optional<ZSDK_DeviceInfo> deviceInfoFromRecord(const ZLNET_De
 // the frame's bytes.
 ZSDK_INTERNAL bool fillMediaPacket(const Frame& frame, const FamilyDescriptor& family, int32_t speedLevel,
                                    PacketClock& clock, ZSDK_MediaPacket& packet);
+
+// The layer's disks of a disk state record: entries of capacity 0 skipped, numbers from 1, sizes
+// in GB.
+ZSDK_INTERNAL ZSDK_StorageList storageFromDiskState(const ZLNET_DiskState& state);
+
+// The recording settings of a channel's record: the first four periods of each day, an end of
+// 23:59 read as 24:00. The kinds use one bit assignment both ways (ZLNET_RECORD_*).
+ZSDK_INTERNAL ZSDK_RecordSettings recordSettingsFromConfig(const ZLNET_RecordConfig& record);
+// Writes settings into a channel's record: redundancy, and each day's periods into its slots in
+// order (at most six; later slots keep their values); 24:00 is written as 23:59, seconds as 0; the
+// flags word's kind bits are replaced, its other bits kept.
+ZSDK_INTERNAL void recordSettingsToConfig(const ZSDK_RecordSettings& settings, ZLNET_RecordConfig& record);
 
 } // namespace zsdk::backends::zlnetsdk

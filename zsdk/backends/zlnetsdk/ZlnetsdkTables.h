@@ -68,10 +68,10 @@ constexpr std::array<FeatureRow, 10> kFeatures{{
     {ZSDK_FEATURE_NETWORK, FeatureRule::Always, false},
     {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, false},
     {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, false},
-    {ZSDK_FEATURE_RESTART, FeatureRule::Always, false},
-    {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, false},
+    {ZSDK_FEATURE_RESTART, FeatureRule::Always, true},
+    {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, true},
     {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
-    {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice, false},
+    {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice, true},
     {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, false},
 }};
 
