@@ -244,6 +244,7 @@ ZLNET_API int32_t ZLNET_PTZControl(int32_t login, int32_t channel, uint32_t comm
 
 /* Configuration commands of ZLNET_GetDevConfig / ZLNET_SetDevConfig. */
 #define ZLNET_CONFIG_RECORD 5 /* ZLNET_RecordConfig, per channel */
+#define ZLNET_CONFIG_ALARM 7  /* ZLNET_AlarmConfig, the whole device (channel -1) */
 
 /* Recording kinds of a schedule period's flags word; other bits are the device's own. */
 #define ZLNET_RECORD_MOTION 1u
@@ -270,6 +271,38 @@ typedef struct ZLNET_RecordConfig
     uint8_t redundancy;                                 /* 1181: non-zero = on */
     uint8_t reserved2[2];
 } ZLNET_RecordConfig;
+
+/* Motion detection of one channel inside ZLNET_AlarmConfig (2724 bytes). */
+typedef struct ZLNET_MotionBlock
+{
+    uint8_t enable;                                      /* 0: non-zero = on */
+    uint8_t reserved0;                                   /* 1 */
+    uint16_t level;                                      /* 2: 1 most sensitive .. 6 least */
+    uint16_t rows;                                       /* 4: 0 = 32 */
+    uint16_t columns;                                    /* 6: 0 = 32 */
+    uint8_t grid[32][32];                                /* 8: 1 = cell watched */
+    ZLNET_TimePeriod schedule[7][ZLNET_PERIODS_PER_DAY]; /* 1032 */
+    uint32_t actionMask;                                 /* 2208: 4 = PTZ action available */
+    uint32_t actionFlags;                                /* 2212: 4 = PTZ action on, 8 = e-mail */
+    uint8_t reserved1[20];                               /* 2216 */
+    uint8_t recordChannels[100];                         /* 2236: one byte per channel */
+    int32_t ptzLinks[48][2];                             /* 2336: per channel */
+    uint8_t reserved2[4];                                /* 2720 */
+} ZLNET_MotionBlock;
+
+#define ZLNET_MOTION_BLOCKS 73 /* the channels whose motion block the record holds */
+
+/* Command 7: alarm configuration (309 868 bytes); only the motion blocks are the library's. */
+typedef struct ZLNET_AlarmConfig
+{
+    uint8_t reserved0[108548];
+    ZLNET_MotionBlock motion[ZLNET_MOTION_BLOCKS]; /* 108548 */
+    uint8_t reserved1[2468];
+} ZLNET_AlarmConfig;
+
+/* Device state type 1: the alarm state (104 bytes). */
+#define ZLNET_STATE_ALARM 1
+#define ZLNET_ALARM_STATE_SIZE 104
 
 /* Reads a configuration record of a channel (or -1 for the device) into buffer. Non-zero: filled,
  * *returned (may be null) = the record's size. */

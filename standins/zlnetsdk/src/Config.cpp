@@ -7,12 +7,22 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 static_assert(sizeof(ZLNET_TimePeriod) == 28);
 static_assert(sizeof(ZLNET_RecordConfig) == 1184);
 static_assert(offsetof(ZLNET_RecordConfig, periods) == 4);
 static_assert(offsetof(ZLNET_RecordConfig, redundancy) == 1181);
 static_assert(sizeof(ZLNET_DiskControl) == 12);
+static_assert(sizeof(ZLNET_MotionBlock) == 2724);
+static_assert(offsetof(ZLNET_MotionBlock, grid) == 8);
+static_assert(offsetof(ZLNET_MotionBlock, schedule) == 1032);
+static_assert(offsetof(ZLNET_MotionBlock, actionMask) == 2208);
+static_assert(offsetof(ZLNET_MotionBlock, recordChannels) == 2236);
+static_assert(offsetof(ZLNET_MotionBlock, ptzLinks) == 2336);
+static_assert(sizeof(ZLNET_AlarmConfig) == 309868);
+static_assert(offsetof(ZLNET_AlarmConfig, motion) == 108548);
 
 namespace {
 
@@ -99,6 +109,112 @@ bool writeRecord(const ZLNET_RecordConfig& record, json& schedule)
     return true;
 }
 
+// The block's bytes after the grid (schedule, actions, links) are the device's to keep as they are.
+constexpr std::size_t kBlockTail = offsetof(ZLNET_MotionBlock, schedule);
+constexpr const char* kTailMember = "blockTail";
+
+void readMotion(const json& area, ZLNET_MotionBlock& block)
+{
+    block.enable = area.value("enabled", false) ? 1 : 0;
+    block.level = static_cast<std::uint16_t>(area.value("level", 0));
+    const int rows = std::clamp(area.value("rows", 0), 0, 32);
+    const int columns = std::clamp(area.value("cols", 0), 0, 32);
+    block.rows = static_cast<std::uint16_t>(rows);
+    block.columns = static_cast<std::uint16_t>(columns);
+    std::memset(block.grid, 0, sizeof block.grid);
+    const json grid = area.value("grid", json::array());
+    for (int r = 0; r < rows && r < static_cast<int>(grid.size()); ++r) {
+        const std::string line = grid[r].is_string() ? grid[r].get<std::string>() : std::string();
+        for (int c = 0; c < columns && c < static_cast<int>(line.size()); ++c)
+            block.grid[r][c] = line[c] == '1' ? 1 : 0;
+    }
+    const json tail = area.value(kTailMember, json::array());
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&block) + kBlockTail;
+    std::memset(bytes, 0, sizeof block - kBlockTail);
+    for (std::size_t i = 0; i < tail.size() && i < sizeof block - kBlockTail; ++i)
+        bytes[i] = tail[i].is_number_unsigned() ? tail[i].get<std::uint8_t>() : 0;
+}
+
+// False when the block holds values the device cannot keep.
+bool writeMotion(const ZLNET_MotionBlock& block, json& area)
+{
+    if (block.level > 6)
+        return false;
+    area["enabled"] = block.enable != 0;
+    area["level"] = block.level;
+    // A side of 0 is the whole grid of 32.
+    const int rows = block.rows == 0 ? 32 : std::min<int>(block.rows, 32);
+    const int columns = block.columns == 0 ? 32 : std::min<int>(block.columns, 32);
+    area["rows"] = rows;
+    area["cols"] = columns;
+    json grid = json::array();
+    for (int r = 0; r < rows; ++r) {
+        std::string line(static_cast<std::size_t>(columns), '0');
+        for (int c = 0; c < columns; ++c)
+            line[c] = block.grid[r][c] ? '1' : '0';
+        grid.push_back(line);
+    }
+    area["grid"] = grid;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&block) + kBlockTail;
+    area[kTailMember] = std::vector<std::uint8_t>(bytes, bytes + (sizeof block - kBlockTail));
+    return true;
+}
+
+// The number of channels of a login's device; nullopt (last error set) when it did not answer.
+std::optional<int> channelCount(std::int32_t login, std::int32_t waitMs)
+{
+    const auto reply = ask(login, {{"op", "device.info"}}, waitMs);
+    if (!reply)
+        return std::nullopt;
+    const json device = reply->value("device", json::object());
+    return static_cast<int>(device.value("channels", json::array()).size());
+}
+
+int32_t readAlarm(std::int32_t login, void* buffer, std::uint32_t size, int32_t* returned,
+                  std::int32_t waitMs)
+{
+    if (!buffer || size < sizeof(ZLNET_AlarmConfig))
+        return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+    const auto channels = channelCount(login, waitMs);
+    if (!channels)
+        return 0;
+    auto* config = static_cast<ZLNET_AlarmConfig*>(buffer);
+    for (int channel = 0; channel < std::min(*channels, ZLNET_MOTION_BLOCKS); ++channel) {
+        const auto reply = ask(login, {{"op", "motion.get"}, {"channel", channel}}, waitMs);
+        if (!reply)
+            return 0;
+        ZLNET_MotionBlock block;
+        readMotion(reply->value("value", json::object()), block);
+        std::memcpy(&config->motion[channel], &block, sizeof block);
+    }
+    if (returned)
+        *returned = static_cast<int32_t>(sizeof(ZLNET_AlarmConfig));
+    return 1;
+}
+
+int32_t writeAlarm(std::int32_t login, const void* buffer, std::uint32_t size, std::int32_t waitMs)
+{
+    if (!buffer || size < sizeof(ZLNET_AlarmConfig))
+        return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+    const auto channels = channelCount(login, waitMs);
+    if (!channels)
+        return 0;
+    const auto* config = static_cast<const ZLNET_AlarmConfig*>(buffer);
+    for (int channel = 0; channel < std::min(*channels, ZLNET_MOTION_BLOCKS); ++channel) {
+        const auto current = ask(login, {{"op", "motion.get"}, {"channel", channel}}, waitMs);
+        if (!current)
+            return 0;
+        ZLNET_MotionBlock block;
+        std::memcpy(&block, &config->motion[channel], sizeof block);
+        json area = current->value("value", json::object());
+        if (!writeMotion(block, area))
+            return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+        if (!ask(login, {{"op", "motion.set"}, {"channel", channel}, {"value", area}}, waitMs))
+            return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -106,6 +222,8 @@ extern "C" {
 int32_t ZLNET_GetDevConfig(int32_t login, uint32_t command, int32_t channel, void* buffer, uint32_t size,
                            int32_t* returned, int32_t waitMs)
 {
+    if (command == ZLNET_CONFIG_ALARM)
+        return readAlarm(login, buffer, size, returned, waitMs);
     if (command != ZLNET_CONFIG_RECORD)
         return fail(ZLNET_ERR_UNSUPPORTED, 0);
     if (!buffer || size < sizeof(ZLNET_RecordConfig))
@@ -124,6 +242,8 @@ int32_t ZLNET_GetDevConfig(int32_t login, uint32_t command, int32_t channel, voi
 int32_t ZLNET_SetDevConfig(int32_t login, uint32_t command, int32_t channel, const void* buffer,
                            uint32_t size, int32_t waitMs)
 {
+    if (command == ZLNET_CONFIG_ALARM)
+        return writeAlarm(login, buffer, size, waitMs);
     if (command != ZLNET_CONFIG_RECORD)
         return fail(ZLNET_ERR_UNSUPPORTED, 0);
     if (!buffer || size < sizeof(ZLNET_RecordConfig))

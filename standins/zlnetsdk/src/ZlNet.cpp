@@ -199,6 +199,16 @@ int32_t ZLNET_GetDigitalChannelConfig(int32_t login, ZLNET_DigitalChannelConfig*
 int32_t ZLNET_QueryDevState(int32_t login, int32_t type, void* buffer, int32_t size, int32_t* returned,
                             int32_t waitMs)
 {
+    if (type == ZLNET_STATE_ALARM) {
+        if (!buffer || size < ZLNET_ALARM_STATE_SIZE)
+            return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+        if (!ask(login, {{"op", "device.info"}}, waitMs))
+            return 0;
+        std::memset(buffer, 0, ZLNET_ALARM_STATE_SIZE);
+        if (returned)
+            *returned = ZLNET_ALARM_STATE_SIZE;
+        return 1;
+    }
     if (type != ZLNET_STATE_DISK)
         return fail(ZLNET_ERR_UNSUPPORTED, 0);
     if (!buffer || size < static_cast<int32_t>(sizeof(ZLNET_DiskState)))

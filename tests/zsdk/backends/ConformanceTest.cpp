@@ -220,33 +220,32 @@ TEST_P(Conformance, LogoutFreesEverything)
     EXPECT_EQ(result.code, ZSDK_ERR_NOT_LOGGED_IN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, Conformance,
-                         ::testing::Values(
-                             // Protocol 1, libNetSDK.
-                             FamilyCase{"NetSDK",
-                                        1,
-                                        {{-11307, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {-10005, ZSDK_ERR_LOGIN_FAILED_3},
-                                         {-11350, ZSDK_ERR_BAD_CREDENTIALS},
-                                         {-12000, ZSDK_ERR_LOGIN_FAILED}},
-                                        -11301,
-                                        -11500,
-                                        {ZSDK_FEATURE_LIVE_VIDEO}},
-                             // Protocol 6, libzlnetsdk.
-                             FamilyCase{"zlnetsdk",
-                                        6,
-                                        {{100, ZSDK_ERR_BAD_CREDENTIALS},
-                                         {101, ZSDK_ERR_BAD_CREDENTIALS},
-                                         {102, ZSDK_ERR_LOGIN_FAILED_3},
-                                         {107, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {108, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {103, ZSDK_ERR_LOGIN_FAILED}},
-                                        100,
-                                        static_cast<int32_t>(0x80000009u),
-                                        {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_RESTART,
-                                         ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_RECORD_SETTINGS}}),
-                         [](const ::testing::TestParamInfo<FamilyCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Families, Conformance,
+    ::testing::Values(
+        // Protocol 1, libNetSDK.
+        FamilyCase{"NetSDK",
+                   1,
+                   {{-11307, ZSDK_ERR_LOGIN_FAILED_2},
+                    {-10005, ZSDK_ERR_LOGIN_FAILED_3},
+                    {-11350, ZSDK_ERR_BAD_CREDENTIALS},
+                    {-12000, ZSDK_ERR_LOGIN_FAILED}},
+                   -11301,
+                   -11500,
+                   {ZSDK_FEATURE_LIVE_VIDEO}},
+        // Protocol 6, libzlnetsdk.
+        FamilyCase{"zlnetsdk",
+                   6,
+                   {{100, ZSDK_ERR_BAD_CREDENTIALS},
+                    {101, ZSDK_ERR_BAD_CREDENTIALS},
+                    {102, ZSDK_ERR_LOGIN_FAILED_3},
+                    {107, ZSDK_ERR_LOGIN_FAILED_2},
+                    {108, ZSDK_ERR_LOGIN_FAILED_2},
+                    {103, ZSDK_ERR_LOGIN_FAILED}},
+                   100,
+                   static_cast<int32_t>(0x80000009u),
+                   {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
+                    ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}}),
+    [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -481,4 +481,93 @@ TEST_F(ZlnetsdkLayer, RecordingSettingsRoundTrip)
     ZSDK_logout(nvr, nullptr);
 }
 
+TEST(ZlnetsdkRecords, MotionGridBitsFollowTheCellsLastColumnFirst)
+{
+    ZLNET_MotionBlock block{};
+    block.rows = 2;
+    block.columns = 3;
+    block.level = 2;
+    block.grid[0][2] = 1; // bit 0: row 0, last column
+    block.grid[0][0] = 1; // bit 2
+    block.grid[1][1] = 1; // bit 4
+    const ZSDK_VideoMotionSettings settings = zsdk::backends::zlnetsdk::motionSettingsFromBlock(block, 1);
+    EXPECT_EQ(settings.regionRows, 2);
+    EXPECT_EQ(settings.regionColumns, 3);
+    EXPECT_EQ(settings.region[0], 0b10101u);
+    EXPECT_EQ(settings.sensitivity, 4);
+
+    block.rows = 0; // the whole grid of 32 × 32
+    block.columns = 0;
+    block.grid[31][0] = 1; // the last bit of all: 32 × 32 - 1
+    const ZSDK_VideoMotionSettings whole = zsdk::backends::zlnetsdk::motionSettingsFromBlock(block, 1);
+    EXPECT_EQ(whole.regionRows, 32);
+    EXPECT_EQ(whole.regionColumns, 32);
+    EXPECT_EQ(whole.region[31], 1u << 31);
+    EXPECT_EQ(whole.region[32], 0u);
+
+    // A 32 x 32 grid edited in its last row is written back where it was read.
+    ZSDK_VideoMotionSettings edited = whole;
+    edited.region[31] |= 1u; // row 31, column 31
+    ZLNET_MotionBlock written = block;
+    zsdk::backends::zlnetsdk::motionSettingsToBlock(edited, 1, written);
+    EXPECT_EQ(written.grid[31][31], 1);
+    EXPECT_EQ(written.grid[31][0], 1);
+    EXPECT_EQ(std::memcmp(zsdk::backends::zlnetsdk::motionSettingsFromBlock(written, 1).region, edited.region,
+                          sizeof edited.region),
+              0);
+}
+
+TEST_F(ZlnetsdkLayer, MotionSettingsRoundTripBitExact)
+{
+    const ZSDK_LoginId nvr = loginTo("nvr");
+    ASSERT_NE(nvr, nullptr);
+    std::vector<ZSDK_VideoMotionSettings> settings;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_getVideoMotionSettings(nvr, &settings, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_EQ(settings.size(), 2u);
+    // A checkerboard over the channel's grid, sensitivity 5, e-mail on.
+    ZSDK_VideoMotionSettings& channel = settings[1];
+    const int cells = channel.regionRows * channel.regionColumns;
+    ASSERT_GT(cells, 0);
+    std::fill(std::begin(channel.region), std::end(channel.region), 0u);
+    for (int i = 0; i < cells; i += 2)
+        channel.region[i / 32] |= 1u << (i % 32);
+    channel.motionDetection = 1;
+    channel.sensitivity = 5;
+    channel.sendEmail = 1;
+    channel.schedule[2].begin.hour = 7;
+    channel.schedule[2].end.hour = 19;
+    channel.schedule[2].alarm = 1;
+    ASSERT_TRUE(ZSDK_setVideoMotionSettings(nvr, &settings, &result))
+        << result.code << " " << result.vendorCode;
+
+    const nlohmann::json area = site->device("nvr").stateJson()["sections"]["motionAreas"][1];
+    EXPECT_EQ(area["level"], 1);
+    EXPECT_EQ(area["grid"][0].get<std::string>().substr(0, 4), channel.regionColumns % 2 ? "1010" : "0101")
+        << area["grid"].dump();
+
+    std::vector<ZSDK_VideoMotionSettings> again;
+    ASSERT_TRUE(ZSDK_getVideoMotionSettings(nvr, &again, &result));
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(std::memcmp(again[1].region, channel.region, sizeof channel.region), 0) << "bit-exact";
+    EXPECT_EQ(again[1].sensitivity, 5);
+    EXPECT_EQ(again[1].motionDetection, 1);
+    EXPECT_NE(again[1].sendEmail, 0);
+    EXPECT_EQ(again[1].schedule[2].begin.hour, 7);
+    EXPECT_EQ(again[1].schedule[2].end.hour, 19);
+    EXPECT_EQ(again[1].schedule[2].alarm, 1);
+    EXPECT_EQ(std::memcmp(again[0].region, settings[0].region, sizeof settings[0].region), 0)
+        << "the other channel unchanged";
+
+    std::vector<ZSDK_VideoMotionSettings> shorter{again[0]};
+    EXPECT_FALSE(ZSDK_setVideoMotionSettings(nvr, &shorter, &result)) << "one record per channel";
+    site->device("nvr").faults().setOperation("motion.get", {0, 999, 1});
+    EXPECT_FALSE(ZSDK_getVideoMotionSettings(nvr, &again, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_MOTION);
+    EXPECT_EQ(result.vendorCode, 999);
+    site->device("nvr").faults().clear();
+    ZSDK_logout(nvr, nullptr);
+}
+
 } // namespace

@@ -387,3 +387,59 @@ bool ZlnetsdkInterface::setRecordSettings(const ZSDK_RecordSettingsMap* settings
     copyOut(ZSDK_Result{}, result);
     return true;
 }
+
+std::unique_ptr<ZLNET_AlarmConfig> ZlnetsdkInterface::readAlarmConfig(ZSDK_Result* result)
+{
+    uint8_t state[ZLNET_ALARM_STATE_SIZE] = {};
+    int32_t returned = 0;
+    if (ZLNET_QueryDevState(session_.login(), ZLNET_STATE_ALARM, state, sizeof state, &returned,
+                            waitMs("general")) == 0) {
+        zsdk::fail(result, ZSDK_ERR_MOTION, lastError());
+        return nullptr;
+    }
+    auto config = std::make_unique<ZLNET_AlarmConfig>();
+    std::memset(config.get(), 0, sizeof *config);
+    if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_ALARM, -1, config.get(), sizeof *config, &returned,
+                           waitMs("general")) == 0) {
+        zsdk::fail(result, ZSDK_ERR_MOTION, lastError());
+        return nullptr;
+    }
+    return config;
+}
+
+bool ZlnetsdkInterface::getVideoMotionSettings(std::vector<ZSDK_VideoMotionSettings>* settings,
+                                               ZSDK_Result* result)
+{
+    if (!settings)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    settings->clear();
+    const std::unique_ptr<ZLNET_AlarmConfig> config = readAlarmConfig(result);
+    if (!config)
+        return false;
+    const int32_t channels = std::min(cachedDeviceInfo_.totalChannels, ZLNET_MOTION_BLOCKS);
+    for (int32_t channel = 0; channel < channels; ++channel)
+        settings->push_back(
+            records::motionSettingsFromBlock(config->motion[channel], cachedDeviceInfo_.totalChannels));
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::setVideoMotionSettings(const std::vector<ZSDK_VideoMotionSettings>* settings,
+                                               ZSDK_Result* result)
+{
+    const int32_t channels = std::min(cachedDeviceInfo_.totalChannels, ZLNET_MOTION_BLOCKS);
+    // One record per channel, or nothing is written.
+    if (!settings || static_cast<int32_t>(settings->size()) < channels)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const std::unique_ptr<ZLNET_AlarmConfig> config = readAlarmConfig(result);
+    if (!config)
+        return false;
+    for (int32_t channel = 0; channel < channels; ++channel)
+        records::motionSettingsToBlock((*settings)[channel], cachedDeviceInfo_.totalChannels,
+                                       config->motion[channel]);
+    if (ZLNET_SetDevConfig(session_.login(), ZLNET_CONFIG_ALARM, -1, config.get(), sizeof *config,
+                           waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_MOTION, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}

@@ -33,6 +33,10 @@ public:
     bool formatStorage(const ZSDK_StorageList* storage, uint16_t position, ZSDK_Result* result) override;
     bool getRecordSettings(ZSDK_RecordSettingsMap* settings, ZSDK_Result* result) override;
     bool setRecordSettings(const ZSDK_RecordSettingsMap* settings, ZSDK_Result* result) override;
+    bool getVideoMotionSettings(std::vector<ZSDK_VideoMotionSettings>* settings,
+                                ZSDK_Result* result) override;
+    bool setVideoMotionSettings(const std::vector<ZSDK_VideoMotionSettings>* settings,
+                                ZSDK_Result* result) override;
 
     bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;
     bool doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result) override;
@@ -49,6 +53,8 @@ private:
     uintptr_t sessionKey() const;
     // The device's own answer for a feature the family asks the device about.
     bool deviceOffers(int32_t feature);
+    // The alarm state query and the alarm configuration read that motion settings start with.
+    std::unique_ptr<ZLNET_AlarmConfig> readAlarmConfig(ZSDK_Result* result);
 
     const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;

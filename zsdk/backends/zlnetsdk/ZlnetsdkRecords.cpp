@@ -151,4 +151,96 @@ void recordSettingsToConfig(const ZSDK_RecordSettings& settings, ZLNET_RecordCon
     }
 }
 
+namespace {
+
+constexpr int kGridSide = 32;
+constexpr uint32_t kPtzAvailable = 4;
+constexpr uint32_t kPtzOn = 4;
+constexpr uint32_t kEmailOn = 8;
+constexpr int32_t kMaxPtzLinks = 48; // the block's room
+
+int gridSide(uint16_t value)
+{
+    return value == 0 ? kGridSide : std::min<int>(value, kGridSide);
+}
+
+template <typename Cell> void forEachCell(const ZLNET_MotionBlock& block, Cell&& cell)
+{
+    const int rows = gridSide(block.rows);
+    const int columns = gridSide(block.columns);
+    int bit = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = columns - 1; c >= 0; --c, ++bit)
+            cell(r, c, bit);
+    }
+}
+
+} // namespace
+
+ZSDK_VideoMotionSettings motionSettingsFromBlock(const ZLNET_MotionBlock& block, int32_t channels)
+{
+    ZSDK_VideoMotionSettings settings;
+    settings.motionDetection = block.enable != 0 ? 1 : 0;
+    settings.sensitivity = 6 - block.level;
+    settings.regionEnabled = 1;
+    settings.alarmSchedule = 1;
+    settings.regionRows = gridSide(block.rows);
+    settings.regionColumns = gridSide(block.columns);
+    forEachCell(block, [&](int r, int c, int bit) {
+        if (block.grid[r][c])
+            settings.region[bit / 32] |= 1u << (bit % 32);
+    });
+    for (int day = 0; day < 7; ++day) {
+        const ZLNET_TimePeriod& in = block.schedule[day][0];
+        ZSDK_SchedulePeriod period;
+        period.begin.hour = static_cast<uint8_t>(in.beginHour);
+        period.begin.minute = static_cast<uint8_t>(in.beginMinute);
+        period.end.hour = static_cast<uint8_t>(in.endHour);
+        period.end.minute = static_cast<uint8_t>(in.endMinute);
+        period.alarm = in.flags != 0 ? 1 : 0; // the period's enabled flag
+        settings.schedule.push_back(period);
+    }
+    settings.ptzSettings = static_cast<uint8_t>(block.actionMask & kPtzAvailable);
+    settings.deviceByte = static_cast<uint8_t>(block.actionFlags & kPtzOn);
+    settings.sendEmail = static_cast<int32_t>(block.actionFlags & kEmailOn);
+    for (int32_t n = 0; n < std::min(channels, kMaxPtzLinks); ++n)
+        settings.ptzActions.push_back({block.ptzLinks[n][0], block.ptzLinks[n][1]});
+    for (int32_t n = 0; n < std::min<int32_t>(channels, ZSDK_MOTION_RECORD_CHANNELS); ++n)
+        settings.recordChannels[n] = block.recordChannels[n];
+    return settings;
+}
+
+void motionSettingsToBlock(const ZSDK_VideoMotionSettings& settings, int32_t channels,
+                           ZLNET_MotionBlock& block)
+{
+    block.enable = settings.motionDetection ? 1 : 0;
+    block.level = static_cast<uint16_t>(std::clamp(6 - settings.sensitivity, 0, 6));
+    forEachCell(block, [&](int r, int c, int bit) {
+        block.grid[r][c] = (settings.region[bit / 32] >> (bit % 32)) & 1u;
+    });
+    if (settings.ptzSettings && !settings.ptzActions.empty()) {
+        block.actionFlags =
+            settings.deviceByte ? (block.actionFlags | kPtzOn) : (block.actionFlags & ~kPtzOn);
+        const int32_t links =
+            std::min({channels, kMaxPtzLinks, static_cast<int32_t>(settings.ptzActions.size())});
+        for (int32_t n = 0; n < links; ++n) {
+            block.ptzLinks[n][0] = settings.ptzActions[n].type;
+            block.ptzLinks[n][1] = settings.ptzActions[n].number;
+        }
+    }
+    for (int32_t n = 0; n < std::min<int32_t>(channels, ZSDK_MOTION_RECORD_CHANNELS); ++n)
+        block.recordChannels[n] = settings.recordChannels[n];
+    block.actionFlags = settings.sendEmail ? (block.actionFlags | kEmailOn) : (block.actionFlags & ~kEmailOn);
+    const std::size_t days = std::min<std::size_t>(settings.schedule.size(), 7);
+    for (std::size_t day = 0; day < days; ++day) {
+        const ZSDK_SchedulePeriod& in = settings.schedule[day];
+        ZLNET_TimePeriod& out = block.schedule[day][0];
+        out.flags = in.alarm ? 1 : 0;
+        out.beginHour = in.begin.hour;
+        out.beginMinute = in.begin.minute;
+        out.endHour = in.end.hour;
+        out.endMinute = in.end.minute;
+    }
+}
+
 } // namespace zsdk::backends::zlnetsdk

@@ -47,4 +47,14 @@ ZSDK_INTERNAL ZSDK_RecordSettings recordSettingsFromConfig(const ZLNET_RecordCon
 // flags word's kind bits are replaced, its other bits kept.
 ZSDK_INTERNAL void recordSettingsToConfig(const ZSDK_RecordSettings& settings, ZLNET_RecordConfig& record);
 
+// Motion settings of a channel's block: region sides 0 read as 32, cells packed row by row, within
+// a row from the last column to the first, one bit each from the lowest; the first period of each
+// day; PTZ links and record channels of `channels` channels.
+ZSDK_INTERNAL ZSDK_VideoMotionSettings motionSettingsFromBlock(const ZLNET_MotionBlock& block,
+                                                               int32_t channels);
+// Writes settings into a channel's block. The cells go back over the same sides and in the same order
+// as they were read, so a grid read and written back is unchanged bit for bit.
+ZSDK_INTERNAL void motionSettingsToBlock(const ZSDK_VideoMotionSettings& settings, int32_t channels,
+                                         ZLNET_MotionBlock& block);
+
 } // namespace zsdk::backends::zlnetsdk

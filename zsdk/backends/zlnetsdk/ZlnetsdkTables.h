@@ -72,7 +72,7 @@ constexpr std::array<FeatureRow, 10> kFeatures{{
     {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, true},
     {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
     {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice, true},
-    {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, false},
+    {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, true},
 }};
 
 // Sample rates of the audio record's rate index 0 to 6.
