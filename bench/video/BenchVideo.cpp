@@ -3,12 +3,20 @@
 // cost of `ffmpeg -threads 1` decoding the same stream in the same run.
 //
 //   bench-video --streams N --seconds S --item gl|painted [--stream main|sub] [--site FILE]
+//               [--grid] [--soak S]
+//
+// --grid drives the program's own QML grid (VideoSplitter) instead of a grid of bare items; --soak S
+// measures for S seconds and adds the resident memory at its start and end. The last line also holds
+// the cost of N `ffmpeg -re -threads 1` processes decoding the stream at its own pace, the longest stall
+// of the GUI thread (a 5 ms heartbeat timer) and the scene-graph frames rendered per second.
 //
 // Without --site the site is generated: protocol-1 recorders of up to 16 channels, 1920x1080 H.264
 // main streams and 640x360 sub streams at 25 pictures per second. Either way the site runs inside
 // this process, its devices moved to random 127.x.y.z addresses.
 
 #include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
+#include "VideoQmlTypes.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "PictureGeometry.h"
 #include "VideoStreamView.h"
@@ -20,6 +28,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -141,6 +152,8 @@ public:
         m_ffmpeg.start("ffmpeg", {"-v", "error", "-threads", "1", "-i", m_path, "-f", "null", "-"});
     }
 
+    const QString& path() const { return m_path; }
+
     // CPU seconds per frame; 0 when ffmpeg failed.
     double finish()
     {
@@ -162,6 +175,85 @@ private:
     size_t m_frames = 0;
     double m_before = 0;
     QProcess m_ffmpeg;
+};
+
+// N `ffmpeg -re -threads 1` processes decoding the same stream at its own pace for the measured time:
+// what decoding many streams costs per picture when each is decoded as it arrives (caches go cold
+// between pictures), the fair reference for the camera path. Each reports its own CPU time
+// (-benchmark) and its picture count (-progress).
+class PacedReference
+{
+public:
+    void start(const QString& path, int processes, int seconds)
+    {
+        for (int i = 0; i < processes; ++i) {
+            auto process = std::make_unique<QProcess>();
+            // -benchmark reports at the info level.
+            process->start("ffmpeg", {"-hide_banner", "-loglevel", "info", "-nostats", "-benchmark", "-re",
+                                      "-threads", "1", "-stream_loop", "-1",
+                                      "-i", path, "-t", QString::number(seconds), "-f", "null", "-", "-progress",
+                                      "pipe:1"});
+            m_processes.push_back(std::move(process));
+        }
+    }
+
+    // CPU milliseconds per picture over all processes; 0 when any failed.
+    double finish()
+    {
+        double cpu = 0;
+        uint64_t frames = 0;
+        bool failed = false;
+        for (auto& process : m_processes) {
+            process->waitForFinished(600000);
+            const QString out = QString::fromUtf8(process->readAllStandardOutput());
+            const QString err = QString::fromUtf8(process->readAllStandardError());
+            const auto frameMatches = QRegularExpression("frame=(\\d+)").globalMatch(out);
+            uint64_t last = 0;
+            for (auto it = frameMatches; it.hasNext();)
+                last = it.next().captured(1).toULongLong();
+            const auto bench = QRegularExpression("utime=([0-9.]+)s stime=([0-9.]+)s").match(err);
+            if (process->exitCode() != 0 || !bench.hasMatch() || last == 0) {
+                std::fprintf(stderr, "paced ffmpeg failed: %s\n", qPrintable(err.right(400)));
+                failed = true;
+                continue;
+            }
+            cpu += bench.captured(1).toDouble() + bench.captured(2).toDouble();
+            frames += last;
+        }
+        return failed || !frames ? 0 : cpu * 1000 / double(frames);
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// The longest gap between the turns of a 5 ms timer on the GUI thread, minus its period.
+class StallMeter : public QObject
+{
+public:
+    void start()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 gap = m_clock.restart();
+            if (m_recording)
+                m_max = std::max(m_max, gap - 5);
+        });
+        m_clock.start();
+        m_timer.start(5);
+    }
+    void record(bool on)
+    {
+        m_clock.restart();
+        m_recording = on;
+    }
+    qint64 maxMs() const { return m_max; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    bool m_recording = false;
+    qint64 m_max = 0;
 };
 
 // The generated site: `streams` channels on recorders of up to 16 channels each.
@@ -258,11 +350,18 @@ int main(int argc, char** argv)
     parser.addOption({"item", "gl or painted.", "KIND", "gl"});
     parser.addOption({"stream", "main or sub (default: main up to 16 streams, sub above).", "KIND"});
     parser.addOption({"site", "Site file (default: a generated site with N channels).", "FILE"});
+    parser.addOption({"grid", "Drive the program's QML grid instead of bare items."});
+    parser.addOption({"soak", "Measure for S seconds and report the memory at its start and end.", "S"});
     parser.process(app);
     const int streams = std::max(1, parser.value("streams").toInt());
-    const int seconds = std::max(1, parser.value("seconds").toInt());
+    const bool soak = parser.isSet("soak");
+    const int seconds = std::max(1, soak ? parser.value("soak").toInt() : parser.value("seconds").toInt());
+    const bool useGrid = parser.isSet("grid");
+    // The QML grid chooses the stream itself: sub streams in a grid, the main stream for one camera.
+    const bool mainStream = useGrid ? streams == 1
+                                    : (parser.isSet("stream") ? parser.value("stream") != "sub" : streams <= 16);
     const bool gl = parser.value("item") != "painted";
-    const bool mainStream = parser.isSet("stream") ? parser.value("stream") != "sub" : streams <= 16;
+
 
     std::fprintf(stderr, "starting the site (first use encodes its media)...\n");
     zsim::SiteOptions options;
@@ -288,15 +387,18 @@ int main(int argc, char** argv)
     const zsim::StreamProfile profile = mainStream ? firstChannel.main : firstChannel.sub;
     ZSDK_init(nullptr);
 
-    // A grid of items filling a 1920x1080 window.
+    // A grid of items filling a 1920x1080 window: bare items, or the program's QML grid.
     QQuickWindow window;
     window.resize(1920, 1080);
     window.show();
+    std::atomic<uint64_t> renders{0};
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&renders] { ++renders; },
+                     Qt::DirectConnection);
     const int columns = int(std::ceil(std::sqrt(double(streams))));
     const int rows = (streams + columns - 1) / columns;
     const qreal cellW = 1920.0 / columns;
     const qreal cellH = 1080.0 / rows;
-    FFmpegCameraManager manager;
+    FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getMainManager();
     QList<ConnectionInfo> sources;
     for (const Source& entry : picked) {
         ConnectionInfo source;
@@ -319,17 +421,36 @@ int main(int argc, char** argv)
     const double rssBefore = rssMegabytes();
     manager.createCameras(sources, {}, true);
     std::vector<QQuickItem*> items;
-    for (int i = 0; i < streams; ++i) {
-        QQuickItem* item = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
-                              : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
-        item->setPosition(QPointF((i % columns) * cellW, (i / columns) * cellH));
-        item->setSize(QSizeF(cellW, cellH));
-        if (gl)
-            manager.setVideoOutput(i, static_cast<OpenGLVideoStreamView*>(item));
-        else
-            manager.setVideoOutput2(i, static_cast<VideoStreamView*>(item));
-        items.push_back(item);
-        manager.playLive(i, mainStream);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> grid;
+    if (useGrid) {
+        registerVideoQmlTypes(&engine);
+        QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
+        grid.reset(component.createWithInitialProperties({{"manager", QVariant::fromValue<QObject*>(&manager)},
+                                                          {"channels", columns},
+                                                          {"startIndex", 0},
+                                                          {"videoType", gl ? 0 : 1},
+                                                          {"width", 1920},
+                                                          {"height", 1080}}));
+        if (!grid) {
+            std::fprintf(stderr, "grid: %s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        auto* gridItem = qobject_cast<QQuickItem*>(grid.get());
+        gridItem->setParentItem(window.contentItem());
+    } else {
+        for (int i = 0; i < streams; ++i) {
+            QQuickItem* item = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
+                                  : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
+            item->setPosition(QPointF((i % columns) * cellW, (i / columns) * cellH));
+            item->setSize(QSizeF(cellW, cellH));
+            if (gl)
+                manager.setVideoOutput(i, static_cast<OpenGLVideoStreamView*>(item));
+            else
+                manager.setVideoOutput2(i, static_cast<VideoStreamView*>(item));
+            items.push_back(item);
+            manager.playLive(i, mainStream);
+        }
     }
     PictureShownProbe::setObserver(&onPictureShown);
 
@@ -354,15 +475,28 @@ int main(int argc, char** argv)
                                   (mainStream ? " MAIN" : " SUB");
         reference.prepare(*media.video(profile, label), profile.codec == "hevc");
     }
+    StallMeter stalls;
+    stalls.start();
+    PacedReference paced;
     const auto [decoded0, dropped0] = totals();
     const uint64_t sent0 = framesSent();
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     const double decodeCpu0 = threadCpuSeconds("zvideo-decode");
     const double rssWarm = rssMegabytes();
-    g_recording = true;
+    const uint64_t renders0 = renders;
+    // The reference processes start first: starting a process from a large one blocks its thread.
     reference.start();
-    runFor(seconds * 1000);
+    paced.start(reference.path(), streams, seconds);
+    g_recording = true;
+    stalls.record(true);
+    for (int elapsed = 0; elapsed < seconds; elapsed += 10) {
+        runFor(std::min(10, seconds - elapsed) * 1000);
+        if (soak)
+            std::fprintf(stderr, "t=%ds rss_mb=%.1f\n", std::min(elapsed + 10, seconds), rssMegabytes());
+    }
+    stalls.record(false);
     g_recording = false;
+    const uint64_t rendered = renders - renders0;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const double decodeCpu = threadCpuSeconds("zvideo-decode") - decodeCpu0;
     const auto [decoded1, dropped1] = totals();
@@ -374,12 +508,16 @@ int main(int argc, char** argv)
 
     for (int i = 0; i < streams; ++i)
         manager.stopLive(i);
+    if (grid)
+        QMetaObject::invokeMethod(grid.get(), "clearAllVideoOutputs");
     manager.clean();
+    grid.reset();
     ZSDK_cleanup(nullptr);
 
     std::vector<int64_t> delays(g_delays.begin(),
                                 g_delays.begin() + std::min(g_delayCount.load(), kMaxSamples));
     const double referenceCpu = reference.finish();
+    const double pacedCpuMs = paced.finish();
     site->stop();
     // The decode path: the decoding threads (decode, conversion, hand-over to the item).
     const double cpuPerFrame = decoded ? decodeCpu / double(decoded) : 0;
@@ -392,9 +530,14 @@ int main(int argc, char** argv)
                 rssEnd);
     std::printf(
         "streams=%d sent=%llu decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "
-        "ref_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f\n",
+        "ref_cpu_ms_per_frame=%.3f ref_paced_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f "
+        "gui_stall_max_ms=%lld renders_per_s=%.1f",
         streams, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(decoded),
         static_cast<unsigned long long>(dropped), percentile(delays, 0.50), percentile(delays, 0.99),
-        cpuPerFrame * 1000, referenceCpu * 1000, rssPerStream);
+        cpuPerFrame * 1000, referenceCpu * 1000, pacedCpuMs, rssPerStream, static_cast<long long>(stalls.maxMs()),
+        double(rendered) / seconds);
+    if (soak)
+        std::printf(" soak_s=%d rss_mb_start=%.1f rss_mb_end=%.1f", seconds, rssWarm, rssEnd);
+    std::printf(" grid=%s\n", useGrid ? "qml" : "items");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 #include "CommandLine.h"
+#include "DeviceController.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "QrCodeMatrix.h"
 #include "VideoNotifier.h"
@@ -73,6 +74,21 @@ MainController::MainController()
 
 MainController::~MainController() = default;
 
+void MainController::startDeviceController()
+{
+    m_deviceController = std::make_unique<DeviceController>();
+    m_deviceController->setChannelLimit([this] { return m_config.videoPageChannelLimit(); });
+    connect(m_deviceController.get(), &DeviceController::showMessage, this,
+            [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
+    connect(m_deviceController.get(), &DeviceController::showDialog, this,
+            [this](const QUrl& source) { emit showDialog(source, Dialog::Context()); });
+    // The tree's connections go to the video windows; the updated device goes back to the tree.
+    m_deviceTreeManager.setItemConnector(m_deviceController.get());
+    connect(m_deviceController.get(), &DeviceController::connectedDeviceUpdated, &m_deviceTreeManager,
+            &DeviceTree::Manager::updateConnectedDevice);
+    m_deviceController->startWorker();
+}
+
 void MainController::parseCommandLine(int argc, char** argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -113,6 +129,7 @@ void MainController::init()
         m_config.setLanguage(m_commandLineLanguage);
 
     installTranslator();
+    startDeviceController();
     populateAppLanguageModel();
 }
 
@@ -122,6 +139,12 @@ void MainController::shutdown()
         m_config.setLanguage(m_storedLanguage);
     m_deviceTreeManager.saveRoot();
     m_configSaver.saveNow();
+    if (m_deviceController) {
+        m_deviceTreeManager.setItemConnector(nullptr);
+        m_deviceController->stopAll();
+        m_deviceController.reset();
+    }
+    FFmpegCameraManagerWindowsList::instance().cleanAll();
     // Device calls of the trees still running end before the layer goes.
     m_deviceTreeManager.waitForWork(10000);
     ZSDK_cleanup(nullptr);
@@ -255,6 +278,8 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<QVector<ZSDK_STD_Person>>("QVector<ZSDK_STD_Person>");
     qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
+    if (m_deviceController)
+        m_deviceController->registerQml();
 
     if (!m_engine)
         return;
@@ -269,6 +294,10 @@ void MainController::registerQmlTypes()
     QQmlContext* context = m_engine->rootContext();
     for (const auto& [name, object] : contextObjects)
         context->setContextProperty(QString::fromLatin1(name), object);
+    if (m_deviceController) {
+        context->setContextProperty(QStringLiteral("deviceController"), m_deviceController.get());
+        context->setContextProperty(QStringLiteral("ptzController"), m_deviceController->ptzController());
+    }
 }
 
 void MainController::armTestExit(QObject* rootWindow)

@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <functional>
+#include <memory>
 
 class QQmlEngine;
+class DeviceController;
 
 // The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
 // command line, the log, the data folder, and the QML face of the application (the popup
@@ -60,6 +62,8 @@ public:
     ConfigSaver* configSaver() { return &m_configSaver; }
     AppLanguageModel* appLanguageModel() { return &m_appLanguageModel; }
     VideoPopupRouter* videoPopups() { return &m_videoPopups; }
+    // Connects tree items to video windows; made by init, stopped by shutdown.
+    DeviceController* deviceController() { return m_deviceController.get(); }
     const QTemporaryDir* temporaryDir() const { return &m_temporaryDir; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
@@ -99,6 +103,7 @@ signals:
 private:
     MainController();
     ~MainController() override;
+    void startDeviceController();
 
     bool m_appIsUpgradable = false;
     QQmlEngine* m_engine = nullptr;
@@ -118,4 +123,5 @@ private:
     VideoPopupRouter m_videoPopups;
     DeviceTree::Manager m_deviceTreeManager{&m_config};
     ConfigSaver m_configSaver;
+    std::unique_ptr<DeviceController> m_deviceController;
 };

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <chrono>
+#include <pthread.h>
 
 AudioThread::AudioThread(AudioSinkFactory sinkFactory)
     : m_sinkFactory(std::move(sinkFactory)), m_pcm(size_t(kChunkSamples))
@@ -16,17 +18,23 @@ AudioThread::~AudioThread()
 
 void AudioThread::startThread()
 {
+    if (m_thread.joinable())
+        return;
     m_openFailed = false;
     m_running = true;
     m_queue.start();
-    start();
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "zvideo-audio");
+        run();
+    });
 }
 
 void AudioThread::stopThread()
 {
     m_running = false;
     m_queue.abort();
-    wait();
+    if (m_thread.joinable())
+        m_thread.join();
     m_queue.flush();
 }
 
@@ -98,7 +106,7 @@ bool AudioThread::writeAll(AudioSink& sink, const char* data, qint64 size)
             return false;
         }
         sink.pump();
-        msleep(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }

@@ -3,12 +3,12 @@
 #include "AudioSink.h"
 #include "PacketQueue.h"
 
-#include <QThread>
+#include <thread>
 #include <atomic>
 #include <vector>
 
 // Plays the G.711 A-law audio packets of one camera: 8 header bytes, then 8000 samples per second.
-class AudioThread : public QThread
+class AudioThread
 {
 public:
     // Packets after the header that a single conversion handles; longer packets go in several chunks.
@@ -19,7 +19,9 @@ public:
     static constexpr size_t kQueueCapacity = 50;
 
     explicit AudioThread(AudioSinkFactory sinkFactory = makeDefaultAudioSink);
-    ~AudioThread() override;
+    ~AudioThread();
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
 
     void startThread();
     // Returns promptly even when the sink has stopped taking data.
@@ -29,13 +31,13 @@ public:
     bool outputFailed() const { return m_openFailed.load(); }
     uint64_t samplesWritten() const { return m_samplesWritten.load(); }
 
-protected:
-    void run() override;
-
 private:
+    void run();
+
     void play(AudioSink& sink, const AVPacket& packet);
     bool writeAll(AudioSink& sink, const char* data, qint64 size);
 
+    std::thread m_thread; // a plain thread: its end and join are visible to the thread checker
     const AudioSinkFactory m_sinkFactory;
     PacketQueue m_queue{kQueueCapacity, PacketQueue::Overflow::DropOldest};
     std::atomic<bool> m_running{false};

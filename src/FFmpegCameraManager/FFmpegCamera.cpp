@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QTime>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -20,8 +21,11 @@ struct ExportContext
     int windowId = 0;
     int lastStage = -1;
     int lastPercent = -1;
+    uint64_t id = 0; // never reused: a stale key names no later export at the same address
 };
 
+// The exports of the whole program: one at a time, since the wait popup that shows its progress is
+// modal and the layer's exports share their device sessions.
 class ExportRegistry
 {
 public:
@@ -31,27 +35,43 @@ public:
         return registry;
     }
 
-    ZSDK_Result* add(int windowId)
+    // The new export's key and id; a null key while another export runs.
+    ZSDK_Result* add(int windowId, uint64_t* id)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_contexts.empty())
+            return nullptr;
         auto context = std::make_unique<ExportContext>();
         context->windowId = windowId;
+        context->id = *id = ++m_lastId;
         ZSDK_Result* key = &context->result;
-        QMutexLocker lock(&m_mutex);
         m_contexts.emplace(key, std::move(context));
         return key;
     }
 
-    void remove(const ZSDK_Result* key)
+    // Forgets an export that will report nothing more; answers whether it was still known.
+    bool remove(const ZSDK_Result* key, uint64_t id)
     {
-        QMutexLocker lock(&m_mutex);
-        m_contexts.erase(key);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_contexts.find(key);
+        if (it == m_contexts.end() || it->second->id != id)
+            return false;
+        m_contexts.erase(it);
+        return true;
+    }
+
+    bool running() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_contexts.empty();
     }
 
     void report(ZSDK_ArchiveExportStage stage, uint8_t percent, const ZSDK_Result* key);
 
 private:
-    QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<const ZSDK_Result*, std::unique_ptr<ExportContext>> m_contexts;
+    uint64_t m_lastId = 0;
 };
 
 QString stageText(ZSDK_ArchiveExportStage stage)
@@ -69,7 +89,7 @@ QString stageText(ZSDK_ArchiveExportStage stage)
 
 void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, const ZSDK_Result* key)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const auto it = m_contexts.find(key);
     if (it == m_contexts.end()) {
         qDebug() << "archive progress of an unknown export";
@@ -94,6 +114,7 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
                                 : qtTrId("gui.elements.playback.download_stages.finished");
     const int windowId = context.windowId;
     m_contexts.erase(it);
+    lock.unlock();
     emit notifier.resumeArchivePlayback(windowId);
     emit notifier.closeWait(windowId);
     emit notifier.showMessage(windowId, text, VideoNotifier::ContextUndefined);
@@ -125,19 +146,19 @@ void FFmpegCamera::setWindowId(int windowId)
 
 void FFmpegCamera::setSavedPath(const QString& path)
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     m_savedPath = path;
 }
 
 void FFmpegCamera::setCurrent(bool current)
 {
-    QMutexLocker lock(&m_streamMutex);
+    std::lock_guard<std::mutex> lock(m_streamMutex);
     m_current = current;
 }
 
 void FFmpegCamera::setMinuteThreshold(int minutes, int seconds)
 {
-    QMutexLocker lock(&m_streamMutex);
+    std::lock_guard<std::mutex> lock(m_streamMutex);
     m_minuteThreshold = minutes;
     m_storedSecond = seconds;
 }
@@ -152,44 +173,43 @@ bool FFmpegCamera::getSnapshot(const QString& path, bool fullPath)
 
 void FFmpegCamera::startThread()
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     m_running = true;
     start();
 }
 
 void FFmpegCamera::stopThread()
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     m_running = false;
-    m_queueCondition.wakeOne();
+    m_queueCondition.notify_one();
 }
 
 bool FFmpegCamera::isRunning() const
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     return m_running;
 }
 
 bool FFmpegCamera::isIdle() const
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     return m_queue.empty() && !m_busy;
 }
 
 void FFmpegCamera::addCommand(const Command& command)
 {
     qDebug() << "CommandID =" << command.id << "channel =" << m_channel << "index =" << m_index;
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.push_back(command);
-    m_queueCondition.wakeOne();
+    m_queueCondition.notify_one();
 }
 
 void FFmpegCamera::run()
 {
     for (;;) {
-        QMutexLocker lock(&m_queueMutex);
-        while (m_running && m_queue.empty())
-            m_queueCondition.wait(&m_queueMutex);
+        std::unique_lock<std::mutex> lock(m_queueMutex);
+        m_queueCondition.wait(lock, [this] { return !m_running || !m_queue.empty(); });
         if (m_queue.empty())
             break; // stopped, and everything queued before the stop has run
         const Command command = m_queue.front();
@@ -197,7 +217,7 @@ void FFmpegCamera::run()
         m_busy = true;
         lock.unlock();
         runCommand(command);
-        lock.relock();
+        lock.lock();
         m_busy = false;
     }
 }
@@ -272,11 +292,13 @@ void FFmpegCamera::playStream(bool quality)
     request.streamKind = quality ? 0 : 1;
     request.packetCallback = &FFmpegCamera::streamDataCallback;
     request.userData = this;
+    m_decoder.start();
     qDebug() << "FFmpegCamera::playStream() currentChannel " << m_channel;
     qDebug() << "FFmpegCamera::playStream() userData " << static_cast<void*>(this);
     ZSDK_Result result;
     if (!m_port->liveVideoPlay(m_login, &request, &result)) {
         qDebug() << "ZSDK_liveStreamPlay() error:" << result.code << result.vendorCode;
+        m_decoder.reset();
         emit message(m_index, CameraErrors::NO_CONNECTION);
         return;
     }
@@ -347,9 +369,11 @@ void FFmpegCamera::initPlayback(const QDate& date, int minutes, bool forced)
 void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes)
 {
     ZSDK_Result result;
+    m_decoder.start();
     if (!m_port->archiveVideoPlay(m_login, &m_archive, &result)) {
         qDebug() << "ZSDK_archiveVideoPlay() error:" << result.code << result.vendorCode;
         m_archive.playHandle = 0;
+        m_decoder.reset();
         emit message(m_index, CameraErrors::NO_PLAYBACK);
         return;
     }
@@ -362,7 +386,7 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes)
 void FFmpegCamera::setPositionPlayback(int minutes, bool forced, int seconds)
 {
     {
-        QMutexLocker lock(&m_streamMutex);
+        std::lock_guard<std::mutex> lock(m_streamMutex);
         if (m_current && !forced)
             return;
     }
@@ -370,7 +394,7 @@ void FFmpegCamera::setPositionPlayback(int minutes, bool forced, int seconds)
     stopPlayback();
     bool current;
     {
-        QMutexLocker lock(&m_streamMutex);
+        std::lock_guard<std::mutex> lock(m_streamMutex);
         m_minuteThreshold = minutes;
         current = m_current;
     }
@@ -487,35 +511,61 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     request.end = dateTime(m_playbackDate, to.hour(), to.minute(), 59);
     request.recordType = 1;
     const int windowId = m_windowId;
+    VideoNotifier& notifier = VideoNotifier::instance();
     // Every export carries its own result record, so its end shows success or failure as it was.
-    request.result = ExportRegistry::instance().add(windowId);
+    uint64_t exportId = 0;
+    request.result = ExportRegistry::instance().add(windowId, &exportId);
+    if (!request.result) {
+        qDebug() << "An export is running already";
+        emit notifier.showMessage(windowId, qtTrId("gui.elements.playback.export_archive_error"),
+                                  VideoNotifier::ContextUndefined);
+        return;
+    }
     request.progressCallback = &FFmpegCamera::archiveDownloadCallback;
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         request.targetFolder = m_savedPath.toStdString();
     }
     ZSDK_Result result;
-    VideoNotifier& notifier = VideoNotifier::instance();
     if (!m_port->archiveVideoStartExport(m_login, &request, &result)) {
         qDebug() << "ZSDK_archiveVideoStartExport() error:" << result.code << result.vendorCode;
-        ExportRegistry::instance().remove(request.result);
+        ExportRegistry::instance().remove(request.result, exportId);
         emit notifier.showMessage(windowId, qtTrId("gui.elements.playback.export_archive_error"),
                                   VideoNotifier::ContextUndefined);
-        m_exportHandle = 0;
         return;
     }
     emit notifier.showWait(windowId, qtTrId("gui.elements.playback.download_stages.downloading") + " 0%",
                            VideoNotifier::ContextDownloading, "white", true);
+    std::lock_guard<std::mutex> lock(m_exportMutex);
     m_exportHandle = request.exportHandle;
+    m_exportKey = request.result;
+    m_exportId = exportId;
 }
 
 void FFmpegCamera::stopExport()
 {
-    if (m_exportHandle == 0)
+    int32_t handle;
+    const ZSDK_Result* key;
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_exportMutex);
+        handle = std::exchange(m_exportHandle, 0);
+        key = std::exchange(m_exportKey, nullptr);
+        id = std::exchange(m_exportId, 0);
+    }
+    if (handle == 0)
         return;
     ZSDK_Result result;
-    if (!m_port->archiveVideoStopExport(m_login, m_exportHandle, &result))
+    if (!m_port->archiveVideoStopExport(m_login, handle, &result))
         qDebug() << "Error while export stop";
+    // A stopped export reports nothing more: its record goes now, and the next export may start.
+    if (ExportRegistry::instance().remove(key, id))
+        emit VideoNotifier::instance().closeWait(m_windowId);
+}
+
+bool FFmpegCamera::exportRunning()
+{
+    return ExportRegistry::instance().running();
 }
 
 void FFmpegCamera::streamDataCallback(int32_t, const ZSDK_MediaPacket* packet, void* userData)
@@ -532,32 +582,15 @@ void FFmpegCamera::archiveDownloadCallback(ZSDK_ArchiveExportStage stage, uint8_
 
 void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
 {
-    QMutexLocker lock(&m_streamMutex);
-    const bool audio = packet.audio != 0;
-    if (!audio && packet.frameKind == 1) {
-        if (!m_decoder.isInitialised()) {
-            m_decoderCodec = packet.codec;
-            m_decoder.init(packet.width, packet.height, AVCodecID(packet.codec));
-        } else if (packet.codec != m_decoderCodec) {
-            m_decoder.reset(); // the next key frame opens the decoder for the new codec
-        }
-    }
-    MediaPacket copy;
-    copy.data = QByteArray::fromRawData(reinterpret_cast<const char*>(packet.data), int(packet.size));
-    copy.width = packet.width;
-    copy.height = packet.height;
-    copy.isAudio = audio;
-    copy.timestamp = int32_t(packet.playTimestamp & 0xFFFFFFFFu);
-    copy.codecId = packet.codec;
-    copy.frameKind = packet.frameKind;
-    copy.frameTime = int64_t(packet.vendorTime);
-    copy.hour = packet.dateTime.hour;
-    copy.minute = packet.dateTime.minute;
-    copy.second = packet.dateTime.second;
-    m_decoder.pushPacket(copy);
-    if (m_current && !audio && packet.vendorTime % 10 == 0) {
-        const int minute = packet.dateTime.hour * 60 + packet.dateTime.minute;
-        if (minute >= m_minuteThreshold)
-            emit minutesChanged(minute, packet.dateTime.second);
-    }
+    // The decoder takes the layer's packet as it is; its queue waits for the first key frame and
+    // its thread opens (or, at a codec change, reopens) the codec.
+    m_decoder.pushPacket(packet);
+    if (packet.audio != 0 || packet.vendorTime % 10 != 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    if (!m_current)
+        return;
+    const int minute = packet.dateTime.hour * 60 + packet.dateTime.minute;
+    if (minute >= m_minuteThreshold)
+        emit minutesChanged(minute, packet.dateTime.second);
 }

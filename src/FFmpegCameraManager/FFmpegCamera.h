@@ -5,12 +5,12 @@
 #include "ZentravoH264Decoder.h"
 
 #include <QDate>
-#include <QMutex>
 #include <QThread>
 #include <QVariantList>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 class IVideoStreamView;
 
@@ -42,7 +42,6 @@ public:
     void setContrast(int percent) { m_decoder.setContrast(percent); }
     int getBrightness() const { return m_decoder.getBrightness(); }
     int getContrast() const { return m_decoder.getContrast(); }
-    QMutex* getMutex() { return m_decoder.getMutex(); }
     bool getSnapshot(const QString& path, bool fullPath);
 
     void startThread();
@@ -54,8 +53,10 @@ public:
     // Live start and stop; previews call them directly from their own threads.
     void playStream(bool quality);
     void stopStream();
-    // Stops the last export started (GUI thread).
+    // Stops the last export started (GUI thread); a stopped export ends its wait popup.
     void stopExport();
+    // An export runs somewhere in the program (only one may).
+    static bool exportRunning();
 
     const ZentravoH264Decoder& decoder() const { return m_decoder; }
 
@@ -97,14 +98,13 @@ private:
 
     const std::shared_ptr<DevicePort> m_port;
 
-    QMutex m_streamMutex; // the packet path, current flag, minute threshold and stored second
+    std::mutex m_streamMutex; // current flag, minute threshold and stored second
     bool m_current = false;
     int m_minuteThreshold = 0;
     int m_storedSecond = 0;
-    int m_decoderCodec = 0;
 
-    mutable QMutex m_queueMutex;
-    QWaitCondition m_queueCondition;
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueCondition;
     std::deque<Command> m_queue;
     bool m_running = false;
     bool m_busy = false; // a command is running
@@ -113,7 +113,10 @@ private:
     ZentravoH264Decoder m_decoder;
     int32_t m_liveHandle = 0;
     ZSDK_ArchivePlayInfo m_archive;
-    std::atomic<int32_t> m_exportHandle{0};
+    std::mutex m_exportMutex; // the export this camera started last
+    int32_t m_exportHandle = 0;
+    const ZSDK_Result* m_exportKey = nullptr;
+    uint64_t m_exportId = 0;
     int m_channel = 0;
     int m_index = 0;
     std::atomic<int> m_windowId{0};

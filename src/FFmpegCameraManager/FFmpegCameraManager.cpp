@@ -14,6 +14,8 @@ FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
                                          ZentravoH264Decoder::AudioOutput audio, QObject* parent)
     : QObject(parent), m_port(std::move(port)), m_audio(std::move(audio))
 {
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
     qDebug() << "FFmpegCameraManager::FFmpegCameraManager(QObject *parent)";
     connect(this, &FFmpegCameraManager::currentChannelChanged, this,
             &FFmpegCameraManager::onCurrentChannelChanged);
@@ -21,8 +23,9 @@ FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
 
 FFmpegCameraManager::~FFmpegCameraManager()
 {
+    waitForWorker();
     // Whoever owns the manager cleans it first; cameras left over still stop before they go.
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (auto& camera : m_cameras)
         camera->setVideoOutput(nullptr);
     auto cameras = std::move(m_cameras);
@@ -35,8 +38,17 @@ void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const 
                                     bool flag)
 {
     clean();
-    auto* thread = new InitThread(this, sources, knownLogins, flag);
-    thread->start();
+    m_worker.start([this, sources, knownLogins, flag] {
+        createCameras(sources, knownLogins, flag);
+        // Queued: delivered on the manager's thread, and dropped if the manager is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this] { emit initFinished(); }, Qt::QueuedConnection);
+    });
+}
+
+void FFmpegCameraManager::waitForWorker()
+{
+    m_worker.waitForDone();
 }
 
 ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source)
@@ -92,7 +104,7 @@ void FFmpegCameraManager::createCameras(const QList<ConnectionInfo>& sources, co
     clean();
     int generation;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         generation = m_generation;
     }
     LoginMap logins;
@@ -105,7 +117,7 @@ void FFmpegCameraManager::createCameras(const QList<ConnectionInfo>& sources, co
     std::vector<std::unique_ptr<FFmpegCamera>> cameras;
     for (int i = 0; i < sources.size(); ++i)
         cameras.push_back(makeCamera(logins.value(sources[i]), sources[i], i));
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (generation != m_generation) {
         // The window was cleaned while these logins ran: nobody wants these cameras any more.
         lock.unlock();
@@ -139,19 +151,26 @@ void FFmpegCameraManager::clean()
 {
     m_currentChannel = -1;
     emit currentChannelChanged(-1);
-    QMutexLocker lock(&m_mutex);
-    ++m_generation;
-    for (auto& camera : m_cameras)
-        camera->setCurrent(false);
-    logoutAll(m_logins);
-    m_logins.clear();
-    for (auto& camera : m_cameras) {
+    LoginMap logins;
+    std::vector<std::unique_ptr<FFmpegCamera>> cameras;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_generation;
+        for (auto& camera : m_cameras)
+            camera->setCurrent(false);
+        logins = std::move(m_logins);
+        m_logins.clear();
+        m_connections.clear();
+        cameras = std::move(m_cameras);
+        m_cameras.clear();
+    }
+    // Device calls and joins wait for the layer: never while the manager's lists are locked, so
+    // readers of the manager are not held up behind a slow device.
+    logoutAll(logins);
+    for (auto& camera : cameras) {
         camera->setVideoOutput(nullptr);
         camera->stopThread();
     }
-    auto cameras = std::move(m_cameras);
-    m_cameras.clear();
-    lock.unlock();
     for (auto& camera : cameras)
         retire(std::move(camera));
     qDebug() << "CLEANED!";
@@ -171,36 +190,64 @@ void FFmpegCameraManager::qmlInit(const QVariantList& viewChannels)
                             source ? source->connectionType : 0);
         }
     }
-    createCameras(sources, {}, true);
+    startInit(sources, {}, true);
 }
 
 void FFmpegCameraManager::appendCamera(const QVariant& camera)
 {
     const ConnectionInfo source = ConnectionInfo::fromViewChannel(camera).value_or(ConnectionInfo{});
+    int generation;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        generation = m_generation;
+    }
+    m_worker.start([this, source, generation] { appendOnWorker(source, generation); });
+}
+
+void FFmpegCameraManager::appendOnWorker(const ConnectionInfo& source, int generation)
+{
+    ZSDK_LoginId login = nullptr;
     bool known;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         known = m_logins.contains(source);
+        if (known)
+            login = m_logins.value(source);
     }
-    if (!known) {
-        const ZSDK_LoginId login = connectToDevice(source);
-        QMutexLocker lock(&m_mutex);
+    if (!known)
+        login = connectToDevice(source);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (generation != m_generation) {
+        lock.unlock();
+        if (!known) {
+            LoginMap orphan;
+            orphan.insert(source, login);
+            logoutAll(orphan);
+        }
+        return;
+    }
+    if (!known)
         m_logins.insert(source, login);
-    }
-    QMutexLocker lock(&m_mutex);
     const int index = int(m_cameras.size());
-    m_cameras.push_back(makeCamera(m_logins.value(source), source, index));
+    m_cameras.push_back(makeCamera(login, source, index));
+    // The connection list stays in step with the cameras: position i names camera i's source.
+    m_connections.append(source);
+    lock.unlock();
+    QMetaObject::invokeMethod(
+        this, [this, index] { emit cameraAppended(index); }, Qt::QueuedConnection);
 }
 
 void FFmpegCameraManager::removeCamera(int position)
 {
     std::unique_ptr<FFmpegCamera> camera;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (position < 0 || position >= int(m_cameras.size()))
             return;
         camera = std::move(m_cameras[size_t(position)]);
         m_cameras.erase(m_cameras.begin() + position);
+        if (position < m_connections.size())
+            m_connections.removeAt(position);
     }
     camera->setVideoOutput(nullptr);
     retire(std::move(camera));
@@ -208,7 +255,7 @@ void FFmpegCameraManager::removeCamera(int position)
 
 ZSDK_LoginId FFmpegCameraManager::getLoginID(int pos) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (pos < 0 || pos >= m_connections.size())
         return nullptr;
     return m_logins.value(m_connections[pos], nullptr);
@@ -216,7 +263,7 @@ ZSDK_LoginId FFmpegCameraManager::getLoginID(int pos) const
 
 const FFmpegCamera* FFmpegCameraManager::camera(int pos) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return cameraAt(pos);
 }
 
@@ -232,21 +279,21 @@ FFmpegCamera* FFmpegCameraManager::currentCamera() const
 
 void FFmpegCameraManager::setVideoOutput(int pos, OpenGLVideoStreamView* item)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (FFmpegCamera* camera = cameraAt(pos))
         camera->setVideoOutput(item);
 }
 
 void FFmpegCameraManager::setVideoOutput2(int pos, VideoStreamView* item)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (FFmpegCamera* camera = cameraAt(pos))
         camera->setVideoOutput(item);
 }
 
 void FFmpegCameraManager::queue(int pos, int id, QVariantList args)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (FFmpegCamera* camera = cameraAt(pos))
         camera->addCommand(Command{id, std::move(args)});
 }
@@ -268,7 +315,7 @@ void FFmpegCameraManager::pauseLive(int pos, bool pause)
 
 void FFmpegCameraManager::switchSound(int pos, bool audio)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (auto& camera : m_cameras)
         camera->switchSound(false);
     if (FFmpegCamera* camera = cameraAt(pos))
@@ -277,13 +324,13 @@ void FFmpegCameraManager::switchSound(int pos, bool audio)
 
 int FFmpegCameraManager::getChannelsCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return int(m_cameras.size());
 }
 
 int FFmpegCameraManager::getChannel(int pos) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return pos >= 0 && pos < m_connections.size() ? m_connections[pos].channel : -1;
 }
 
@@ -329,7 +376,7 @@ void FFmpegCameraManager::getPlaybackMap(int pos)
 
 bool FFmpegCameraManager::getSnapshot(int channel, const QString& path, bool fullPath)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     FFmpegCamera* camera = cameraAt(channel);
     return camera ? camera->getSnapshot(path, fullPath) : false;
 }
@@ -346,7 +393,7 @@ void FFmpegCameraManager::exportArchive(const QString& start, const QString& end
 
 void FFmpegCameraManager::stopExport()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (FFmpegCamera* camera = currentCamera())
         camera->stopExport();
 }
@@ -388,7 +435,7 @@ void FFmpegCameraManager::setPositionScreenshots(int pos, int minutes, int sec)
 
 void FFmpegCameraManager::setSavedPath(const QString& savedPath)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_savedPath = savedPath;
     for (auto& camera : m_cameras)
         camera->setSavedPath(savedPath);
@@ -396,35 +443,40 @@ void FFmpegCameraManager::setSavedPath(const QString& savedPath)
 
 void FFmpegCameraManager::setBrightness(int percent)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (FFmpegCamera* camera = currentCamera())
         camera->setBrightness(percent);
 }
 
 void FFmpegCameraManager::setContrast(int percent)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (FFmpegCamera* camera = currentCamera())
         camera->setContrast(percent);
 }
 
 int FFmpegCameraManager::getBrightness() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const FFmpegCamera* camera = currentCamera();
     return camera ? camera->getBrightness() : 50;
 }
 
 int FFmpegCameraManager::getContrast() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const FFmpegCamera* camera = currentCamera();
     return camera ? camera->getContrast() : 50;
 }
 
+bool FFmpegCameraManager::isExportRunning() const
+{
+    return FFmpegCamera::exportRunning();
+}
+
 bool FFmpegCameraManager::isDeviseDVR() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_cameras.size() != 1;
 }
 
@@ -445,7 +497,7 @@ void FFmpegCameraManager::minutesChanged(int minutes, int secs)
     m_currentMinutes = minutes;
     m_currentSeconds = secs;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (auto& camera : m_cameras)
             camera->setMinuteThreshold(minutes, secs);
     }
@@ -457,27 +509,8 @@ void FFmpegCameraManager::onCurrentChannelChanged(int)
     qDebug() << "FFmpegCameraManager::onCurrentChannelChanged";
     // The channel as it is now: an announcement queued from a worker may arrive after the worker has
     // already made camera 0 current.
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const int current = m_currentChannel;
     for (size_t i = 0; i < m_cameras.size(); ++i)
         m_cameras[i]->setCurrent(int(i) == current);
-}
-
-InitThread::InitThread(FFmpegCameraManager* manager, QList<ConnectionInfo> sources, LoginMap knownLogins,
-                       bool flag)
-    : m_manager(manager), m_sources(std::move(sources)), m_knownLogins(std::move(knownLogins)), m_flag(flag)
-{
-    qDebug() << "InitThread created";
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-    connect(this, &QThread::finished, manager, &FFmpegCameraManager::initFinished);
-}
-
-InitThread::~InitThread()
-{
-    qDebug() << "InitThread terminated";
-}
-
-void InitThread::run()
-{
-    m_manager->createCameras(m_sources, m_knownLogins, m_flag);
 }

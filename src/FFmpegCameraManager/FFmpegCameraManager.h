@@ -6,11 +6,11 @@
 
 #include <QDate>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
-#include <QThread>
+#include <QThreadPool>
 #include <QVariantList>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class OpenGLVideoStreamView;
@@ -36,7 +36,7 @@ public:
     void setWindowId(int windowId) { m_windowId = windowId; }
     int windowId() const { return m_windowId; }
 
-    // Logs in and makes the cameras on a thread of its own; initFinished follows.
+    // Logs in and makes the cameras on the manager's worker thread; initFinished follows.
     void startInit(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
     // Runs on the calling thread (a worker: logins block it, not the GUI).
     void createCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
@@ -50,8 +50,10 @@ public:
     int currentChannel() const { return m_currentChannel; }
     void setCurrentChannel(int channel);
 
+    // The cameras of these view channels, made on the worker thread; initFinished follows.
     Q_INVOKABLE void qmlInit(const QVariantList& viewChannels);
     Q_INVOKABLE void clean();
+    // Adds a camera at the end, logging in on the worker thread; cameraAppended follows.
     Q_INVOKABLE void appendCamera(const QVariant& camera);
     Q_INVOKABLE void removeCamera(int position);
     Q_INVOKABLE ZSDK_LoginId getLoginID(int pos) const;
@@ -93,6 +95,10 @@ public:
     Q_INVOKABLE void startIntercom() {}
     Q_INVOKABLE void stopIntercom() {}
     Q_INVOKABLE bool isDeviseDVR() const;
+    // An archive export runs somewhere in the program; only one may at a time.
+    Q_INVOKABLE bool isExportRunning() const;
+    // Waits until the logins queued on the worker thread have run (tests, shutdown).
+    void waitForWorker();
 
 signals:
     void message(int channel, int messageID);
@@ -102,6 +108,7 @@ signals:
     void StopExport(QString text);
     void Error(QString text);
     void initFinished();
+    void cameraAppended(int position);
     void waitCursor(bool show);
     void stopAllVideo();
 
@@ -115,14 +122,15 @@ private:
     void retire(std::unique_ptr<FFmpegCamera> camera);
     void logoutAll(const LoginMap& logins);
     void queue(int pos, int id, QVariantList args = {});
+    void appendOnWorker(const ConnectionInfo& source, int generation);
     FFmpegCamera* cameraAt(int pos) const; // under m_mutex
     FFmpegCamera* currentCamera() const;   // under m_mutex
 
     const std::shared_ptr<DevicePort> m_port;
     const ZentravoH264Decoder::AudioOutput m_audio;
-    // Guards the camera list, the connection list and the login cache: worker threads build them
-    // while QML reads them on the GUI thread.
-    mutable QMutex m_mutex;
+    // Guards the camera list, the connection list and the login cache: the worker thread builds them
+    // while QML reads them on the GUI thread. No device call is made while it is held.
+    mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<FFmpegCamera>> m_cameras;
     LoginMap m_logins;
     QList<ConnectionInfo> m_connections;
@@ -133,23 +141,6 @@ private:
     bool m_useCurrentMinutes = false;
     int m_windowId = 0;
     int m_generation = 0; // advanced by every clean, under m_mutex
-};
-
-// Logs in and makes a manager's cameras off the GUI thread.
-class InitThread : public QThread
-{
-    Q_OBJECT
-
-public:
-    InitThread(FFmpegCameraManager* manager, QList<ConnectionInfo> sources, LoginMap knownLogins, bool flag);
-    ~InitThread() override;
-
-protected:
-    void run() override;
-
-private:
-    FFmpegCameraManager* const m_manager;
-    const QList<ConnectionInfo> m_sources;
-    const LoginMap m_knownLogins;
-    const bool m_flag;
+    // Logins and camera making, one job at a time in the order asked (destroyed first: it waits).
+    QThreadPool m_worker;
 };

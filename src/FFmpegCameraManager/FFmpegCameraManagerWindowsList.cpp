@@ -2,6 +2,7 @@
 
 #include "FFmpegCameraManager.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 
 FFmpegCameraManagerWindowsList& FFmpegCameraManagerWindowsList::instance()
@@ -12,10 +13,15 @@ FFmpegCameraManagerWindowsList& FFmpegCameraManagerWindowsList::instance()
 
 FFmpegCameraManager* FFmpegCameraManagerWindowsList::getManager(int windowIndex)
 {
+    // Device workers ask too: the map is shared, and a manager belongs to the GUI thread wherever it
+    // was made.
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_managers.find(windowIndex);
     if (it == m_managers.end()) {
         auto manager = std::make_shared<FFmpegCameraManager>();
         manager->setWindowId(windowIndex);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            manager->moveToThread(app->thread());
         // The application owns managers; QML must never delete one.
         QQmlEngine::setObjectOwnership(manager.get(), QQmlEngine::CppOwnership);
         it = m_managers.insert(windowIndex, std::move(manager));
@@ -30,9 +36,23 @@ FFmpegCameraManager* FFmpegCameraManagerWindowsList::getMainManager()
 
 int FFmpegCameraManagerWindowsList::getWindowsIDByManager(FFmpegCameraManager* manager) const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_managers.cbegin(); it != m_managers.cend(); ++it) {
         if (it.value().get() == manager)
             return it.key();
     }
     return -1;
+}
+
+void FFmpegCameraManagerWindowsList::cleanAll()
+{
+    QList<std::shared_ptr<FFmpegCameraManager>> managers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        managers = m_managers.values();
+    }
+    for (const auto& manager : managers) {
+        manager->waitForWorker();
+        manager->clean();
+    }
 }

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <memory>
+#include <mutex>
 
 class FFmpegCameraManager;
 class QQmlEngine;
@@ -20,10 +21,13 @@ public:
     Q_INVOKABLE FFmpegCameraManager* getManager(int windowIndex);
     Q_INVOKABLE FFmpegCameraManager* getMainManager();
     Q_INVOKABLE int getWindowsIDByManager(FFmpegCameraManager* manager) const;
+    // Shutdown: every window's cameras stop and its logins end while the device layer still runs.
+    void cleanAll();
 
 private:
     FFmpegCameraManagerWindowsList() = default;
 
     QQmlEngine* m_engine = nullptr;
+    mutable std::mutex m_mutex;
     QMap<int, std::shared_ptr<FFmpegCameraManager>> m_managers;
 };

@@ -2,9 +2,10 @@
 
 #include <QImage>
 #include <QMetaType>
-#include <QMutex>
+#include <QSizeF>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class IVideoStreamView;
 
@@ -18,14 +19,14 @@ public:
 
     void detach()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_view = nullptr;
     }
 
     // Runs fn(view) while the item cannot go away; answers false when it is gone.
     template <class Fn> bool with(Fn&& fn)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_view)
             return false;
         fn(*m_view);
@@ -33,12 +34,13 @@ public:
     }
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
     IVideoStreamView* m_view;
 };
 
 // One decoded picture as the decoding thread hands it to an item: three planes of YUV 4:2:0, each with
 // its own stride; `stamp` is the arrival time of the packet it came from (steady clock, microseconds).
+// Every picture the decoding thread hands over is reference-counted (`owner` set).
 struct YuvPicture
 {
     // Four entries as FFmpeg's converters read them; the fourth stays empty.
@@ -83,6 +85,9 @@ public:
     // the painted item receives it converted to RGB. Both schedule their update on the GUI thread.
     virtual void presentYuv(const YuvPicture&) {}
     virtual void presentImage(const QImage&, int64_t /*stamp*/) {}
+    // Decoding thread: the size the item shows pictures at, so that the painted item's pictures are
+    // converted at that size; empty: at the picture's own size.
+    virtual QSizeF displaySize() const { return {}; }
 
     std::shared_ptr<VideoItemLink> link() const { return m_link; }
 

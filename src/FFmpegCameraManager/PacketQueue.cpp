@@ -1,41 +1,44 @@
 #include "PacketQueue.h"
 
-#include <QDeadlineTimer>
+#include <chrono>
 
 PacketQueue::PacketQueue(size_t capacity, Overflow overflow) : m_capacity(capacity), m_overflow(overflow) {}
 
 void PacketQueue::start()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_running = true;
-    m_waitKeyFrame = false;
+    m_waitKeyFrame = gated();
 }
 
 void PacketQueue::abort()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_running = false;
-    m_cond.wakeAll();
+    m_cond.notify_all();
 }
 
-bool PacketQueue::push(PacketPtr packet, bool keyFrame)
+bool PacketQueue::push(PacketPtr packet, bool keyFrame, int codec)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_running)
         return false;
-    if (m_waitKeyFrame) {
-        if (!keyFrame) {
+    if (gated()) {
+        // A picture of another codec, or one after a gap, would decode from references it lacks.
+        if (codec != m_codec && !keyFrame)
+            m_waitKeyFrame = true;
+        if (m_waitKeyFrame && !keyFrame) {
             ++m_dropped;
             return false;
         }
         m_waitKeyFrame = false;
+        m_codec = codec;
     }
     if (m_entries.size() >= m_capacity) {
         if (m_overflow == Overflow::DropOldest) {
             m_entries.pop_front();
             ++m_dropped;
         } else {
-            // Pictures after a gap would decode from missing references; resume at a key frame.
             dropQueuedLocked();
             if (!keyFrame) {
                 m_waitKeyFrame = true;
@@ -44,19 +47,19 @@ bool PacketQueue::push(PacketPtr packet, bool keyFrame)
             }
         }
     }
-    m_entries.push_back(Entry{std::move(packet), m_serial.load()});
-    m_cond.wakeOne();
+    m_entries.push_back(Entry{std::move(packet), m_serial.load(), codec, keyFrame});
+    m_cond.notify_one();
     return true;
 }
 
 PacketQueue::PopResult PacketQueue::pop(Entry& out, int timeoutMs)
 {
-    QMutexLocker lock(&m_mutex);
-    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
-    while (m_running && m_entries.empty()) {
-        if (!m_cond.wait(&m_mutex, deadline))
-            break;
-    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto ready = [this] { return !m_running || !m_entries.empty(); };
+    if (timeoutMs < 0)
+        m_cond.wait(lock, ready);
+    else
+        m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     if (!m_running)
         return PopResult::Aborted;
     if (m_entries.empty())
@@ -68,14 +71,15 @@ PacketQueue::PopResult PacketQueue::pop(Entry& out, int timeoutMs)
 
 void PacketQueue::flush()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
+    m_waitKeyFrame = gated();
     ++m_serial;
 }
 
 size_t PacketQueue::size() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_entries.size();
 }
 

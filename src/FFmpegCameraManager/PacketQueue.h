@@ -4,11 +4,11 @@ extern "C" {
 #include <libavcodec/packet.h>
 }
 
-#include <QMutex>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 struct AVPacketDeleter
 {
@@ -16,8 +16,9 @@ struct AVPacketDeleter
 };
 using PacketPtr = std::unique_ptr<AVPacket, AVPacketDeleter>;
 
-// Packet queue between the delivery thread and one worker thread. It has a bound, and a serial
-// number that a flush advances, so that a packet taken before the flush is known to be stale.
+// Packet queue between the delivery thread and one worker thread. It has a bound, a serial number
+// that a flush advances (a packet taken before the flush is known to be stale), and the stream's one
+// key-frame gate: after a start, a flush, an overflow or a codec change nothing passes until a key frame.
 class PacketQueue
 {
 public:
@@ -32,6 +33,8 @@ public:
     {
         PacketPtr packet;
         int serial = 0;
+        int codec = 0; // the layer's codec number of the packet
+        bool keyFrame = false;
     };
 
     enum class PopResult
@@ -45,10 +48,12 @@ public:
 
     void start();
     void abort();
-    // Accepts the packet or frees it; answers whether it was queued.
-    bool push(PacketPtr packet, bool keyFrame);
+    // Accepts the packet or frees it; answers whether it was queued. A video queue takes a packet of
+    // another codec than the last one only as a key frame.
+    bool push(PacketPtr packet, bool keyFrame, int codec = 0);
     // Waits for a packet; a negative time-out waits until one arrives or the queue is aborted.
     PopResult pop(Entry& out, int timeoutMs = -1);
+    // Empties the queue; the next packet taken must be a key frame again.
     void flush();
 
     int serial() const { return m_serial.load(); }
@@ -57,15 +62,17 @@ public:
     uint64_t dropped() const { return m_dropped.load(); }
 
 private:
+    bool gated() const { return m_overflow == Overflow::DropUntilKeyFrame; }
     void dropQueuedLocked();
 
     const size_t m_capacity;
     const Overflow m_overflow;
-    mutable QMutex m_mutex;
-    QWaitCondition m_cond;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
     std::deque<Entry> m_entries;
     bool m_running = false;
-    bool m_waitKeyFrame = false;
+    bool m_waitKeyFrame = true;
+    int m_codec = 0;
     std::atomic<int> m_serial{0};
     std::atomic<uint64_t> m_dropped{0};
 };

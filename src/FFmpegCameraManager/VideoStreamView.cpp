@@ -24,7 +24,7 @@ void VideoStreamView::setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio)
 
 void VideoStreamView::presentImage(const QImage& image, int64_t stamp)
 {
-    QMutexLocker lock(&m_latestMutex);
+    std::unique_lock<std::mutex> lock(m_latestMutex);
     m_latest = image;
     m_latestStamp = stamp;
     if (m_latestScheduled)
@@ -34,9 +34,21 @@ void VideoStreamView::presentImage(const QImage& image, int64_t stamp)
     QMetaObject::invokeMethod(this, "showLatestImage", Qt::QueuedConnection);
 }
 
+QSizeF VideoStreamView::displaySize() const
+{
+    return QSizeF(m_displayWidth.load(), m_displayHeight.load());
+}
+
+void VideoStreamView::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
+    m_displayWidth = qRound(newGeometry.width());
+    m_displayHeight = qRound(newGeometry.height());
+}
+
 void VideoStreamView::showLatestImage()
 {
-    QMutexLocker lock(&m_latestMutex);
+    std::unique_lock<std::mutex> lock(m_latestMutex);
     QImage image = std::move(m_latest);
     m_latest = QImage();
     const int64_t stamp = m_latestStamp;

@@ -4,11 +4,13 @@
 #include "PictureGeometry.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QQuickPaintedItem>
+#include <atomic>
+#include <mutex>
 
-// QML video item that keeps the last picture as an RGB image and paints it (no OpenGL needed). Pictures
-// that arrive faster than the GUI thread takes them replace one another: at most one waits.
+// QML video item that keeps the last picture as an RGB image and paints it (no OpenGL needed). The
+// decoding thread converts pictures at the size the item shows them. Pictures that arrive faster than
+// the GUI thread takes them replace one another: at most one waits.
 class VideoStreamView : public QQuickPaintedItem, public IVideoStreamView
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     RENDER_TYPE renderType() const override { return RENDER_PAINTED; }
     ASPECT_RATIO aspectRatio() const override { return ASPECT_RATIO(m_aspect.loadRelaxed()); }
     void presentImage(const QImage& image, int64_t stamp) override;
+    QSizeF displaySize() const override;
 
     void paint(QPainter* painter) override;
 
@@ -50,9 +53,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
-    QMutex m_latestMutex; // the decoding thread's latest picture, not yet taken by the GUI thread
+    std::atomic<int> m_displayWidth{0}; // the item's size for the decoding thread
+    std::atomic<int> m_displayHeight{0};
+    std::mutex m_latestMutex; // the decoding thread's latest picture, not yet taken by the GUI thread
     QImage m_latest;
     int64_t m_latestStamp = 0;
     bool m_latestScheduled = false;

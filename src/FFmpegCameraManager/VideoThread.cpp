@@ -1,88 +1,101 @@
 #include "VideoThread.h"
 
+#include "PictureGeometry.h"
 #include "VideoNotifier.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <chrono>
+#include <pthread.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
-VideoThread::VideoThread()
-{
-    setObjectName(QStringLiteral("zvideo-decode"));
-}
+VideoThread::VideoThread() = default;
 
 VideoThread::~VideoThread()
 {
     stopThread();
     closeCodec();
-    QMutexLocker lock(&m_bindMutex);
+    std::lock_guard<std::mutex> lock(m_bindMutex);
     m_link.reset();
 }
 
-bool VideoThread::init(int width, int height, AVCodecID codec)
+void VideoThread::prepare()
 {
-    qDebug() << "";
-    qDebug() << "Codec ID " << int(codec);
-    const AVCodec* decoder = avcodec_find_decoder(codec);
-    qDebug() << "Codec avcodec_find_decoder " << static_cast<const void*>(decoder);
     m_brightness = 0;
     m_contrast = 0.0f;
-    if (!decoder) {
-        qWarning() << "No decoder for codec" << int(codec);
-        return false;
-    }
-    qDebug() << "Codec codec id " << int(decoder->id) << "Codec codec name " << decoder->name;
-    m_context = avcodec_alloc_context3(decoder);
-    m_context->width = width;
-    m_context->height = height;
-    m_context->pix_fmt = AV_PIX_FMT_YUV420P;
-    if (avcodec_open2(m_context, decoder, nullptr) < 0)
-        qWarning() << "Codec error!";
-    m_frame = av_frame_alloc();
-    m_converted = av_frame_alloc();
-    announceAspect(width, height);
-    return true;
 }
 
 void VideoThread::startThread()
 {
+    if (m_thread.joinable())
+        return;
     m_queue.start();
-    start();
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "zvideo-decode");
+        run();
+    });
 }
 
 void VideoThread::stopThread()
 {
     m_queue.abort();
     qDebug() << "WAITIINH";
-    wait();
+    if (m_thread.joinable())
+        m_thread.join();
     m_queue.flush();
+}
+
+bool VideoThread::openCodec(int codec)
+{
+    closeCodec();
+    m_openCodec = codec;
+    ++m_opens;
+    qDebug() << "Codec ID " << codec;
+    const AVCodec* decoder = avcodec_find_decoder(AVCodecID(codec));
+    if (!decoder) {
+        qWarning() << "No decoder for codec" << codec;
+        return false;
+    }
+    m_context = avcodec_alloc_context3(decoder);
+    if (!m_context)
+        return false;
+    m_context->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (avcodec_open2(m_context, decoder, nullptr) < 0) {
+        qWarning() << "Codec error!";
+        avcodec_free_context(&m_context);
+        return false;
+    }
+    m_frame = av_frame_alloc();
+    return m_frame != nullptr;
 }
 
 void VideoThread::closeCodec()
 {
     av_frame_free(&m_frame);
-    av_frame_free(&m_converted);
     avcodec_free_context(&m_context);
     sws_freeContext(m_toPlanar);
     m_toPlanar = nullptr;
     sws_freeContext(m_toRgb);
     m_toRgb = nullptr;
-    std::vector<uint8_t>().swap(m_luma);
+    m_openCodec = -1;
+    m_shownWidth = 0;
+    m_shownHeight = 0;
 }
 
-bool VideoThread::pushPacket(PacketPtr packet, bool keyFrame)
+bool VideoThread::pushPacket(PacketPtr packet, bool keyFrame, int codec)
 {
-    return m_queue.push(std::move(packet), keyFrame);
+    return m_queue.push(std::move(packet), keyFrame, codec);
 }
 
 void VideoThread::setVideoOutput(IVideoStreamView* item)
 {
-    QMutexLocker lock(&m_bindMutex);
+    std::lock_guard<std::mutex> lock(m_bindMutex);
     m_link.reset();
     if (!item)
         return; // the render type keeps its value
@@ -112,12 +125,14 @@ int VideoThread::getContrast() const
 
 bool VideoThread::getSnapshot(const QString& path, bool wait)
 {
-    QMutexLocker lock(&m_snapshotMutex);
+    std::unique_lock<std::mutex> lock(m_snapshotMutex);
     m_snapshotPath = path;
     m_snapshotPending = true;
     if (!wait)
         return false;
-    return m_snapshotDone.wait(&m_snapshotMutex, kSnapshotWaitMs);
+    const uint64_t before = m_snapshotsSaved;
+    return m_snapshotDone.wait_for(lock, std::chrono::milliseconds(kSnapshotWaitMs),
+                                   [&] { return m_snapshotsSaved != before; });
 }
 
 void VideoThread::run()
@@ -126,14 +141,19 @@ void VideoThread::run()
         PacketQueue::Entry entry;
         if (m_queue.pop(entry) != PacketQueue::PopResult::Packet)
             break;
+        // The queue lets a new codec through only with a key frame: the codec opens here, never on
+        // the thread that delivers the packets.
+        if (entry.codec != m_openCodec)
+            openCodec(entry.codec);
         decode(entry.packet.get(), entry.serial);
     }
+    closeCodec();
     qDebug() << "END";
 }
 
 void VideoThread::decode(AVPacket* packet, int serial)
 {
-    if (!m_context || !avcodec_is_open(m_context))
+    if (!m_context)
         return;
     const int sent = avcodec_send_packet(m_context, packet);
     if (sent < 0) {
@@ -151,95 +171,89 @@ void VideoThread::decode(AVPacket* packet, int serial)
     }
 }
 
-void VideoThread::handlePicture(const AVFrame& frame)
-{
-    YuvPicture picture;
-    if (!toPlanar420(frame, picture))
-        return;
-    picture.stamp = frame.pts == AV_NOPTS_VALUE ? 0 : frame.pts;
-    adjustLuma(picture);
-    ++m_decoded;
-    if (m_snapshotPending)
-        saveSnapshot(picture);
-    // The decoder's own picture can be shared; a converted or adjusted one lives in buffers reused for
-    // the next picture.
-    const bool decoderOwned = picture.planes[0] == frame.data[0] && picture.planes[1] == frame.data[1] &&
-                              picture.planes[2] == frame.data[2];
-    handOver(picture, decoderOwned ? &frame : nullptr);
-}
-
-bool VideoThread::toPlanar420(const AVFrame& frame, YuvPicture& out)
+void VideoThread::handlePicture(AVFrame& frame)
 {
     if (frame.width < 1 || frame.height < 1)
-        return false;
-    out.width = frame.width;
-    out.height = frame.height;
-    if (frame.format == AV_PIX_FMT_YUV420P) {
-        for (int i = 0; i < 3; ++i) {
-            out.planes[i] = frame.data[i];
-            out.strides[i] = frame.linesize[i];
-        }
-        return true;
+        return;
+    if (frame.width != m_shownWidth || frame.height != m_shownHeight) {
+        m_shownWidth = frame.width;
+        m_shownHeight = frame.height;
+        announceAspect(frame.width, frame.height);
     }
+    FramePtr picture = toPlanar420(frame);
+    if (picture && (m_brightness != 0 || m_contrast != 0.0f))
+        picture = adjustLuma(*picture);
+    if (!picture)
+        return;
+    ++m_decoded;
+    if (m_snapshotPending)
+        saveSnapshot(*picture);
+    handOver(std::move(picture));
+}
+
+FramePtr VideoThread::toPlanar420(const AVFrame& frame)
+{
+    if (frame.format == AV_PIX_FMT_YUV420P)
+        return FramePtr(av_frame_clone(&frame)); // a new reference; the decoder never writes it again
     // Other layouts (MJPEG's 4:2:2 and full-range pictures, for one) are converted by what they are,
     // at the size they really have.
     m_toPlanar =
         sws_getCachedContext(m_toPlanar, frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
                              frame.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_toPlanar)
-        return false;
-    if (m_converted->width != frame.width || m_converted->height != frame.height) {
-        av_frame_unref(m_converted);
-        m_converted->format = AV_PIX_FMT_YUV420P;
-        m_converted->width = frame.width;
-        m_converted->height = frame.height;
-        if (av_frame_get_buffer(m_converted, 0) < 0)
-            return false;
-    }
-    sws_scale(m_toPlanar, frame.data, frame.linesize, 0, frame.height, m_converted->data,
-              m_converted->linesize);
-    for (int i = 0; i < 3; ++i) {
-        out.planes[i] = m_converted->data[i];
-        out.strides[i] = m_converted->linesize[i];
-    }
-    return true;
+        return nullptr;
+    FramePtr converted(m_pool.get(frame.width, frame.height));
+    if (!converted)
+        return nullptr;
+    sws_scale(m_toPlanar, frame.data, frame.linesize, 0, frame.height, converted->data, converted->linesize);
+    converted->pts = frame.pts;
+    return converted;
 }
 
-void VideoThread::adjustLuma(YuvPicture& picture)
+FramePtr VideoThread::adjustLuma(const AVFrame& frame)
 {
-    const int brightness = m_brightness;
-    const float contrast = m_contrast;
-    if (brightness == 0 && contrast == 0.0f)
-        return;
-    const LumaAdjustment::Table table = LumaAdjustment::makeTable(brightness, contrast);
-    m_luma.resize(size_t(picture.width) * size_t(picture.height));
-    LumaAdjustment::applyTable(table, picture.planes[0], picture.strides[0], m_luma.data(), picture.width,
-                               picture.width, picture.height);
-    picture.planes[0] = m_luma.data();
-    picture.strides[0] = picture.width;
+    // The decoder's pictures stay untouched (later pictures predict from them): the adjusted one is
+    // a pooled copy.
+    FramePtr adjusted(m_pool.get(frame.width, frame.height));
+    if (!adjusted)
+        return nullptr;
+    const LumaAdjustment::Table table = LumaAdjustment::makeTable(m_brightness, m_contrast);
+    LumaAdjustment::applyTable(table, frame.data[0], frame.linesize[0], adjusted->data[0],
+                               adjusted->linesize[0], frame.width, frame.height);
+    const int cw = (frame.width + 1) / 2;
+    const int ch = (frame.height + 1) / 2;
+    for (int i = 1; i < 3; ++i)
+        av_image_copy_plane(adjusted->data[i], adjusted->linesize[i], frame.data[i], frame.linesize[i], cw,
+                            ch);
+    adjusted->pts = frame.pts;
+    return adjusted;
 }
 
-QImage VideoThread::toRgb(const YuvPicture& picture)
+QImage VideoThread::toRgb(const AVFrame& picture, QSize size)
 {
-    m_toRgb = sws_getCachedContext(m_toRgb, picture.width, picture.height, AV_PIX_FMT_YUV420P, picture.width,
-                                   picture.height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (size.width() < 1 || size.height() < 1)
+        size = QSize(picture.width, picture.height);
+    m_toRgb = sws_getCachedContext(m_toRgb, picture.width, picture.height, AV_PIX_FMT_YUV420P, size.width(),
+                                   size.height(), AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_toRgb)
         return {};
     // A fresh image per picture: the GUI thread may still hold the previous one.
-    QImage image(picture.width, picture.height, QImage::Format_RGB888);
+    QImage image(size, QImage::Format_RGB888);
+    if (image.isNull())
+        return {};
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     // QImage rows are 32-bit aligned: the real stride, not three bytes per pixel.
     const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_toRgb, picture.planes, picture.strides, 0, picture.height, dst, dstStride);
+    sws_scale(m_toRgb, picture.data, picture.linesize, 0, picture.height, dst, dstStride);
     return image;
 }
 
-void VideoThread::saveSnapshot(const YuvPicture& picture)
+void VideoThread::saveSnapshot(const AVFrame& picture)
 {
-    QMutexLocker lock(&m_snapshotMutex);
+    std::lock_guard<std::mutex> lock(m_snapshotMutex);
     m_snapshotPending = false;
     const QString path = m_snapshotPath;
-    const QImage image = toRgb(picture);
+    const QImage image = toRgb(picture, {});
     const QDir folder = QFileInfo(path).absoluteDir();
     if (!folder.exists())
         QDir().mkpath(folder.absolutePath());
@@ -252,49 +266,69 @@ void VideoThread::saveSnapshot(const YuvPicture& picture)
     } else {
         qDebug() << "Error saving snapshot";
     }
-    m_snapshotDone.wakeAll();
+    ++m_snapshotsSaved;
+    m_snapshotDone.notify_all();
 }
 
-std::shared_ptr<const void> VideoThread::share(const AVFrame& frame)
+namespace {
+
+// The size a painted item shows the picture at: its fitted rectangle, never larger than the picture.
+QSize paintedSize(const IVideoStreamView& view, int width, int height)
 {
-    // A new reference to the decoder's reference-counted buffers: the decoder never writes into a
-    // picture it has output, and takes fresh buffers while this one is held.
-    AVFrame* reference = av_frame_clone(&frame);
-    if (!reference)
-        return {};
-    return std::shared_ptr<const void>(reference, [](const void* held) {
-        auto* heldFrame = static_cast<AVFrame*>(const_cast<void*>(held));
-        av_frame_free(&heldFrame);
-    });
+    const QSizeF item = view.displaySize();
+    if (item.width() < 1 || item.height() < 1)
+        return QSize(width, height);
+    QSizeF fitted = PictureGeometry::fit(item, QSizeF(width, height), view.aspectRatio()).size();
+    if (fitted.width() > width || fitted.height() > height)
+        fitted.scale(width, height, Qt::KeepAspectRatio);
+    return QSize(qMax(1, qRound(fitted.width())), qMax(1, qRound(fitted.height())));
 }
 
-void VideoThread::handOver(YuvPicture& picture, const AVFrame* decoderFrame)
+} // namespace
+
+void VideoThread::handOver(FramePtr frame)
 {
-    QMutexLocker lock(&m_bindMutex);
+    std::lock_guard<std::mutex> lock(m_bindMutex);
     if (!m_link)
         return;
+    const int64_t stamp = frame->pts == AV_NOPTS_VALUE ? 0 : frame->pts;
     if (m_renderType == IVideoStreamView::RENDER_OPENGL) {
-        if (decoderFrame)
-            picture.owner = share(*decoderFrame);
+        YuvPicture picture;
+        for (int i = 0; i < 3; ++i) {
+            picture.planes[i] = frame->data[i];
+            picture.strides[i] = frame->linesize[i];
+        }
+        picture.width = frame->width;
+        picture.height = frame->height;
+        picture.stamp = stamp;
+        picture.owner = holdFrame(std::move(frame));
         m_link->with([&](IVideoStreamView& view) { view.presentYuv(picture); });
     } else if (m_renderType == IVideoStreamView::RENDER_PAINTED) {
-        const QImage image = toRgb(picture);
-        m_link->with([&](IVideoStreamView& view) { view.presentImage(image, picture.stamp); });
+        m_link->with([&](IVideoStreamView& view) {
+            const QImage image = toRgb(*frame, paintedSize(view, frame->width, frame->height));
+            view.presentImage(image, stamp);
+        });
     }
 }
 
 void VideoThread::announceAspect(int width, int height)
 {
     const auto ratio = width < height ? IVideoStreamView::ASPECT_9_16 : IVideoStreamView::ASPECT_16_9;
-    QMutexLocker lock(&m_bindMutex);
+    std::lock_guard<std::mutex> lock(m_bindMutex);
     if (!m_link)
         return;
     m_link->with([ratio](IVideoStreamView& view) {
         IVideoStreamView* target = &view;
         if (auto* object = dynamic_cast<QObject*>(&view)) {
             // Runs on the item's thread, and only while the item exists.
+            QPointer<QObject> guard(object);
             QMetaObject::invokeMethod(
-                object, [target, ratio] { target->setAspectRatio(ratio); }, Qt::QueuedConnection);
+                object,
+                [guard, target, ratio] {
+                    if (guard)
+                        target->setAspectRatio(ratio);
+                },
+                Qt::QueuedConnection);
         } else {
             target->setAspectRatio(ratio);
         }

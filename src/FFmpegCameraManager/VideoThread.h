@@ -3,14 +3,14 @@
 #include "IVideoStreamView.h"
 #include "LumaAdjustment.h"
 #include "PacketQueue.h"
+#include "PicturePool.h"
 
 #include <QImage>
-#include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
+#include <thread>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
-#include <vector>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,9 +19,10 @@ extern "C" {
 struct SwsContext;
 
 // Decodes the video packets of one camera and hands every picture to the bound item: planes to the
-// OpenGL item, an RGB image to the painted item. Also applies brightness and contrast and saves
-// pending snapshots.
-class VideoThread : public QThread
+// OpenGL item, an RGB image to the painted item. Opens and reopens the codec itself, on its own
+// thread, from the codec of the key frame that starts a stream. Also applies brightness and contrast
+// and saves pending snapshots.
+class VideoThread
 {
 public:
     // About four seconds at 25 pictures per second; past that the queue restarts at a key frame.
@@ -29,17 +30,21 @@ public:
     static constexpr int kSnapshotWaitMs = 5000;
 
     VideoThread();
-    ~VideoThread() override;
+    ~VideoThread();
+    VideoThread(const VideoThread&) = delete;
+    VideoThread& operator=(const VideoThread&) = delete;
 
-    // False when no decoder could be opened for the codec (the thread then drops every packet).
-    bool init(int width, int height, AVCodecID codec);
+    // Before a stream: brightness and contrast back to neutral.
+    void prepare();
     void startThread();
+    // Stops the thread; the codec is closed on it before it ends.
     void stopThread();
-    void closeCodec();
-    bool pushPacket(PacketPtr packet, bool keyFrame);
+    bool pushPacket(PacketPtr packet, bool keyFrame, int codec);
 
     void setVideoOutput(IVideoStreamView* item);
     void setWindowId(int windowId) { m_windowId = windowId; }
+    // Tells the bound item the picture's shape (16:9 unless taller than wide).
+    void announceAspect(int width, int height);
 
     void setBrightness(int percent);
     void setContrast(int percent);
@@ -51,43 +56,48 @@ public:
     uint64_t decodedPictures() const { return m_decoded.load(); }
     uint64_t failedPackets() const { return m_failed.load(); }
     uint64_t droppedPackets() const { return m_queue.dropped(); }
-
-protected:
-    void run() override;
+    uint64_t codecOpens() const { return m_opens.load(); }
 
 private:
-    void decode(AVPacket* packet, int serial);
-    void handlePicture(const AVFrame& frame);
-    bool toPlanar420(const AVFrame& frame, YuvPicture& out);
-    void adjustLuma(YuvPicture& picture);
-    QImage toRgb(const YuvPicture& picture);
-    void saveSnapshot(const YuvPicture& picture);
-    // decoderFrame: the decoder's picture the planes belong to, when they do (the item may keep it).
-    void handOver(YuvPicture& picture, const AVFrame* decoderFrame);
-    static std::shared_ptr<const void> share(const AVFrame& frame);
-    void announceAspect(int width, int height);
+    void run();
 
+    bool openCodec(int codec);
+    void closeCodec();
+    void decode(AVPacket* packet, int serial);
+    void handlePicture(AVFrame& frame);
+    FramePtr toPlanar420(const AVFrame& frame);
+    FramePtr adjustLuma(const AVFrame& frame);
+    QImage toRgb(const AVFrame& picture, QSize size);
+    void saveSnapshot(const AVFrame& picture);
+    void handOver(FramePtr picture);
+
+    std::thread m_thread; // a plain thread: its end and join are visible to the thread checker
     PacketQueue m_queue{kQueueCapacity, PacketQueue::Overflow::DropUntilKeyFrame};
+    // Decoding thread only.
     AVCodecContext* m_context = nullptr;
+    int m_openCodec = -1; // the codec m_context was opened for (-1: none asked yet)
     AVFrame* m_frame = nullptr;
-    AVFrame* m_converted = nullptr; // pictures of other layouts, converted to planar 4:2:0
     SwsContext* m_toPlanar = nullptr;
     SwsContext* m_toRgb = nullptr;
-    std::vector<uint8_t> m_luma; // adjusted copy; the decoder's pictures stay untouched
+    PicturePool m_pool; // converted and adjusted pictures
+    int m_shownWidth = 0;
+    int m_shownHeight = 0;
 
     std::atomic<int> m_brightness{0};
     std::atomic<float> m_contrast{0.0f};
     std::atomic<int> m_windowId{0};
 
-    QMutex m_bindMutex; // held across a hand-over, so an unbinding never overlaps one
+    std::mutex m_bindMutex; // held across a hand-over, so an unbinding never overlaps one
     std::shared_ptr<VideoItemLink> m_link;
     int m_renderType = -1;
 
-    QMutex m_snapshotMutex;
-    QWaitCondition m_snapshotDone;
+    std::mutex m_snapshotMutex;
+    std::condition_variable m_snapshotDone;
     std::atomic<bool> m_snapshotPending{false};
+    uint64_t m_snapshotsSaved = 0;
     QString m_snapshotPath;
 
     std::atomic<uint64_t> m_decoded{0};
     std::atomic<uint64_t> m_failed{0};
+    std::atomic<uint64_t> m_opens{0};
 };

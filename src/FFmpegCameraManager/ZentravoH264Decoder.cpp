@@ -28,69 +28,100 @@ ZentravoH264Decoder::ZentravoH264Decoder(AudioOutput audio, QObject* parent)
 
 ZentravoH264Decoder::~ZentravoH264Decoder()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     resetLocked();
     m_video.setVideoOutput(nullptr);
 }
 
-void ZentravoH264Decoder::init(int width, int height, AVCodecID codec)
+void ZentravoH264Decoder::start()
 {
-    QMutexLocker lock(&m_mutex);
-    m_video.init(width, height, codec);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_started)
+        return;
+    m_video.prepare();
     m_video.startThread();
+    if (m_soundOn)
+        startAudioLocked();
+    m_started = true;
+}
+
+void ZentravoH264Decoder::init(int width, int height, AVCodecID)
+{
+    start();
+    if (width > 0 && height > 0)
+        m_video.announceAspect(width, height);
+}
+
+void ZentravoH264Decoder::startAudioLocked()
+{
+    // Whether an output exists is asked once per start, not per packet.
+    if (m_audioOn || !(m_audioOutput.present && m_audioOutput.present()))
+        return;
     m_audio.startThread();
-    m_initialised = true;
+    m_audioOn = true;
 }
 
 void ZentravoH264Decoder::reset()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     resetLocked();
 }
 
 void ZentravoH264Decoder::resetLocked()
 {
-    if (!m_initialised)
+    if (!m_started)
         return;
-    m_initialised = false;
+    m_started = false;
     m_video.stopThread();
-    m_video.closeCodec();
-    m_audio.stopThread();
+    if (m_audioOn) {
+        m_audioOn = false;
+        m_audio.stopThread();
+    }
 }
 
-void ZentravoH264Decoder::pushPacket(const MediaPacket& packet)
+void ZentravoH264Decoder::pushPacket(const ZSDK_MediaPacket& packet)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_initialised || packet.data.isEmpty())
+    if (!m_started || !packet.data || packet.size == 0 || packet.size > uint32_t(INT32_MAX))
         return;
-    if (packet.isAudio && !(m_soundOn && m_audioOutput.present && m_audioOutput.present()))
+    const bool audio = packet.audio != 0;
+    if (audio && !m_audioOn)
         return;
     PacketPtr copy(av_packet_alloc());
-    if (!copy || av_new_packet(copy.get(), packet.data.size()) < 0)
+    if (!copy || av_new_packet(copy.get(), int(packet.size)) < 0)
         return;
-    std::memcpy(copy->data, packet.data.constData(), size_t(packet.data.size()));
+    std::memcpy(copy->data, packet.data, packet.size);
     const bool keyFrame = packet.frameKind == 1;
     if (keyFrame)
         copy->flags |= AV_PKT_FLAG_KEY;
     // The arrival time travels through the decoder's reordering to the picture it yields.
     copy->pts = nowMicroseconds();
     copy->dts = AV_NOPTS_VALUE;
-    copy->stream_index = packet.isAudio ? 1 : 0;
-    if (packet.isAudio)
+    copy->stream_index = audio ? 1 : 0;
+    // The queues refuse packets once their thread has stopped.
+    if (audio)
         m_audio.pushPacket(std::move(copy));
     else
-        m_video.pushPacket(std::move(copy), keyFrame);
+        m_video.pushPacket(std::move(copy), keyFrame, packet.codec);
 }
 
 void ZentravoH264Decoder::switchSound(bool on)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_soundOn = on;
-    if (!on)
-        m_audio.clearQueue();
+    if (on && m_started) {
+        startAudioLocked();
+    } else if (!on && m_audioOn) {
+        m_audioOn = false;
+        m_audio.stopThread();
+    }
+}
+
+bool ZentravoH264Decoder::audioRunning() const
+{
+    return m_audioOn.load();
 }
 
 void ZentravoH264Decoder::setVideoOutput(IVideoStreamView* item)
 {
-    QMutexLocker lock(&m_mutex);
     m_video.setVideoOutput(item);
 }

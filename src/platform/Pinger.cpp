@@ -116,7 +116,7 @@ SocketResult pingWithSocket(const in_addr& target, int timeoutMs, bool raw)
     }
 }
 
-bool pingWithProgram(const std::string& address, int timeoutMs)
+SocketResult pingWithProgram(const std::string& address, int timeoutMs)
 {
     const std::string seconds = std::to_string(std::max(1, (timeoutMs + 999) / 1000));
     std::array<const char*, 10> argv = {"ping",          "-n", "-q", "-c",   "1", "-W",
@@ -135,21 +135,27 @@ bool pingWithProgram(const std::string& address, int timeoutMs)
         posix_spawnp(&child, "ping", &actions, nullptr, const_cast<char* const*>(full.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return false;
+        return SocketResult::Unavailable;
 
     // The program has its own bound; this one only guards against a program that hangs.
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs + 2000);
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done == child) {
+            // iputils: 0 a reply, 1 no reply, anything else an error of the program.
+            if (!WIFEXITED(status))
+                return SocketResult::Unavailable;
+            if (WEXITSTATUS(status) == 0)
+                return SocketResult::Reply;
+            return WEXITSTATUS(status) == 1 ? SocketResult::NoReply : SocketResult::Unavailable;
+        }
         if (done < 0)
-            return false;
+            return SocketResult::Unavailable;
         if (Clock::now() >= deadline) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            return false;
+            return SocketResult::Unavailable;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -157,22 +163,35 @@ bool pingWithProgram(const std::string& address, int timeoutMs)
 
 } // namespace
 
-bool IcmpPinger::ping(const std::string& address, int timeoutMs) const
+Pinger::Echo IcmpPinger::echo(const std::string& address, int timeoutMs) const
 {
     in_addr target{};
     if (inet_pton(AF_INET, address.c_str(), &target) != 1)
-        return false;
+        return Echo::Failed;
     for (const bool raw : {false, true}) {
         switch (pingWithSocket(target, timeoutMs, raw)) {
         case SocketResult::Reply:
-            return true;
+            return Echo::Reply;
         case SocketResult::NoReply:
-            return false;
+            return Echo::NoReply;
         case SocketResult::Unavailable:
             break;
         }
     }
-    return pingWithProgram(address, timeoutMs);
+    switch (pingWithProgram(address, timeoutMs)) {
+    case SocketResult::Reply:
+        return Echo::Reply;
+    case SocketResult::NoReply:
+        return Echo::NoReply;
+    case SocketResult::Unavailable:
+        break;
+    }
+    return Echo::Failed;
+}
+
+bool IcmpPinger::ping(const std::string& address, int timeoutMs) const
+{
+    return echo(address, timeoutMs) == Echo::Reply;
 }
 
 const Pinger& systemPinger()

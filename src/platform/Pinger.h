@@ -9,9 +9,22 @@ namespace platform {
 class Pinger
 {
 public:
+    // What one echo found out: a reply, none within the time-out, or nothing known (the address is
+    // not an IPv4 address, or no way of sending an echo worked).
+    enum class Echo
+    {
+        Reply,
+        NoReply,
+        Failed,
+    };
+
     virtual ~Pinger() = default;
     // True only for an echo reply within the time-out.
     virtual bool ping(const std::string& address, int timeoutMs) const = 0;
+    virtual Echo echo(const std::string& address, int timeoutMs) const
+    {
+        return ping(address, timeoutMs) ? Echo::Reply : Echo::NoReply;
+    }
 };
 
 // Sends the echo through an unprivileged ICMP datagram socket; where the system does not allow
@@ -21,6 +34,7 @@ class IcmpPinger : public Pinger
 {
 public:
     bool ping(const std::string& address, int timeoutMs) const override;
+    Echo echo(const std::string& address, int timeoutMs) const override;
 };
 
 const Pinger& systemPinger();

@@ -1,18 +1,19 @@
 #include "ALaw.h"
+#include "LayerPacket.h"
 #include "ZentravoH264Decoder.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 // What the fake sinks of one test saw, shared with the test body.
 struct SinkLog
 {
-    QMutex mutex;
+    std::mutex mutex;
     QByteArray bytes;
     bool stalled = false;
     bool failOpen = false;
@@ -26,23 +27,23 @@ class FakeSink : public AudioSink
 public:
     explicit FakeSink(std::shared_ptr<SinkLog> log) : m_log(std::move(log))
     {
-        QMutexLocker lock(&m_log->mutex);
+        std::unique_lock<std::mutex> lock(m_log->mutex);
         m_log->madeOn = QThread::currentThread();
     }
     ~FakeSink() override
     {
-        QMutexLocker lock(&m_log->mutex);
+        std::unique_lock<std::mutex> lock(m_log->mutex);
         m_log->destroyedOn = QThread::currentThread();
     }
     bool open() override
     {
-        QMutexLocker lock(&m_log->mutex);
+        std::unique_lock<std::mutex> lock(m_log->mutex);
         ++m_log->opened;
         return !m_log->failOpen;
     }
     qint64 write(const char* data, qint64 size) override
     {
-        QMutexLocker lock(&m_log->mutex);
+        std::unique_lock<std::mutex> lock(m_log->mutex);
         if (m_log->stalled)
             return 0;
         const qint64 taken = std::min<qint64>(size, 4000); // a device takes part of a chunk at a time
@@ -63,10 +64,10 @@ protected:
         return {[log] { return std::make_unique<FakeSink>(log); }, [present] { return present; }};
     }
 
-    static MediaPacket audioPacket(int payload, uint8_t value = 0xD5)
+    static LayerPacket audioPacket(int payload, uint8_t value = 0xD5)
     {
-        MediaPacket p;
-        p.isAudio = true;
+        LayerPacket p;
+        p.audio = true;
         p.data = QByteArray(8, '\x7f') + QByteArray(payload, char(value));
         return p;
     }
@@ -77,13 +78,13 @@ protected:
         timer.start();
         while (timer.elapsed() < timeoutMs) {
             {
-                QMutexLocker lock(&m_log->mutex);
+                std::unique_lock<std::mutex> lock(m_log->mutex);
                 if (m_log->bytes.size() >= count)
                     return m_log->bytes;
             }
             QThread::msleep(5);
         }
-        QMutexLocker lock(&m_log->mutex);
+        std::unique_lock<std::mutex> lock(m_log->mutex);
         return m_log->bytes;
     }
 
@@ -120,14 +121,14 @@ TEST_P(AudioIntake, NothingReachesTheSink)
     ZentravoH264Decoder decoder(output(c.devicePresent));
     decoder.init(352, 288, AV_CODEC_ID_H264);
     decoder.switchSound(c.soundOn);
-    MediaPacket p = audioPacket(0);
+    LayerPacket p = audioPacket(0);
     p.data.truncate(8 + c.payload < 0 ? 0 : 8 + c.payload);
     if (c.payload < 0)
         p.data = QByteArray(3, '\x01'); // shorter than the header
     for (int i = 0; i < 5; ++i)
         decoder.pushPacket(p);
     QThread::msleep(100);
-    QMutexLocker lock(&m_log->mutex);
+    std::unique_lock<std::mutex> lock(m_log->mutex);
     EXPECT_TRUE(m_log->bytes.isEmpty()) << c.name;
 }
 
@@ -176,7 +177,7 @@ TEST_F(AudioPath, TheOutputIsMadeAndDestroyedOnTheAudioThread)
         waitForBytes(32);
         decoder.reset();
     }
-    QMutexLocker lock(&m_log->mutex);
+    std::unique_lock<std::mutex> lock(m_log->mutex);
     ASSERT_NE(m_log->madeOn, nullptr);
     EXPECT_NE(m_log->madeOn, QThread::currentThread());
     EXPECT_EQ(m_log->madeOn, m_log->destroyedOn);
@@ -193,7 +194,7 @@ TEST_F(AudioPath, AnOutputThatFailsToOpenDropsAudioAndVideoGoesOn)
     QThread::msleep(50);
     EXPECT_TRUE(decoder.audio().outputFailed());
     EXPECT_TRUE(decoder.isInitialised());
-    QMutexLocker lock(&m_log->mutex);
+    std::unique_lock<std::mutex> lock(m_log->mutex);
     EXPECT_TRUE(m_log->bytes.isEmpty());
 }
 
@@ -207,13 +208,34 @@ TEST_F(AudioPath, SwitchingSoundOffEmptiesTheQueue)
         decoder.pushPacket(audioPacket(100));
     decoder.switchSound(false);
     {
-        QMutexLocker lock(&m_log->mutex);
+        std::unique_lock<std::mutex> lock(m_log->mutex);
         m_log->stalled = false;
     }
     // Only what the audio thread had already taken can still be written.
     QThread::msleep(200);
-    QMutexLocker lock(&m_log->mutex);
+    std::unique_lock<std::mutex> lock(m_log->mutex);
     EXPECT_LE(m_log->bytes.size(), 200);
 }
 
 } // namespace
+
+// An audio thread runs only for a decoder whose sound is on.
+TEST_F(AudioPath, TheAudioThreadRunsOnlyWhileTheSoundIsOn)
+{
+    ZentravoH264Decoder decoder(output());
+    decoder.start();
+    EXPECT_FALSE(decoder.audioRunning());
+    decoder.switchSound(true);
+    EXPECT_TRUE(decoder.audioRunning());
+    decoder.pushPacket(audioPacket(16));
+    waitForBytes(32);
+    decoder.switchSound(false);
+    EXPECT_FALSE(decoder.audioRunning());
+    decoder.reset();
+    decoder.switchSound(true); // remembered for the next stream, no thread before it starts
+    EXPECT_FALSE(decoder.audioRunning());
+    decoder.start();
+    EXPECT_TRUE(decoder.audioRunning());
+    decoder.reset();
+    EXPECT_FALSE(decoder.audioRunning());
+}

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,15 +236,20 @@ TEST_F(CameraTest, PlaybackMapListsTheDaysIntervals)
 TEST_F(CameraTest, PacketsReportTheMinuteFromTheThreshold)
 {
     camera->setCurrent(true);
-    QSignalSpy minutes(camera.get(), &FFmpegCamera::minutesChanged);
+    // The signal comes from the delivery thread: received queued, on this thread.
+    std::vector<int> minutes;
+    QObject receiver;
+    QObject::connect(
+        camera.get(), &FFmpegCamera::minutesChanged, &receiver,
+        [&](int minute, int) { minutes.push_back(minute); }, Qt::QueuedConnection);
     camera->setMinuteThreshold(11, 0); // packets are of minute 10
     camera->startThread();
     camera->addCommand({Command::PlayLive, {true}});
     QTest::qWait(150);
-    EXPECT_EQ(minutes.count(), 0);
+    EXPECT_TRUE(minutes.empty());
     camera->setMinuteThreshold(-1, 0);
-    ASSERT_TRUE(waitUntil([&] { return minutes.count() > 0; }));
-    EXPECT_EQ(minutes.front().at(0).toInt(), 10);
+    ASSERT_TRUE(waitUntil([&] { return !minutes.empty(); }));
+    EXPECT_EQ(minutes.front(), 10);
     camera->addCommand({Command::StopLive, {}});
 }
 
@@ -263,22 +269,23 @@ protected:
     {
         CameraTest::SetUp();
         VideoNotifier& n = VideoNotifier::instance();
-        connections << QObject::connect(&n, &VideoNotifier::showWait,
+        connections << QObject::connect(&n, &VideoNotifier::showWait, &receiver,
                                         [this](int w, const QString& t, int ctx, const QString&, bool c) {
                                             popups.push_back({"wait", w, t});
                                             EXPECT_EQ(ctx, VideoNotifier::ContextDownloading);
                                             EXPECT_TRUE(c);
                                         });
-        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, [this](int w, const QString& t) {
-            popups.push_back({"progress", w, t});
-        });
-        connections << QObject::connect(&n, &VideoNotifier::resumeArchivePlayback, [this](int w) {
+        connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, &receiver,
+                                        [this](int w, const QString& t) {
+                                            popups.push_back({"progress", w, t});
+                                        });
+        connections << QObject::connect(&n, &VideoNotifier::resumeArchivePlayback, &receiver, [this](int w) {
             popups.push_back({"resume", w, {}});
         });
-        connections << QObject::connect(&n, &VideoNotifier::closeWait, [this](int w) {
+        connections << QObject::connect(&n, &VideoNotifier::closeWait, &receiver, [this](int w) {
             popups.push_back({"close", w, {}});
         });
-        connections << QObject::connect(&n, &VideoNotifier::showMessage,
+        connections << QObject::connect(&n, &VideoNotifier::showMessage, &receiver,
                                         [this](int w, const QString& t, int) {
                                             popups.push_back({"message", w, t});
                                         });
@@ -308,6 +315,8 @@ protected:
 
     std::vector<Popup> popups;
     QList<QMetaObject::Connection> connections;
+    // Receives the popups on this thread; goes before `popups`, taking its pending calls with it.
+    QObject receiver;
 };
 
 TEST_F(ExportTest, StagesReachTheWaitPopupAndTheEndSaysFinished)
@@ -352,6 +361,38 @@ TEST_F(ExportTest, AFailedStartShowsTheExportError)
     EXPECT_EQ(popups[0].text, "gui.elements.playback.export_archive_error");
     camera->stopExport(); // no handle: nothing is asked of the layer
     EXPECT_EQ(device->count("export stop"), 0);
+}
+
+// A stopped export reports nothing more: its record is freed and its wait popup closed, so the next
+// export may start. Only one export runs at a time in the whole program.
+TEST_F(ExportTest, OneExportAtATimeAndACancelledOneIsFreed)
+{
+    device->exportRunsUntilStopped = true;
+    runCommands({{Command::InitPlayback, {QDate(2026, 5, 6), 0, 0, true}},
+                 {Command::ExportArchive, {QString("10:00"), QString("10:05")}}});
+    ASSERT_TRUE(waitUntil([&] { return FFmpegCamera::exportRunning(); }));
+
+    auto other = std::make_unique<FFmpegCamera>(device, noAudio());
+    other->startThread();
+    other->addCommand({Command::ExportArchive, {QString("11:00"), QString("11:05")}});
+    // The first export's progress may arrive in between: any popup of the refusal counts.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(popups.begin(), popups.end(), [](const Popup& p) {
+            return p.kind == "message" && p.text == "gui.elements.playback.export_archive_error";
+        });
+    }));
+    EXPECT_EQ(device->count("export 11"), 0); // refused before the layer was asked
+
+    camera->stopExport();
+    EXPECT_EQ(device->count("export stop"), 1);
+    EXPECT_FALSE(FFmpegCamera::exportRunning());
+    EXPECT_TRUE(waitUntil([&] { return !popups.empty() && popups.back().kind == "close"; }));
+
+    other->addCommand({Command::ExportArchive, {QString("11:00"), QString("11:05")}});
+    EXPECT_TRUE(waitUntil([&] { return device->count("export 11") == 1; }));
+    other->stopExport();
+    other->stopThread();
+    other->wait();
 }
 
 } // namespace

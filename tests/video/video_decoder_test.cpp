@@ -1,8 +1,10 @@
 #include "FixtureEncoder.h"
+#include "LayerPacket.h"
 #include "LumaAdjustment.h"
 #include "RecordingView.h"
 #include "ZentravoH264Decoder.h"
 
+#include <QThread>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -33,13 +35,13 @@ const Spec kHevc{"hevc", "libx265", AV_CODEC_ID_HEVC, 352, 288, 30, -1};
 const Spec kMjpeg{"mjpeg-422", "mjpeg", AV_CODEC_ID_MJPEG, 352, 288, 20, 0};
 const Spec kOddStride{"h264-350x200", "libx264", AV_CODEC_ID_H264, 350, 200, 10, 0};
 
-MediaPacket videoPacket(const Packet& p, const Spec& spec)
+LayerPacket videoPacket(const Packet& p, const Spec& spec)
 {
-    MediaPacket m;
+    LayerPacket m;
     m.data = p.data;
     m.width = spec.width;
     m.height = spec.height;
-    m.codecId = spec.codec;
+    m.codec = spec.codec;
     m.frameKind = p.keyFrame ? 1 : 3;
     return m;
 }
@@ -341,3 +343,70 @@ TEST(Binding, AnItemDestroyedWhileDecodingIsNeverTouched)
 }
 
 } // namespace
+
+// The codec opens on the decoding thread, from the key frame's codec, and opens again when a key frame
+// of another codec arrives; pictures of both codecs come out, each handed over by reference.
+TEST(Decoder, CodecOpensOnTheDecodingThreadAndReopensAtACodecChange)
+{
+    RecordingView view;
+    ZentravoH264Decoder decoder(noAudio());
+    decoder.setVideoOutput(&view);
+    decoder.start();
+    pushAll(decoder, kH264);
+    ASSERT_TRUE(view.waitFor(size_t(kH264.frames) - 4));
+    // A non-key packet of the new codec cannot start it: the gate waits for its key frame.
+    const auto& hevc = fixture(kHevc);
+    LayerPacket stray = videoPacket(hevc[1], kHevc);
+    decoder.pushPacket(stray);
+    for (const Packet& p : hevc)
+        decoder.pushPacket(videoPacket(p, kHevc));
+    for (size_t i = 0; i < 8; ++i)
+        decoder.pushPacket(videoPacket(hevc[i], kHevc));
+    ASSERT_TRUE(view.waitFor(size_t(kH264.frames + kHevc.frames) - 8));
+    decoder.reset();
+    EXPECT_EQ(decoder.video().codecOpens(), 2u);
+    EXPECT_EQ(decoder.video().failedPackets(), 0u);
+    for (const auto& p : view.pictures()) {
+        EXPECT_TRUE(p.held);
+        EXPECT_NE(p.thread, QThread::currentThreadId());
+    }
+}
+
+TEST(Decoder, AdjustedAndConvertedPicturesAreHandedOverByReferenceToo)
+{
+    for (const Spec& spec : {kH264, kMjpeg}) {
+        RecordingView view;
+        ZentravoH264Decoder decoder(noAudio());
+        decoder.setVideoOutput(&view);
+        decoder.start();
+        decoder.setBrightness(70);
+        pushAll(decoder, spec);
+        ASSERT_TRUE(view.waitFor(10)) << spec.name;
+        decoder.reset();
+        for (const auto& p : view.pictures())
+            EXPECT_TRUE(p.held) << spec.name;
+    }
+}
+
+// The painted item gets its pictures converted at the size it shows them (its 16:9 rectangle for this
+// stream), never larger than the picture, not at the stream's size.
+TEST(Decoder, PaintedPicturesAreConvertedAtTheItemsSize)
+{
+    struct Case
+    {
+        QSizeF display;
+        QSize expected;
+    };
+    for (const Case& c : {Case{{176, 144}, {176, 99}}, Case{{320, 320}, {320, 180}},
+                          Case{{1920, 1080}, {352, 198}}, Case{{}, {352, 288}}}) {
+        RecordingView view(IVideoStreamView::RENDER_PAINTED);
+        view.setDisplaySize(c.display);
+        ZentravoH264Decoder decoder(noAudio());
+        decoder.setVideoOutput(&view);
+        decoder.start();
+        pushAll(decoder, kH264);
+        ASSERT_TRUE(view.waitFor(3));
+        decoder.reset();
+        EXPECT_EQ(view.images().back().size(), c.expected) << c.display.width() << "x" << c.display.height();
+    }
+}

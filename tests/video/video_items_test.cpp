@@ -1,8 +1,10 @@
 #include "FixtureEncoder.h"
+#include "LayerPacket.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "VideoStreamView.h"
 #include "ZentravoH264Decoder.h"
 
+#include <QThread>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -288,9 +290,10 @@ template <class Item> void decodeInto(Item* item, QQuickWindow& window)
     decoder.setVideoOutput(item);
     decoder.init(spec.width, spec.height, spec.codec);
     for (const auto& p : packets) {
-        MediaPacket m;
+        LayerPacket m;
         m.data = p.data;
         m.frameKind = p.keyFrame ? 1 : 3;
+        m.codec = spec.codec;
         decoder.pushPacket(m);
     }
     QTest::qWait(300);

@@ -5,8 +5,10 @@
 #include "FakeDevice.h"
 #include "WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -55,8 +57,17 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"last octet weighs most", source("192.168.1.10", 0), source("10.0.0.11", 0), true, false},
         OrderCase{"MAC by value", source("00:00:00:00:00:01", 0, 1, 2), source("01:00:00:00:00:00", 0, 1, 2),
                   false, true},
-        OrderCase{"unparsable parts count 0", source("a.b.c.d", 0), source("0.0.0.0", 0), false, false},
-        OrderCase{"other kinds are equal", source("x", 0, 1, 3), source("y", 0, 1, 3), false, false}),
+        OrderCase{"a host name is not the number 0", source("a.b.c.d", 0), source("0.0.0.0", 0), false, true},
+        OrderCase{"two host names differ", source("cam-a.local", 0), source("cam-b.local", 0), true, false},
+        OrderCase{"one host name, two channels", source("Cam-A.local", 0), source("cam-a.local", 3), false,
+                  false},
+        OrderCase{"host name ports differ", source("cam.local", 0), source("cam.local", 0, 1, 1, 80), true,
+                  false},
+        OrderCase{"MACs with '-' sharing a first byte differ", source("00-11-22-33-44-55", 0, 1, 2),
+                  source("00-aa-bb-cc-dd-ee", 0, 1, 2), true, false},
+        OrderCase{"trailing text is not ignored", source("10.0.0.1x", 0), source("10.0.0.1", 0), false, true},
+        OrderCase{"other kinds compare their texts", source("x", 0, 1, 3), source("y", 0, 1, 3), true,
+                  false}),
     [](const auto& info) { return std::to_string(info.index); });
 
 ZentravoH264Decoder::AudioOutput noAudio()
@@ -143,6 +154,8 @@ TEST_F(ManagerTest, RemovingACameraKeepsTheOthersIndexes)
                           {}, true);
     manager.removeCamera(0);
     EXPECT_EQ(manager.getChannelsCount(), 2);
+    EXPECT_EQ(manager.getChannel(0), 1); // the removed position's connection went with it
+    EXPECT_EQ(manager.getChannel(2), -1);
     QSignalSpy message(&manager, &FFmpegCameraManager::message);
     manager.playLive(0, false); // the old camera 1, which goes on naming itself 1
     ASSERT_TRUE(waitUntil([&] { return message.count() >= 1; }));
@@ -157,8 +170,12 @@ TEST_F(ManagerTest, AppendedCameraReusesTheDevicesLogin)
     channel.device.address = "192.168.1.10";
     channel.device.connectionType = DeviceTree::ConnectionType::IP;
     channel.device.udid = DeviceTree::UDID::NETSDK;
+    QSignalSpy appended(&manager, &FFmpegCameraManager::cameraAppended);
     manager.appendCamera(QVariant::fromValue(channel));
+    ASSERT_TRUE(waitUntil([&] { return appended.count() == 1; }));
+    EXPECT_EQ(appended.front().at(0).toInt(), 1);
     EXPECT_EQ(manager.getChannelsCount(), 2);
+    EXPECT_EQ(manager.getChannel(1), 4); // the connection list grows with the cameras
     EXPECT_EQ(device->count("login"), 1);
 }
 
@@ -173,7 +190,10 @@ TEST_F(ManagerTest, QmlInitTakesIpAndMacChannelsOnly)
     ip.device.password = QString::fromUtf8("pässwörd");
     DeviceTree::ViewChannel unknown = ip;
     unknown.device.connectionType = DeviceTree::ConnectionType::Unknown;
+    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
     manager.qmlInit({QVariant::fromValue(ip), QVariant::fromValue(unknown), QVariant(42)});
+    // The login runs on the manager's worker, not on the calling (GUI) thread.
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(manager.getChannelsCount(), 1);
     EXPECT_EQ(manager.getChannel(0), 2);
     EXPECT_EQ(device->calls().value(0), "login 192.168.1.20 1");
@@ -218,6 +238,23 @@ TEST_F(ManagerTest, LoginsArrivingAfterACleanAreReleased)
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(manager.getChannelsCount(), 0);
     EXPECT_EQ(device->count("login"), 2);
+    EXPECT_EQ(device->count("logout"), 2);
+}
+
+// clean() logs out with the manager's lists unlocked: a reader on another thread is not held up
+// behind a slow device.
+TEST_F(ManagerTest, ReadersAreNotHeldUpWhileCleanLogsOut)
+{
+    manager.createCameras({source("192.168.1.10", 0), source("192.168.1.11", 0)}, {}, true);
+    device->logoutDelayMs = 400;
+    std::thread cleaner([&] { manager.clean(); });
+    ASSERT_TRUE(waitUntil([&] { return device->count("logout") >= 1; }));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(manager.getChannelsCount(), 0);
+    EXPECT_EQ(manager.getLoginID(0), nullptr);
+    EXPECT_LT(timer.elapsed(), 200);
+    cleaner.join();
     EXPECT_EQ(device->count("logout"), 2);
 }
 

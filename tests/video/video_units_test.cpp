@@ -208,6 +208,29 @@ TEST(PacketQueue, RefusesPacketsWhileStopped)
     EXPECT_EQ(queue.size(), 1u);
 }
 
+// The video queue is the stream's one key-frame gate: nothing passes before a key frame after a start
+// or a flush, and a packet of another codec passes only as a key frame.
+TEST(PacketQueue, VideoStartsAndChangesCodecAtKeyFramesOnly)
+{
+    PacketQueue queue(8, PacketQueue::Overflow::DropUntilKeyFrame);
+    queue.start();
+    EXPECT_FALSE(queue.push(makePacket(0), false, 27));
+    EXPECT_TRUE(queue.push(makePacket(1), true, 27));
+    EXPECT_TRUE(queue.push(makePacket(2), false, 27));
+    EXPECT_FALSE(queue.push(makePacket(3), false, 173)); // another codec, not a key frame
+    EXPECT_FALSE(queue.push(makePacket(4), false, 27));  // and the stream waits for a key frame
+    EXPECT_TRUE(queue.push(makePacket(5), true, 173));
+    queue.flush();
+    EXPECT_FALSE(queue.push(makePacket(6), false, 173));
+    EXPECT_TRUE(queue.push(makePacket(7), true, 173));
+    PacketQueue::Entry e;
+    ASSERT_EQ(queue.pop(e, 0), PacketQueue::PopResult::Packet);
+    EXPECT_EQ(e.packet->data[0], 7);
+    EXPECT_EQ(e.codec, 173);
+    EXPECT_TRUE(e.keyFrame);
+    EXPECT_EQ(queue.dropped(), 4u);
+}
+
 TEST(PacketQueue, VideoOverflowRestartsAtTheNextKeyFrame)
 {
     PacketQueue queue(3, PacketQueue::Overflow::DropUntilKeyFrame);

@@ -9,8 +9,13 @@ namespace {
 // The identity row of a protocol; the table below refuses to compile without one.
 constexpr const zwire::Family* identity(int32_t protocol)
 {
-    const zwire::Family* family = zwire::findFamily(protocol);
-    return family ? family : throw "no identity row for this protocol";
+    // A loop of its own, without comparing pointers: sanitizer builds cannot evaluate that at
+    // compile time.
+    for (const zwire::Family& family : zwire::kFamilies) {
+        if (family.protocol == protocol)
+            return &family;
+    }
+    throw "no identity row for this protocol";
 }
 
 // A family whose backend is still to come: its identity and nothing more.

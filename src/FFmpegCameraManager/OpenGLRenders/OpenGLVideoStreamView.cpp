@@ -9,6 +9,12 @@
 
 namespace {
 
+// A picture that came without an owner, copied once.
+struct CopiedPicture
+{
+    std::vector<uint8_t> planes[3];
+};
+
 void copyPlane(std::vector<uint8_t>& dst, const uint8_t* src, int stride, int width, int height)
 {
     dst.resize(size_t(width) * size_t(height));
@@ -36,13 +42,13 @@ OpenGLVideoStreamView::~OpenGLVideoStreamView()
 
 IVideoStreamView::ASPECT_RATIO OpenGLVideoStreamView::aspectRatio() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return ASPECT_RATIO(m_aspect);
 }
 
 void OpenGLVideoStreamView::setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_aspect = ratio;
 }
 
@@ -60,26 +66,29 @@ void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)
     // Chroma planes are read with their own strides and their real size (odd sizes round up).
     const int chromaWidth = (picture.width + 1) / 2;
     const int chromaHeight = (picture.height + 1) / 2;
-    QMutexLocker lock(&m_mutex);
     if (picture.owner) {
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_owner = picture.owner;
         for (int i = 0; i < 3; ++i) {
             m_planes[i] = picture.planes[i];
             m_strides[i] = picture.strides[i];
         }
-        for (auto& copy : m_copies)
-            std::vector<uint8_t>().swap(copy);
-    } else {
-        m_owner.reset();
-        copyPlane(m_copies[0], picture.planes[0], picture.strides[0], picture.width, picture.height);
-        copyPlane(m_copies[1], picture.planes[1], picture.strides[1], chromaWidth, chromaHeight);
-        copyPlane(m_copies[2], picture.planes[2], picture.strides[2], chromaWidth, chromaHeight);
-        const int widths[3] = {picture.width, chromaWidth, chromaWidth};
-        for (int i = 0; i < 3; ++i) {
-            m_planes[i] = m_copies[i].data();
-            m_strides[i] = widths[i];
-        }
+        m_frameWidth = picture.width;
+        m_frameHeight = picture.height;
+        m_stamp = picture.stamp;
+        return;
     }
+    auto copy = std::make_shared<CopiedPicture>();
+    copyPlane(copy->planes[0], picture.planes[0], picture.strides[0], picture.width, picture.height);
+    copyPlane(copy->planes[1], picture.planes[1], picture.strides[1], chromaWidth, chromaHeight);
+    copyPlane(copy->planes[2], picture.planes[2], picture.strides[2], chromaWidth, chromaHeight);
+    const int widths[3] = {picture.width, chromaWidth, chromaWidth};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int i = 0; i < 3; ++i) {
+        m_planes[i] = copy->planes[i].data();
+        m_strides[i] = widths[i];
+    }
+    m_owner = std::move(copy);
     m_frameWidth = picture.width;
     m_frameHeight = picture.height;
     m_stamp = picture.stamp;
@@ -88,9 +97,7 @@ void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)
 void OpenGLVideoStreamView::clean()
 {
     {
-        QMutexLocker lock(&m_mutex);
-        for (auto& copy : m_copies)
-            std::vector<uint8_t>().swap(copy);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_owner.reset();
         for (auto& plane : m_planes)
             plane = nullptr;
@@ -100,9 +107,11 @@ void OpenGLVideoStreamView::clean()
     update();
 }
 
-OpenGLVideoStreamView::Snapshot OpenGLVideoStreamView::snapshotLocked() const
+OpenGLVideoStreamView::Snapshot OpenGLVideoStreamView::snapshot() const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     Snapshot snap;
+    snap.owner = m_owner;
     for (int i = 0; i < 3; ++i) {
         snap.planes[i] = m_planes[i];
         snap.strides[i] = m_strides[i];
@@ -150,7 +159,7 @@ void OpenGLVideoStreamView::clampPan()
     QSize frame;
     int aspect;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         frame = QSize(m_frameWidth, m_frameHeight);
         aspect = m_aspect;
     }

@@ -3,13 +3,14 @@
 #include "IVideoStreamView.h"
 #include "PictureGeometry.h"
 
-#include <QMutex>
 #include <QQuickFramebufferObject>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 // QML video item that keeps the last picture as three YUV 4:2:0 planes and lets its renderer convert
-// them to RGB on the GPU. A picture that comes with an owner is kept by holding it; any other is copied.
+// them to RGB on the GPU. A picture that comes with an owner is kept by holding it; any other is copied
+// once into a held buffer. The renderer takes a hold during synchronisation and uploads in render().
 class OpenGLVideoStreamView : public QQuickFramebufferObject, public IVideoStreamView
 {
     Q_OBJECT
@@ -40,9 +41,11 @@ public:
 
     Q_INVOKABLE void clean();
 
-    // What the renderer takes during synchronisation (render thread, GUI thread blocked).
+    // What the renderer takes during synchronisation (render thread, GUI thread blocked): pointers and
+    // a hold on the picture, nothing copied.
     struct Snapshot
     {
+        std::shared_ptr<const void> owner;
         const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
         int strides[3] = {0, 0, 0};
         int width = 0;
@@ -52,8 +55,7 @@ public:
         QPointF pan;
         int aspect = ASPECT_16_9;
     };
-    QMutex* frameMutex() const { return &m_mutex; }
-    Snapshot snapshotLocked() const;
+    Snapshot snapshot() const;
 
 public slots:
     void setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio) override;
@@ -77,9 +79,8 @@ protected:
 private:
     void clampPan();
 
-    mutable QMutex m_mutex;
-    std::vector<uint8_t> m_copies[3];    // a copied picture
-    std::shared_ptr<const void> m_owner; // a held picture
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const void> m_owner; // the held picture
     const uint8_t* m_planes[3] = {nullptr, nullptr, nullptr};
     int m_strides[3] = {0, 0, 0};
     int m_frameWidth = 0;

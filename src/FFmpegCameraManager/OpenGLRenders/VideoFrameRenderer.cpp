@@ -68,14 +68,14 @@ VideoFrameRenderer::~VideoFrameRenderer()
 
 void VideoFrameRenderer::setItem(OpenGLVideoStreamView* item)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     qDebug() << "item:" << item;
     m_item = item;
 }
 
 void VideoFrameRenderer::synchronize(QQuickFramebufferObject* item)
 {
-    QMutexLocker rendererLock(&m_mutex);
+    std::lock_guard<std::mutex> rendererLock(m_mutex);
     if (!m_item)
         return;
     if (item != m_item) {
@@ -83,14 +83,26 @@ void VideoFrameRenderer::synchronize(QQuickFramebufferObject* item)
                  << "item:" << item << "; m_item:" << m_item;
         return;
     }
-    QMutexLocker itemLock(m_item->frameMutex());
-    const OpenGLVideoStreamView::Snapshot snap = m_item->snapshotLocked();
+    OpenGLVideoStreamView::Snapshot snap = m_item->snapshot();
     m_aspect = snap.aspect;
     m_zoom = snap.zoom;
     m_pan = snap.pan;
     m_itemSize = QSizeF(m_item->width(), m_item->height());
-    if (snap.width < 1 || snap.height < 1)
+    if (snap.width < 1 || snap.height < 1 || !snap.owner)
         return; // keep showing the last uploaded picture
+    if (snap.owner.get() == m_takenOwner && snap.stamp == m_takenStamp)
+        return; // this picture was taken already
+    m_takenOwner = snap.owner.get();
+    m_takenStamp = snap.stamp;
+    m_pending = std::move(snap);
+}
+
+void VideoFrameRenderer::uploadPending()
+{
+    if (!m_pending.owner)
+        return;
+    const OpenGLVideoStreamView::Snapshot snap = std::move(m_pending);
+    m_pending = OpenGLVideoStreamView::Snapshot();
     const bool sizeChanged = snap.width != m_frameWidth || snap.height != m_frameHeight;
     m_frameWidth = snap.width;
     m_frameHeight = snap.height;
@@ -124,9 +136,11 @@ void VideoFrameRenderer::upload(int index, int width, int height, const uint8_t*
 
 void VideoFrameRenderer::render()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_item)
         return;
+    // The GUI thread runs again meanwhile; the held picture cannot change under the upload.
+    uploadPending();
     glDisable(GL_DEPTH_TEST);
     glClearColor(0, 0, 0, 1);
     if (m_frameWidth == 0 || m_frameHeight == 0) {

@@ -8,7 +8,7 @@ FakeDevice::~FakeDevice()
 {
     std::map<int32_t, std::unique_ptr<Play>> plays;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         plays.swap(m_plays);
     }
     for (auto& entry : plays) {
@@ -21,19 +21,19 @@ FakeDevice::~FakeDevice()
 
 void FakeDevice::log(const QString& call)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_calls.append(call);
 }
 
 QStringList FakeDevice::calls() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_calls;
 }
 
 int FakeDevice::count(const QString& prefix) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     int n = 0;
     for (const QString& c : m_calls)
         n += c.startsWith(prefix) ? 1 : 0;
@@ -42,13 +42,13 @@ int FakeDevice::count(const QString& prefix) const
 
 ZSDK_ArchivePlayInfo FakeDevice::lastArchivePlay() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_lastArchivePlay;
 }
 
 ZSDK_ArchiveExportInfo FakeDevice::lastExport() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_lastExport;
 }
 
@@ -75,6 +75,8 @@ bool FakeDevice::login(ZSDK_LoginInfo* info, ZSDK_Result* result)
 bool FakeDevice::logout(ZSDK_LoginId id, ZSDK_Result* result)
 {
     log(QString("logout %1").arg(reinterpret_cast<intptr_t>(id), 0, 16));
+    if (logoutDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(logoutDelayMs));
     return id ? true : fail(result, 6);
 }
 
@@ -111,7 +113,7 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_plays.emplace(handle, std::move(play));
     return true;
 }
@@ -121,7 +123,7 @@ bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result
     log(QString("live stop"));
     std::unique_ptr<Play> play;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         auto it = m_plays.find(handle);
         if (it == m_plays.end())
             return fail(result, 7);
@@ -157,7 +159,7 @@ bool FakeDevice::archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo* info, ZSDK
             .arg(info->end.minute)
             .arg(info->end.second));
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_lastArchivePlay = *info;
     }
     if (failArchivePlay)
@@ -189,7 +191,7 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
             .arg(info->end.minute)
             .arg(info->end.second));
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_lastExport = *info;
     }
     if (failExportStart)
@@ -198,6 +200,16 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
     const auto callback = info->progressCallback;
     ZSDK_Result* exportResult = info->result;
     const int failCode = exportFailVendorCode;
+    if (exportRunsUntilStopped) {
+        m_exportStopped = false;
+        m_exportRunning = true;
+        m_exports.emplace_back([this, callback, exportResult] {
+            callback(ZSDK_EXPORT_DOWNLOADING, 0, exportResult);
+            while (!m_exportStopped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        return true;
+    }
     // Progress arrives later, on a thread of the library's.
     m_exports.emplace_back([callback, exportResult, failCode] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -216,5 +228,11 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
 bool FakeDevice::archiveVideoStopExport(ZSDK_LoginId, int32_t handle, ZSDK_Result* result)
 {
     log(QString("export stop %1").arg(handle));
+    if (m_exportRunning.exchange(false)) {
+        m_exportStopped = true;
+        if (result)
+            *result = ZSDK_Result{};
+        return true;
+    }
     return fail(result, 7);
 }

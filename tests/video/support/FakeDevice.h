@@ -3,11 +3,11 @@
 #include "DevicePort.h"
 #include "FixtureEncoder.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,6 +28,9 @@ public:
     bool failArchivePlay = false;
     bool failExportStart = false;
     int loginDelayMs = 0;
+    int logoutDelayMs = 0;
+    // The export reports 0% and then waits for its stop, after which it reports nothing (as the layer).
+    bool exportRunsUntilStopped = false;
     // Export course: stage 2 ends with success, or with progress 0 and this vendor code.
     int exportFailVendorCode = 0;
     uint8_t minuteOfPackets = 10;
@@ -61,10 +64,12 @@ private:
     void log(const QString& call);
     static bool fail(ZSDK_Result* result, int code);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_calls;
     std::map<int32_t, std::unique_ptr<Play>> m_plays;
     std::vector<std::thread> m_exports;
+    std::atomic<bool> m_exportStopped{false};
+    std::atomic<bool> m_exportRunning{false};
     ZSDK_ArchivePlayInfo m_lastArchivePlay;
     ZSDK_ArchiveExportInfo m_lastExport;
     std::atomic<int32_t> m_nextHandle{1};

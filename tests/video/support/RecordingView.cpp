@@ -2,17 +2,18 @@
 
 #include "FixtureEncoder.h"
 
-#include <QDeadlineTimer>
+#include <QThread>
+#include <chrono>
 
 void RecordingView::setAspectRatio(ASPECT_RATIO ratio)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_aspect = ratio;
 }
 
 IVideoStreamView::ASPECT_RATIO RecordingView::aspectRatio() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_aspect;
 }
 
@@ -32,45 +33,55 @@ void RecordingView::presentYuv(const YuvPicture& picture)
         std::copy_n(picture.planes[1] + y * picture.strides[1], cw, p.u.begin() + y * cw);
         std::copy_n(picture.planes[2] + y * picture.strides[2], cw, p.v.begin() + y * cw);
     }
+    p.held = picture.owner != nullptr;
+    p.thread = QThread::currentThreadId();
     if (p.width >= 128 && p.height >= 16)
         p.frameNumber = FixtureEncoder::readFrameNumber(p.luma.data(), p.width);
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_pictures.push_back(std::move(p));
-    m_arrived.wakeAll();
+    m_arrived.notify_all();
 }
 
 void RecordingView::presentImage(const QImage& image, int64_t)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_images.push_back(image);
-    m_arrived.wakeAll();
+    m_arrived.notify_all();
+}
+
+QSizeF RecordingView::displaySize() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_display;
+}
+
+void RecordingView::setDisplaySize(QSizeF size)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_display = size;
 }
 
 bool RecordingView::waitFor(size_t count, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&m_mutex);
-    while (m_pictures.size() + m_images.size() < count) {
-        if (!m_arrived.wait(&m_mutex, deadline))
-            return m_pictures.size() + m_images.size() >= count;
-    }
-    return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_pictures.size() + m_images.size() >= count; });
 }
 
 std::vector<RecordingView::Picture> RecordingView::pictures() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_pictures;
 }
 
 std::vector<QImage> RecordingView::images() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_images;
 }
 
 size_t RecordingView::count() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_pictures.size() + m_images.size();
 }

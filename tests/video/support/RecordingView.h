@@ -2,8 +2,8 @@
 
 #include "IVideoStreamView.h"
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 // A video output for tests: records every picture it is handed (luma packed, chroma means) without
@@ -19,6 +19,8 @@ public:
         std::vector<uint8_t> u; // chroma planes, packed at (width+1)/2
         std::vector<uint8_t> v;
         int frameNumber = -1;
+        bool held = false;           // handed over reference-counted
+        Qt::HANDLE thread = nullptr; // the thread that handed it over
     };
 
     explicit RecordingView(RENDER_TYPE type = RENDER_OPENGL) : m_type(type) {}
@@ -29,6 +31,8 @@ public:
     ASPECT_RATIO aspectRatio() const override;
     void presentYuv(const YuvPicture& picture) override;
     void presentImage(const QImage& image, int64_t stamp) override;
+    QSizeF displaySize() const override;
+    void setDisplaySize(QSizeF size);
 
     // Waits until at least count pictures arrived; answers whether they did within the time.
     bool waitFor(size_t count, int timeoutMs = 10000);
@@ -38,9 +42,10 @@ public:
 
 private:
     const RENDER_TYPE m_type;
-    mutable QMutex m_mutex;
-    QWaitCondition m_arrived;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_arrived;
     std::vector<Picture> m_pictures;
     std::vector<QImage> m_images;
     ASPECT_RATIO m_aspect = ASPECT_16_9;
+    QSizeF m_display;
 };

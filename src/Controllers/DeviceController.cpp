@@ -1,0 +1,251 @@
+#include "DeviceController.h"
+
+#include "ApplyIpWorker.h"
+#include "ConnectionInfo.h"
+#include "DeviceWorker.h"
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
+#include "FindFreeIpWorker.h"
+#include "Utils.h"
+#include "platform/NetworkSource.h"
+
+#include <QDebug>
+#include <QMetaEnum>
+#include <QNetworkInterface>
+#include <QQmlEngine>
+#include <zsdk/play.h>
+
+namespace {
+
+// The gateway of the PC's default route on the interface that holds `address`; "" when none.
+QString gatewayFromRouteTable(const QString& address)
+{
+    const platform::NetworkSource& source = platform::systemNetworkSource();
+    const auto adapters = source.adapters();
+    const auto routes = source.routes();
+    if (!adapters || !routes)
+        return {};
+    std::string interfaceName;
+    for (const platform::Adapter& adapter : *adapters)
+        for (const platform::AdapterAddress& entry : adapter.addresses)
+            if (QString::fromStdString(entry.address) == address)
+                interfaceName = adapter.name;
+    const platform::Route* best = nullptr;
+    for (const platform::Route& route : *routes) {
+        if (route.destination != 0 || route.gateway == 0 || route.interfaceName != interfaceName)
+            continue;
+        if (!best || route.metric < best->metric)
+            best = &route;
+    }
+    return best ? Utils::ipNumberToString(best->gateway, true) : QString();
+}
+
+} // namespace
+
+DeviceController::DeviceController(QObject* parent)
+    : QObject(parent), m_ptz(FFmpegCameraManagerWindowsList::instance().getMainManager())
+{
+    qRegisterMetaType<DeviceTree::Device>();
+    qRegisterMetaType<DeviceTree::ItemType::Enum>();
+    qRegisterMetaType<DeviceInfo>();
+    qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
+}
+
+DeviceController::~DeviceController()
+{
+    stopAll();
+}
+
+void DeviceController::registerQml()
+{
+    qmlRegisterUncreatableType<PTZController>("PTZController", 1, 0, "PTZController",
+                                              QStringLiteral("Cannot create an instance of PTZController"));
+}
+
+void DeviceController::startWorker()
+{
+    if (m_worker)
+        return;
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("zdevice-worker"));
+    auto* worker = new DeviceWorker(m_channelLimit);
+    worker->moveToThread(thread);
+    m_worker = worker;
+    m_workerThread = thread;
+    connect(worker, &DeviceWorker::stop, thread, &QThread::quit);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(this, &DeviceController::connectDeviceSignal, worker, &DeviceWorker::connectDevice);
+    connect(worker, &DeviceWorker::deviceConnected, this, &DeviceController::onDeviceConnected);
+    connect(worker, &DeviceWorker::showMessage, this, &DeviceController::showMessage);
+    connect(worker, &DeviceWorker::showDialog, this, &DeviceController::showDialog);
+    thread->start(QThread::InheritPriority);
+    connect(this, &DeviceController::initSettings, this, &DeviceController::onInitDeviceSettings,
+            Qt::UniqueConnection);
+}
+
+void DeviceController::stopAll()
+{
+    FFmpegCameraManagerWindowsList::instance().getMainManager()->clean();
+    clearCurrent();
+    if (m_worker) {
+        // A channel-count question still open ends unanswered, so the thread can quit.
+        m_worker->cancel();
+        emit m_worker->stop();
+        QThread* thread = m_workerThread;
+        if (thread && !thread->wait(10000))
+            qWarning() << "The device worker did not end within 10 s";
+        m_worker = nullptr;
+    }
+}
+
+void DeviceController::clearCurrent()
+{
+    m_currentLogin = nullptr;
+    m_currentDevice = DeviceTree::Device();
+    m_deviceInfo = DeviceInfo();
+    emit currentDeviceChanged();
+}
+
+void DeviceController::disconnectWindow(int windowID)
+{
+    FFmpegCameraManagerWindowsList::instance().getManager(windowID)->clean();
+    // Only the main window drives the settings device: other windows never clear it.
+    if (windowID == 0)
+        clearCurrent();
+}
+
+void DeviceController::setInitSlot(int windowID)
+{
+    FFmpegCameraManager* manager = FFmpegCameraManagerWindowsList::instance().getManager(windowID);
+    auto* context = new QObject(this);
+    connect(manager, &FFmpegCameraManager::initFinished, context, [this, context, windowID] {
+        delete context; // ends this one-shot reaction
+        onCameraManagerInitFinished(windowID);
+    });
+}
+
+void DeviceController::onCameraManagerInitFinished(int windowID)
+{
+    emit itemConnected(true, DeviceTree::ItemType::View, windowID);
+}
+
+void DeviceController::connectView(const DeviceTree::View& view, int windowID)
+{
+    setInitSlot(windowID);
+    QList<ConnectionInfo> sources;
+    for (int i = 0; i < view.childCount(); ++i) {
+        const auto* channel = dynamic_cast<const DeviceTree::ViewChannel*>(view.child(i));
+        if (!channel) {
+            qDebug() << "Invalid view channel." << i;
+            continue;
+        }
+        const DeviceTree::Device& device = channel->device;
+        if (device.connectionType != DeviceTree::ConnectionType::IP &&
+            device.connectionType != DeviceTree::ConnectionType::MAC) {
+            qDebug() << "Unsupported connection type:"
+                     << QMetaEnum::fromType<DeviceTree::ConnectionType::Enum>().valueToKey(
+                            device.connectionType);
+            continue;
+        }
+        ConnectionInfo source;
+        source.address = device.address;
+        source.login = device.login;
+        source.password = device.password;
+        source.channel = channel->channelID;
+        source.connectionType = device.connectionType;
+        source.udid = device.udid;
+        source.name = device.getName();
+        sources.append(source);
+    }
+    FFmpegCameraManagerWindowsList::instance().getManager(windowID)->startInit(sources, {}, true);
+}
+
+void DeviceController::connectDevice(const DeviceTree::Device& device, int windowID)
+{
+    // The worker answers with deviceConnected itself; no init reaction is armed for it, so that no
+    // later view connection of the window answers twice.
+    FFmpegCameraManagerWindowsList::instance().getManager(windowID); // made on this (GUI) thread
+    emit connectDeviceSignal(device, windowID);
+}
+
+void DeviceController::onDeviceConnected(bool success, int windowID, ZSDK_LoginId loginId,
+                                         DeviceTree::Device device, DeviceInfo deviceInfo)
+{
+    if (windowID == 0) {
+        if (success) {
+            m_currentLogin = loginId;
+            m_deviceInfo = deviceInfo;
+            m_currentDevice = device;
+            emit connectedDeviceUpdated(device);
+            emit currentDeviceChanged();
+            onInitDeviceSettings(true);
+        } else {
+            clearCurrent();
+        }
+    }
+    emit itemConnected(success, DeviceTree::ItemType::Device, windowID);
+}
+
+void DeviceController::onInitDeviceSettings(bool success)
+{
+    qDebug() << "DeviceController::onInitDeviceSetting";
+    if (success)
+        qDebug() << "DeviceController::onInitDeviceSetting " << m_currentLogin;
+}
+
+bool DeviceController::isArchiveAvailable()
+{
+    if (!m_currentLogin)
+        return false;
+    bool available = false;
+    ZSDK_Result result;
+    if (!ZSDK_getArchiveAvailable(m_currentLogin, &available, &result))
+        return true;
+    return available;
+}
+
+void DeviceController::findFreeIp(const QString& hostName, bool isWiFi)
+{
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (!(iface.flags() & QNetworkInterface::IsUp) || (iface.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (ip.isLoopback() || ip.protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            QString address = ip.toString();
+            qDebug() << address;
+            address = address.section('%', 0, 0);
+            if (address.isEmpty())
+                continue;
+            const QString gateway = gatewayFromRouteTable(address);
+            const int dot = address.lastIndexOf('.');
+            const QString prefix = dot >= 0 ? address.left(dot + 1) : address;
+            auto* worker = new FindFreeIpWorker(prefix, entry, gateway, hostName, isWiFi);
+            connect(worker, &FindFreeIpWorker::foundFreeIp, this, &DeviceController::onFoundFreeIp);
+            worker->start(QThread::InheritPriority);
+            break;
+        }
+    }
+}
+
+void DeviceController::onFoundFreeIp(QString ip, QString netmask, QString gateway, QString hostName,
+                                     bool isWiFi)
+{
+    const QStringList dns = Utils::getDnsServers(gateway).split(',');
+    emit foundFreeIp(ip, netmask, gateway, dns.value(0), dns.value(1), hostName, isWiFi);
+}
+
+void DeviceController::applyIp(const DeviceTree::Device& device)
+{
+    auto* worker = new ApplyIpWorker(device);
+    connect(worker, &ApplyIpWorker::applyIpFinished, this, &DeviceController::applyIpFinished);
+    worker->start(QThread::InheritPriority);
+}
+
+void DeviceController::applyChannelCount(int channelCount)
+{
+    if (m_worker)
+        m_worker->applyChannelCount(channelCount);
+}

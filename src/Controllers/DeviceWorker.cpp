@@ -1,0 +1,146 @@
+#include "DeviceWorker.h"
+
+#include "ConnectionInfo.h"
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
+#include "Utils.h"
+#include "ZsdkErrorText.h"
+
+#include <QDebug>
+#include <QMetaEnum>
+#include <QUrl>
+#include <zsdk/lifecycle.h>
+
+DeviceWorker::DeviceWorker(std::function<int()> channelLimit) : m_channelLimit(std::move(channelLimit))
+{
+    qDebug() << "DeviceWorker::DeviceWorker";
+}
+
+DeviceWorker::~DeviceWorker()
+{
+    qDebug() << "DeviceWorker::~DeviceWorker";
+}
+
+void DeviceWorker::applyChannelCount(int channelCount)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_channelCount = channelCount;
+    m_answered.notify_all();
+}
+
+void DeviceWorker::cancel()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled = true;
+    m_answered.notify_all();
+}
+
+int DeviceWorker::askChannelCount()
+{
+    // The lock is taken before the dialog shows, so its answer cannot come before the wait.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_cancelled)
+        return 0;
+    m_channelCount = -1;
+    emit showDialog(QUrl(QStringLiteral("qrc:/qml/DeviceTree/DialogChannelCount.qml")));
+    m_answered.wait(lock, [this] { return m_cancelled || m_channelCount >= 0; });
+    return m_cancelled ? 0 : m_channelCount;
+}
+
+void DeviceWorker::fail(int windowID, const DeviceTree::Device& device, int resultCode)
+{
+    emit showMessage(zsdkErrorText(resultCode));
+    emit deviceConnected(false, windowID, nullptr, device, DeviceInfo());
+}
+
+void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
+{
+    qDebug() << "DeviceWorker::connectDevice";
+    device.loginValid = true;
+    const bool detect = device.udid == DeviceTree::UDID::UNDEFINED;
+    ZSDK_LoginInfo login;
+    login.protocol = int32_t(device.udid);
+    login.connectString = device.address.toStdString();
+    if (device.mediaPort >= 1)
+        login.connectString += ":" + std::to_string(device.mediaPort);
+    login.user = device.login.toStdString();
+    login.password = device.password.toStdString();
+    login.connectionCount =
+        uint8_t(device.deviceType == DeviceTree::DeviceType::DVR && m_channelLimit ? m_channelLimit() : 1);
+    qDebug() << "device.address.toStdString(); " << device.address;
+    qDebug() << "device.connectionType "
+             << QMetaEnum::fromType<DeviceTree::ConnectionType::Enum>().valueToKey(device.connectionType);
+    qDebug() << "device.mediaPort; " << device.mediaPort;
+
+    ZSDK_Result result;
+    if (detect && Utils::validateMac(device.address)) {
+        ZSDK_GeneralDeviceInfo general;
+        ZSDK_getGeneralDeviceInfo(&login, &general, &result);
+        qDebug() << "ZSDK_getGeneralDeviceInfo() res:" << result.code << result.vendorCode;
+        if (result.code == ZSDK_OK) {
+            login.protocol = general.udid;
+            qDebug() << "ZSDK_getGeneralDeviceInfo() udid :" << general.udid;
+        }
+    }
+
+    ZSDK_login(&login, &result);
+    qDebug() << "ZSDK_login() res:" << result.code << result.vendorCode;
+    if (result.code != ZSDK_OK) {
+        if (result.code == ZSDK_ERR_BAD_CREDENTIALS)
+            device.loginValid = false;
+        device.udid = DeviceTree::UDID::UNDEFINED;
+        fail(windowID, device, result.code);
+        return;
+    }
+    qDebug() << "ZSDK_login() loginInfo.loginId:" << login.loginId;
+
+    ZSDK_DeviceInfo info;
+    if (!ZSDK_getDeviceInfo(login.loginId, &info, &result)) {
+        qDebug() << "ZSDK_getDeviceInfo() error:" << result.code << result.vendorCode;
+        // Nobody else holds this login: it ends here.
+        ZSDK_logout(login.loginId, nullptr);
+        fail(windowID, DeviceTree::Device(), result.code);
+        return;
+    }
+    device.udid = DeviceTree::UDID::Enum(login.protocol);
+    device.deviceType = DeviceTree::DeviceType::Enum(info.deviceType);
+
+    int channelCount = info.totalChannels;
+    if (detect && login.protocol == DeviceTree::UDID::WIFIKITSDK) {
+        channelCount = askChannelCount();
+        info.totalChannels = channelCount;
+    }
+    if (channelCount <= 0) {
+        // Dismissed question, shutdown, or a device without channels: no window of cameras.
+        qDebug() << "No channels to connect";
+        ZSDK_logout(login.loginId, nullptr);
+        fail(windowID, device, ZSDK_ERR_FAILED);
+        return;
+    }
+    device.channelCount = channelCount;
+
+    QList<ConnectionInfo> sources;
+    for (int i = 0; i < channelCount; ++i) {
+        ConnectionInfo source;
+        source.address = device.address;
+        source.login = device.login;
+        source.password = device.password;
+        source.channel = i;
+        source.connectionType = device.connectionType;
+        source.udid = device.udid;
+        source.name = device.getName();
+        sources.append(source);
+    }
+    LoginMap known;
+    known.insert(sources.front(), login.loginId);
+    FFmpegCameraManagerWindowsList::instance().getManager(windowID)->createCameras(sources, known, true);
+
+    DeviceInfo deviceInfo;
+    deviceInfo.deviceType = info.deviceType;
+    deviceInfo.typeName = QString::fromStdString(info.typeName);
+    deviceInfo.firmwareStamp = QString::fromStdString(info.firmwareStamp);
+    deviceInfo.totalChannels = info.totalChannels;
+    deviceInfo.analogChannels = info.analogChannels;
+    deviceInfo.digitalChannels = info.digitalChannels;
+    emit deviceConnected(true, windowID, login.loginId, device, deviceInfo);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "DeviceInfo.h"
+#include "DeviceTree/Items.h"
+
+#include <QObject>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <zsdk/types.h>
+
+// Connects one device to a video window on the worker thread: logs in (finding the protocol when the
+// device has none), reads the device information, asks for the channel count when the device cannot
+// tell it, and has the window's camera manager make one camera per channel on this login.
+class DeviceWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    // channelLimit: the number of relay connections asked for a recorder (the page's channel limit).
+    explicit DeviceWorker(std::function<int()> channelLimit);
+    ~DeviceWorker() override;
+
+    // Any thread: the operator's answer of the channel-count dialog (0 or less: dismissed).
+    void applyChannelCount(int channelCount);
+    // Any thread: an open channel-count question ends unanswered and no later one waits.
+    void cancel();
+
+signals:
+    void stop();
+    void deviceConnected(bool success, int windowID, ZSDK_LoginId loginId, DeviceTree::Device device,
+                         DeviceInfo deviceInfo);
+    void showMessage(QString text);
+    void showDialog(QUrl source);
+
+public slots:
+    void connectDevice(DeviceTree::Device device, int windowID);
+
+private:
+    int askChannelCount();
+    void fail(int windowID, const DeviceTree::Device& device, int resultCode);
+
+    const std::function<int()> m_channelLimit;
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    int m_channelCount = -1; // -1: no answer yet
+    bool m_cancelled = false;
+};

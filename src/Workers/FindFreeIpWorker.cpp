@@ -1,0 +1,83 @@
+#include "FindFreeIpWorker.h"
+
+#include "Utils.h"
+#include "platform/Pinger.h"
+
+#include "PingIP.h"
+
+#include <QDebug>
+#include <QTime>
+
+FindFreeIpWorker::FindFreeIpWorker(QString ip, QNetworkAddressEntry entry, QString gateway, QString hostName,
+                                   bool isWiFi, QObject* parent)
+    : QThread(parent), m_ip(std::move(ip)), m_entry(std::move(entry)), m_gateway(std::move(gateway)),
+      m_hostName(std::move(hostName)), m_isWiFi(isWiFi), m_random(quint32(QTime::currentTime().msec()))
+{
+    qDebug() << "FindFreeIpWorker::FindFreeIpWorker";
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+FindFreeIpWorker::~FindFreeIpWorker()
+{
+    qDebug() << "FindFreeIpWorker::~FindFreeIpWorker";
+}
+
+std::optional<FindFreeIpWorker::Range> FindFreeIpWorker::candidates(quint32 address, quint32 mask,
+                                                                      quint32 gateway)
+{
+    const quint32 hosts = ~mask;
+    // /31 and /32 have no host to propose; a network of 0.x.y.z cannot be the PC's.
+    if (hosts < 3 || (address & mask) == 0 || (address & 0xFF000000u) == 0)
+        return std::nullopt;
+    Range range;
+    range.base = address & mask;
+    range.lastHost = hosts - 1; // the broadcast address is hosts itself
+    range.gateway = gateway;
+    if (range.lastHost < range.firstHost)
+        return std::nullopt;
+    // A /30 whose only candidate is the gateway has none.
+    if (range.lastHost == range.firstHost && (range.base | range.firstHost) == gateway)
+        return std::nullopt;
+    return range;
+}
+
+void FindFreeIpWorker::run()
+{
+    const quint32 mask = m_entry.netmask().toIPv4Address();
+    const quint32 gateway = Utils::ipFromString(m_gateway);
+    // The network is the interface's own (its address and mask); the gateway only when the address
+    // is unknown.
+    quint32 address = m_entry.ip().toIPv4Address();
+    if (address == 0)
+        address = gateway;
+    const std::optional<Range> range = candidates(address, mask, gateway);
+    QString found;
+    if (range) {
+        const platform::Pinger& pinger = m_pinger ? *m_pinger : platform::systemPinger();
+        const quint32 count = range->lastHost - range->firstHost + 1;
+        for (int draw = 0; draw < kDraws && found.isEmpty(); ++draw) {
+            const quint32 candidate = range->base | (range->firstHost + m_random.bounded(count));
+            if (candidate == range->gateway)
+                continue;
+            const QString text = Utils::ipNumberToString(candidate, false);
+            switch (pinger.echo(PingIP::destination(text).toStdString(), kPingTimeoutMs)) {
+            case platform::Pinger::Echo::Reply:
+                qDebug() << "it's alive" << text;
+                break;
+            case platform::Pinger::Echo::NoReply:
+                qDebug() << "it's dead" << text;
+                found = text;
+                break;
+            case platform::Pinger::Echo::Failed:
+                // Not knowing is not "free".
+                qDebug() << "ping failed" << text;
+                break;
+            }
+        }
+    } else {
+        qDebug() << "No host address to propose in" << m_entry.ip().toString() << m_entry.netmask().toString();
+    }
+    if (!found.isEmpty())
+        m_ip = found;
+    emit foundFreeIp(found, Utils::ipNumberToString(mask, false), m_gateway, m_hostName, m_isWiFi);
+}

@@ -1,0 +1,214 @@
+// The device controller against a simulated site: device and view connections, failures as texts, the
+// settings device of the main window only, and PTZ on the device channel.
+#include "DeviceController.h"
+
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
+#include "SiteFixture.h"
+#include "WaitUntil.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <zsdk/zsdk.h>
+
+namespace {
+
+using DeviceTree::ItemType;
+
+nlohmann::json site()
+{
+    auto nvr = zsim::testing::smallDevice("nvr", 1, "recorder", 4, 2);
+    nvr["analogChannels"] = 4;
+    // PTZ on channel 2 only, so that a command sent to the wrong channel is refused.
+    for (size_t i = 0; i < nvr["channels"].size(); ++i)
+        nvr["channels"][i]["ptz"] = i == 2;
+    auto cam = zsim::testing::smallDevice("cam", 1, "camera", 1, 3);
+    return {{"devices", nlohmann::json::array({nvr, cam})}};
+}
+
+class DeviceControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        controller = std::make_unique<DeviceController>();
+        controller->setChannelLimit([] { return 4; });
+        controller->startWorker();
+    }
+
+    void TearDown() override
+    {
+        controller->stopAll();
+        FFmpegCameraManagerWindowsList::instance().getManager(1)->clean();
+        controller.reset();
+        ZSDK_cleanup(nullptr);
+    }
+
+    DeviceTree::Device device(const std::string& id, const QString& password = "secret")
+    {
+        DeviceTree::Device d;
+        d.setName(QString::fromStdString(id));
+        d.udid = DeviceTree::UDID::Enum(1);
+        d.connectionType = DeviceTree::ConnectionType::IP;
+        d.address = QString::fromStdString(sim.host(id));
+        d.mediaPort = sim.port(id);
+        d.login = "admin";
+        d.password = password;
+        return d;
+    }
+
+    // A view channel of a device; the sources of views carry no port, so the device's port is put
+    // into the address text.
+    std::unique_ptr<DeviceTree::ViewChannel> viewChannel(const std::string& id, int channelID,
+                                                         DeviceTree::ConnectionType::Enum type)
+    {
+        auto channel = std::make_unique<DeviceTree::ViewChannel>();
+        channel->channelID = channelID;
+        channel->device = device(id);
+        channel->device.address = QString::fromStdString(sim.host(id) + ":" + std::to_string(sim.port(id)));
+        channel->device.connectionType = type;
+        return channel;
+    }
+
+    FFmpegCameraManager* manager(int window)
+    {
+        return FFmpegCameraManagerWindowsList::instance().getManager(window);
+    }
+
+    zsim::testing::RunningSite sim{site()};
+    std::unique_ptr<DeviceController> controller;
+};
+
+TEST_F(DeviceControllerTest, ADeviceConnectsWithOneCameraPerChannelOnOneLogin)
+{
+    QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+    controller->connectDevice(device("nvr"), 0);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
+    EXPECT_TRUE(connected[0][0].toBool());
+    EXPECT_EQ(connected[0][1].value<ItemType::Enum>(), ItemType::Device);
+    EXPECT_EQ(connected[0][2].toInt(), 0);
+    EXPECT_EQ(manager(0)->getChannelsCount(), 4);
+    EXPECT_NE(controller->currentLogin(), nullptr);
+    EXPECT_EQ(controller->currentDevice().channelCount, 4);
+    EXPECT_EQ(controller->deviceInfo().totalChannels, 4);
+    EXPECT_EQ(sim.device("nvr").stateJson()["sessions"], 1);
+    QTest::qWait(200);
+    EXPECT_EQ(connected.count(), 1); // no second answer
+}
+
+struct FailureCase
+{
+    const char* name;
+    bool offline;
+    const char* password;
+    const char* text;
+    bool loginValid;
+};
+
+class ConnectionFailure : public DeviceControllerTest, public testing::WithParamInterface<FailureCase>
+{};
+
+TEST_P(ConnectionFailure, IsShownAsItsTextAndClearsTheCurrentDevice)
+{
+    const FailureCase& c = GetParam();
+    if (c.offline)
+        sim.device("cam").setOnline(false);
+    QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+    QSignalSpy message(controller.get(), &DeviceController::showMessage);
+    QSignalSpy updated(controller.get(), &DeviceController::connectedDeviceUpdated);
+    controller->connectDevice(device("cam", c.password), 0);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 30000)) << c.name;
+    EXPECT_FALSE(connected[0][0].toBool());
+    ASSERT_EQ(message.count(), 1);
+    EXPECT_EQ(message[0][0].toString(), c.text) << c.name;
+    EXPECT_EQ(controller->currentLogin(), nullptr);
+    EXPECT_EQ(updated.count(), 0);
+    EXPECT_EQ(manager(0)->getChannelsCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectionFailure,
+                         testing::Values(FailureCase{"bad credentials", false, "wrong",
+                                                     "connection.errors.bad_credentials", false},
+                                         FailureCase{"unreachable", true, "secret",
+                                                     "connection.errors.connection_error", true}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+// A view: channels of other connection types are skipped, the others connect, and the window answers
+// once. A device connected to the window before arms nothing that answers again.
+TEST_F(DeviceControllerTest, AViewConnectsItsUsableChannelsAndAnswersOnce)
+{
+    QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+    controller->connectDevice(device("cam"), 1);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
+
+    DeviceTree::View view;
+    view.appendChild(viewChannel("nvr", 3, DeviceTree::ConnectionType::IP));
+    view.appendChild(viewChannel("nvr", 1, DeviceTree::ConnectionType::PID));
+    view.appendChild(viewChannel("cam", 0, DeviceTree::ConnectionType::IP));
+    controller->connectView(view, 1);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 2; }, 15000));
+    EXPECT_TRUE(connected[1][0].toBool());
+    EXPECT_EQ(connected[1][1].value<ItemType::Enum>(), ItemType::View);
+    EXPECT_EQ(connected[1][2].toInt(), 1);
+    EXPECT_EQ(manager(1)->getChannelsCount(), 2);
+    EXPECT_EQ(manager(1)->getChannel(0), 3);
+    EXPECT_EQ(manager(1)->getChannel(1), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(connected.count(), 2);
+    // Window 1 never became the settings device, and disconnecting it leaves window 0's alone.
+    EXPECT_EQ(controller->currentLogin(), nullptr);
+}
+
+TEST_F(DeviceControllerTest, OnlyTheMainWindowDrivesTheSettingsDevice)
+{
+    QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+    controller->connectDevice(device("nvr"), 0);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
+    const ZSDK_LoginId login = controller->currentLogin();
+    ASSERT_NE(login, nullptr);
+    controller->connectDevice(device("cam", "wrong"), 1); // a failure in another window
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 2; }, 15000));
+    controller->disconnectWindow(1);
+    EXPECT_EQ(controller->currentLogin(), login);
+    controller->disconnectWindow(0);
+    EXPECT_EQ(controller->currentLogin(), nullptr);
+    EXPECT_EQ(manager(0)->getChannelsCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return sim.device("nvr").stateJson()["sessions"] == 0; }));
+}
+
+// In a view the grid position and the device channel differ: PTZ steers the device channel of the
+// current position.
+TEST_F(DeviceControllerTest, PtzSteersTheDeviceChannelOfTheCurrentPosition)
+{
+    QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+    DeviceTree::View view;
+    view.appendChild(viewChannel("nvr", 0, DeviceTree::ConnectionType::IP));
+    view.appendChild(viewChannel("nvr", 2, DeviceTree::ConnectionType::IP));
+    controller->connectView(view, 0);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
+    manager(0)->setCurrentChannel(1);
+    PTZController* ptz = controller->ptzController();
+    EXPECT_EQ(ptz->speed(), 4);
+    EXPECT_TRUE(ptz->startCommand(PTZController::ZOOM_IN));
+    EXPECT_TRUE(ptz->stopCommand(PTZController::ZOOM_IN));
+    const auto log = sim.device("nvr").ptzLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].channel, 2);
+    EXPECT_EQ(log[1].command, log[0].command);
+    EXPECT_FALSE(log[0].stop);
+    EXPECT_EQ(log[1].channel, 2);
+    EXPECT_TRUE(log[1].stop);
+    // Position 0 is channel 0, which has no PTZ: refused.
+    manager(0)->setCurrentChannel(0);
+    EXPECT_FALSE(ptz->startCommand(PTZController::UP));
+}
+
+TEST_F(DeviceControllerTest, WithoutADeviceThereIsNoArchiveAndNoPtz)
+{
+    EXPECT_FALSE(controller->isArchiveAvailable());
+    EXPECT_FALSE(controller->ptzController()->startCommand(PTZController::LEFT));
+}
+
+} // namespace

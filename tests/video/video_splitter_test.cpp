@@ -1,0 +1,131 @@
+// The program's QML grid over a camera manager with scripted cameras: which positions a page shows,
+// which cells are disabled, and which cell a camera's message reaches.
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
+#include "FakeDevice.h"
+#include "VideoQmlTypes.h"
+#include "WaitUntil.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+ConnectionInfo source(int channel)
+{
+    ConnectionInfo c;
+    c.address = "192.168.1.10";
+    c.channel = channel;
+    c.udid = 1;
+    c.connectionType = 1;
+    return c;
+}
+
+QQuickItem* findVisual(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findVisual(child, name))
+            return found;
+    return nullptr;
+}
+
+class SplitterTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerVideoQmlTypes(&engine);
+        QList<ConnectionInfo> sources;
+        for (int i = 0; i < 6; ++i)
+            sources << source(i);
+        manager.createCameras(sources, {}, true);
+        window.resize(800, 600);
+        window.show();
+    }
+
+    void TearDown() override
+    {
+        if (grid)
+            QMetaObject::invokeMethod(grid.get(), "clearAllVideoOutputs");
+        manager.clean();
+        grid.reset();
+    }
+
+    QQuickItem* load(int channels, int startIndex)
+    {
+        QQmlComponent component(&engine,
+                                QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
+        grid.reset(
+            component.createWithInitialProperties({{"manager", QVariant::fromValue<QObject*>(&manager)},
+                                                   {"channels", channels},
+                                                   {"startIndex", startIndex},
+                                                   {"videoType", 1},
+                                                   {"width", 800},
+                                                   {"height", 600}}));
+        EXPECT_TRUE(grid) << component.errorString().toStdString();
+        auto* item = qobject_cast<QQuickItem*>(grid.get());
+        if (item)
+            item->setParentItem(window.contentItem());
+        return item;
+    }
+
+    QQuickItem* cell(int i)
+    {
+        return findVisual(window.contentItem(), QStringLiteral("splitterCell%1").arg(i));
+    }
+
+    std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
+    FFmpegCameraManager manager{device, {[] { return std::unique_ptr<AudioSink>(); }, [] { return false; }}};
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> grid;
+};
+
+// Two by two from position 4 with six cameras: cells show 4 and 5, the cells for 6 and 7 are disabled
+// and bind no video; only the page's cameras are started.
+TEST_F(SplitterTest, APageShowsItsPositionsAndDisablesTheMissingOnes)
+{
+    ASSERT_NE(load(2, 4), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cell(3) != nullptr; }));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(cell(i)->property("itemIndex").toInt(), 4 + i);
+        EXPECT_EQ(cell(i)->property("videoDisabled").toBool(), i >= 2) << "cell " << i;
+    }
+    EXPECT_EQ(manager.currentChannel(), 4);
+    ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(device->count("live play"), 2);
+}
+
+// A camera's message reaches the cell of its position only when that position is on the page.
+TEST_F(SplitterTest, MessagesReachOnlyTheCellsOfThePage)
+{
+    ASSERT_NE(load(2, 4), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cell(3) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return cell(1)->property("errorCode").toInt() == 1; })); // playing
+    emit manager.message(5, 3001);
+    EXPECT_EQ(cell(1)->property("errorCode").toInt(), 3001);
+    QQuickItem* picture = findVisual(cell(1), "errorImage");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->property("source").toUrl().toString(), "qrc:/res/images/No-Archive.png");
+    emit manager.message(1, 0); // position 1 is on another page
+    emit manager.message(7, 0); // no camera there: its cell is disabled
+    EXPECT_EQ(cell(0)->property("errorCode").toInt(), 1);
+    EXPECT_EQ(cell(3)->property("errorCode").toInt(), 0);
+    emit manager.message(4, 0);
+    EXPECT_EQ(findVisual(cell(0), "errorImage")->property("source").toUrl().toString(),
+              "qrc:/res/images/No-Connection.png");
+    emit manager.message(4, 1); // playing again: the picture hides
+    EXPECT_FALSE(findVisual(cell(0), "errorImage")->isVisible());
+}
+
+} // namespace
