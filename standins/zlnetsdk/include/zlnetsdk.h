@@ -20,14 +20,17 @@ extern "C" {
 /* Ordinal numbers of the entry points, by which the device library's callers know them. */
 enum ZlnetOrdinal
 {
-    ZLNET_ORD_INIT = 1,                         /* ZLNET_Init */
-    ZLNET_ORD_CLEANUP = 2,                      /* ZLNET_Cleanup */
-    ZLNET_ORD_LOGOUT = 6,                       /* ZLNET_Logout */
-    ZLNET_ORD_GET_DEV_CONFIG = 72,              /* ZLNET_GetDevConfig */
-    ZLNET_ORD_SET_DEV_CONFIG = 73,              /* ZLNET_SetDevConfig */
-    ZLNET_ORD_QUERY_SYSTEM_INFO = 78,           /* ZLNET_QuerySystemInfo */
-    ZLNET_ORD_REBOOT = 79,                      /* ZLNET_RebootDev */
-    ZLNET_ORD_CONTROL_DEVICE = 102,             /* ZLNET_ControlDevice */
+    ZLNET_ORD_INIT = 1,               /* ZLNET_Init */
+    ZLNET_ORD_CLEANUP = 2,            /* ZLNET_Cleanup */
+    ZLNET_ORD_LOGOUT = 6,             /* ZLNET_Logout */
+    ZLNET_ORD_GET_DEV_CONFIG = 72,    /* ZLNET_GetDevConfig */
+    ZLNET_ORD_SET_DEV_CONFIG = 73,    /* ZLNET_SetDevConfig */
+    ZLNET_ORD_QUERY_SYSTEM_INFO = 78, /* ZLNET_QuerySystemInfo */
+    ZLNET_ORD_REBOOT = 79,            /* ZLNET_RebootDev */
+    ZLNET_ORD_CONTROL_DEVICE = 102,
+    ZLNET_ORD_GET_CHANNEL_NAMES = 325, /* ZLNET_GetChannelNames */
+    ZLNET_ORD_SET_CHANNEL_NAMES = 413,
+    /* ZLNET_SetChannelNames */                 /* ZLNET_ControlDevice */
     ZLNET_ORD_PTZ_CONTROL = 41,                 /* ZLNET_PTZControl */
     ZLNET_ORD_SET_REAL_DATA_CALLBACK = 81,      /* ZLNET_SetRealDataCallBackEx */
     ZLNET_ORD_QUERY_DEV_STATE = 83,             /* ZLNET_QueryDevState */
@@ -315,6 +318,20 @@ ZLNET_API int32_t ZLNET_SetDevConfig(int32_t login, uint32_t command, int32_t ch
  * only asks whether the device answers. Non-zero: done. */
 ZLNET_API int32_t ZLNET_QuerySystemInfo(int32_t login, int32_t type, void* buffer, int32_t size,
                                         int32_t* returned, int32_t waitMs);
+
+/* Channel names (2696 bytes), channels 0 to 31. */
+typedef struct ZLNET_ChannelNames
+{
+    uint8_t reserved0[8];
+    int32_t set[32];    /* 8: 1 = the name of that channel is given */
+    char names[32][64]; /* 136 */
+    uint8_t reserved1[512];
+} ZLNET_ChannelNames;
+
+/* Reads the channel names into the record (the rest of it stays as passed). Non-zero: done. */
+ZLNET_API int32_t ZLNET_GetChannelNames(int32_t login, ZLNET_ChannelNames* names);
+/* Writes the names whose flag is 1. Non-zero: done. */
+ZLNET_API int32_t ZLNET_SetChannelNames(int32_t login, const ZLNET_ChannelNames* names);
 
 /* --- Maintenance -------------------------------------------------------------------------------- */
 

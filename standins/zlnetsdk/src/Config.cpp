@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ static_assert(offsetof(ZLNET_MotionBlock, actionMask) == 2208);
 static_assert(offsetof(ZLNET_MotionBlock, recordChannels) == 2236);
 static_assert(offsetof(ZLNET_MotionBlock, ptzLinks) == 2336);
 static_assert(sizeof(ZLNET_AlarmConfig) == 309868);
+static_assert(sizeof(ZLNET_ChannelNames) == 2696);
+static_assert(offsetof(ZLNET_ChannelNames, set) == 8);
+static_assert(offsetof(ZLNET_ChannelNames, names) == 136);
 static_assert(offsetof(ZLNET_AlarmConfig, motion) == 108548);
 
 namespace {
@@ -302,6 +306,47 @@ int32_t ZLNET_ControlDevice(int32_t login, int32_t type, void* param, int32_t wa
                    : 0;
     }
     return fail(ZLNET_ERR_UNSUPPORTED, 0);
+}
+
+int32_t ZLNET_GetChannelNames(int32_t login, ZLNET_ChannelNames* names)
+{
+    if (!names)
+        return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+    const auto reply = ask(login, {{"op", "settings.get"}, {"section", "channels"}}, kDefaultWaitMs);
+    if (!reply)
+        return 0;
+    const json channels = reply->value("value", json::array());
+    for (std::size_t n = 0; n < std::size(names->names); ++n) {
+        std::memset(names->names[n], 0, sizeof names->names[n]);
+        names->set[n] = 0;
+        if (n < channels.size() && channels[n].is_object()) {
+            const std::string name = channels[n].value("name", "");
+            std::memcpy(names->names[n], name.data(), std::min(name.size(), sizeof names->names[n] - 1));
+            names->set[n] = 1;
+        }
+    }
+    return 1;
+}
+
+int32_t ZLNET_SetChannelNames(int32_t login, const ZLNET_ChannelNames* names)
+{
+    if (!names)
+        return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+    const auto current = ask(login, {{"op", "settings.get"}, {"section", "channels"}}, kDefaultWaitMs);
+    if (!current)
+        return 0;
+    json channels = current->value("value", json::array());
+    for (std::size_t n = 0; n < std::size(names->names) && n < channels.size(); ++n) {
+        if (names->set[n] != 1 || !channels[n].is_object())
+            continue;
+        const char* field = names->names[n];
+        const void* end = std::memchr(field, '\0', sizeof names->names[n]);
+        channels[n]["name"] =
+            std::string(field, end ? static_cast<const char*>(end) - field : sizeof names->names[n]);
+    }
+    return ask(login, {{"op", "settings.set"}, {"section", "channels"}, {"value", channels}}, kDefaultWaitMs)
+               ? 1
+               : 0;
 }
 
 } // extern "C"

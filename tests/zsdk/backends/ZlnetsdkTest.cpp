@@ -570,4 +570,29 @@ TEST_F(ZlnetsdkLayer, MotionSettingsRoundTripBitExact)
     ZSDK_logout(nvr, nullptr);
 }
 
+TEST_F(ZlnetsdkLayer, ChannelNamesRoundTrip)
+{
+    const ZSDK_LoginId nvr = loginTo("nvr");
+    ASSERT_NE(nvr, nullptr);
+    std::vector<std::string> names;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_getChannelsInfo(nvr, &names, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_EQ(names.size(), 2u);
+    const std::vector<std::string> wanted{"Front door", std::string(70, 'x')};
+    ASSERT_TRUE(ZSDK_setChannelsInfo(nvr, &wanted, &result)) << result.code << " " << result.vendorCode;
+    std::vector<std::string> back;
+    ASSERT_TRUE(ZSDK_getChannelsInfo(nvr, &back, &result));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], "Front door");
+    EXPECT_EQ(back[1], std::string(63, 'x')) << "a name has room for 63 characters";
+    const std::vector<std::string> one{"only"};
+    EXPECT_FALSE(ZSDK_setChannelsInfo(nvr, &one, &result)) << "one name per channel";
+    site->device("nvr").faults().setOperation("settings.get", {0, 4242, 1});
+    EXPECT_FALSE(ZSDK_getChannelsInfo(nvr, &back, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_CHANNEL_NAMES);
+    EXPECT_EQ(result.vendorCode, 4242);
+    site->device("nvr").faults().clear();
+    ZSDK_logout(nvr, nullptr);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "Families.h"
 #include "backend/BackendFactory.h"
 #include "common/LiveFlow.h"
+#include "common/VendorTables.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
 #include "playback/LivePlayInfo.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -440,6 +442,41 @@ bool ZlnetsdkInterface::setVideoMotionSettings(const std::vector<ZSDK_VideoMotio
     if (ZLNET_SetDevConfig(session_.login(), ZLNET_CONFIG_ALARM, -1, config.get(), sizeof *config,
                            waitMs("general")) == 0)
         return zsdk::fail(result, ZSDK_ERR_MOTION, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::getChannelsInfo(std::vector<std::string>* names, ZSDK_Result* result)
+{
+    if (!names)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    names->clear();
+    ZLNET_ChannelNames record{};
+    if (ZLNET_GetChannelNames(session_.login(), &record) == 0)
+        return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, lastError());
+    const int32_t channels = std::min<int32_t>(cachedDeviceInfo_.totalChannels, std::size(record.names));
+    for (int32_t n = 0; n < channels; ++n)
+        names->push_back(zsdk::backends::fixedText(record.names[n], sizeof record.names[n]));
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::setChannelsInfo(const std::vector<std::string>* names, ZSDK_Result* result)
+{
+    ZLNET_ChannelNames record{};
+    const int32_t channels = std::min<int32_t>(cachedDeviceInfo_.totalChannels, std::size(record.names));
+    // One name per channel, or nothing is written.
+    if (!names || static_cast<int32_t>(names->size()) < channels)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    if (ZLNET_GetChannelNames(session_.login(), &record) == 0)
+        return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, lastError());
+    for (int32_t n = 0; n < channels; ++n) {
+        std::memset(record.names[n], 0, sizeof record.names[n]);
+        copyField(record.names[n], (*names)[n]);
+        record.set[n] = 1;
+    }
+    if (ZLNET_SetChannelNames(session_.login(), &record) == 0)
+        return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, lastError());
     copyOut(ZSDK_Result{}, result);
     return true;
 }

@@ -27,6 +27,8 @@ public:
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result) override;
 
+    bool getChannelsInfo(std::vector<std::string>* names, ZSDK_Result* result) override;
+    bool setChannelsInfo(const std::vector<std::string>* names, ZSDK_Result* result) override;
     bool rebootDevice(ZSDK_Result* result) override;
     bool resetDevice(ZSDK_Result* result) override;
     bool getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* result) override;
