@@ -28,6 +28,8 @@ enum ZlnetOrdinal
     ZLNET_ORD_QUERY_SYSTEM_INFO = 78, /* ZLNET_QuerySystemInfo */
     ZLNET_ORD_REBOOT = 79,            /* ZLNET_RebootDev */
     ZLNET_ORD_CONTROL_DEVICE = 102,
+    ZLNET_ORD_QUERY_USER_INFO = 124,   /* ZLNET_QueryUserInfo */
+    ZLNET_ORD_OPERATE_USER = 125,      /* ZLNET_OperateUser */
     ZLNET_ORD_GET_CHANNEL_NAMES = 325, /* ZLNET_GetChannelNames */
     ZLNET_ORD_SET_CHANNEL_NAMES = 413,
     /* ZLNET_SetChannelNames */                 /* ZLNET_ControlDevice */
@@ -332,6 +334,34 @@ typedef struct ZLNET_ChannelNames
 ZLNET_API int32_t ZLNET_GetChannelNames(int32_t login, ZLNET_ChannelNames* names);
 /* Writes the names whose flag is 1. Non-zero: done. */
 ZLNET_API int32_t ZLNET_SetChannelNames(int32_t login, const ZLNET_ChannelNames* names);
+
+/* One user of ZLNET_UserInfo (2112 bytes). */
+typedef struct ZLNET_UserEntry
+{
+    uint8_t reserved0[8];
+    char name[16];     /* 8 */
+    char password[16]; /* 24: not NUL-terminated when 16 long; the library never reads it back */
+    uint8_t reserved1[2072];
+} ZLNET_UserEntry;
+
+#define ZLNET_USERS 200
+
+/* The device's users (497 792 bytes). */
+typedef struct ZLNET_UserInfo
+{
+    uint8_t reserved0[75132];
+    ZLNET_UserEntry users[ZLNET_USERS]; /* 75132 */
+    uint8_t reserved1[260];
+} ZLNET_UserInfo;
+
+#define ZLNET_USER_SET_PASSWORD 6
+
+/* Reads the user names (passwords are left empty). Non-zero: done. */
+ZLNET_API int32_t ZLNET_QueryUserInfo(int32_t login, ZLNET_UserInfo* users, int32_t waitMs);
+/* Changes a user: operation ZLNET_USER_SET_PASSWORD sets newEntry's password for the user of oldEntry,
+ * whose password must be the current one. Non-zero: done. */
+ZLNET_API int32_t ZLNET_OperateUser(int32_t login, int32_t operation, const ZLNET_UserEntry* newEntry,
+                                    const ZLNET_UserEntry* oldEntry, int32_t waitMs);
 
 /* --- Maintenance -------------------------------------------------------------------------------- */
 

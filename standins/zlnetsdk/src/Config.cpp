@@ -24,6 +24,10 @@ static_assert(offsetof(ZLNET_MotionBlock, recordChannels) == 2236);
 static_assert(offsetof(ZLNET_MotionBlock, ptzLinks) == 2336);
 static_assert(sizeof(ZLNET_AlarmConfig) == 309868);
 static_assert(sizeof(ZLNET_ChannelNames) == 2696);
+static_assert(sizeof(ZLNET_UserEntry) == 2112);
+static_assert(offsetof(ZLNET_UserEntry, password) == 24);
+static_assert(sizeof(ZLNET_UserInfo) == 497792);
+static_assert(offsetof(ZLNET_UserInfo, users) == 75132);
 static_assert(offsetof(ZLNET_ChannelNames, set) == 8);
 static_assert(offsetof(ZLNET_ChannelNames, names) == 136);
 static_assert(offsetof(ZLNET_AlarmConfig, motion) == 108548);
@@ -345,6 +349,47 @@ int32_t ZLNET_SetChannelNames(int32_t login, const ZLNET_ChannelNames* names)
             std::string(field, end ? static_cast<const char*>(end) - field : sizeof names->names[n]);
     }
     return ask(login, {{"op", "settings.set"}, {"section", "channels"}, {"value", channels}}, kDefaultWaitMs)
+               ? 1
+               : 0;
+}
+
+int32_t ZLNET_QueryUserInfo(int32_t login, ZLNET_UserInfo* users, int32_t waitMs)
+{
+    if (!users)
+        return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+    const auto reply = ask(login, {{"op", "settings.get"}, {"section", "users"}}, waitMs);
+    if (!reply)
+        return 0;
+    const json list = reply->value("value", json::array());
+    for (std::size_t n = 0; n < ZLNET_USERS; ++n) {
+        ZLNET_UserEntry& entry = users->users[n];
+        std::memset(entry.name, 0, sizeof entry.name);
+        std::memset(entry.password, 0, sizeof entry.password);
+        if (n < list.size() && list[n].is_object()) {
+            const std::string name = list[n].value("user", "");
+            std::memcpy(entry.name, name.data(), std::min(name.size(), sizeof entry.name - 1));
+        }
+    }
+    return 1;
+}
+
+int32_t ZLNET_OperateUser(int32_t login, int32_t operation, const ZLNET_UserEntry* newEntry,
+                          const ZLNET_UserEntry* oldEntry, int32_t waitMs)
+{
+    if (operation != ZLNET_USER_SET_PASSWORD)
+        return fail(ZLNET_ERR_UNSUPPORTED, 0);
+    if (!newEntry || !oldEntry)
+        return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+    auto text = [](const char* field, std::size_t size) {
+        const void* end = std::memchr(field, '\0', size);
+        return std::string(field, end ? static_cast<const char*>(end) - field : size);
+    };
+    return ask(login,
+               {{"op", "users.setPassword"},
+                {"user", text(oldEntry->name, sizeof oldEntry->name)},
+                {"old", text(oldEntry->password, sizeof oldEntry->password)},
+                {"password", text(newEntry->password, sizeof newEntry->password)}},
+               waitMs)
                ? 1
                : 0;
 }

@@ -595,4 +595,35 @@ TEST_F(ZlnetsdkLayer, ChannelNamesRoundTrip)
     ZSDK_logout(nvr, nullptr);
 }
 
+TEST_F(ZlnetsdkLayer, PasswordChangeReachesTheDevice)
+{
+    ZSDK_LoginInfo info; // the recorder: the camera has had a factory reset in another test
+    info.connectString = site->host("nvr") + ":" + std::to_string(site->port("nvr"));
+    info.user = "admin";
+    info.password = "secret";
+    info.protocol = 6;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_login(&info, &result));
+    EXPECT_FALSE(ZSDK_changePassword(&info, std::string(17, 'p'), &result)) << "longer than the record holds";
+    EXPECT_EQ(result.code, ZSDK_ERR_PASSWORD);
+    ASSERT_TRUE(ZSDK_changePassword(&info, "n3w-pass", &result)) << result.code << " " << result.vendorCode;
+    ZSDK_logout(info.loginId, nullptr);
+
+    ZSDK_LoginInfo old = info;
+    old.loginId = nullptr;
+    EXPECT_FALSE(ZSDK_login(&old, &result)) << "the old password no longer logs in";
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_CREDENTIALS);
+    ZSDK_LoginInfo fresh = old;
+    fresh.password = "n3w-pass";
+    ASSERT_TRUE(ZSDK_login(&fresh, &result)) << result.code << " " << result.vendorCode;
+    // Back to the site's password for the other tests; a wrong current password is refused.
+    ZSDK_LoginInfo wrong = fresh;
+    wrong.password = "not-it";
+    EXPECT_FALSE(ZSDK_changePassword(&wrong, "secret", &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_PASSWORD);
+    EXPECT_EQ(result.vendorCode, static_cast<int32_t>(ZLNET_ERR_PASSWORD));
+    ASSERT_TRUE(ZSDK_changePassword(&fresh, "secret", &result));
+    ZSDK_logout(fresh.loginId, nullptr);
+}
+
 } // namespace

@@ -53,6 +53,13 @@ std::mutex& resetLock()
     return lock;
 }
 
+// One password change at a time.
+std::mutex& passwordLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // Play types of the live start.
 constexpr int32_t kMainStream = 2;
 constexpr int32_t kSubStream = 3;
@@ -477,6 +484,49 @@ bool ZlnetsdkInterface::setChannelsInfo(const std::vector<std::string>* names, Z
     }
     if (ZLNET_SetChannelNames(session_.login(), &record) == 0)
         return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> info, std::string newPassword,
+                                       ZSDK_Result* result)
+{
+    if (!info)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    ZLNET_UserEntry probe{};
+    // A password the record cannot hold whole is refused, never cut.
+    if (newPassword.size() > sizeof probe.password || info->password.size() > sizeof probe.password)
+        return zsdk::fail(result, ZSDK_ERR_PASSWORD);
+    auto users = std::make_unique<ZLNET_UserInfo>();
+    std::memset(users.get(), 0, sizeof *users);
+    if (ZLNET_QueryUserInfo(session_.login(), users.get(), 10000) == 0)
+        return zsdk::fail(result, ZSDK_ERR_PASSWORD, lastError());
+    const ZLNET_UserEntry* found = nullptr;
+    for (const ZLNET_UserEntry& entry : users->users) {
+        if (zsdk::backends::fixedText(entry.name, sizeof entry.name) == info->user) {
+            found = &entry;
+            break;
+        }
+    }
+    if (!found)
+        return zsdk::fail(result, ZSDK_ERR_PASSWORD, 0);
+    ZLNET_UserEntry oldEntry = *found;
+    ZLNET_UserEntry newEntry = *found;
+    std::memset(oldEntry.password, 0, sizeof oldEntry.password);
+    std::memset(newEntry.password, 0, sizeof newEntry.password);
+    std::memcpy(oldEntry.password, info->password.data(), info->password.size());
+    std::memcpy(newEntry.password, newPassword.data(), newPassword.size());
+    bool done = false;
+    {
+        std::lock_guard lock(passwordLock());
+        done = ZLNET_OperateUser(session_.login(), ZLNET_USER_SET_PASSWORD, &newEntry, &oldEntry, 1000) != 0;
+    }
+    // The records held passwords; they are not left in memory.
+    std::memset(oldEntry.password, 0, sizeof oldEntry.password);
+    std::memset(newEntry.password, 0, sizeof newEntry.password);
+    if (!done)
+        return zsdk::fail(result, ZSDK_ERR_PASSWORD, lastError());
+    zsdk::logLine("Password changed: ");
     copyOut(ZSDK_Result{}, result);
     return true;
 }

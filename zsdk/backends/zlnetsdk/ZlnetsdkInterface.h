@@ -29,6 +29,8 @@ public:
 
     bool getChannelsInfo(std::vector<std::string>* names, ZSDK_Result* result) override;
     bool setChannelsInfo(const std::vector<std::string>* names, ZSDK_Result* result) override;
+    bool changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> info, std::string newPassword,
+                        ZSDK_Result* result) override;
     bool rebootDevice(ZSDK_Result* result) override;
     bool resetDevice(ZSDK_Result* result) override;
     bool getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* result) override;

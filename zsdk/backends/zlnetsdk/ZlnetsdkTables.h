@@ -67,7 +67,7 @@ constexpr std::array<FeatureRow, 10> kFeatures{{
     {2, FeatureRule::Always, false}, // archive search, playback and export
     {ZSDK_FEATURE_NETWORK, FeatureRule::Always, false},
     {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, false},
-    {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, false},
+    {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, true},
     {ZSDK_FEATURE_RESTART, FeatureRule::Always, true},
     {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, true},
     {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
