@@ -250,6 +250,39 @@ ZLNET_API int32_t ZLNET_PTZControl(int32_t login, int32_t channel, uint32_t comm
 /* Configuration commands of ZLNET_GetDevConfig / ZLNET_SetDevConfig. */
 #define ZLNET_CONFIG_RECORD 5 /* ZLNET_RecordConfig, per channel */
 #define ZLNET_CONFIG_ALARM 7  /* ZLNET_AlarmConfig, the whole device (channel -1) */
+#define ZLNET_CONFIG_NET 2    /* ZLNET_NetConfig, the whole device */
+#define ZLNET_CONFIG_DNS 28   /* ZLNET_DnsConfig, the whole device */
+
+/* One network interface of ZLNET_NetConfig (92 bytes). */
+typedef struct ZLNET_Interface
+{
+    char ip[16];          /* 0 */
+    char mask[16];        /* 16 */
+    char gateway[16];     /* 32 */
+    uint8_t reserved0[2]; /* 48 */
+    uint8_t flags;        /* 50: ZLNET_IF_* */
+    uint8_t reserved1;    /* 51 */
+    char mac[40];         /* 52 */
+} ZLNET_Interface;
+
+#define ZLNET_IF_IN_USE 1u
+#define ZLNET_IF_DHCP 2u
+
+/* Command 2: network interfaces (1928 bytes): the wired one, then the wireless one. */
+typedef struct ZLNET_NetConfig
+{
+    uint8_t reserved0[32];
+    ZLNET_Interface interfaces[2]; /* 32, 124 */
+    uint8_t reserved1[1712];
+} ZLNET_NetConfig;
+
+/* Command 28: DNS servers (288 bytes). */
+typedef struct ZLNET_DnsConfig
+{
+    char primary[16];   /* 0 */
+    char secondary[16]; /* 16 */
+    uint8_t reserved[256];
+} ZLNET_DnsConfig;
 
 /* Recording kinds of a schedule period's flags word; other bits are the device's own. */
 #define ZLNET_RECORD_MOTION 1u

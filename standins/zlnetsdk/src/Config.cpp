@@ -24,6 +24,12 @@ static_assert(offsetof(ZLNET_MotionBlock, recordChannels) == 2236);
 static_assert(offsetof(ZLNET_MotionBlock, ptzLinks) == 2336);
 static_assert(sizeof(ZLNET_AlarmConfig) == 309868);
 static_assert(sizeof(ZLNET_ChannelNames) == 2696);
+static_assert(sizeof(ZLNET_Interface) == 92);
+static_assert(offsetof(ZLNET_Interface, flags) == 50);
+static_assert(offsetof(ZLNET_Interface, mac) == 52);
+static_assert(sizeof(ZLNET_NetConfig) == 1928);
+static_assert(offsetof(ZLNET_NetConfig, interfaces) == 32);
+static_assert(sizeof(ZLNET_DnsConfig) == 288);
 static_assert(sizeof(ZLNET_UserEntry) == 2112);
 static_assert(offsetof(ZLNET_UserEntry, password) == 24);
 static_assert(sizeof(ZLNET_UserInfo) == 497792);
@@ -223,6 +229,83 @@ int32_t writeAlarm(std::int32_t login, const void* buffer, std::uint32_t size, s
     return 1;
 }
 
+template <std::size_t N> void putText(char (&field)[N], const json& object, const char* key)
+{
+    std::memset(field, 0, N);
+    const std::string text = object.value(key, "");
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+template <std::size_t N> std::string textOf(const char (&field)[N])
+{
+    const void* end = std::memchr(field, '\0', N);
+    return std::string(field, end ? static_cast<const char*>(end) - field : N);
+}
+
+// Commands 2 and 28 over the device's network section.
+int32_t readNetwork(std::int32_t login, std::uint32_t command, void* buffer, std::uint32_t size,
+                    int32_t* returned, std::int32_t waitMs)
+{
+    const std::uint32_t needed =
+        command == ZLNET_CONFIG_NET ? sizeof(ZLNET_NetConfig) : sizeof(ZLNET_DnsConfig);
+    if (!buffer || size < needed)
+        return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+    const auto reply = ask(login, {{"op", "settings.get"}, {"section", "network"}}, waitMs);
+    if (!reply)
+        return 0;
+    const json network = reply->value("value", json::object());
+    if (command == ZLNET_CONFIG_NET) {
+        ZLNET_NetConfig config;
+        std::memcpy(&config, buffer, sizeof config);
+        ZLNET_Interface& wired = config.interfaces[0];
+        putText(wired.ip, network, "address");
+        putText(wired.mask, network, "mask");
+        putText(wired.gateway, network, "gateway");
+        putText(wired.mac, network, "mac");
+        wired.flags =
+            static_cast<std::uint8_t>((wired.flags & ~(ZLNET_IF_IN_USE | ZLNET_IF_DHCP)) | ZLNET_IF_IN_USE |
+                                      (network.value("dhcp", false) ? ZLNET_IF_DHCP : 0u));
+        std::memcpy(buffer, &config, sizeof config);
+    } else {
+        ZLNET_DnsConfig config;
+        std::memcpy(&config, buffer, sizeof config);
+        putText(config.primary, network, "dns1");
+        putText(config.secondary, network, "dns2");
+        std::memcpy(buffer, &config, sizeof config);
+    }
+    if (returned)
+        *returned = static_cast<int32_t>(needed);
+    return 1;
+}
+
+int32_t writeNetwork(std::int32_t login, std::uint32_t command, const void* buffer, std::uint32_t size,
+                     std::int32_t waitMs)
+{
+    const std::uint32_t needed =
+        command == ZLNET_CONFIG_NET ? sizeof(ZLNET_NetConfig) : sizeof(ZLNET_DnsConfig);
+    if (!buffer || size < needed)
+        return fail(ZLNET_ERR_BAD_ARGUMENT, 0);
+    const auto current = ask(login, {{"op", "settings.get"}, {"section", "network"}}, waitMs);
+    if (!current)
+        return 0;
+    json network = current->value("value", json::object());
+    if (command == ZLNET_CONFIG_NET) {
+        ZLNET_NetConfig config;
+        std::memcpy(&config, buffer, sizeof config);
+        const ZLNET_Interface& wired = config.interfaces[0];
+        network["address"] = textOf(wired.ip);
+        network["mask"] = textOf(wired.mask);
+        network["gateway"] = textOf(wired.gateway);
+        network["dhcp"] = (wired.flags & ZLNET_IF_DHCP) != 0;
+    } else {
+        ZLNET_DnsConfig config;
+        std::memcpy(&config, buffer, sizeof config);
+        network["dns1"] = textOf(config.primary);
+        network["dns2"] = textOf(config.secondary);
+    }
+    return ask(login, {{"op", "settings.set"}, {"section", "network"}, {"value", network}}, waitMs) ? 1 : 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -232,6 +315,8 @@ int32_t ZLNET_GetDevConfig(int32_t login, uint32_t command, int32_t channel, voi
 {
     if (command == ZLNET_CONFIG_ALARM)
         return readAlarm(login, buffer, size, returned, waitMs);
+    if (command == ZLNET_CONFIG_NET || command == ZLNET_CONFIG_DNS)
+        return readNetwork(login, command, buffer, size, returned, waitMs);
     if (command != ZLNET_CONFIG_RECORD)
         return fail(ZLNET_ERR_UNSUPPORTED, 0);
     if (!buffer || size < sizeof(ZLNET_RecordConfig))
@@ -252,6 +337,8 @@ int32_t ZLNET_SetDevConfig(int32_t login, uint32_t command, int32_t channel, con
 {
     if (command == ZLNET_CONFIG_ALARM)
         return writeAlarm(login, buffer, size, waitMs);
+    if (command == ZLNET_CONFIG_NET || command == ZLNET_CONFIG_DNS)
+        return writeNetwork(login, command, buffer, size, waitMs);
     if (command != ZLNET_CONFIG_RECORD)
         return fail(ZLNET_ERR_UNSUPPORTED, 0);
     if (!buffer || size < sizeof(ZLNET_RecordConfig))

@@ -244,8 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {103, ZSDK_ERR_LOGIN_FAILED}},
                    100,
                    static_cast<int32_t>(0x80000009u),
-                   {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART,
-                    ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}}),
+                   {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_CHANGE_PASSWORD,
+                    ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_RECORD_SETTINGS,
+                    ZSDK_FEATURE_MOTION_ALARMS}}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -626,4 +626,45 @@ TEST_F(ZlnetsdkLayer, PasswordChangeReachesTheDevice)
     ZSDK_logout(fresh.loginId, nullptr);
 }
 
+TEST_F(ZlnetsdkLayer, AddressDnsDhcpAndMac)
+{
+    const ZSDK_LoginId nvr = loginTo("nvr");
+    ASSERT_NE(nvr, nullptr);
+    ZSDK_DeviceIpInfo info;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_getDeviceIpInfo(nvr, &info, &result)) << result.code << " " << result.vendorCode;
+    const std::string host = site->host("nvr");
+    EXPECT_EQ(std::to_string(info.address.octets[0]) + "." + std::to_string(info.address.octets[1]) + "." +
+                  std::to_string(info.address.octets[2]) + "." + std::to_string(info.address.octets[3]),
+              host);
+    info.gateway = ZSDK_IPv4{{10, 1, 2, 254}};
+    info.dns1 = ZSDK_IPv4{{10, 1, 2, 53}};
+    info.dns2 = ZSDK_IPv4{}; // empty
+    ASSERT_TRUE(ZSDK_setDeviceIpInfo(nvr, &info, &result)) << result.code << " " << result.vendorCode;
+    const nlohmann::json network = site->device("nvr").stateJson()["sections"]["network"];
+    EXPECT_EQ(network["gateway"], "10.1.2.254");
+    EXPECT_EQ(network["dns1"], "10.1.2.53");
+    EXPECT_EQ(network["dns2"], "");
+    ZSDK_DeviceIpInfo back;
+    ASSERT_TRUE(ZSDK_getDeviceIpInfo(nvr, &back, &result));
+    EXPECT_EQ(back.gateway.octets[3], 254);
+    EXPECT_EQ(back.dns1.octets[3], 53);
+    EXPECT_EQ(back.dns2.octets[0], 0);
+
+    bool dhcp = true;
+    ASSERT_TRUE(ZSDK_getDhcpState(nvr, &dhcp, &result)) << result.code << " " << result.vendorCode;
+    const bool before = dhcp;
+    ASSERT_TRUE(ZSDK_setDhcpState(nvr, !before, &result)) << result.code << " " << result.vendorCode;
+    EXPECT_EQ(site->device("nvr").stateJson()["sections"]["network"]["dhcp"], !before);
+    ASSERT_TRUE(ZSDK_getDhcpState(nvr, &dhcp, &result));
+    EXPECT_EQ(dhcp, !before);
+    ASSERT_TRUE(ZSDK_setDhcpState(nvr, before, &result));
+
+    std::string mac;
+    ASSERT_TRUE(ZSDK_getAddressMAC(nvr, &mac, &result)) << result.code << " " << result.vendorCode;
+    EXPECT_EQ(mac, site->device("nvr").stateJson()["sections"]["network"]["mac"].get<std::string>());
+    EXPECT_FALSE(mac.empty());
+    ZSDK_logout(nvr, nullptr);
+}
+
 } // namespace

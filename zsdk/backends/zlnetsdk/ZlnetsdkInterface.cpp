@@ -6,6 +6,7 @@
 #include "common/VendorTables.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
+#include "core/Utils.h"
 #include "playback/LivePlayInfo.h"
 #include "zlnetsdk/ZlnetsdkRecords.h"
 
@@ -58,6 +59,35 @@ std::mutex& passwordLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// No interface of the network record is in use (the layer has no name for this code).
+constexpr auto kNoInterfaceInUse = static_cast<ZSDK_Error>(25);
+
+std::string addressText(const ZSDK_IPv4& address)
+{
+    if (address.octets[0] == 0)
+        return {};
+    return std::to_string(address.octets[0]) + "." + std::to_string(address.octets[1]) + "." +
+           std::to_string(address.octets[2]) + "." + std::to_string(address.octets[3]);
+}
+
+ZSDK_IPv4 addressOf(const char* field, std::size_t size)
+{
+    ZSDK_IPv4 address;
+    std::string text = zsdk::backends::fixedText(field, size);
+    zsdk::parseIpv4(text, address.octets);
+    return address;
+}
+
+// The first interface in use; null when none is.
+ZLNET_Interface* interfaceInUse(ZLNET_NetConfig& config)
+{
+    for (ZLNET_Interface& entry : config.interfaces) {
+        if (entry.flags & ZLNET_IF_IN_USE)
+            return &entry;
+    }
+    return nullptr;
 }
 
 // Play types of the live start.
@@ -527,6 +557,111 @@ bool ZlnetsdkInterface::changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> i
     if (!done)
         return zsdk::fail(result, ZSDK_ERR_PASSWORD, lastError());
     zsdk::logLine("Password changed: ");
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::getDeviceIpInfo(ZSDK_DeviceIpInfo* info, ZSDK_Result* result)
+{
+    if (!info)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    ZLNET_DnsConfig dns{};
+    ZLNET_NetConfig net{};
+    int32_t returned = 0;
+    if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_DNS, -1, &dns, sizeof dns, &returned,
+                           waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_NET_READ, lastError());
+    if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_NET, -1, &net, sizeof net, &returned,
+                           waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_NET_WRITE, lastError());
+    const ZLNET_Interface& wired = net.interfaces[0];
+    info->address = addressOf(wired.ip, sizeof wired.ip);
+    info->netmask = addressOf(wired.mask, sizeof wired.mask);
+    info->gateway = addressOf(wired.gateway, sizeof wired.gateway);
+    info->dns1 = addressOf(dns.primary, sizeof dns.primary);
+    info->dns2 = addressOf(dns.secondary, sizeof dns.secondary);
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::setDeviceIpInfo(const ZSDK_DeviceIpInfo* info, ZSDK_Result* result)
+{
+    if (!info)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    ZLNET_DnsConfig dns{};
+    ZLNET_NetConfig net{};
+    int32_t returned = 0;
+    if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_DNS, -1, &dns, sizeof dns, &returned,
+                           waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_NET_READ, lastError());
+    std::memset(dns.primary, 0, sizeof dns.primary);
+    std::memset(dns.secondary, 0, sizeof dns.secondary);
+    copyField(dns.primary, addressText(info->dns1));
+    copyField(dns.secondary, addressText(info->dns2));
+    if (ZLNET_SetDevConfig(session_.login(), ZLNET_CONFIG_DNS, -1, &dns, sizeof dns, waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_NET_READ, lastError());
+    if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_NET, -1, &net, sizeof net, &returned,
+                           waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_NET_WRITE, lastError());
+    ZLNET_Interface& wired = net.interfaces[0];
+    std::memset(wired.ip, 0, sizeof wired.ip);
+    std::memset(wired.mask, 0, sizeof wired.mask);
+    std::memset(wired.gateway, 0, sizeof wired.gateway);
+    copyField(wired.ip, addressText(info->address));
+    copyField(wired.mask, addressText(info->netmask));
+    copyField(wired.gateway, addressText(info->gateway));
+    if (ZLNET_SetDevConfig(session_.login(), ZLNET_CONFIG_NET, -1, &net, sizeof net, waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_NET_WRITE, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::getDhcpState(bool* enabled, ZSDK_Result* result)
+{
+    if (!enabled)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    ZLNET_NetConfig net{};
+    int32_t returned = 0;
+    if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_NET, -1, &net, sizeof net, &returned,
+                           waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_DHCP_READ, lastError());
+    const ZLNET_Interface* entry = interfaceInUse(net);
+    if (!entry)
+        return zsdk::fail(result, kNoInterfaceInUse, 0);
+    *enabled = (entry->flags & ZLNET_IF_DHCP) != 0;
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::setDhcpState(bool enable, ZSDK_Result* result)
+{
+    ZLNET_NetConfig net{};
+    int32_t returned = 0;
+    if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_NET, -1, &net, sizeof net, &returned,
+                           waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_DHCP_READ, lastError());
+    ZLNET_Interface* entry = interfaceInUse(net);
+    if (!entry)
+        return zsdk::fail(result, kNoInterfaceInUse, 0);
+    entry->flags =
+        static_cast<uint8_t>(enable ? (entry->flags | ZLNET_IF_DHCP) : (entry->flags & ~ZLNET_IF_DHCP));
+    if (ZLNET_SetDevConfig(session_.login(), ZLNET_CONFIG_NET, -1, &net, sizeof net, waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_DHCP_WRITE, lastError());
+    copyOut(ZSDK_Result{}, result);
+    return true;
+}
+
+bool ZlnetsdkInterface::getMacAddress(std::string* mac, ZSDK_Result* result)
+{
+    if (!mac)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    ZLNET_NetConfig net{};
+    int32_t returned = 0;
+    if (ZLNET_GetDevConfig(session_.login(), ZLNET_CONFIG_NET, -1, &net, sizeof net, &returned,
+                           waitMs("general")) == 0)
+        return zsdk::fail(result, ZSDK_ERR_DEVICE_INFO_2, lastError());
+    *mac = zsdk::backends::fixedText(net.interfaces[0].mac, sizeof net.interfaces[0].mac);
+    zsdk::logLine("ZlnetsdkInterface::getMacAddress mac : " + *mac);
     copyOut(ZSDK_Result{}, result);
     return true;
 }

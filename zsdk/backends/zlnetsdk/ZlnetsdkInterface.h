@@ -31,6 +31,11 @@ public:
     bool setChannelsInfo(const std::vector<std::string>* names, ZSDK_Result* result) override;
     bool changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> info, std::string newPassword,
                         ZSDK_Result* result) override;
+    bool getDeviceIpInfo(ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override;
+    bool setDeviceIpInfo(const ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override;
+    bool getDhcpState(bool* enabled, ZSDK_Result* result) override;
+    bool setDhcpState(bool enable, ZSDK_Result* result) override;
+    bool getMacAddress(std::string* mac, ZSDK_Result* result) override;
     bool rebootDevice(ZSDK_Result* result) override;
     bool resetDevice(ZSDK_Result* result) override;
     bool getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* result) override;

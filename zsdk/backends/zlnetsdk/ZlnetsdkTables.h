@@ -65,7 +65,7 @@ constexpr std::array<CodeMapping, 12> kPtzCommands{{
 constexpr std::array<FeatureRow, 10> kFeatures{{
     {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always, true},
     {2, FeatureRule::Always, false}, // archive search, playback and export
-    {ZSDK_FEATURE_NETWORK, FeatureRule::Always, false},
+    {ZSDK_FEATURE_NETWORK, FeatureRule::Always, true},
     {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, false},
     {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, true},
     {ZSDK_FEATURE_RESTART, FeatureRule::Always, true},
