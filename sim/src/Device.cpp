@@ -265,6 +265,10 @@ json Device::handle(const std::string& op, const json& request, std::string& ses
 
 json Device::login(const json& request, std::string& session)
 {
+    // A library of another family does not speak this device's protocol.
+    const std::string family = request.value("family", "");
+    if (!family.empty() && family != zwire::findFamily(config_.protocol)->name)
+        return failure("other_family");
     const std::string user = request.value("user", "");
     const std::string password = request.value("password", "");
     {
@@ -478,6 +482,19 @@ json Device::stateJson() const
             {"digitalState", digital},
             {"ptzLog", ptz},
             {"faults", faults_.toJson()}};
+}
+
+json Device::section(const std::string& name) const
+{
+    std::lock_guard lock(stateMutex_);
+    return sections_.value(name, json());
+}
+
+void Device::updateSection(const std::string& name, const std::function<void(json& section)>& change)
+{
+    std::lock_guard lock(stateMutex_);
+    json& section = sections_[name];
+    change(section);
 }
 
 } // namespace zsim

@@ -65,12 +65,11 @@ json demoSite()
     site["discovery"] = {{"port", 0}};
     site.erase("cloud");
     site.erase("firmware");
-    // The demo's protocol-1 recorder and camera; the devices of other families are left out.
+    // The search of these tests is the protocol-1 recorder's and camera's.
     json devices = json::array();
-    for (const json& device : site["devices"]) {
+    for (const json& device : site["devices"])
         if (device.value("protocol", 0) == 1)
             devices.push_back(device);
-    }
     site["devices"] = devices;
     return site;
 }

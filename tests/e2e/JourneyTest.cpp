@@ -308,6 +308,9 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
     ASSERT_TRUE(journey.waitFor(
         [&] { return status->property("text").toString() == QStringLiteral("Devices found: 3"); },
         "the status line counts the devices", 30000));
+    // The controls stay disabled until the whole search has ended.
+    QQuickItem* searchButton = journey.item(QStringLiteral("searchButton"));
+    ASSERT_TRUE(journey.waitFor([&] { return searchButton->isEnabled(); }, "the search ends", 30000));
     // Found devices get the panel's login.
     EXPECT_EQ(deviceAt(found, found->index(0, 0)).password, QStringLiteral("secret"));
 
@@ -318,14 +321,13 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
     ASSERT_TRUE(journey.waitFor(
         [&] { return (row = Journey::findIn(searchTree, QStringLiteral("treeRow_") + recorder)); },
         "the recorder's row"));
-    QTest::mouseMove(journey.window(), row->mapToScene(QPointF(10, row->height() / 2)).toPoint());
-    // The button fades in; it takes the mouse as soon as it is shown.
+    // The keyboard makes the first row (the recorder, the lowest address) current: the empty
+    // area below the rows gives the list the focus, Down and Up end on the first row.
+    const QPointF below = searchTree->mapToScene(QPointF(searchTree->width() / 2, searchTree->height() - 10));
+    QTest::mouseClick(journey.window(), Qt::LeftButton, Qt::NoModifier, below.toPoint());
     QQuickItem* add = nullptr;
     ASSERT_TRUE(journey.waitFor(
         [&] {
-            // Rows are rebuilt while the found devices are tested; the cursor rests on the row.
-            if (QQuickItem* current = Journey::findIn(searchTree, QStringLiteral("treeRow_") + recorder))
-                QTest::mouseMove(journey.window(), current->mapToScene(QPointF(10, current->height() / 2)).toPoint());
             add = nullptr;
             std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
                 if (item->objectName() == QLatin1String("addDeviceButton") && item->isVisible())
@@ -334,6 +336,10 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
                     walk(child);
             };
             walk(searchTree);
+            if (!add) {
+                journey.key(Qt::Key_Down);
+                journey.key(Qt::Key_Up);
+            }
             return add != nullptr;
         },
         "the row's add button shows"));

@@ -234,6 +234,19 @@ TestCase {
             menu.close()
         }
     }
+    function test_context_menu_is_drawn() {
+        buildTree()
+        var view = makeView()
+        var menu = createTemporaryObject(menuComponent, view)
+        menu.showMenu(indexOf(deviceTreeModel, "/Yard"), 2)
+        tryCompare(menu, "opened", true)
+        menu.itemAt(0).subMenu.open()
+        tryCompare(menu.itemAt(0).subMenu, "opened", true)
+        waitForRendering(view)
+        verify(popupEmitter.saveWindow(view.Window.window, artifactsDir + "/tree-context-menu.png"))
+        menu.close()
+    }
+
     function test_context_menu_reports_action_and_window() {
         var menu = createTemporaryObject(menuComponent, test)
         var spy = createTemporaryQmlObject("import QtTest 1.15; SignalSpy { signalName: 'menuClicked' }", test)

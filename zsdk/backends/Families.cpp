@@ -1,6 +1,8 @@
 #include "Families.h"
 
+#include "hhsdk/HhsdkTables.h"
 #include "netsdk/NetsdkTables.h"
+#include "rssdk/RssdkTables.h"
 #include "zlnetsdk/ZlnetsdkTables.h"
 
 namespace zsdk::backends {
@@ -36,7 +38,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(netsdk::kFeatures),
     },
     identityOnly(3),
-    identityOnly(4),
+    FamilyDescriptor{
+        identity(4),
+        tableOf(hhsdk::kTimeouts),
+        tableOf(hhsdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(hhsdk::kCodecs),
+        {}, // frame types are passed on as the frame kind (1 key frame, 3 other frame)
+        {}, // no PTZ
+        tableOf(hhsdk::kFeatures),
+    },
     FamilyDescriptor{
         identity(6),
         tableOf(zlnetsdk::kTimeouts),
@@ -47,7 +58,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(zlnetsdk::kPtzCommands),
         tableOf(zlnetsdk::kFeatures),
     },
-    identityOnly(7),
+    FamilyDescriptor{
+        identity(7),
+        tableOf(rssdk::kTimeouts),
+        tableOf(rssdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(rssdk::kCodecs),
+        tableOf(rssdk::kFrameKinds),
+        {}, // no PTZ
+        tableOf(rssdk::kFeatures),
+    },
     identityOnly(9),
 }};
 

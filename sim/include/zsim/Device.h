@@ -83,6 +83,11 @@ public:
     // What the device has recorded on a channel in [from, to) (device wall-clock seconds).
     std::vector<RecordedRange> recordings(int channel, std::int64_t from, std::int64_t to) const;
 
+    // One state section ("persons", ...) for a service of the device: read, or changed under the
+    // device's lock. A section the device does not have reads as null.
+    nlohmann::json section(const std::string& name) const;
+    void updateSection(const std::string& name, const std::function<void(nlohmann::json& section)>& change);
+
     // Used by the connection workers.
     struct Worker;
 

@@ -223,6 +223,7 @@ bool HttpServer::readRequest(const zwire::Socket& connection, HttpRequest& reque
         }
     }
     request.body = data.substr(headerEnd + 4, contentLength);
+    request.raw = data.substr(0, headerEnd + 4 + contentLength);
     return true;
 }
 
@@ -242,6 +243,12 @@ void HttpServer::serve(const zwire::Socket& connection)
         return;
     case HttpReply::Delivery::Stall:
         acceptor_.waitStopped(zwire::Millis(reply.stallMs));
+        return;
+    case HttpReply::Delivery::Raw:
+        if (connection.sendAll(reply.body.data(), reply.body.size(), kSendTimeout) == zwire::IoResult::Ok &&
+            reply.stallMs > 0)
+            acceptor_.waitStopped(zwire::Millis(reply.stallMs));
+        ::shutdown(connection.fd(), SHUT_WR);
         return;
     case HttpReply::Delivery::Normal:
         break;

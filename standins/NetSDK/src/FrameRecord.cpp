@@ -1,6 +1,6 @@
 #include "FrameRecord.h"
 
-#include <ctime>
+#include "zstandin/FrameTime.h"
 
 namespace netsdk {
 
@@ -37,17 +37,7 @@ NetsdkFrameRecord toFrameRecord(const zstandin::MediaFrame& frame)
     record.size = static_cast<std::uint32_t>(frame.size);
     record.coding = audio ? 0 : codingOf(header.codec);
     // The device sends its local wall-clock time; it is split as it stands.
-    const std::int64_t ms = header.deviceTimeUs / 1000;
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    record.year = parts.tm_year + 1900;
-    record.month = parts.tm_mon + 1;
-    record.day = parts.tm_mday;
-    record.hour = parts.tm_hour;
-    record.minute = parts.tm_min;
-    record.second = parts.tm_sec;
-    record.frameTime = static_cast<std::uint32_t>(ms);
+    zstandin::putFrameTime(record, header.deviceTimeUs);
     record.frameRate = audio ? 0 : header.frameRate;
     record.width = audio ? 0 : header.width;
     record.height = audio ? 0 : header.height;

@@ -6,6 +6,7 @@
 #include "ConfigCommands.h"
 #include "FrameRecord.h"
 #include "Library.h"
+#include "zstandin/LivePlays.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,12 +27,6 @@ constexpr std::int32_t kLongestWaitMs = 600000;
 
 thread_local std::uint64_t tFrameSendTimeNs = 0;
 
-struct Play
-{
-    std::shared_ptr<zstandin::MediaStream> stream;
-    std::int32_t login = 0;
-};
-
 class Library
 {
 public:
@@ -46,11 +41,12 @@ public:
             {"no_ptz", NETSDK_ERR_CHANNEL},
             {"no_section", NETSDK_ERR_UNSUPPORTED},
             {"unknown_op", NETSDK_ERR_UNSUPPORTED},
-        }};
+        },
+        "NetSDK"};
     std::atomic<bool> initialised{false};
     std::atomic<std::int32_t> connectWaitMs{kDefaultWaitMs};
     std::atomic<std::int32_t> connectTries{1};
-    zstandin::HandleTable<Play> plays;
+    zstandin::LivePlays plays;
 };
 
 Library& library()
@@ -112,8 +108,7 @@ bool NetSdk_Cleanup(void)
     Library& lib = library();
     if (!lib.initialised.exchange(false))
         return fail(NETSDK_ERR_NOT_INITIALISED, false);
-    for (auto& play : lib.plays.removeAll())
-        play->stream->stop();
+    lib.plays.stopAll();
     for (auto& login : lib.core.logins.removeAll())
         login->connection->close();
     return true;
@@ -162,8 +157,7 @@ int32_t NetSdk_Logout(int32_t loginHandle)
     if (!lib.core.logins.find(loginHandle))
         return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
     // The login's plays end with it.
-    for (auto& play : lib.plays.removeIf([loginHandle](const Play& p) { return p.login == loginHandle; }))
-        play->stream->stop();
+    lib.plays.stopOf(loginHandle);
     return lib.core.logout(loginHandle) ? 1 : 0;
 }
 
@@ -209,56 +203,33 @@ int32_t H264_DVR_SetDevConfig(int32_t login, uint32_t command, int32_t, const vo
 int32_t NetSdk_RealPlay(int32_t loginHandle, const NetsdkClientRecord* request)
 {
     Library& lib = library();
-    if (!lib.core.logins.find(loginHandle))
-        return fail(NETSDK_ERR_NOT_LOGGED_IN, -1);
     if (!request)
         return fail(NETSDK_ERR_BAD_ARGUMENT, -1);
-    const json open{
-        {"channel", request->channel}, {"stream", request->stream == 0 ? "main" : "sub"}, {"kind", "live"}};
-    zstandin::OpenedStream opened = lib.core.openStream(loginHandle, open, Millis(lib.connectWaitMs.load()));
-    if (!opened.stream)
-        return -1;
-    auto play = std::make_shared<Play>();
-    play->stream = std::move(opened.stream);
-    play->login = loginHandle;
-    const std::int32_t handle = lib.plays.add(play);
-    if (handle == 0) {
-        play->stream->stop();
-        return fail(NETSDK_ERR_FAILED, -1);
-    }
-    return handle;
+    return lib.plays.start(lib.core, loginHandle, request->channel, request->stream != 0,
+                           Millis(lib.connectWaitMs.load()));
 }
 
 bool NetSdk_StopRealPlay(int32_t playHandle, int32_t)
 {
-    const auto play = library().plays.remove(playHandle);
-    if (!play)
-        return fail(NETSDK_ERR_BAD_ARGUMENT, false);
-    play->stream->stop();
-    return true;
+    return library().plays.stop(playHandle) || fail(NETSDK_ERR_BAD_ARGUMENT, false);
 }
 
 bool NetSdk_SetRealDataCallback(int32_t playHandle, NetsdkDataCallback callback, uintptr_t user)
 {
-    const auto play = library().plays.find(playHandle);
-    if (!play || !callback)
-        return fail(NETSDK_ERR_BAD_ARGUMENT, false);
-    play->stream->setFrameHandler([playHandle, callback, user](const zstandin::MediaFrame& frame) {
-        const NetsdkFrameRecord record = netsdk::toFrameRecord(frame);
-        tFrameSendTimeNs = frame.header.sendTimeNs;
-        callback(playHandle, &record, user);
-        tFrameSendTimeNs = 0;
-    });
-    return true;
+    const bool set =
+        callback && library().plays.setFrameHandler(
+                        playHandle, [playHandle, callback, user](const zstandin::MediaFrame& frame) {
+                            const NetsdkFrameRecord record = netsdk::toFrameRecord(frame);
+                            tFrameSendTimeNs = frame.header.sendTimeNs;
+                            callback(playHandle, &record, user);
+                            tFrameSendTimeNs = 0;
+                        });
+    return set || fail(NETSDK_ERR_BAD_ARGUMENT, false);
 }
 
 bool NetSdk_DelRealDataCallback(int32_t playHandle, NetsdkDataCallback, uintptr_t)
 {
-    const auto play = library().plays.find(playHandle);
-    if (!play)
-        return fail(NETSDK_ERR_BAD_ARGUMENT, false);
-    play->stream->clearFrameHandler();
-    return true;
+    return library().plays.clearFrameHandler(playHandle) || fail(NETSDK_ERR_BAD_ARGUMENT, false);
 }
 
 bool NetSdk_PTZControl(int32_t login, int32_t channel, int32_t command, uint8_t stop, uint8_t speed)

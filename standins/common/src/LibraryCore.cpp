@@ -6,8 +6,8 @@ namespace zstandin {
 
 using nlohmann::json;
 
-LibraryCore::LibraryCore(CoreErrors errors, std::initializer_list<Refusal> refusals)
-    : errors_(errors), refusals_(refusals)
+LibraryCore::LibraryCore(CoreErrors errors, std::initializer_list<Refusal> refusals, const char* family)
+    : errors_(errors), refusals_(refusals), family_(family)
 {}
 
 namespace {
@@ -69,8 +69,12 @@ std::optional<std::pair<std::int32_t, json>> LibraryCore::login(const std::strin
         connection = Connection::open(host, port, wait);
     if (!connection)
         return fail(errors_.connect, std::nullopt);
-    const RequestResult result =
-        connection->request({{"op", "login"}, {"user", user}, {"password", password}}, wait);
+    json request{{"op", "login"}, {"user", user}, {"password", password}};
+    if (family_)
+        request["family"] = family_;
+    const RequestResult result = connection->request(request, wait);
+    if (result.status == RequestStatus::Ok && result.reply.value("error", "") == "other_family")
+        return fail(errors_.connect, std::nullopt);
     if (!result.ok())
         return fail(errorOf(result), std::nullopt);
     auto session = std::make_shared<Session>();

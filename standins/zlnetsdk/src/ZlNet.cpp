@@ -67,7 +67,8 @@ public:
             {"no_ptz", err(ZLNET_ERR_CHANNEL)},
             {"no_section", err(ZLNET_ERR_UNSUPPORTED)},
             {"unknown_op", err(ZLNET_ERR_UNSUPPORTED)},
-        }};
+        },
+        "zlnetsdk"};
     std::atomic<bool> initialised{false};
     zstandin::HandleTable<Play> plays;
 };

@@ -1,6 +1,7 @@
 #include "netsdk/NetsdkRecords.h"
 
 #include "backend/BaseSdkInterface.h"
+#include "common/FramePacket.h"
 #include "netsdk/NetsdkTables.h"
 
 #include <algorithm>
@@ -28,26 +29,7 @@ std::optional<ZSDK_DeviceInfo> deviceInfoFromRecord(const NetsdkDeviceRecord& re
 void fillMediaPacket(const NetsdkFrameRecord& frame, const FamilyDescriptor& family, int32_t speedLevel,
                      PacketClock& clock, ZSDK_MediaPacket& packet)
 {
-    packet = ZSDK_MediaPacket{};
-    packet.data = frame.data;
-    packet.size = frame.size;
-    packet.vendorTime = frame.frameTime;
-    packet.audio = frame.frameType == NETSDK_FRAME_AUDIO ? 1 : 0;
-    if (packet.audio) {
-        clock.stampAudio(packet);
-    } else {
-        clock.stampVideo(frame.frameRate, speedLevel, packet);
-        packet.width = frame.width;
-        packet.height = frame.height;
-        packet.codec = family.codec(frame.coding);
-        packet.frameKind = family.frameKind(frame.frameType);
-    }
-    packet.dateTime.year = static_cast<uint16_t>(frame.year);
-    packet.dateTime.month = static_cast<uint8_t>(frame.month);
-    packet.dateTime.day = static_cast<uint8_t>(frame.day);
-    packet.dateTime.hour = static_cast<uint8_t>(frame.hour);
-    packet.dateTime.minute = static_cast<uint8_t>(frame.minute);
-    packet.dateTime.second = static_cast<uint8_t>(frame.second);
+    fillPacketFromFrame(frame, frame.frameType == NETSDK_FRAME_AUDIO, speedLevel, family, clock, packet);
 }
 
 } // namespace zsdk::backends::netsdk

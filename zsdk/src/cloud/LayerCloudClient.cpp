@@ -45,6 +45,22 @@ ZSDK_Error LayerCloudClient::requestRelayAddress(ZSDK_LoginInfoInternal& login, 
     return code;
 }
 
+bool LayerCloudClient::requestRelayFor(uint64_t hardwareId, uint16_t port, int32_t timeoutMs,
+                                       std::string& host, uint16_t& relayPort)
+{
+    CloudRelayRequest request;
+    request.connectionCount = 1;
+    request.port = port;
+    request.hwid = hardwareId;
+    request.timeoutMs = timeoutMs;
+    CloudRelayAddress address;
+    if (!api_.accessDevice(address, request) || address.serverAddress.empty() || address.serverPort == 0)
+        return false;
+    host = address.serverAddress;
+    relayPort = address.serverPort;
+    return true;
+}
+
 bool LayerCloudClient::getLastFirmwareVersion(const std::string& firmwareCode, ZSDK_FirmwareVersionInfo& info)
 {
     return api_.getLastFirmwareVersion(info, firmwareCode);

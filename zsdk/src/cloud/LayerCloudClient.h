@@ -16,6 +16,8 @@ public:
     bool getUserDeviceList(ZSDK_CloudUserDeviceList& list, const ZSDK_CloudUserInfo& folder) override;
     ZSDK_GeneralDeviceInfo probeDevice(const std::string& mac) override;
     ZSDK_Error requestRelayAddress(ZSDK_LoginInfoInternal& login, int32_t timeoutMs) override;
+    bool requestRelayFor(uint64_t hardwareId, uint16_t port, int32_t timeoutMs, std::string& host,
+                         uint16_t& relayPort) override;
     bool getLastFirmwareVersion(const std::string& firmwareCode, ZSDK_FirmwareVersionInfo& info) override;
 
 private:

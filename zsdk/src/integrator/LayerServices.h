@@ -31,6 +31,14 @@ public:
     // Asks the relay for the address of a cloud device and writes it into login.host and
     // login.port; answers 0, or 12, 13, 14.
     virtual ZSDK_Error requestRelayAddress(ZSDK_LoginInfoInternal& login, int32_t timeoutMs) = 0;
+    // The relay address of another port of a cloud device (a protocol-4 device's person database):
+    // false when the service gave none.
+    virtual bool requestRelayFor(uint64_t hardwareId, uint16_t port, int32_t timeoutMs, std::string& host,
+                                 uint16_t& relayPort)
+    {
+        (void)hardwareId, (void)port, (void)timeoutMs, (void)host, (void)relayPort;
+        return false;
+    }
     // The newest firmware for a firmware code.
     virtual bool getLastFirmwareVersion(const std::string& firmwareCode, ZSDK_FirmwareVersionInfo& info) = 0;
 };

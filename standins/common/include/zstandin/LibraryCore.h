@@ -56,7 +56,9 @@ struct OpenedStream
 class LibraryCore
 {
 public:
-    LibraryCore(CoreErrors errors, std::initializer_list<Refusal> refusals);
+    // family: the library's name in the family rows ("NetSDK", ...); a login names it, and a device
+    // of another family does not take it (it answers as no device of this library would).
+    LibraryCore(CoreErrors errors, std::initializer_list<Refusal> refusals, const char* family = nullptr);
 
     // The library's last error on the calling thread; every failing call sets it.
     std::int32_t lastError() const;
@@ -95,6 +97,7 @@ public:
 private:
     CoreErrors errors_;
     std::vector<Refusal> refusals_;
+    const char* family_ = nullptr;
 };
 
 } // namespace zstandin

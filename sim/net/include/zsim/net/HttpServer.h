@@ -21,6 +21,7 @@ struct HttpRequest
     std::string query;
     HeaderList headers;
     std::string body;
+    std::string raw; // the request's bytes as received: header, empty line and body
 
     // Header value by name, any letter case; empty when absent.
     std::string header(const std::string& name) const;
@@ -40,6 +41,9 @@ struct HttpReply
         CloseWithoutReply,
         // Keeps the connection open without answering for stallMs (or until the server stops), then closes.
         Stall,
+        // Writes body as the whole response, status line and header included (for replies a correct
+        // server would not give), then waits stallMs (or until the server stops) and closes.
+        Raw,
     };
 
     int status = 200;

@@ -1,0 +1,135 @@
+// End to end: the demo site's face-recognising protocol-4 camera, run in-process, and zsdk-cli
+// against it: live video decoded without an error, and its persons listed.
+#include "SiteFixture.h"
+#include "zsim/persons/PersonDatabaseService.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+json demoFaceCamera()
+{
+    std::ifstream file(ZSIM_DEMO_SITE);
+    const json demo = json::parse(file);
+    for (const json& device : demo.at("devices")) {
+        if (device.value("protocol", 0) == 4 && device.contains("persons"))
+            return device;
+    }
+    return nullptr;
+}
+
+class ZsdkCliFaceCamera : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        camera_ = demoFaceCamera();
+        ASSERT_TRUE(camera_.is_object()) << "the demo site has a face-recognising protocol-4 camera";
+        site_ = new zsim::testing::RunningSite({{"devices", json::array({camera_})}},
+                                               {zsim::persons::makePersonDatabaseService});
+    }
+    static void TearDownTestSuite()
+    {
+        delete site_;
+        site_ = nullptr;
+    }
+
+    // Runs zsdk-cli with the arguments (fixed texts of the test, no blanks) and collects its lines.
+    static int run(const std::vector<std::string>& args, std::vector<std::string>& lines)
+    {
+        std::string command = ZSDK_CLI;
+        for (const std::string& arg : args)
+            command += " " + arg;
+        command += " 2>/dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        if (!out)
+            return -1;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, out)) {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            if (!line.empty())
+                lines.push_back(line);
+        }
+        const int status = pclose(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static std::string address()
+    {
+        const std::string id = camera_.at("id");
+        return site_->host(id) + ":" + std::to_string(site_->port(id));
+    }
+    static std::string password() { return camera_.at("credentials").at("password"); }
+
+    static bool contains(const std::vector<std::string>& lines, const std::string& text)
+    {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    static inline json camera_;
+    static inline zsim::testing::RunningSite* site_ = nullptr;
+};
+
+TEST_F(ZsdkCliFaceCamera, LiveVideoDetectsProtocolFourAndDecodesWithoutErrors)
+{
+    std::vector<std::string> lines;
+    const int status = run({"live", address(), "admin", password(), "--seconds", "2", "--decode"}, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(status, 0) << lines.back();
+    EXPECT_TRUE(contains(lines, "login=true protocol=4")) << lines.front() << " / " << lines.back();
+    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
+                          &keyFrames, &decoded, &errors),
+              4)
+        << lines.back();
+    // How many pictures two seconds bring depends on the machine's load; each must decode.
+    EXPECT_GE(frames, 10);
+    EXPECT_EQ(decoded, frames);
+    EXPECT_EQ(errors, 0);
+    EXPECT_GE(keyFrames, 1);
+}
+
+TEST_F(ZsdkCliFaceCamera, ListsThePersonsOfEachListWithTheirPhotos)
+{
+    std::vector<std::string> lines;
+    int status = run({"persons", address(), "admin", password(), "--protocol", "4"}, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(status, 0) << lines.back();
+    const size_t white = camera_.at("persons").at("white").size();
+    EXPECT_TRUE(contains(lines, "count=" + std::to_string(white)));
+    EXPECT_TRUE(contains(lines, "listed=" + std::to_string(white) + " reply=1 result=0"));
+    int withPhoto = 0;
+    for (const std::string& line : lines) {
+        const size_t at = line.find(" photo=");
+        if (line.rfind("person id=", 0) == 0 && at != std::string::npos &&
+            std::stoul(line.substr(at + 7)) > 100)
+            ++withPhoto;
+    }
+    EXPECT_EQ(withPhoto, static_cast<int>(white));
+    EXPECT_EQ(lines.back(), "code=0 vendor=0");
+
+    lines.clear();
+    status = run({"persons", address(), "admin", password(), "--type", "3", "--size", "5"}, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(status, 0) << lines.front() << " / " << lines.back();
+    EXPECT_TRUE(contains(lines, "count=" + std::to_string(camera_.at("persons").at("vip").size())));
+}
+
+TEST_F(ZsdkCliFaceCamera, AWrongPasswordListsNothing)
+{
+    std::vector<std::string> lines;
+    EXPECT_EQ(run({"persons", address(), "admin", "wrong", "--protocol", "4"}, lines), 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "code=17 vendor=-11301");
+}
+
+} // namespace
