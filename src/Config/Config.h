@@ -58,6 +58,8 @@ public:
     bool loadFromFile(const QString& path);
     bool saveToFile(const QString& path);
     bool loadFromString(const QString& text);
+    // A file's whole content, in either form: Base64 of the key and the scrambled text, or plain text.
+    bool readContent(const QByteArray& bytes);
     QByteArray toJson();
     bool fromJson(const QJsonObject& settings);
     static QByteArray encryptConfig(const QByteArray& text);
@@ -127,7 +129,6 @@ private:
     // Every setting but the device tree, which is written straight from its items.
     QJsonObject buildSettings();
     QByteArray documentText();
-    bool readContent(const QByteArray& bytes);
     bool loadFromDocument(const QJsonDocument& document);
     void setAside(const QString& path);
 

@@ -225,8 +225,18 @@ bool Loader::loadDevice(const QJsonObject& value, Device* device)
         return false;
     }
     device->setName(value.value(QStringLiteral("name")).toString());
-    if (!m_legacyFormat)
-        device->udid = static_cast<UDID::Enum>(intOf(value.value(QStringLiteral("udid"))));
+    if (!m_legacyFormat) {
+        const int udid = intOf(value.value(QStringLiteral("udid")));
+        // A number outside the enumeration must not be stored as one of its values: the device
+        // stays, with its family unknown, as it does for an unknown device type.
+        if (QMetaEnum::fromType<UDID::Enum>().valueToKey(udid)) {
+            device->udid = static_cast<UDID::Enum>(udid);
+        } else {
+            qWarning() << "Invalid device udid" << udid << "of" << device->getName()
+                       << "- kept as undefined.";
+            device->udid = UDID::UNDEFINED;
+        }
+    }
     device->deviceType = fromKeyName<DeviceType::Enum>(value.value(QStringLiteral("deviceType")).toString(),
                                                        DeviceType::Unknown);
     device->connectionType = fromKeyName<ConnectionType::Enum>(

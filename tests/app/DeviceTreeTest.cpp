@@ -404,4 +404,37 @@ TEST(DeviceTreeLoader, SaveItemRejectsKindsWithoutJsonForm)
     EXPECT_TRUE(object.isEmpty());
 }
 
+struct UdidCase
+{
+    const char* udid;
+    UDID::Enum stored;
+    bool warned;
+};
+
+// A "udid" is checked against the enumeration on load: a number outside it keeps the device, with
+// its family unknown and a warning, instead of storing an invalid enumeration value.
+TEST(DeviceTreeLoader, UdidOutsideTheEnumerationIsKeptAsUndefined)
+{
+    const UdidCase cases[] = {
+        {"1", UDID::NETSDK, false},       {"9", UDID::HSSDK, false},         {"0", UDID::UNDEFINED, false},
+        {"8", UDID::UNDEFINED, true},     {"99", UDID::UNDEFINED, true},     {"-1", UDID::UNDEFINED, true},
+        {"1e10", UDID::UNDEFINED, false}, {"\"1\"", UDID::UNDEFINED, false},
+    };
+    for (const UdidCase& c : cases) {
+        const QByteArray text =
+            QStringLiteral(
+                R"([{"Device": {"name": "D", "udid": %1, "deviceType": "DVR", "connectionType": "IP",
+                "address": "a", "zentravoID": "", "mediaPort": 1, "login": "u", "password": "p"}}])")
+                .arg(QLatin1String(c.udid))
+                .toUtf8();
+        const QJsonArray array = parseArray(text.constData());
+        Root root;
+        WarningCapture capture;
+        Loader(&root).importArray(array);
+        ASSERT_EQ(root.childCount(), 1) << c.udid;
+        EXPECT_EQ(static_cast<const Device*>(root.child(0))->udid, c.stored) << c.udid;
+        EXPECT_EQ(!capture.lines().filter("Invalid device udid").isEmpty(), c.warned) << c.udid;
+    }
+}
+
 } // namespace

@@ -78,3 +78,42 @@ TEST(Json, MemberLookup)
 }
 
 } // namespace
+
+namespace {
+
+// A value nested depth levels deep in arrays, around a text.
+std::string nestedArrays(size_t depth)
+{
+    return std::string(depth, '[') + "\"x\"" + std::string(depth, ']');
+}
+
+} // namespace
+
+TEST(Json, CompactTextIsTheLibrarysOwn)
+{
+    const char* texts[] = {
+        R"({"b":[1,2.5,-3,true,null,{}],"a":{"k":"v\n\"q\"","e":[]},"c":1e300,"d":18446744073709551615})",
+        R"([[],{},[[[]]],"\u0001",""])",
+        R"("plain")",
+        "12",
+        "null",
+    };
+    for (const char* text : texts) {
+        const auto value = zsdk::json::parse(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(zsdk::json::dumpCompact(*value), value->dump()) << text;
+    }
+    // Bytes that are not UTF-8 are replaced, keys included.
+    Value odd = Value::object();
+    odd["k\xff"] = "v\xfe";
+    EXPECT_EQ(zsdk::json::dumpCompact(odd), "{\"k\xEF\xBF\xBD\":\"v\xEF\xBF\xBD\"}");
+}
+
+TEST(Json, DeeplyNestedValueTurnsBackIntoText)
+{
+    // About 200 KB of brackets: far deeper than a recursive serialiser's stack allows.
+    const std::string text = nestedArrays(100000);
+    const auto value = zsdk::json::parse(text);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(zsdk::json::toText(*value), text);
+}

@@ -45,6 +45,31 @@ std::uint64_t get64(const std::uint8_t* p)
     return v;
 }
 
+// Whether the arrays and objects of a JSON text nest deeper than the limit; brackets inside
+// strings do not count. One pass, before the parser builds anything.
+bool nestsDeeperThan(const std::uint8_t* data, std::size_t size, std::size_t limit)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t c = data[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void encodeHeader(const Header& header, std::uint8_t* out)
@@ -85,6 +110,8 @@ std::vector<std::uint8_t> encodeJson(Kind kind, std::uint32_t id, const nlohmann
 
 std::optional<nlohmann::json> decodeJson(const std::uint8_t* data, std::size_t size)
 {
+    if (nestsDeeperThan(data, size, kMaxJsonDepth))
+        return std::nullopt;
     auto value = nlohmann::json::parse(data, data + size, nullptr, false);
     if (value.is_discarded() || !value.is_object())
         return std::nullopt;

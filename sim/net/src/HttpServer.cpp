@@ -141,6 +141,67 @@ HttpReply HttpReply::json(const std::string& body, int status)
     return reply;
 }
 
+HttpRequestReader::State HttpRequestReader::feed(const char* data, size_t size)
+{
+    if (state_ != State::NeedMore)
+        return state_;
+    const size_t searchFrom = data_.size() < 3 ? 0 : data_.size() - 3;
+    data_.append(data, size);
+    if (headerEnd_ == std::string::npos) {
+        headerEnd_ = data_.find("\r\n\r\n", searchFrom);
+        if (headerEnd_ == std::string::npos) {
+            if (data_.size() > kMaxHeaderBytes)
+                state_ = State::Malformed;
+            return state_;
+        }
+        if (readHead() != State::NeedMore)
+            return state_;
+    }
+    if (data_.size() >= headerEnd_ + 4 + contentLength_) {
+        request_.body = data_.substr(headerEnd_ + 4, contentLength_);
+        request_.raw = data_.substr(0, headerEnd_ + 4 + contentLength_);
+        data_.clear();
+        state_ = State::Complete;
+    }
+    return state_;
+}
+
+HttpRequestReader::State HttpRequestReader::readHead()
+{
+    if (headerEnd_ > kMaxHeaderBytes)
+        return state_ = State::Malformed;
+    size_t lineStart = data_.find("\r\n") + 2;
+    const std::string requestLine = data_.substr(0, lineStart - 2);
+    const size_t firstBlank = requestLine.find(' ');
+    const size_t secondBlank =
+        firstBlank == std::string::npos ? firstBlank : requestLine.find(' ', firstBlank + 1);
+    if (secondBlank == std::string::npos)
+        return state_ = State::Malformed;
+    request_.method = requestLine.substr(0, firstBlank);
+    request_.target = requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+    const size_t question = request_.target.find('?');
+    request_.path = request_.target.substr(0, question);
+    request_.query = question == std::string::npos ? std::string() : request_.target.substr(question + 1);
+    while (lineStart < headerEnd_) {
+        const size_t lineEnd = data_.find("\r\n", lineStart);
+        const std::string line = data_.substr(lineStart, lineEnd - lineStart);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos)
+            request_.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        lineStart = lineEnd + 2;
+    }
+    const std::string length = request_.header("Content-Length");
+    if (!length.empty()) {
+        // Digits only: std::stoul would take a sign and wrap "-1" round to a huge length.
+        if (length.size() > 9 || length.find_first_not_of("0123456789") != std::string::npos)
+            return state_ = State::Malformed;
+        contentLength_ = std::stoul(length);
+        if (contentLength_ > kMaxBodyBytes)
+            return state_ = State::Malformed;
+    }
+    return state_;
+}
+
 HttpServer::HttpServer(Handler handler)
     : handler_(std::move(handler)), acceptor_([this](const zwire::Socket& connection) { serve(connection); })
 {}
@@ -160,14 +221,10 @@ bool HttpServer::start(const std::string& host, uint16_t port)
 
 bool HttpServer::readRequest(const zwire::Socket& connection, HttpRequest& request)
 {
-    std::string data;
-    size_t headerEnd = std::string::npos;
-    size_t contentLength = 0;
+    HttpRequestReader reader;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
     char buffer[16384];
-    for (;;) {
-        if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength)
-            break;
+    while (reader.state() == HttpRequestReader::State::NeedMore) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         if (acceptor_.stopping())
@@ -182,48 +239,11 @@ bool HttpServer::readRequest(const zwire::Socket& connection, HttpRequest& reque
             continue;
         if (received <= 0)
             return false;
-        data.append(buffer, static_cast<size_t>(received));
-        if (headerEnd == std::string::npos) {
-            headerEnd = data.find("\r\n\r\n");
-            if (headerEnd == std::string::npos) {
-                if (data.size() > kMaxHeaderBytes)
-                    return false;
-                continue;
-            }
-            size_t lineStart = data.find("\r\n") + 2;
-            const std::string requestLine = data.substr(0, lineStart - 2);
-            const size_t firstBlank = requestLine.find(' ');
-            const size_t secondBlank = requestLine.find(' ', firstBlank + 1);
-            if (firstBlank == std::string::npos || secondBlank == std::string::npos)
-                return false;
-            request.method = requestLine.substr(0, firstBlank);
-            request.target = requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
-            const size_t question = request.target.find('?');
-            request.path = request.target.substr(0, question);
-            request.query =
-                question == std::string::npos ? std::string() : request.target.substr(question + 1);
-            while (lineStart < headerEnd) {
-                const size_t lineEnd = data.find("\r\n", lineStart);
-                const std::string line = data.substr(lineStart, lineEnd - lineStart);
-                const size_t colon = line.find(':');
-                if (colon != std::string::npos)
-                    request.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
-                lineStart = lineEnd + 2;
-            }
-            const std::string length = request.header("Content-Length");
-            if (!length.empty()) {
-                try {
-                    contentLength = std::stoul(length);
-                } catch (...) {
-                    return false;
-                }
-                if (contentLength > kMaxBodyBytes)
-                    return false;
-            }
-        }
+        reader.feed(buffer, static_cast<size_t>(received));
     }
-    request.body = data.substr(headerEnd + 4, contentLength);
-    request.raw = data.substr(0, headerEnd + 4 + contentLength);
+    if (reader.state() != HttpRequestReader::State::Complete)
+        return false;
+    request = reader.request();
     return true;
 }
 

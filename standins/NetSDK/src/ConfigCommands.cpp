@@ -1,5 +1,6 @@
 #include "ConfigCommands.h"
 
+#include "DeviceReplies.h"
 #include "NetSDK.h"
 
 #include <algorithm>
@@ -41,11 +42,12 @@ template <typename Record> void storeAt(std::uint8_t* bytes, const Record& recor
 void readAbility(const json& features, std::uint8_t* bytes)
 {
     NetsdkAbilityRecord record = recordAt<NetsdkAbilityRecord>(bytes);
-    record.wifi = features.is_object() && features.value("wifi", false) ? 1 : 0;
+    record.wifi = boolMember(features, "wifi", false) ? 1 : 0;
     storeAt(bytes, record);
 }
 
-// Command 34: up to 8 disks of up to 4 partitions; sizes in MB.
+// Command 34: up to 8 disks of up to 4 partitions; sizes in MB. The section comes from the
+// device: entries that are no objects read as empty ones, members of another kind as missing.
 void readStorage(const json& disks, std::uint8_t* bytes)
 {
     NetsdkStorageRecord record = recordAt<NetsdkStorageRecord>(bytes);
@@ -56,17 +58,21 @@ void readStorage(const json& disks, std::uint8_t* bytes)
         for (std::size_t d = 0; d < count; ++d) {
             const json& disk = disks[d];
             NetsdkDiskRecord& out = record.disks[d];
-            const json partitions = disk.value("partitions", json::array());
+            static const json kNoPartitions = json::array();
+            const auto found = disk.is_object() ? disk.find("partitions") : disk.end();
+            const bool listed = disk.is_object() && found != disk.end() && found->is_array();
+            const json& partitions = listed ? *found : kNoPartitions;
             const std::size_t partitionCount = std::min(partitions.size(), std::size(out.partitions));
-            out.number = disk.value("number", static_cast<int>(d) + 1) - 1;
+            const std::int32_t number = int32Member(disk, "number", static_cast<std::int32_t>(d) + 1);
+            out.number = static_cast<std::int32_t>(static_cast<std::int64_t>(number) - 1);
             out.partitionCount = static_cast<std::int32_t>(partitionCount);
             for (std::size_t k = 0; k < partitionCount; ++k) {
                 const json& partition = partitions[k];
                 NetsdkPartitionRecord& part = out.partitions[k];
-                part.totalMB = partition.value("totalMB", 0u);
-                part.freeMB = partition.value("freeMB", 0u);
-                part.status = partition.value("status", 0);
-                part.logical = partition.value("logical", static_cast<int>(k));
+                part.totalMB = uint32Member(partition, "totalMB", 0);
+                part.freeMB = uint32Member(partition, "freeMB", 0);
+                part.status = int32Member(partition, "status", 0);
+                part.logical = int32Member(partition, "logical", static_cast<std::int32_t>(k));
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "NetSDK.h"
 
 #include "ConfigCommands.h"
+#include "DeviceReplies.h"
 #include "FrameRecord.h"
 #include "Library.h"
 #include "zstandin/LivePlays.h"
@@ -63,17 +64,6 @@ template <typename T> T fail(std::int32_t error, T result)
 Millis boundedWait(std::int32_t waitMs)
 {
     return Millis(waitMs <= 0 ? kDefaultWaitMs : std::min(waitMs, kLongestWaitMs));
-}
-
-void fillDeviceRecord(const json& device, NetsdkDeviceRecord& record)
-{
-    const std::string firmware = device.value("firmware", "");
-    const std::size_t length = std::min(firmware.size(), sizeof record.firmware - 1);
-    std::memcpy(record.firmware, firmware.data(), length);
-    record.firmware[length] = '\0';
-    record.analogChannels = device.value("analogChannels", 0);
-    record.digitalChannels = device.value("digitalChannels", 0);
-    record.deviceKind = device.value("kind", "") == "camera" ? NETSDK_KIND_IP_CAMERA : NETSDK_KIND_RECORDER;
 }
 
 // Sends a request of a login; nullopt (last error set) when it failed.
@@ -145,7 +135,7 @@ int32_t NetSdk_Login(const char* host, uint16_t port, const char* user, const ch
         lib.core.login(host, port, user, password, Millis(lib.connectWaitMs.load()), lib.connectTries.load());
     if (!login)
         return failed(lib.core.lastError());
-    fillDeviceRecord(login->second, *device);
+    netsdk::fillDeviceRecord(login->second, *device);
     if (error)
         *error = NETSDK_OK;
     return login->first;

@@ -4,6 +4,7 @@
 #include "zstandin/Discovery.h"
 #include "zstandin/RecordText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -42,8 +43,12 @@ RSNetSearchRecord recordOf(const json& device)
     copyText(record.gateway, device, "gateway");
     const auto port = device.find("port");
     record.port = port != device.end() && port->is_number_integer() ? port->get<int32_t>() : 0;
-    const json dashed{{"mac", dashedMac(device.value("mac", std::string()))}};
-    copyText(record.mac, dashed, "mac");
+    // The answer comes from the LAN: a "mac" of another kind is left out rather than thrown on.
+    const auto mac = device.find("mac");
+    if (mac != device.end() && mac->is_string()) {
+        const std::string dashed = dashedMac(mac->get<std::string>());
+        std::memcpy(record.mac, dashed.data(), std::min(dashed.size(), sizeof record.mac - 1));
+    }
     return record;
 }
 

@@ -213,8 +213,9 @@ void Connection::failPending()
         connected_ = false;
     }
     replied_.notify_all(); // waiting requests end with Closed
-    for (auto& [id, pending] : ended)
-        post([pending] { pending->async({RequestStatus::Closed, {}}); });
+    // A structured binding cannot be captured by name before C++20.
+    for (auto& entry : ended)
+        post([pending = entry.second] { pending->async({RequestStatus::Closed, {}}); });
 }
 
 void Connection::dispatchLoop()

@@ -80,7 +80,11 @@ std::optional<std::pair<std::int32_t, json>> LibraryCore::login(const std::strin
     auto session = std::make_shared<Session>();
     session->host = host;
     session->port = port;
-    session->session = result.reply.value("session", "");
+    // The reply comes from the device: a "session" of another kind is no session, not a throw
+    // out of the library's C function.
+    const auto text = result.reply.find("session");
+    if (text != result.reply.end() && text->is_string())
+        session->session = text->get<std::string>();
     session->connection = std::move(connection);
     const std::int32_t handle = logins.add(session);
     if (handle == 0) {

@@ -87,4 +87,53 @@ TEST(HttpServer, OversizedHeaderIsDropped)
     EXPECT_TRUE(rawGet(server.port(), "/").ok);
 }
 
+struct ReaderCase
+{
+    const char* name;
+    std::string bytes;
+    zsim::net::HttpRequestReader::State state;
+    std::string body;
+};
+
+class HttpRequestReaderTable : public ::testing::TestWithParam<ReaderCase>
+{};
+
+// Whole, and one byte at a time: the verdict must not depend on how the stream was cut.
+TEST_P(HttpRequestReaderTable, SameVerdictWhateverThePieces)
+{
+    const ReaderCase& c = GetParam();
+    zsim::net::HttpRequestReader whole;
+    whole.feed(c.bytes.data(), c.bytes.size());
+    zsim::net::HttpRequestReader bytewise;
+    for (const char byte : c.bytes)
+        bytewise.feed(&byte, 1);
+    EXPECT_EQ(whole.state(), c.state);
+    EXPECT_EQ(bytewise.state(), c.state);
+    if (c.state == zsim::net::HttpRequestReader::State::Complete) {
+        EXPECT_EQ(whole.request().body, c.body);
+        EXPECT_EQ(bytewise.request().body, c.body);
+        EXPECT_EQ(bytewise.request().headers, whole.request().headers);
+    }
+}
+
+using State = zsim::net::HttpRequestReader::State;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpRequestReaderTable,
+    ::testing::Values(
+        ReaderCase{"get", "GET /a?b=1 HTTP/1.1\r\nHost: x\r\n\r\n", State::Complete, ""},
+        ReaderCase{"body", "POST /p HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcdef", State::Complete, "abc"},
+        ReaderCase{"body_pending", "POST /p HTTP/1.1\r\nContent-Length: 9\r\n\r\nabc", State::NeedMore, ""},
+        ReaderCase{"head_pending", "GET / HTTP/1.1\r\nHost: x\r\n", State::NeedMore, ""},
+        ReaderCase{"no_request_line", "GET\r\n\r\n", State::Malformed, ""},
+        // std::stoul would read "-1" as the largest length there is.
+        ReaderCase{"negative_length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", State::Malformed, ""},
+        ReaderCase{"length_with_letters", "POST / HTTP/1.1\r\nContent-Length: 2x\r\n\r\nab", State::Malformed,
+                   ""},
+        ReaderCase{"length_too_large", "POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n",
+                   State::Malformed, ""},
+        ReaderCase{"head_too_large", "GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
+                   State::Malformed, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -103,6 +103,18 @@ TEST(CloudReply, RedactionBlanksEveryDevicePassword)
     EXPECT_EQ(redactedReply(undecodable), "<" + std::to_string(undecodable.size()) + " bytes>");
 }
 
+TEST(CloudReply, RedactionOfADeeplyNestedReply)
+{
+    // Every reply is redacted before it is traced: a faulty service must not crash the client.
+    constexpr size_t depth = 100000;
+    const std::string reply = "{\"error_code\":0,\"x\":" + std::string(depth, '[') +
+                              "{\"device_password\":\"pw\"}" + std::string(depth, ']') + "}";
+    const std::string traced = redactedReply(reply);
+    EXPECT_EQ(traced.find("pw\""), std::string::npos);
+    EXPECT_EQ(traced.size(), reply.size() - 2);
+    EXPECT_EQ(parseCloudReply(reply), 0);
+}
+
 TEST(FirmwareVersion, FromUrlTable)
 {
     const std::pair<std::string, std::string> cases[] = {

@@ -243,6 +243,10 @@ const BadPackage kBadPackages[] = {
          return withEntry({"temp.zip", "x"});
      },
      "unsafe entry name temp.zip"},
+    // A few hundred bytes compressed: the manifest's log line turns the nesting back into text.
+    {"deeply_nested_manifest",
+     [] { return withManifest("{\"UDID\":" + std::string(100000, '[') + std::string(100000, ']') + "}"); },
+     "Invalid root object.{\"UDID\":[[[["},
     {"huge_declared_size",
      [] {
          auto entries = entriesOf(twoImages());

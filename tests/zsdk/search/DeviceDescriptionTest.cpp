@@ -86,8 +86,20 @@ const std::vector<Case>& cases()
              return text;
          },
          ZSDK_ERR_SEARCH_DESCRIPTION},
-        {"CommaAndBlanksInsideAModelNameStay", edited([](json& d) { d["DEVICE_CONFIG"]["DEVICE_MODEL"] = "NVR, ]X"; }),
-         ZSDK_OK, [](const ZSDK_Search_DeviceInfo& d) { EXPECT_EQ(d.model, "NVR, ]X"); }},
+        // A text field nested some 100 000 levels deep is read as its compact text, without a crash.
+        {"DeeplyNestedModelIsText",
+         [] {
+             std::string text = goodDescription().dump();
+             text.replace(text.find("\"NVR-8\""), 7, std::string(100000, '[') + std::string(100000, ']'));
+             return text;
+         },
+         ZSDK_OK,
+         [](const ZSDK_Search_DeviceInfo& d) {
+             EXPECT_EQ(d.model, std::string(100000, '[') + std::string(100000, ']'));
+         }},
+        {"CommaAndBlanksInsideAModelNameStay",
+         edited([](json& d) { d["DEVICE_CONFIG"]["DEVICE_MODEL"] = "NVR, ]X"; }), ZSDK_OK,
+         [](const ZSDK_Search_DeviceInfo& d) { EXPECT_EQ(d.model, "NVR, ]X"); }},
         {"EscapedQuoteDoesNotEndTheString",
          edited([](json& d) { d["DEVICE_CONFIG"]["DEVICE_MODEL"] = "say \"a\", }"; }), ZSDK_OK,
          [](const ZSDK_Search_DeviceInfo& d) { EXPECT_EQ(d.model, "say \"a\", }"); }},
@@ -98,8 +110,8 @@ const std::vector<Case>& cases()
              return text;
          },
          ZSDK_OK, [](const ZSDK_Search_DeviceInfo& d) { EXPECT_EQ(d.model, "NVR-8"); }},
-        {"HundredThousandBlanksAndNoClosingBrace",
-         [] { return "{\"UDID\":1," + std::string(100000, ' '); }, ZSDK_ERR_SEARCH_DESCRIPTION},
+        {"HundredThousandBlanksAndNoClosingBrace", [] { return "{\"UDID\":1," + std::string(100000, ' '); },
+         ZSDK_ERR_SEARCH_DESCRIPTION},
         {"ManyCommasAndBlanks",
          [] {
              std::string text = "[";
@@ -271,10 +283,10 @@ TEST(TrailingCommaRepair, RemovesOnlyCommasBeforeBlanksAndAClosingSign)
     const RepairCase cases[] = {
         {"{\"a\":1,\n}", "{\"a\":1\n}"},
         {"[1,\t\r\n ]", "[1\t\r\n ]"},
-        {"{\"a\":1,}", "{\"a\":1,}"},                        // no blank: left for the reader to refuse
-        {"{\"a\":\"x, }\"}", "{\"a\":\"x, }\"}"},             // inside a string
+        {"{\"a\":1,}", "{\"a\":1,}"},                          // no blank: left for the reader to refuse
+        {"{\"a\":\"x, }\"}", "{\"a\":\"x, }\"}"},              // inside a string
         {"{\"a\":\"\\\", ]\", \n}", "{\"a\":\"\\\", ]\" \n}"}, // an escaped quote, then a real one
-        {"[\"\\\\\", ]", "[\"\\\\\" ]"},                   // an escaped backslash ends the string
+        {"[\"\\\\\", ]", "[\"\\\\\" ]"},                       // an escaped backslash ends the string
         {"{\"a\":\"open, }", "{\"a\":\"open, }"},              // a string that never ends
         {", ]", " ]"},
         {",", ","},
@@ -285,4 +297,3 @@ TEST(TrailingCommaRepair, RemovesOnlyCommasBeforeBlanksAndAClosingSign)
 }
 
 } // namespace
-

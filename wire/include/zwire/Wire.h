@@ -42,7 +42,9 @@ std::optional<Header> decodeHeader(const std::uint8_t* in);
 
 // A whole JSON message (header + compact JSON text).
 std::vector<std::uint8_t> encodeJson(Kind kind, std::uint32_t id, const nlohmann::json& body);
-// Parses a JSON payload; nullopt when it is not a JSON object.
+// Deeper payloads are refused: copies and dumps of a JSON value recurse once per level.
+constexpr std::size_t kMaxJsonDepth = 128;
+// Parses a JSON payload; nullopt when it is not a JSON object or nests deeper than kMaxJsonDepth.
 std::optional<nlohmann::json> decodeJson(const std::uint8_t* data, std::size_t size);
 
 enum class MediaKind : std::uint8_t

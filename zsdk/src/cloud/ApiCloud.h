@@ -51,8 +51,6 @@ public:
     bool getLastFirmwareVersion(ZSDK_FirmwareVersionInfo& info, const std::string& stamp);
 
 private:
-    bool readRelayAddress(const std::string& reply, CloudRelayAddress& address);
-
     int32_t lastError_ = 0;
     ApiInteraction interaction_;
 };

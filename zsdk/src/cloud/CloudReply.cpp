@@ -1,6 +1,7 @@
 #include "cloud/CloudReply.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace zsdk::cloud {
 
@@ -30,18 +31,25 @@ bool isKnownCode(int64_t code)
     }
 }
 
+// Walks with a list of its own, not by recursion: a faulty service may nest a reply deeper than
+// the stack allows, and every reply passes through here before it is traced.
 void blankPasswords(json::Value& value)
 {
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (it.key() == "device_password")
-                it.value() = "";
-            else
-                blankPasswords(it.value());
+    std::vector<json::Value*> pending{&value};
+    while (!pending.empty()) {
+        json::Value& next = *pending.back();
+        pending.pop_back();
+        if (next.is_object()) {
+            for (auto it = next.begin(); it != next.end(); ++it) {
+                if (it.key() == "device_password")
+                    it.value() = "";
+                else
+                    pending.push_back(&it.value());
+            }
+        } else if (next.is_array()) {
+            for (auto& element : next)
+                pending.push_back(&element);
         }
-    } else if (value.is_array()) {
-        for (auto& element : value)
-            blankPasswords(element);
     }
 }
 

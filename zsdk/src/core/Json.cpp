@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace zsdk::json {
 
@@ -17,7 +18,49 @@ std::optional<Value> parse(std::string_view text)
 
 std::string dumpCompact(const Value& value)
 {
-    return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+    // Containers are walked with a stack of our own: a value from outside may nest deeper than
+    // the thread's stack allows a recursive serialiser to go. Scalars and keys are written by
+    // the library, so the text is the same as its own compact dump.
+    const auto scalarText = [](const Value& scalar) {
+        return scalar.dump(-1, ' ', false, Value::error_handler_t::replace);
+    };
+    struct Frame
+    {
+        const Value* container;
+        Value::const_iterator next;
+        bool first;
+    };
+    std::string text;
+    std::vector<Frame> open;
+    const auto enter = [&](const Value& element) {
+        if (element.is_object() || element.is_array()) {
+            text += element.is_object() ? '{' : '[';
+            open.push_back(Frame{&element, element.cbegin(), true});
+        } else {
+            text += scalarText(element);
+        }
+    };
+    enter(value);
+    while (!open.empty()) {
+        Frame& frame = open.back();
+        const Value& container = *frame.container;
+        if (frame.next == container.cend()) {
+            text += container.is_object() ? '}' : ']';
+            open.pop_back();
+            continue;
+        }
+        if (!frame.first) {
+            text += ',';
+        }
+        frame.first = false;
+        const Value::const_iterator element = frame.next++;
+        if (container.is_object()) {
+            text += scalarText(Value(element.key()));
+            text += ':';
+        }
+        enter(*element); // may grow the stack: frame is not used after this
+    }
+    return text;
 }
 
 const Value* member(const Value& object, std::string_view key)

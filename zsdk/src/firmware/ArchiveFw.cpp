@@ -137,14 +137,17 @@ bool ArchiveFw::extract()
         names.push_back(name);
     }
     std::vector<char> block(kReadBlock);
+    // The second walk goes through the entries in the same order. Locating each by its name would
+    // scan the directory once per entry: a package of many small entries would take hours.
+    int walk = unzGoToFirstFile(archive.get());
     for (const std::string& name : names) {
-        if (unzLocateFile(archive.get(), name.c_str(), 1) != UNZ_OK) {
+        if (walk != UNZ_OK) {
             traceLine("Archive error locating sub-file.");
             return false;
         }
         unz_file_info info;
         std::string located;
-        if (!currentEntry(archive.get(), located, info)) {
+        if (!currentEntry(archive.get(), located, info) || located != name) {
             traceLine("Archive failed to read size of file");
             return false;
         }
@@ -182,6 +185,7 @@ bool ArchiveFw::extract()
             traceLine("Archive error checking " + name);
             return false;
         }
+        walk = unzGoToNextFile(archive.get());
     }
     return true;
 }

@@ -58,6 +58,32 @@ struct HttpReply
 // Decodes %hh escapes (and "+" as a blank in form fields).
 std::string percentDecode(const std::string& text, bool plusIsBlank);
 
+// Reads one request from a connection's bytes as they arrive: the request line, the headers
+// (at most 64 KB) and a body of "Content-Length" bytes (at most 64 MB).
+class HttpRequestReader
+{
+public:
+    enum class State
+    {
+        NeedMore,  // the request is not complete yet
+        Complete,  // request() holds it; later bytes are ignored
+        Malformed, // no request line, a bad length, or a size over the limits
+    };
+
+    State feed(const char* data, size_t size);
+    State state() const { return state_; }
+    const HttpRequest& request() const { return request_; }
+
+private:
+    State readHead();
+
+    std::string data_;
+    size_t headerEnd_ = std::string::npos;
+    size_t contentLength_ = 0;
+    State state_ = State::NeedMore;
+    HttpRequest request_;
+};
+
 // A small HTTP/1.1 server on a loopback address: one request per connection, each on its own thread.
 class HttpServer
 {
