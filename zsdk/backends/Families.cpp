@@ -3,6 +3,7 @@
 #include "hhsdk/HhsdkTables.h"
 #include "netsdk/NetsdkTables.h"
 #include "rssdk/RssdkTables.h"
+#include "zlnetsdk/ZlnetsdkTables.h"
 
 namespace zsdk::backends {
 namespace {
@@ -47,7 +48,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         {}, // no PTZ
         tableOf(hhsdk::kFeatures),
     },
-    identityOnly(6),
+    FamilyDescriptor{
+        identity(6),
+        tableOf(zlnetsdk::kTimeouts),
+        tableOf(zlnetsdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(zlnetsdk::kCodecs),
+        tableOf(zlnetsdk::kFrameKinds),
+        tableOf(zlnetsdk::kPtzCommands),
+        tableOf(zlnetsdk::kFeatures),
+    },
     FamilyDescriptor{
         identity(7),
         tableOf(rssdk::kTimeouts),

@@ -315,7 +315,21 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
                     ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
-                    ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}}),
+                    ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}},
+        // Protocol 6, libzlnetsdk.
+        FamilyCase{"zlnetsdk",
+                   6,
+                   {{100, ZSDK_ERR_BAD_CREDENTIALS},
+                    {101, ZSDK_ERR_BAD_CREDENTIALS},
+                    {102, ZSDK_ERR_LOGIN_FAILED_3},
+                    {107, ZSDK_ERR_LOGIN_FAILED_2},
+                    {108, ZSDK_ERR_LOGIN_FAILED_2},
+                    {103, ZSDK_ERR_LOGIN_FAILED}},
+                   100,
+                   static_cast<int32_t>(0x80000009u),
+                   {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_CHANGE_PASSWORD,
+                    ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_RECORD_SETTINGS,
+                    ZSDK_FEATURE_MOTION_ALARMS}}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,5 @@
 // End to end: the site simulator program with a recorder, and `zsdk-cli live` against it.
+#include "ProgramRunner.h"
 #include "SiteFixture.h"
 
 #include <chrono>
@@ -19,77 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-// A program started with arguments; its standard output is read line by line.
-class Program
-{
-public:
-    Program(const char* path, std::vector<std::string> args)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            std::freopen("/dev/null", "w", stderr);
-            std::vector<char*> argv{const_cast<char*>(path)};
-            for (std::string& arg : args)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            execv(path, argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out_ = fdopen(fds[0], "r");
-    }
-    ~Program()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_)
-            std::fclose(out_);
-    }
-
-    // The next line without its line feed; empty at the end of the output.
-    std::string line()
-    {
-        char buffer[4096];
-        if (!out_ || !std::fgets(buffer, sizeof buffer, out_))
-            return {};
-        std::string text(buffer);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        return text;
-    }
-
-    // Every line up to the end of the output, then the exit status.
-    int finish(std::vector<std::string>& lines)
-    {
-        for (std::string text = line(); out_ && !std::feof(out_); text = line())
-            lines.push_back(text);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    void stop()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-};
+using backendtest::Program;
 
 class ZsdkCliLive : public ::testing::Test
 {

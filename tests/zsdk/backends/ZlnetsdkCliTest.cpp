@@ -1,0 +1,116 @@
+// End to end: the demo site's protocol-6 camera in the simulator program, and `zsdk-cli live` against
+// it, the protocol found by detection.
+#include "ProgramRunner.h"
+#include "SiteFixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using backendtest::Program;
+using nlohmann::json;
+
+class ZlnetsdkCliLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The demo camera as the demo site describes it, at a loopback address of its own on its port.
+        const json demo = json::parse(std::ifstream(ZSIM_DEMO_SITE), nullptr, false);
+        ASSERT_TRUE(demo.is_object());
+        json camera;
+        for (const json& device : demo["devices"]) {
+            if (device.value("protocol", 0) == 6)
+                camera = device;
+        }
+        ASSERT_TRUE(camera.is_object()) << "the demo site has a protocol-6 device";
+        user_ = camera["credentials"]["user"];
+        password_ = camera["credentials"]["password"];
+        zsim::SiteConfig config =
+            zsim::testing::isolate(zsim::SiteConfig::fromJson({{"devices", json::array({camera})}}));
+        config.devices[0].port = 8000;
+        host_ = config.devices[0].address;
+        char path[] = "/tmp/zsdk-cli-zlnet-site-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        sitePath_ = path;
+        std::ofstream(sitePath_) << config.toJson().dump(2);
+        simulator_ = std::make_unique<Program>(ZSIM_PROGRAM, std::vector<std::string>{"--site", sitePath_});
+        ASSERT_EQ(simulator_->line(), "ready");
+    }
+    void TearDown() override
+    {
+        if (simulator_)
+            simulator_->stop();
+        std::remove(sitePath_.c_str());
+    }
+
+    static int runCli(std::vector<std::string> args, std::vector<std::string>& lines)
+    {
+        args.insert(args.begin(), "live");
+        Program cli(ZSDK_CLI, args);
+        return cli.finish(lines);
+    }
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+    static bool contains(const std::vector<std::string>& lines, const std::string& text)
+    {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    std::string host_, user_, password_, sitePath_;
+    std::unique_ptr<Program> simulator_;
+};
+
+TEST_F(ZlnetsdkCliLive, DetectsProtocolSixAndDecodesVideoAndSoundWithoutErrors)
+{
+    std::vector<std::string> lines;
+    const int status = runCli({host_, user_, password_, "--seconds", "3", "--decode"}, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(status, 0) << joined(lines);
+    EXPECT_TRUE(contains(lines, "login=true protocol=6")) << joined(lines);
+    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
+                          &keyFrames, &decoded, &errors),
+              4)
+        << joined(lines);
+    EXPECT_NEAR(frames, 75, 5) << joined(lines);
+    EXPECT_EQ(decoded, frames);
+    EXPECT_EQ(errors, 0);
+    EXPECT_GE(keyFrames, 3);
+    const auto second = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.rfind("second=2 ", 0) == 0; });
+    ASSERT_NE(second, lines.end());
+    int packets = -1, video = -1, audio = -1;
+    char codecs[32] = {}, sizes[32] = {};
+    ASSERT_EQ(std::sscanf(second->c_str(), "second=2 packets=%d video=%d audio=%d codecs=%31s sizes=%31s",
+                          &packets, &video, &audio, codecs, sizes),
+              5)
+        << *second;
+    EXPECT_NEAR(video, 25, 1);
+    EXPECT_NEAR(audio, 25, 2) << "the camera sends sound";
+    EXPECT_STREQ(codecs, "h264");
+    EXPECT_STREQ(sizes, "1280x720");
+}
+
+TEST_F(ZlnetsdkCliLive, AWrongPasswordEndsWithCode17AndTheLibrarysNumber)
+{
+    std::vector<std::string> lines;
+    const int status = runCli({host_, user_, "wrong", "--protocol", "6"}, lines);
+    EXPECT_EQ(status, 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "code=17 vendor=100");
+}
+
+} // namespace
