@@ -1,6 +1,7 @@
 #include "Families.h"
 
 #include "hhsdk/HhsdkTables.h"
+#include "kp2p/Kp2pTables.h"
 #include "netsdk/NetsdkTables.h"
 #include "rssdk/RssdkTables.h"
 #include "zlnetsdk/ZlnetsdkTables.h"
@@ -37,7 +38,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(netsdk::kPtzCommands),
         tableOf(netsdk::kFeatures),
     },
-    identityOnly(3),
+    FamilyDescriptor{
+        identity(3),
+        {}, // the library takes no waits from the layer
+        tableOf(kp2p::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(kp2p::kCodecs),
+        tableOf(kp2p::kFrameKinds),
+        {}, // no PTZ
+        tableOf(kp2p::kFeatures),
+    },
     FamilyDescriptor{
         identity(4),
         tableOf(hhsdk::kTimeouts),

@@ -329,7 +329,21 @@ INSTANTIATE_TEST_SUITE_P(
                    static_cast<int32_t>(0x80000009u),
                    {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_CHANGE_PASSWORD,
                     ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_RECORD_SETTINGS,
-                    ZSDK_FEATURE_MOTION_ALARMS}}),
+                    ZSDK_FEATURE_MOTION_ALARMS}},
+        // Protocol 3, libP2PSDKClient: each call answers its own error value;
+        // only wrong credentials end detection.
+        FamilyCase{"P2P",
+                   3,
+                   {{3, ZSDK_ERR_LOGIN_FAILED_2},
+                    {4, ZSDK_ERR_LOGIN_FAILED_2},
+                    {6, ZSDK_ERR_BAD_CREDENTIALS},
+                    {7, ZSDK_ERR_BAD_CREDENTIALS},
+                    {8, ZSDK_ERR_LOGIN_FAILED_2},
+                    {1, ZSDK_ERR_LOGIN_FAILED},
+                    {12000, ZSDK_ERR_LOGIN_FAILED}},
+                   6,
+                   9,
+                   {ZSDK_FEATURE_LIVE_VIDEO}}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

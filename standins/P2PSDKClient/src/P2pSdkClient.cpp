@@ -1,0 +1,245 @@
+// libP2PSDKClient over the stand-ins' library core: a connection handle holds the address it was
+// connected to and, once logged in, the core's login (a control connection to the device); each
+// open stream is a live play of the core with its own delivery thread.
+
+#include "P2PSDKClient.h"
+
+#include "zstandin/HandleTable.h"
+#include "zstandin/LibraryCore.h"
+#include "zstandin/LivePlays.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using zstandin::Millis;
+using zwire::Codec;
+using zwire::FrameKind;
+using zwire::MediaKind;
+
+constexpr Millis kWait{10000};
+
+struct Client
+{
+    std::mutex mutex;
+    std::string host;
+    std::uint16_t port = 0;
+    bool connected = false;
+    std::int32_t login = 0; // the core's login, 0 before kp2p_login
+    std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t> streams; // (channel, flag) → play
+};
+
+class Library
+{
+public:
+    // The core's own failures carry this library's error values; so do the devices' refusals.
+    zstandin::LibraryCore core{{KP2P_ERR_FAILED, KP2P_ERR_TIMEOUT, KP2P_ERR_CONNECT, KP2P_ERR_NOT_LOGGED_IN},
+                               {
+                                   {"bad_password", KP2P_ERR_PASSWORD},
+                                   {"unknown_user", KP2P_ERR_USER},
+                                   {"too_many_sessions", KP2P_ERR_SESSIONS},
+                                   {"not_logged_in", KP2P_ERR_NOT_LOGGED_IN},
+                                   {"bad_channel", KP2P_ERR_CHANNEL},
+                                   {"unknown_op", KP2P_ERR_UNSUPPORTED},
+                               },
+                               "P2P"};
+    std::atomic<bool> initialised{false};
+    std::mutex callbacksMutex;
+    Kp2pCallbacks callbacks{};
+    zstandin::HandleTable<Client> clients;
+    zstandin::LivePlays plays;
+
+    Kp2pCallbacks callbackTable()
+    {
+        std::lock_guard lock(callbacksMutex);
+        return callbacks;
+    }
+};
+
+Library& library()
+{
+    static Library instance;
+    return instance;
+}
+
+std::shared_ptr<Client> clientOf(std::uint32_t handle)
+{
+    return handle == 0 ? nullptr : library().clients.find(static_cast<std::int32_t>(handle));
+}
+
+const char* libraryCodecName(Codec codec)
+{
+    switch (codec) {
+    case Codec::H264:
+        return "h264";
+    case Codec::MJPEG:
+        return "jpeg";
+    default:
+        return "";
+    }
+}
+
+// Stops a client's streams and ends its login; the caller holds the client's mutex.
+void endLogin(Client& client)
+{
+    Library& lib = library();
+    for (const auto& [key, play] : client.streams)
+        lib.plays.stop(play);
+    client.streams.clear();
+    if (client.login != 0) {
+        if (const auto session = lib.core.logins.find(client.login))
+            session->connection->setClosedHandler({});
+        lib.core.logout(client.login);
+        client.login = 0;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t kp2p_init(const Kp2pCallbacks* callbacks)
+{
+    Library& lib = library();
+    {
+        std::lock_guard lock(lib.callbacksMutex);
+        lib.callbacks = callbacks ? *callbacks : Kp2pCallbacks{};
+    }
+    lib.initialised = true;
+    return KP2P_OK;
+}
+
+int32_t kp2p_exit(void)
+{
+    Library& lib = library();
+    if (!lib.initialised.exchange(false))
+        return KP2P_ERR_FAILED;
+    lib.plays.stopAll();
+    for (auto& login : lib.core.logins.removeAll()) {
+        login->connection->setClosedHandler({});
+        login->connection->close();
+    }
+    std::lock_guard lock(lib.callbacksMutex);
+    lib.callbacks = Kp2pCallbacks{};
+    return KP2P_OK;
+}
+
+uint32_t kp2p_create(int32_t)
+{
+    if (!library().initialised)
+        return 0;
+    const std::int32_t handle = library().clients.add(std::make_shared<Client>());
+    return handle > 0 ? static_cast<uint32_t>(handle) : 0;
+}
+
+int32_t kp2p_connect(uint32_t handle, const char*, const char* host, uint16_t port)
+{
+    const auto client = clientOf(handle);
+    if (!client)
+        return KP2P_ERR_BAD_HANDLE;
+    if (!host)
+        return KP2P_ERR_FAILED;
+    // Only whether anything answers at the address is known before the login names the family.
+    if (!zstandin::Connection::open(host, port, kWait))
+        return KP2P_ERR_CONNECT;
+    std::lock_guard lock(client->mutex);
+    client->host = host;
+    client->port = port;
+    client->connected = true;
+    return KP2P_OK;
+}
+
+int32_t kp2p_login(uint32_t handle, const char* user, const char* password)
+{
+    const auto client = clientOf(handle);
+    if (!client)
+        return KP2P_ERR_BAD_HANDLE;
+    if (!user || !password)
+        return KP2P_ERR_FAILED;
+    std::lock_guard lock(client->mutex);
+    if (!client->connected)
+        return KP2P_ERR_CONNECT;
+    Library& lib = library();
+    const auto login = lib.core.login(client->host, client->port, user, password, kWait, 1);
+    if (!login)
+        return lib.core.lastError();
+    client->login = login->first;
+    if (const auto session = lib.core.logins.find(client->login)) {
+        session->connection->setClosedHandler([handle] {
+            const Kp2pCallbacks callbacks = library().callbackTable();
+            if (callbacks.onDisconnect)
+                callbacks.onDisconnect(handle, nullptr);
+        });
+    }
+    return KP2P_OK;
+}
+
+int32_t kp2p_close(uint32_t handle)
+{
+    const auto client = handle == 0 ? nullptr : library().clients.remove(static_cast<std::int32_t>(handle));
+    if (!client)
+        return KP2P_ERR_BAD_HANDLE;
+    std::lock_guard lock(client->mutex);
+    endLogin(*client);
+    client->connected = false;
+    return KP2P_OK;
+}
+
+int32_t kp2p_open_stream(uint32_t handle, uint32_t channel, int32_t streamFlag)
+{
+    const auto client = clientOf(handle);
+    if (!client)
+        return KP2P_ERR_BAD_HANDLE;
+    std::lock_guard lock(client->mutex);
+    if (client->login == 0)
+        return KP2P_ERR_NOT_LOGGED_IN;
+    const auto key = std::make_pair(channel, streamFlag);
+    if (client->streams.count(key))
+        return KP2P_ERR_STREAM_OPEN;
+    Library& lib = library();
+    const std::int32_t play = lib.plays.start(lib.core, client->login, static_cast<std::int32_t>(channel),
+                                              streamFlag == KP2P_STREAM_SUB, kWait);
+    if (play < 0)
+        return lib.core.lastError();
+    lib.plays.setFrameHandler(play, [handle, channel, streamFlag](const zstandin::MediaFrame& frame) {
+        const Kp2pCallbacks callbacks = library().callbackTable();
+        if (!callbacks.onFrame)
+            return;
+        const auto& header = frame.header;
+        const bool audio = header.mediaKind == MediaKind::Audio;
+        const int32_t type = audio ? KP2P_FRAME_AUDIO
+                                   : (header.frameKind == FrameKind::Key ? KP2P_FRAME_KEY : KP2P_FRAME_OTHER);
+        callbacks.onFrame(handle, nullptr, type, frame.data, static_cast<uint32_t>(frame.size), channel,
+                          streamFlag, nullptr, audio ? 0 : header.width, audio ? 0 : header.height, nullptr,
+                          nullptr, nullptr, audio ? "" : libraryCodecName(header.codec));
+    });
+    client->streams.emplace(key, play);
+    return KP2P_OK;
+}
+
+int32_t kp2p_close_stream(uint32_t handle, uint32_t channel, int32_t streamFlag)
+{
+    const auto client = clientOf(handle);
+    if (!client)
+        return KP2P_ERR_BAD_HANDLE;
+    std::int32_t play = 0;
+    {
+        std::lock_guard lock(client->mutex);
+        const auto found = client->streams.find(std::make_pair(channel, streamFlag));
+        if (found == client->streams.end())
+            return KP2P_ERR_FAILED;
+        play = found->second;
+        client->streams.erase(found);
+    }
+    // Outside the client's lock: the stop waits for a frame callback in progress.
+    library().plays.stop(play);
+    return KP2P_OK;
+}
+
+} // extern "C"

@@ -1,0 +1,96 @@
+// End to end: the demo site's two protocol-3 recorders, run in-process, and zsdk-cli against each:
+// protocol detection finds the family and live video decodes without an error.
+#include "SiteFixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+json demoRecorders()
+{
+    std::ifstream file(ZSIM_DEMO_SITE);
+    const json demo = json::parse(file);
+    json recorders = json::array();
+    for (const json& device : demo.at("devices")) {
+        if (device.value("protocol", 0) == 3)
+            recorders.push_back(device);
+    }
+    return recorders;
+}
+
+class ZsdkCliP2pRecorders : public ::testing::TestWithParam<int>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        recorders_ = demoRecorders();
+        ASSERT_EQ(recorders_.size(), 2u) << "the demo site has two protocol-3 recorders";
+        site_ = new zsim::testing::RunningSite(json{{"devices", recorders_}});
+    }
+    static void TearDownTestSuite()
+    {
+        delete site_;
+        site_ = nullptr;
+    }
+
+    // Runs zsdk-cli with the arguments (fixed texts of the test, no blanks) and collects its lines.
+    static int run(const std::vector<std::string>& args, std::vector<std::string>& lines)
+    {
+        std::string command = ZSDK_CLI;
+        for (const std::string& arg : args)
+            command += " " + arg;
+        command += " 2>/dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        if (!out)
+            return -1;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, out)) {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            if (!line.empty())
+                lines.push_back(line);
+        }
+        const int status = pclose(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static inline json recorders_;
+    static inline zsim::testing::RunningSite* site_ = nullptr;
+};
+
+TEST_P(ZsdkCliP2pRecorders, LiveVideoDetectsProtocolThreeAndDecodesWithoutErrors)
+{
+    ASSERT_LT(static_cast<size_t>(GetParam()), recorders_.size());
+    const json& recorder = recorders_.at(static_cast<size_t>(GetParam()));
+    const std::string id = recorder.at("id");
+    const std::string address = site_->host(id) + ":" + std::to_string(site_->port(id));
+    const std::string password = recorder.at("credentials").at("password");
+    std::vector<std::string> lines;
+    const int status = run({"live", address, "admin", password, "--seconds", "2", "--decode"}, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(status, 0) << lines.back();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "login=true protocol=3"), lines.end())
+        << lines.front() << " / " << lines.back();
+    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
+                          &keyFrames, &decoded, &errors),
+              4)
+        << lines.back();
+    EXPECT_GE(frames, 10);
+    EXPECT_EQ(decoded, frames);
+    EXPECT_EQ(errors, 0);
+    EXPECT_GE(keyFrames, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, ZsdkCliP2pRecorders, ::testing::Values(0, 1));
+
+} // namespace
