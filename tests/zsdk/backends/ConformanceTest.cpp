@@ -244,7 +244,19 @@ INSTANTIATE_TEST_SUITE_P(Families, Conformance,
                                         -11301,
                                         0,
                                         {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_RESTART,
-                                         ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_PERSON_DATABASE, 10, 11}}),
+                                         ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_PERSON_DATABASE, 10, 11}},
+                             // Protocol 9, libIPCSDK_Net.
+                             FamilyCase{"IPCSDK_Net",
+                                        9,
+                                        {{5, ZSDK_ERR_BAD_CREDENTIALS},
+                                         {6, ZSDK_ERR_BAD_CREDENTIALS},
+                                         {9, ZSDK_ERR_LOGIN_FAILED},
+                                         {12, ZSDK_ERR_LOGIN_FAILED_2},
+                                         {13, ZSDK_ERR_LOGIN_FAILED_2},
+                                         {7, ZSDK_ERR_LOGIN_FAILED}},
+                                        5,
+                                        20,
+                                        {ZSDK_FEATURE_LIVE_VIDEO}}),
                          [](const ::testing::TestParamInfo<FamilyCase>& info) {
                              return std::string(info.param.name);
                          });
