@@ -3,6 +3,7 @@
 #include "hhsdk/HhsdkTables.h"
 #include "hssdk/HssdkTables.h"
 #include "netsdk/NetsdkTables.h"
+#include "rssdk/RssdkTables.h"
 
 namespace zsdk::backends {
 namespace {
@@ -48,7 +49,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(hhsdk::kFeatures),
     },
     identityOnly(6),
-    identityOnly(7),
+    FamilyDescriptor{
+        identity(7),
+        tableOf(rssdk::kTimeouts),
+        tableOf(rssdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(rssdk::kCodecs),
+        tableOf(rssdk::kFrameKinds),
+        {}, // no PTZ
+        tableOf(rssdk::kFeatures),
+    },
     FamilyDescriptor{
         identity(9),
         {}, // the library's calls use its own waits

@@ -90,6 +90,12 @@ void MediaStream::setEndHandler(EndHandler handler)
     onEnd_ = std::move(handler);
 }
 
+void MediaStream::setEventHandler(EventHandler handler)
+{
+    std::lock_guard lock(handlerMutex_);
+    onEvent_ = std::move(handler);
+}
+
 void MediaStream::stop()
 {
     {
@@ -144,6 +150,23 @@ void MediaStream::deliveryLoop()
         if (result != IoResult::Ok) {
             end = stopping_ ? StreamEnd::Stopped : StreamEnd::DeviceClosed;
             break;
+        }
+        if (message.header.kind == wire::Kind::Event) {
+            const auto event = wire::decodeJson(message.payload.data(), message.payload.size());
+            if (!event) {
+                end = StreamEnd::ProtocolError;
+                break;
+            }
+            frameGate_.run([&] {
+                EventHandler handler;
+                {
+                    std::lock_guard lock(handlerMutex_);
+                    handler = onEvent_;
+                }
+                if (handler)
+                    handler(*event);
+            });
+            continue;
         }
         if (message.header.kind != wire::Kind::Media || message.payload.size() < wire::kMediaHeaderSize) {
             end = StreamEnd::ProtocolError;

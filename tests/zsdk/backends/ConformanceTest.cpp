@@ -220,45 +220,58 @@ TEST_P(Conformance, LogoutFreesEverything)
     EXPECT_EQ(result.code, ZSDK_ERR_NOT_LOGGED_IN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, Conformance,
-                         ::testing::Values(
-                             // Protocol 1, libNetSDK.
-                             FamilyCase{"NetSDK",
-                                        1,
-                                        {{-11307, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {-10005, ZSDK_ERR_LOGIN_FAILED_3},
-                                         {-11350, ZSDK_ERR_BAD_CREDENTIALS},
-                                         {-12000, ZSDK_ERR_LOGIN_FAILED}},
-                                        -11301,
-                                        -11500,
-                                        {ZSDK_FEATURE_LIVE_VIDEO}},
-                             // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
-                             FamilyCase{"VideoNetAPI",
-                                        4,
-                                        {{-11203, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {-11307, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {-11306, ZSDK_ERR_LOGIN_FAILED},
-                                         {-11302, ZSDK_ERR_BAD_CREDENTIALS},
-                                         {-10005, ZSDK_ERR_LOGIN_FAILED_3},
-                                         {-12000, ZSDK_ERR_LOGIN_FAILED}},
-                                        -11301,
-                                        0,
-                                        {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_RESTART,
-                                         ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_PERSON_DATABASE, 10, 11}},
-                             // Protocol 9, libIPCSDK_Net.
-                             FamilyCase{"IPCSDK_Net",
-                                        9,
-                                        {{5, ZSDK_ERR_BAD_CREDENTIALS},
-                                         {6, ZSDK_ERR_BAD_CREDENTIALS},
-                                         {9, ZSDK_ERR_LOGIN_FAILED},
-                                         {12, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {13, ZSDK_ERR_LOGIN_FAILED_2},
-                                         {7, ZSDK_ERR_LOGIN_FAILED}},
-                                        5,
-                                        20,
-                                        {ZSDK_FEATURE_LIVE_VIDEO}}),
-                         [](const ::testing::TestParamInfo<FamilyCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Families, Conformance,
+    ::testing::Values(
+        // Protocol 1, libNetSDK.
+        FamilyCase{"NetSDK",
+                   1,
+                   {{-11307, ZSDK_ERR_LOGIN_FAILED_2},
+                    {-10005, ZSDK_ERR_LOGIN_FAILED_3},
+                    {-11350, ZSDK_ERR_BAD_CREDENTIALS},
+                    {-12000, ZSDK_ERR_LOGIN_FAILED}},
+                   -11301,
+                   -11500,
+                   {ZSDK_FEATURE_LIVE_VIDEO}},
+        // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
+        FamilyCase{"VideoNetAPI",
+                   4,
+                   {{-11203, ZSDK_ERR_LOGIN_FAILED_2},
+                    {-11307, ZSDK_ERR_LOGIN_FAILED_2},
+                    {-11306, ZSDK_ERR_LOGIN_FAILED},
+                    {-11302, ZSDK_ERR_BAD_CREDENTIALS},
+                    {-10005, ZSDK_ERR_LOGIN_FAILED_3},
+                    {-12000, ZSDK_ERR_LOGIN_FAILED}},
+                   -11301,
+                   0,
+                   {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_RESTART,
+                    ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_PERSON_DATABASE, 10, 11}},
+        // Protocol 7, libRSNet: the login's vendor error is the connection status.
+        FamilyCase{"RSNet",
+                   7,
+                   {{105, ZSDK_ERR_LOGIN_FAILED_2},
+                    {2, ZSDK_ERR_LOGIN_FAILED_2},
+                    {4, ZSDK_ERR_LOGIN_FAILED_2},
+                    {103, ZSDK_ERR_BAD_CREDENTIALS},
+                    {104, ZSDK_ERR_BAD_CREDENTIALS},
+                    {106, ZSDK_ERR_BAD_CREDENTIALS}},
+                   102,
+                   8,
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
+                    ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
+                    ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}},
+        // Protocol 9, libIPCSDK_Net.
+        FamilyCase{"IPCSDK_Net",
+                   9,
+                   {{5, ZSDK_ERR_BAD_CREDENTIALS},
+                    {6, ZSDK_ERR_BAD_CREDENTIALS},
+                    {9, ZSDK_ERR_LOGIN_FAILED},
+                    {12, ZSDK_ERR_LOGIN_FAILED_2},
+                    {13, ZSDK_ERR_LOGIN_FAILED_2},
+                    {7, ZSDK_ERR_LOGIN_FAILED}},
+                   5,
+                   20,
+                   {ZSDK_FEATURE_LIVE_VIDEO}}),
+    [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(SearchSite, WithLoginsTheVendorSearchesAddTheDevicesTheLibraryMissed)
     const ZSDK_Search_DeviceInfo& rs = events[4].device;
     EXPECT_EQ(rs.udid, 7);
     EXPECT_EQ(rs.port, site_.port("rs"));
-    EXPECT_EQ(rs.fwVersion, "U.7") << "no login: no backend for protocol 7 in this build";
+    EXPECT_EQ(rs.fwVersion, "U.7.B.V1.2.3.4.5") << "the login read the camera's board text";
     EXPECT_FALSE(rs.isZentravoDevice);
 }
 

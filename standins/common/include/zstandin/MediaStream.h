@@ -42,6 +42,8 @@ class MediaStream : public std::enable_shared_from_this<MediaStream>
 public:
     using FrameHandler = std::function<void(const MediaFrame&)>;
     using EndHandler = std::function<void(StreamEnd)>;
+    // Archive streams and downloads send events (end, progress, done, error) between their frames.
+    using EventHandler = std::function<void(const nlohmann::json& event)>;
 
     struct OpenResult
     {
@@ -64,6 +66,9 @@ public:
     void clearFrameHandler();
     // Called once, on the delivery thread, when the device ends the stream.
     void setEndHandler(EndHandler handler);
+    // Called on the delivery thread for each event, in order with the frames and under the same
+    // rule: set it before the frame handler, which opens the delivery.
+    void setEventHandler(EventHandler handler);
 
     void stop();
     bool pause();
@@ -86,6 +91,7 @@ private:
     std::mutex handlerMutex_; // guards the two handlers (never held while one runs)
     FrameHandler onFrame_;
     EndHandler onEnd_;
+    EventHandler onEvent_;
     CallbackGate frameGate_{false}; // opened by the first frame handler
     std::mutex startMutex_;
     std::condition_variable startWake_;

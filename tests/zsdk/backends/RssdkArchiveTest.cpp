@@ -1,0 +1,330 @@
+// RSNet backend against a simulated site with recordings: archive search and its merge table,
+// playback, export into a file the library writes (read back with libavformat), and firmware states.
+#include "Decode.h"
+#include "RSNet.h"
+#include "RssdkLayerFixture.h"
+#include "backend/BackendContext.h"
+#include "backend/BaseSdkInterface.h"
+#include "backend/LoginInfoInternal.h"
+#include "core/Utils.h"
+#include "playback/PlayRegistries.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+using namespace rssdktest;
+
+nlohmann::json archiveSite()
+{
+    nlohmann::json site = rssdkSite();
+    for (auto& device : site["devices"]) {
+        device["archive"] = {{"plan", nlohmann::json::array({{{"channels", {0, 1, 2, 3}},
+                                                              {"days", {0, 1, 2, 3, 4, 5, 6}},
+                                                              {"begin", "00:00"},
+                                                              {"end", "24:00"},
+                                                              {"kind", "regular"}},
+                                                             {{"channels", {0}},
+                                                              {"days", {0, 1, 2, 3, 4, 5, 6}},
+                                                              {"begin", "08:00"},
+                                                              {"end", "09:30"},
+                                                              {"kind", "motion"}}})},
+                             {"retentionDays", 3}};
+        device["rebootSeconds"] = 0.3;
+    }
+    return site;
+}
+
+class RssdkArchive : public RssdkLayer
+{
+protected:
+    static void SetUpTestSuite() { site = new zsim::testing::RunningSite(archiveSite()); }
+};
+
+// Yesterday on the device's clock (the site's devices keep UTC), at a time of day.
+ZSDK_DateTime yesterday(int hour, int minute, int second = 0)
+{
+    const std::time_t now = std::time(nullptr) - 86400;
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    ZSDK_DateTime time;
+    time.year = static_cast<uint16_t>(parts.tm_year + 1900);
+    time.month = static_cast<uint8_t>(parts.tm_mon + 1);
+    time.day = static_cast<uint8_t>(parts.tm_mday);
+    time.hour = static_cast<uint8_t>(hour);
+    time.minute = static_cast<uint8_t>(minute);
+    time.second = static_cast<uint8_t>(second);
+    return time;
+}
+
+struct SearchCase
+{
+    const char* name;
+    int32_t channel;
+    int32_t recordType;
+    std::vector<std::tuple<int, int, int>> intervals;
+};
+
+class RssdkArchiveSearch : public RssdkArchive, public ::testing::WithParamInterface<SearchCase>
+{};
+
+TEST_P(RssdkArchiveSearch, MergesTheDaysRecordings)
+{
+    const SearchCase& c = GetParam();
+    const ZSDK_LoginId login = loginTo("nvr7");
+    ZSDK_ArchiveSearchInfo info;
+    info.channel = c.channel;
+    info.begin = yesterday(0, 0);
+    info.end = yesterday(23, 59, 59);
+    info.recordType = c.recordType;
+    info.intervals.push_back({1, 2, 3}); // emptied first
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveSearch(login, &info, &result)) << result.code << " " << result.vendorCode;
+    std::vector<std::tuple<int, int, int>> intervals;
+    for (const auto& i : info.intervals)
+        intervals.emplace_back(i.beginMinute, i.endMinute, i.recordType);
+    EXPECT_EQ(intervals, c.intervals);
+    ZSDK_logout(login, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, RssdkArchiveSearch,
+    ::testing::Values(SearchCase{"AllKinds", 0, 1, {{0, 480, 2}, {480, 570, 3}, {570, 1440, 2}}},
+                      SearchCase{"RegularOnly", 0, 2, {{0, 480, 2}, {570, 1440, 2}}},
+                      SearchCase{"MotionOnly", 0, 3, {{480, 570, 3}}}, SearchCase{"AlarmNone", 0, 4, {}},
+                      SearchCase{"OtherChannel", 1, 1, {{0, 1440, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RssdkArchive, AFailedSearchGivesCode33)
+{
+    const ZSDK_LoginId login = loginTo("nvr7");
+    site->device("nvr7").faults().setOperation("archive.search", zsim::OperationFault{0, 77, 1});
+    ZSDK_ArchiveSearchInfo info;
+    info.begin = yesterday(0, 0);
+    info.end = yesterday(23, 59, 59);
+    ZSDK_Result result;
+    EXPECT_FALSE(ZSDK_archiveSearch(login, &info, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_ARCHIVE_SEARCH);
+    EXPECT_EQ(result.vendorCode, 77);
+    ZSDK_logout(login, nullptr);
+}
+
+TEST_F(RssdkArchive, PlaybackDeliversTheRecordingFromAKeyFrame)
+{
+    const ZSDK_LoginId login = loginTo("nvr7");
+    PacketLog log;
+    ZSDK_ArchivePlayInfo request;
+    request.channel = 0;
+    request.packetCallback = &PacketLog::callback;
+    request.userData = &log;
+    request.begin = yesterday(10, 0);
+    request.end = yesterday(10, 0, 30);
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoPlay(login, &request, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= 20; }));
+    EXPECT_TRUE(ZSDK_archiveVideoStop(login, request.playHandle, &result));
+    const auto packets = log.snapshot();
+    const auto first =
+        std::find_if(packets.begin(), packets.end(), [](const auto& p) { return !p.fields.audio; });
+    ASSERT_NE(first, packets.end());
+    EXPECT_EQ(first->fields.frameKind, 1);
+    zsim::testing::FrameDecoder decoder(zwire::Codec::H264);
+    int errors = 0;
+    const int64_t begin = zsdk::netTimeToTime(request.begin);
+    for (const auto& packet : packets) {
+        if (packet.fields.audio)
+            continue;
+        if (!decoder.decode(packet.bytes.data(), packet.bytes.size()))
+            ++errors;
+        const int64_t at = zsdk::netTimeToTime(packet.fields.dateTime);
+        EXPECT_GE(at, begin);
+        EXPECT_LE(at, begin + 30);
+    }
+    EXPECT_EQ(errors, 0);
+    const int delivered = log.count;
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(log.count.load(), delivered) << "nothing after the stop";
+    ZSDK_logout(login, nullptr);
+}
+
+struct ExportLog
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> reports;
+    std::atomic<bool> finished{false};
+
+    static ExportLog*& current()
+    {
+        static ExportLog* log = nullptr;
+        return log;
+    }
+    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
+    {
+        ExportLog* log = current();
+        std::lock_guard lock(log->mutex);
+        log->reports.emplace_back(stage, progress);
+        if (stage == ZSDK_EXPORT_FINISHED)
+            log->finished = true;
+    }
+};
+
+// Frames of the first video stream of a file, as libavformat reads it; -1 when it cannot be read.
+int videoFramesIn(const std::string& path, AVCodecID* codec)
+{
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    int frames = -1;
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+        const int stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream >= 0) {
+            *codec = context->streams[stream]->codecpar->codec_id;
+            frames = 0;
+            AVPacket* packet = av_packet_alloc();
+            while (av_read_frame(context, packet) >= 0) {
+                if (packet->stream_index == stream)
+                    ++frames;
+                av_packet_unref(packet);
+            }
+            av_packet_free(&packet);
+        }
+    }
+    avformat_close_input(&context);
+    return frames;
+}
+
+TEST_F(RssdkArchive, ExportWritesAFileThatLibavformatReads)
+{
+    const ZSDK_LoginId login = loginTo("nvr7");
+    const std::string folder = ::testing::TempDir() + "rssdk-export-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    ExportLog log;
+    ExportLog::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.channel = 0;
+    request.begin = yesterday(10, 0);
+    request.end = yesterday(10, 0, 8);
+    request.result = &exportResult;
+    request.progressCallback = &ExportLog::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
+    {
+        std::lock_guard lock(log.mutex);
+        ASSERT_FALSE(log.reports.empty());
+        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
+        EXPECT_EQ(std::count_if(log.reports.begin(), log.reports.end(),
+                                [](const auto& r) { return r.first == ZSDK_EXPORT_FINISHED; }),
+                  1);
+        for (std::size_t i = 0; i + 1 < log.reports.size(); ++i)
+            EXPECT_EQ(log.reports[i].first, ZSDK_EXPORT_DOWNLOADING);
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".avi");
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    const int frames = videoFramesIn(files[0].string(), &codec);
+    EXPECT_EQ(codec, AV_CODEC_ID_H264);
+    EXPECT_GE(frames, 8 * 25 - 30);
+    EXPECT_LE(frames, 8 * 25 + 30);
+    // The export ends itself right after its last report.
+    ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
+    EXPECT_FALSE(ZSDK_archiveVideoStopExport(login, request.exportHandle, &result));
+
+    // A download the device breaks off is an error, reported once as stage 2 with 0.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ExportLog failing;
+    ExportLog::current() = &failing;
+    zsim::FaultStage stage;
+    stage.afterFrames = 20;
+    site->device("nvr7").faults().setOperation("archive.download", zsim::OperationFault{0, 66, 1}, stage);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result));
+    ASSERT_TRUE(waitFor([&] { return failing.finished.load(); }, 30s));
+    {
+        std::lock_guard lock(failing.mutex);
+        EXPECT_EQ(failing.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 0}));
+    }
+    EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
+    EXPECT_EQ(exportResult.vendorCode, 66);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an incomplete file is not left behind";
+    std::filesystem::remove_all(folder);
+    ExportLog::current() = nullptr;
+    ZSDK_logout(login, nullptr);
+}
+
+struct StateLog
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> states;
+    std::atomic<bool> ended{false};
+
+    static void callback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result*, void* user)
+    {
+        auto* log = static_cast<StateLog*>(user);
+        std::lock_guard lock(log->mutex);
+        log->states.emplace_back(state, progress);
+        if (state == UPGRADE_FINISHED || state == UPGRADE_ERROR)
+            log->ended = true;
+    }
+};
+
+TEST_F(RssdkArchive, FirmwareStatesEndInAnErrorWhenTheDeviceRefuses)
+{
+    const std::unique_ptr<BaseSdkInterface> backend =
+        BaseSdkInterface::createSdkInterface(7, zsdk::layerBackendContext(7));
+    ZSDK_LoginInfo request = loginRequest("nvr7");
+    ZSDK_Result result;
+    ASSERT_TRUE(backend->login(std::make_shared<ZSDK_LoginInfoInternal>(request), &result));
+    const std::string image = ::testing::TempDir() + "rssdk-fw-" + std::to_string(::getpid()) + ".bin";
+    std::ofstream(image, std::ios::binary) << std::string(4096, 'F');
+
+    struct Case
+    {
+        const char* name;
+        std::string file;
+        bool refuse;
+        int finalState;
+    };
+    for (const Case& c : {Case{"missing file", image + ".none", false, UPGRADE_ERROR},
+                          Case{"device refuses", image, true, UPGRADE_ERROR}}) {
+        SCOPED_TRACE(c.name);
+        if (c.refuse)
+            site->device("nvr7").faults().setOperation("control", zsim::OperationFault{0, 55, 1});
+        StateLog log;
+        ZSDK_FirmwareUpgradeInfo info;
+        info.firmwareFile = c.file;
+        info.stateCallback = &StateLog::callback;
+        info.userData = &log;
+        ASSERT_TRUE(backend->firmwareStartUpgrade(&info, &result)) << result.code;
+        ASSERT_TRUE(waitFor([&] { return log.ended.load(); }, 20s));
+        std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.states.back().first, c.finalState);
+        if (c.refuse) {
+            // Sent, then applied, then refused: the states in order, the progress rising in each.
+            EXPECT_EQ(log.states.front(), (std::pair<int, int>{UPLOADING, 0}));
+            const auto upgrading = std::find_if(log.states.begin(), log.states.end(),
+                                                [](const auto& s) { return s.first == UPGRADING; });
+            ASSERT_NE(upgrading, log.states.end());
+            EXPECT_TRUE(std::all_of(log.states.begin(), upgrading,
+                                    [](const auto& s) { return s.first == UPLOADING; }));
+            EXPECT_EQ(std::prev(upgrading)->second, 100);
+        }
+        EXPECT_EQ(zsdk::firmwareUpgrades().size(), 0u) << "an ended upload's record goes";
+    }
+    std::filesystem::remove(image);
+    EXPECT_TRUE(backend->logout(&result));
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#pragma once
+// A simulated site of protocol-7 devices started in-process, and the layer initialised around each
+// test, for the RSNet backend reached through the exported functions.
+
+#include "NetsdkLayerFixture.h"
+
+namespace rssdktest {
+
+using netsdktest::PacketLog;
+using netsdktest::waitFor;
+using namespace std::chrono_literals;
+
+inline nlohmann::json rssdkSite()
+{
+    using nlohmann::json;
+    using zsim::testing::smallDevice;
+    // A recorder of two cameras of its own and two over the network, with two disks.
+    auto recorder = smallDevice("nvr7", 7, "recorder", 4, 2);
+    recorder["firmware"] = "V4.2.13.7";
+    recorder["mac"] = "00:12:41:00:07:01";
+    recorder["analogChannels"] = 2;
+    recorder["digitalChannels"] = 2;
+    recorder["channels"][1]["main"]["codec"] = "hevc";
+    recorder["disks"] = json::array(
+        {{{"number", 1},
+          {"partitions", json::array({{{"logical", 0}, {"totalMB", 2048}, {"freeMB", 512}, {"status", 0}}})}},
+         {{"number", 3},
+          {"partitions", json::array({{{"logical", 0}, {"totalMB", 1024}, {"freeMB", 0}, {"status", 1}}})}},
+         {{"number", 4}, {"partitions", json::array()}}});
+    recorder["network"] = {{"dhcp", false},
+                           {"mask", "255.0.0.0"},
+                           {"gateway", "127.0.0.1"},
+                           {"dns1", "127.0.0.1"},
+                           {"dns2", "127.0.0.2"}};
+    recorder["time"] = {{"zoneMinutes", 0},
+                        {"offsetSeconds", 0},
+                        {"zoneIndex", 40},
+                        {"dst", true},
+                        {"ntp", {{"enabled", true}, {"serverIndex", 0}}}};
+    recorder["settings"] = {
+        {"recording",
+         {{"preRecordSeconds", 5}, {"redundancy", true}, {"fileLengthMinutes", 30}, {"mode", "schedule"}}},
+        {"motion", {{"enabled", true}, {"level", 3}, {"rows", 18}, {"cols", 22}}},
+        {"digitalChannels", json::array({{{"enabled", true},
+                                          {"address", "127.0.0.3"},
+                                          {"port", 34567},
+                                          {"user", "admin"},
+                                          {"password", "cam"},
+                                          {"protocol", "onvif"},
+                                          {"configName", "Garage"},
+                                          {"state", "connected"}},
+                                         {{"enabled", false}}})},
+        {"cameraSearch",
+         json::array(
+             {{{"name", "CAM-A"},
+               {"address", "127.0.0.8"},
+               {"mask", "255.0.0.0"},
+               {"gateway", "127.0.0.1"},
+               {"port", 80},
+               {"mac", "00:12:41:00:00:08"},
+               {"protocol", "onvif"}},
+              {{"name", "NOTCAM"}, {"address", "127.0.0.9"}, {"protocol", "other"}},
+              {{"name", "CAM-B"}, {"address", "127.0.0.10"}, {"port", 9988}, {"protocol", "native"}},
+              {{"name", "LATE"}, {"address", "127.0.0.11"}, {"protocol", "native"}, {"delayMs", 2500}}})}};
+    auto camera = smallDevice("cam7", 7, "camera", 1, 3);
+    camera["firmware"] = "ABC-123-X";
+    camera["channels"][0]["main"]["codec"] = "hevc";
+    camera["channels"][0]["main"]["width"] = 320;
+    camera["channels"][0]["main"]["height"] = 180;
+    camera["channels"][0]["audio"] = false;
+    camera["features"] = {{"wifi", true}, {"motion", false}};
+    camera["network"] = {{"dhcp", true}, {"wifi", {{"enabled", true}, {"ssid", "Shop"}}}};
+    camera["disks"] = json::array();
+    return {{"devices", json::array({recorder, camera})}};
+}
+
+class RssdkLayer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { site = new zsim::testing::RunningSite(rssdkSite()); }
+    static void TearDownTestSuite()
+    {
+        delete site;
+        site = nullptr;
+    }
+    void SetUp() override
+    {
+        for (zsim::Device* device : site->site().devices()) {
+            device->faults().clear();
+            device->setOnline(true);
+        }
+        ASSERT_TRUE(ZSDK_init(nullptr));
+    }
+    void TearDown() override { ZSDK_cleanup(nullptr); }
+
+    static ZSDK_LoginInfo loginRequest(const std::string& id, int32_t protocol = 7,
+                                       const std::string& password = "secret",
+                                       const std::string& user = "admin")
+    {
+        ZSDK_LoginInfo info;
+        info.connectString = site->host(id) + ":" + std::to_string(site->port(id));
+        info.user = user;
+        info.password = password;
+        info.protocol = protocol;
+        return info;
+    }
+    static ZSDK_LoginId loginTo(const std::string& id)
+    {
+        ZSDK_LoginInfo info = loginRequest(id);
+        ZSDK_Result result;
+        EXPECT_TRUE(ZSDK_login(&info, &result)) << "code " << result.code << " vendor " << result.vendorCode;
+        return info.loginId;
+    }
+    static int32_t play(ZSDK_LoginId login, PacketLog& log, uint16_t channel = 0, uint8_t streamKind = 0,
+                        ZSDK_Result* result = nullptr)
+    {
+        ZSDK_LivePlayInfo request;
+        request.channel = channel;
+        request.streamKind = streamKind;
+        request.packetCallback = &PacketLog::callback;
+        request.userData = &log;
+        ZSDK_Result local;
+        ZSDK_liveVideoPlay(login, &request, result ? result : &local);
+        return request.playHandle;
+    }
+    static nlohmann::json section(const std::string& id, const std::string& name)
+    {
+        return site->device(id).stateJson()["sections"][name];
+    }
+
+    static zsim::testing::RunningSite* site;
+};
+
+inline zsim::testing::RunningSite* RssdkLayer::site = nullptr;
+
+} // namespace rssdktest
