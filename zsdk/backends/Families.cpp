@@ -1,6 +1,7 @@
 #include "Families.h"
 
 #include "hhsdk/HhsdkTables.h"
+#include "hssdk/HssdkTables.h"
 #include "kp2p/Kp2pTables.h"
 #include "netsdk/NetsdkTables.h"
 #include "rssdk/RssdkTables.h"
@@ -78,7 +79,16 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         {}, // no PTZ
         tableOf(rssdk::kFeatures),
     },
-    identityOnly(9),
+    FamilyDescriptor{
+        identity(9),
+        {}, // the library's calls use its own waits
+        tableOf(hssdk::kLoginErrors),
+        ZSDK_ERR_LOGIN_FAILED,
+        tableOf(hssdk::kCodecs),
+        tableOf(hssdk::kFrameKinds),
+        tableOf(hssdk::kPtzCommands),
+        tableOf(hssdk::kFeatures),
+    },
 }};
 
 static_assert(kFamilies.size() == zwire::kFamilies.size(), "one descriptor per family");

@@ -343,6 +343,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {12000, ZSDK_ERR_LOGIN_FAILED}},
                    6,
                    9,
+                   {ZSDK_FEATURE_LIVE_VIDEO}},
+        // Protocol 9, libIPCSDK_Net.
+        FamilyCase{"IPCSDK_Net",
+                   9,
+                   {{5, ZSDK_ERR_BAD_CREDENTIALS},
+                    {6, ZSDK_ERR_BAD_CREDENTIALS},
+                    {9, ZSDK_ERR_LOGIN_FAILED},
+                    {12, ZSDK_ERR_LOGIN_FAILED_2},
+                    {13, ZSDK_ERR_LOGIN_FAILED_2},
+                    {7, ZSDK_ERR_LOGIN_FAILED}},
+                   5,
+                   20,
                    {ZSDK_FEATURE_LIVE_VIDEO}}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
