@@ -1,13 +1,14 @@
 // End to end: the demo site's face-recognising protocol-4 camera, run in-process, and zsdk-cli
 // against it: live video decoded without an error, and its persons listed.
+#include "ProgramRunner.h"
 #include "SiteFixture.h"
 #include "zsim/persons/PersonDatabaseService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -41,26 +42,13 @@ protected:
         site_ = nullptr;
     }
 
-    // Runs zsdk-cli with the arguments (fixed texts of the test, no blanks) and collects its lines.
+    // Runs zsdk-cli with the arguments and collects its non-empty lines.
     static int run(const std::vector<std::string>& args, std::vector<std::string>& lines)
     {
-        std::string command = ZSDK_CLI;
-        for (const std::string& arg : args)
-            command += " " + arg;
-        command += " 2>/dev/null";
-        FILE* out = popen(command.c_str(), "r");
-        if (!out)
-            return -1;
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, out)) {
-            std::string line(buffer);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            if (!line.empty())
-                lines.push_back(line);
-        }
-        const int status = pclose(out);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        backendtest::Program cli(ZSDK_CLI, args);
+        const int status = cli.finish(lines);
+        lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+        return status;
     }
 
     static std::string address()
