@@ -241,24 +241,37 @@ bool ZlnetsdkInterface::getSupported(int32_t feature)
     return row->rule == zsdk::backends::FeatureRule::Always || deviceOffers(feature);
 }
 
+std::unique_ptr<ZLNET_DiskState> ZlnetsdkInterface::queryDisks(ZSDK_Error failureCode, ZSDK_Result* result,
+                                                               bool* noDisk)
+{
+    auto state = std::make_unique<ZLNET_DiskState>();
+    *state = ZLNET_DiskState{};
+    int32_t returned = 0;
+    *noDisk = false;
+    if (ZLNET_QueryDevState(session_.login(), ZLNET_STATE_DISK, state.get(), sizeof *state, &returned,
+                            waitMs("general")) != 0)
+        return state;
+    const int32_t error = lastError();
+    if (error == static_cast<int32_t>(ZLNET_ERR_NO_DISK)) {
+        *noDisk = true;
+        copyOut(ZSDK_Result{ZSDK_OK, error}, result);
+        return state;
+    }
+    zsdk::fail(result, failureCode, error);
+    return nullptr;
+}
+
 bool ZlnetsdkInterface::getArchiveAvailable(bool* available, ZSDK_Result* result)
 {
     if (!available)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     *available = false;
-    auto state = std::make_unique<ZLNET_DiskState>();
-    *state = ZLNET_DiskState{};
-    int32_t returned = 0;
-    if (ZLNET_QueryDevState(session_.login(), ZLNET_STATE_DISK, state.get(), sizeof *state, &returned,
-                            waitMs("general")) == 0) {
-        const int32_t error = lastError();
-        // A device without a disk has no archive; that is an answer, not a failure.
-        if (error == static_cast<int32_t>(ZLNET_ERR_NO_DISK)) {
-            copyOut(ZSDK_Result{ZSDK_OK, error}, result);
-            return true;
-        }
-        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_AVAILABLE, error);
-    }
+    bool noDisk = false;
+    const auto state = queryDisks(ZSDK_ERR_ARCHIVE_AVAILABLE, result, &noDisk);
+    if (!state)
+        return false;
+    if (noDisk)
+        return true; // a device without a disk has no archive; that is an answer, not a failure
     *available = state->count > 0;
     copyOut(ZSDK_Result{}, result);
     return true;
@@ -347,18 +360,12 @@ bool ZlnetsdkInterface::getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* r
 {
     if (!storage)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    auto state = std::make_unique<ZLNET_DiskState>();
-    *state = ZLNET_DiskState{};
-    int32_t returned = 0;
-    if (ZLNET_QueryDevState(session_.login(), ZLNET_STATE_DISK, state.get(), sizeof *state, &returned,
-                            waitMs("general")) == 0) {
-        const int32_t error = lastError();
-        if (error == static_cast<int32_t>(ZLNET_ERR_NO_DISK)) {
-            copyOut(ZSDK_Result{ZSDK_OK, error}, result);
-            return true;
-        }
-        return zsdk::fail(result, ZSDK_ERR_STORAGE, error);
-    }
+    bool noDisk = false;
+    const auto state = queryDisks(ZSDK_ERR_STORAGE, result, &noDisk);
+    if (!state)
+        return false;
+    if (noDisk)
+        return true;
     const ZSDK_StorageList disks = records::storageFromDiskState(*state);
     if (disks.empty())
         return zsdk::fail(result, ZSDK_ERR_STORAGE, lastError());

@@ -64,6 +64,10 @@ private:
     bool deviceOffers(int32_t feature);
     // The alarm state query and the alarm configuration read that motion settings start with.
     std::unique_ptr<ZLNET_AlarmConfig> readAlarmConfig(ZSDK_Result* result);
+    // The disk state query that archive and storage answers start with. A device without a disk
+    // gives an empty state and a success carrying the library's "no disk" number; any other
+    // failure gives null with the result filled with failureCode.
+    std::unique_ptr<ZLNET_DiskState> queryDisks(ZSDK_Error failureCode, ZSDK_Result* result, bool* noDisk);
 
     const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;
