@@ -32,6 +32,17 @@ bool visibleInScene(QQuickItem* item)
     return item->width() > 0 && item->height() > 0;
 }
 
+// Whether the item's centre lies inside every clipping item above it.
+bool centreShown(QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    for (QQuickItem* walk = item->parentItem(); walk; walk = walk->parentItem()) {
+        if (walk->clip() && !walk->mapRectToScene(walk->boundingRect()).contains(centre))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Journey::Journey(const nlohmann::json& siteDocument, std::string name) : m_name(std::move(name))
@@ -133,6 +144,10 @@ bool Journey::click(const QString& objectName, Qt::MouseButton button)
 {
     QQuickItem* target = item(objectName);
     if (!target)
+        return false;
+    // An item inside a clipping parent that is still growing (a menu that opens) shows only part of
+    // itself: its centre may still lie under whatever the parent covers.
+    if (!waitFor([&] { return centreShown(target); }, "the centre of " + objectName.toStdString() + " shows"))
         return false;
     click(target, button);
     return true;
