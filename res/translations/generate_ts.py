@@ -14,6 +14,7 @@ ENGLISH = {
     'common.buttons.ok': 'OK',
     'common.buttons.ptz': 'PTZ',
     'common.buttons.mic': 'Microphone',
+    'ToolTip.ExportPlayback': 'Export',
     'common.buttons.wizard_next': 'Next',
     'common.buttons.wizard_prev': 'Back',
     'common.messages.titles.info': 'Information',
