@@ -104,6 +104,8 @@ Rectangle {
                 id: gauge
                 y: parent.height - height - 2
                 height: timeline.gaugeHeight
+                Accessible.role: Accessible.Slider
+                Accessible.name: qsTrId("gui.elements.playback.archive_duration")
                 MouseArea {
                     anchors.fill: parent
                     onClicked: timeline.setTime(timeline.toMinutes(mouse.x))

@@ -23,6 +23,11 @@ Rectangle {
     signal doubleClicked()
 
     color: "black"
+    // A tile is chosen by a click; assistive tools see it as a button numbered like its position.
+    Accessible.role: Accessible.Button
+    Accessible.name: String(itemIndex + 1)
+    Accessible.selected: selected
+    Accessible.onPressAction: if (!videoDisabled) clicked()
     border.width: borderWidth
     border.color: selected && showSelection ? borderColorSelected : borderColor
     z: selected ? 1 : 0

@@ -377,6 +377,11 @@ Item {
                         objectName: "pageDot" + index
                         width: 14; height: 14; radius: 7
                         color: index === page.currentPage ? Style.greenButtonColor : "gray"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: String(index + 1)
+                        Accessible.checkable: true
+                        Accessible.checked: index === page.currentPage
+                        Accessible.onPressAction: { page.currentPage = index; page.initSplitter() }
                         MouseArea {
                             anchors.fill: parent
                             onClicked: {
