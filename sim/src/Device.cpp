@@ -175,6 +175,9 @@ void Device::serveSession(Worker& worker, const zwire::Message& first)
                 break;
             const std::string op = request->value("op", "");
             json reply = handle(op, *request, session, event);
+            // A device that went away while it worked says nothing more.
+            if (!listening_)
+                break;
             if (!sendJson(worker.socket, wire::Kind::Reply, message.header.id, reply))
                 break;
             if (op == "control" && reply.value("ok", false) && request->value("action", "") == "reboot")
