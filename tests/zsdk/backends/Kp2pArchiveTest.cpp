@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -184,6 +185,9 @@ struct ExportLog
     std::mutex mutex;
     std::vector<std::pair<int, int>> reports;
     std::atomic<bool> finished{false};
+    // While set, the first progress report waits until it is cleared.
+    std::atomic<bool> hold{false};
+    std::atomic<bool> holding{false};
 
     static ExportLog*& current()
     {
@@ -195,6 +199,11 @@ struct ExportLog
         ExportLog* log = current();
         if (!log)
             return;
+        if (log->hold.load() && stage == ZSDK_EXPORT_DOWNLOADING) {
+            log->holding = true;
+            while (log->hold.load())
+                std::this_thread::sleep_for(1ms);
+        }
         std::lock_guard lock(log->mutex);
         log->reports.emplace_back(stage, progress);
         if (stage == ZSDK_EXPORT_FINISHED)
@@ -501,6 +510,61 @@ TEST_F(Kp2pArchive, AnExportTheDeviceBreaksOffEndsInAnErrorAndLeavesNoFile)
     ExportLog again;
     const auto written = exportRange(id, again, exportResult, 36000, 36004);
     EXPECT_EQ(written.size(), 1u);
+    EXPECT_TRUE(ZSDK_logout(id, nullptr));
+}
+
+TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
+{
+    const int before = sessions();
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    const auto temporaryFiles = [] {
+        std::size_t count = 0;
+        const std::string folder = zsdk::sdkTempFolder();
+        if (!folder.empty() && std::filesystem::exists(folder))
+            for (const auto& file : std::filesystem::directory_iterator(folder))
+                count +=
+                    file.path().filename().string().rfind(std::to_string(::getpid()) + "-", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    ExportLog log;
+    log.hold = true;
+    ExportLog::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.begin = yesterdayAt(36000);
+    request.end = yesterdayAt(38400);
+    request.result = &exportResult;
+    request.progressCallback = &ExportLog::callback;
+    request.targetFolder = folder_;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result)) << result.code;
+    // The download is held inside its first report while the user stops the export.
+    ASSERT_TRUE(waitFor([&] { return log.holding.load(); }));
+    EXPECT_EQ(temporaryFiles(), 1u);
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] { stopped = ZSDK_archiveVideoStopExport(id, request.exportHandle, &result); });
+    std::this_thread::sleep_for(50ms);
+    log.hold = false;
+    stopper.join();
+    EXPECT_TRUE(stopped.load()) << result.code;
+    EXPECT_EQ(zsdk::exports().size(), 0u);
+    EXPECT_EQ(temporaryFiles(), 0u) << "the temporary file went with the export";
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+    const auto reportCount = [&log] {
+        std::lock_guard lock(log.mutex);
+        return log.reports.size();
+    };
+    const std::size_t reports = reportCount();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(reportCount(), reports) << "nothing after the stop";
+    EXPECT_FALSE(log.finished.load());
+    EXPECT_TRUE(waitFor([] { return device().activeStreams() == 0; }));
+
+    // The connection came back: the next export runs without another login.
+    ExportLog again;
+    EXPECT_EQ(exportRange(id, again, exportResult, 36000, 36004).size(), 1u);
+    EXPECT_EQ(sessions(), before + 1);
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
 }
 
