@@ -46,9 +46,6 @@ public:
     bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
 
-    // The extra connections this login holds for playbacks and exports (for tests).
-    std::size_t extraConnections() const { return pool_.extraCount(); }
-
     // The library's callbacks: a connection's device went away (logged only), live frames, and the
     // packets and end of playbacks and exports.
     static void disconnectCallback(uint32_t handle, void*);
