@@ -535,6 +535,27 @@ TEST_F(ZlnetsdkExport, WritesTheRangeIntoAnAviFileAndEndsOnce)
     ZSDK_logout(login, nullptr);
 }
 
+TEST_F(ZlnetsdkExport, ATargetFolderNotMadeYetIsMadeOneLevelDeep)
+{
+    const ZSDK_LoginId login = loginTo("nvr6");
+    ZSDK_ArchiveExportInfo request = exportRequest(4);
+    request.targetFolder = folder + "/Snapshots";
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/Snapshots"),
+                            std::filesystem::directory_iterator()),
+              1);
+    // Two levels are not made: the name is more likely wrong than missing.
+    request.targetFolder = folder + "/a/b";
+    EXPECT_FALSE(ZSDK_archiveVideoStartExport(login, &request, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_EXPORT);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/a"));
+    ZSDK_logout(login, nullptr);
+}
+
 TEST_F(ZlnetsdkExport, ATargetPathTooLongForTheLibraryIsRefused)
 {
     const ZSDK_LoginId login = loginTo("nvr6");

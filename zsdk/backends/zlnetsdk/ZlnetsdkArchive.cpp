@@ -217,6 +217,12 @@ bool ZlnetsdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_R
                       std::to_string(sizeof param.path - 1) + " bytes: " + target);
         return zsdk::fail(result, ZSDK_ERR_EXPORT);
     }
+    // The library writes into the folder; one the user named but nobody made yet is made, as the
+    // layer's own conversion does.
+    if (!zsdk::ensureParentFolder(target)) {
+        zsdk::logLine("ZlnetsdkInterface::doArchiveVideoStartExport() no folder for " + target);
+        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+    }
     param.channel = static_cast<uint8_t>(request.channel);
     param.begin = records::vendorTime(request.begin);
     param.end = records::vendorTime(request.end);
