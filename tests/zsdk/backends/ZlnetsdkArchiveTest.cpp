@@ -10,7 +10,9 @@
 #include "common/ArchiveFlow.h"
 #include "core/Utils.h"
 #include "playback/ArchivePlayInfo.h"
+#include "playback/ExportInfo.h"
 #include "playback/PlayRegistries.h"
+#include "zlnetsdk/ZlnetsdkInterface.h"
 #include "zlnetsdk/ZlnetsdkRecords.h"
 #include "zsdk/zsdk.h"
 #include "zsim/services/FirmwarePackage.h"
@@ -177,6 +179,87 @@ TEST(ZlnetsdkDigitalRecords, EntriesAndLayerChannelsConvertBothWays)
     EXPECT_EQ(camera->deviceKind, 2);
     found.kind = 1;
     EXPECT_FALSE(records::foundCameraOf(found)) << "a kind-1 camera is not listed";
+}
+
+// The download position callback with an export registered by hand: what each report of the
+// library becomes.
+// A vendor download handle no download of the stand-in has.
+constexpr int32_t kVendor = 0x7fff0007;
+
+struct PositionCase
+{
+    const char* name;
+    uint32_t total, downloaded;
+    int32_t index;
+    int32_t vendorHandle; // of the report; the export's is kVendor
+    std::vector<std::pair<int, int>> reports;
+    bool stillRunning;
+    int32_t code;
+};
+
+class ZlnetsdkDownloadPosition : public ::testing::TestWithParam<PositionCase>
+{
+protected:
+    static std::vector<std::pair<int, int>>& seen()
+    {
+        static std::vector<std::pair<int, int>> reports;
+        return reports;
+    }
+    static void progress(ZSDK_ArchiveExportStage stage, uint8_t percent, ZSDK_Result*)
+    {
+        seen().emplace_back(stage, percent);
+    }
+};
+
+TEST_P(ZlnetsdkDownloadPosition, BecomesTheExportsReport)
+{
+    const PositionCase& c = GetParam();
+    seen().clear();
+    // The owner is a backend with no login: stopping the finished download fails and is only logged.
+    const std::unique_ptr<BaseSdkInterface> backend =
+        BaseSdkInterface::createSdkInterface(6, zsdk::layerBackendContext(6));
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.progressCallback = &progress;
+    request.result = &exportResult;
+    constexpr int32_t kHandle = 0x7ffffff0;
+    auto info = std::make_shared<ExportInfo>(request, backend.get(), kHandle);
+    info->setVendorHandle(kVendor);
+    zsdk::exports().insert(kHandle, info);
+    ZLNET_StopDownload(-5); // the thread's last error: a bad argument
+    ZlnetsdkInterface::downLoadPosCallback(c.vendorHandle, c.total, c.downloaded, c.index,
+                                           ZLNET_RecordFileInfo{}, static_cast<uintptr_t>(kHandle));
+    EXPECT_EQ(seen(), c.reports);
+    EXPECT_EQ(zsdk::exports().find(kHandle) != nullptr, c.stillRunning);
+    EXPECT_EQ(exportResult.code, c.code);
+    if (c.code != ZSDK_OK)
+        EXPECT_EQ(exportResult.vendorCode, static_cast<int32_t>(ZLNET_ERR_BAD_ARGUMENT));
+    zsdk::exports().take(kHandle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZlnetsdkDownloadPosition,
+    ::testing::Values(
+        // The size is not known yet: a start, not the end.
+        PositionCase{"TotalZero", 0, 0, 0, kVendor, {{ZSDK_EXPORT_DOWNLOADING, 0}}, true, ZSDK_OK},
+        PositionCase{"AQuarter", 1000, 250, 0, kVendor, {{ZSDK_EXPORT_DOWNLOADING, 25}}, true, ZSDK_OK},
+        PositionCase{"AlmostAll", 1000, 999, 0, kVendor, {{ZSDK_EXPORT_DOWNLOADING, 99}}, true, ZSDK_OK},
+        PositionCase{"All", 1000, 1000, 0, kVendor, {{ZSDK_EXPORT_FINISHED, 100}}, false, ZSDK_OK},
+        PositionCase{"Failed",
+                     1000,
+                     500,
+                     ZLNET_DOWNLOAD_FAILED,
+                     kVendor,
+                     {{ZSDK_EXPORT_FINISHED, 0}},
+                     false,
+                     ZSDK_ERR_EXPORT},
+        PositionCase{"AnotherDownload", 1000, 1000, 0, kVendor + 1, {}, true, ZSDK_OK}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZlnetsdkDownloadPositionOfNoExport, IsDroppedSilently)
+{
+    ZlnetsdkInterface::downLoadPosCallback(kVendor, 1000, 1000, 0, ZLNET_RecordFileInfo{}, 0x7ffffff1);
+    EXPECT_EQ(zsdk::exports().size(), 0u);
 }
 
 // --- Against a simulated site ----------------------------------------------------------------------
