@@ -6,6 +6,7 @@
 #include "zstandin/CallbackGate.h"
 #include "zstandin/RecordText.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -78,30 +79,55 @@ public:
         std::lock_guard lock(mutex_);
         return target_;
     }
+    // Runs a search on a thread of its own; the threads of searches that ended are joined here.
     void start(std::function<void()> body)
     {
-        std::lock_guard lock(mutex_);
-        threads_.emplace_back(std::move(body));
+        std::vector<Search> ended;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = searches_.begin(); it != searches_.end();) {
+                if (*it->done) {
+                    ended.push_back(std::move(*it));
+                    it = searches_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            searches_.push_back({std::thread([body = std::move(body), done] {
+                                     body();
+                                     *done = true;
+                                 }),
+                                 done});
+        }
+        for (Search& search : ended)
+            search.thread.join();
     }
     void joinAll()
     {
-        std::vector<std::thread> threads;
+        std::vector<Search> running;
         {
             std::lock_guard lock(mutex_);
-            threads.swap(threads_);
+            running.swap(searches_);
         }
-        for (auto& thread : threads) {
-            if (thread.get_id() == std::this_thread::get_id())
-                thread.detach();
-            else if (thread.joinable())
-                thread.join();
+        for (Search& search : running) {
+            if (search.thread.get_id() == std::this_thread::get_id())
+                search.thread.detach();
+            else if (search.thread.joinable())
+                search.thread.join();
         }
     }
 
 private:
+    struct Search
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
     mutable std::mutex mutex_;
     std::shared_ptr<SearchTarget> target_;
-    std::vector<std::thread> threads_;
+    std::vector<Search> searches_;
 };
 
 Searches& searches()
