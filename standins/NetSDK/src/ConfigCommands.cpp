@@ -173,46 +173,17 @@ std::int32_t readAbility(const DeviceLink& device, std::int32_t, std::uint8_t* b
     const auto features = device.section("features");
     if (!features)
         return device.failed();
-    NetsdkAbilityRecord record = load<NetsdkAbilityRecord>(bytes);
-    record.wifi = boolMember(*features, "wifi", false) ? 1 : 0;
-    save(bytes, record);
+    fillAbilityRecord(*features, bytes);
     return 1;
 }
 
-// Command 34: up to 8 disks of up to 4 partitions; sizes in MB. The section comes from the
-// device: entries that are no objects read as empty ones, members of another kind as missing.
+// Command 34: the disks and their partitions.
 std::int32_t readStorage(const DeviceLink& device, std::int32_t, std::uint8_t* bytes)
 {
     const auto disks = device.section("disks");
     if (!disks)
         return device.failed();
-    NetsdkStorageRecord record = load<NetsdkStorageRecord>(bytes);
-    record.diskCount = 0;
-    if (disks->is_array()) {
-        const std::size_t count = std::min(disks->size(), std::size(record.disks));
-        record.diskCount = static_cast<std::int32_t>(count);
-        for (std::size_t d = 0; d < count; ++d) {
-            const json disk = (*disks)[d];
-            NetsdkDiskRecord& out = record.disks[d];
-            static const json kNoPartitions = json::array();
-            const auto found = disk.is_object() ? disk.find("partitions") : disk.end();
-            const bool listed = disk.is_object() && found != disk.end() && found->is_array();
-            const json partitions = listed ? *found : kNoPartitions;
-            const std::size_t partitionCount = std::min(partitions.size(), std::size(out.partitions));
-            const std::int32_t number = int32Member(disk, "number", static_cast<std::int32_t>(d) + 1);
-            out.number = static_cast<std::int32_t>(static_cast<std::int64_t>(number) - 1);
-            out.partitionCount = static_cast<std::int32_t>(partitionCount);
-            for (std::size_t k = 0; k < partitionCount; ++k) {
-                const json partition = partitions[k];
-                NetsdkPartitionRecord& part = out.partitions[k];
-                part.totalMB = uint32Member(partition, "totalMB", 0);
-                part.freeMB = uint32Member(partition, "freeMB", 0);
-                part.status = int32Member(partition, "status", 0);
-                part.logical = int32Member(partition, "logical", static_cast<std::int32_t>(k));
-            }
-        }
-    }
-    save(bytes, record);
+    fillStorageRecord(*disks, bytes);
     return 1;
 }
 
