@@ -134,28 +134,28 @@ typedef void (*NetsdkDisconnectCallback)(int32_t login, const char* host, int32_
  * and write unless said otherwise; "channel" is the channel argument the command takes. */
 enum NetSdkConfigCommand
 {
-    NETSDK_CONFIG_PASSWORD = 8,         /* 96 bytes, write only, channel 0: NetsdkPasswordRecord */
-    NETSDK_CONFIG_ABILITY = 9,          /* 204 bytes, read, channel -1: byte 54 non-zero = Wi-Fi */
-    NETSDK_CONFIG_MOTION_GRID = 13,     /* 8 bytes, read, channel 0: NetsdkMotionGridRecord */
-    NETSDK_CONFIG_DST = 18,             /* 192 bytes: NetsdkDstRecord */
-    NETSDK_CONFIG_NETWORK = 20,         /* 144 bytes, channel 0: NetsdkNetworkRecord */
-    NETSDK_CONFIG_RECORDING = 23,       /* 1360 bytes, channel = channel: NetsdkRecordingRecord */
-    NETSDK_CONFIG_MOTION = 24,          /* 2692 bytes a channel; channel -1 reads 64 records */
-    NETSDK_CONFIG_FORMAT = 29,          /* 32 bytes, write only, channel -1: NetsdkFormatRequest */
-    NETSDK_CONFIG_CHANNEL_NAMES = 31,   /* 4096 bytes, channel -1: NetsdkChannelNameRecord */
-    NETSDK_CONFIG_RESET = 33,           /* 11 bytes, write only, channel -1: NetsdkResetRequest */
-    NETSDK_CONFIG_STORAGE = 34,         /* 5188 bytes, read, channel 0: disks and partitions */
-    NETSDK_CONFIG_DHCP = 37,            /* 165 bytes, channel 0: NetsdkDhcpRecord */
-    NETSDK_CONFIG_NTP = 41,             /* 216 bytes, channel -1: NetsdkNtpRecord */
-    NETSDK_CONFIG_DNS = 43,             /* 8 bytes, channel 0: NetsdkDnsRecord */
-    NETSDK_CONFIG_SYSTEM_TIME = 45,     /* 32 bytes, channel -1: NetsdkSystemTimeRecord */
-    NETSDK_CONFIG_WIFI = 66,            /* 284 bytes: NetsdkWifiRecord */
-    NETSDK_CONFIG_WIFI_SCAN = 67,       /* 4484 bytes, read, channel -1: NetsdkWifiScanRecord */
-    NETSDK_CONFIG_DIGITAL_CHANNEL = 79, /* 19356 bytes, channel = digital channel from 0 */
-    NETSDK_CONFIG_DIGITAL_STATE = 102,  /* 13696 bytes, read, channel -1: NetsdkDigitalStateRecord */
-    NETSDK_CONFIG_OPERATING_MODE = 103, /* 2056 bytes, channel -1: NetsdkOperatingModeRecord */
+    NETSDK_CONFIG_PASSWORD = 8,          /* 96 bytes, write only, channel 0: NetsdkPasswordRecord */
+    NETSDK_CONFIG_ABILITY = 9,           /* 204 bytes, read, channel -1: byte 54 non-zero = Wi-Fi */
+    NETSDK_CONFIG_MOTION_GRID = 13,      /* 8 bytes, read, channel 0: NetsdkMotionGridRecord */
+    NETSDK_CONFIG_DST = 18,              /* 192 bytes: NetsdkDstRecord */
+    NETSDK_CONFIG_NETWORK = 20,          /* 144 bytes, channel 0: NetsdkNetworkRecord */
+    NETSDK_CONFIG_RECORDING = 23,        /* 1360 bytes, channel = channel: NetsdkRecordingRecord */
+    NETSDK_CONFIG_MOTION = 24,           /* 2692 bytes a channel; channel -1 reads 64 records */
+    NETSDK_CONFIG_FORMAT = 29,           /* 32 bytes, write only, channel -1: NetsdkFormatRequest */
+    NETSDK_CONFIG_CHANNEL_NAMES = 31,    /* 4096 bytes, channel -1: NetsdkChannelNameRecord */
+    NETSDK_CONFIG_RESET = 33,            /* 11 bytes, write only, channel -1: NetsdkResetRequest */
+    NETSDK_CONFIG_STORAGE = 34,          /* 5188 bytes, read, channel 0: disks and partitions */
+    NETSDK_CONFIG_DHCP = 37,             /* 165 bytes, channel 0: NetsdkDhcpRecord */
+    NETSDK_CONFIG_NTP = 41,              /* 216 bytes, channel -1: NetsdkNtpRecord */
+    NETSDK_CONFIG_DNS = 43,              /* 8 bytes, channel 0: NetsdkDnsRecord */
+    NETSDK_CONFIG_SYSTEM_TIME = 45,      /* 32 bytes, channel -1: NetsdkSystemTimeRecord */
+    NETSDK_CONFIG_WIFI = 66,             /* 284 bytes: NetsdkWifiRecord */
+    NETSDK_CONFIG_WIFI_SCAN = 67,        /* 4484 bytes, read, channel -1: NetsdkWifiScanRecord */
+    NETSDK_CONFIG_DIGITAL_CHANNEL = 79,  /* 19356 bytes, channel = digital channel from 0 */
+    NETSDK_CONFIG_DIGITAL_STATE = 102,   /* 13696 bytes, read, channel -1: NetsdkDigitalStateRecord */
+    NETSDK_CONFIG_OPERATING_MODE = 103,  /* 2056 bytes, channel -1: NetsdkOperatingModeRecord */
     NETSDK_CONFIG_OPERATING_MODES = 141, /* 2088 bytes, read, channel -1: NetsdkOperatingModeListRecord */
-    NETSDK_CONFIG_TIME_ZONE = 165,      /* 8 bytes, channel -1: NetsdkTimeZoneRecord */
+    NETSDK_CONFIG_TIME_ZONE = 165,       /* 8 bytes, channel -1: NetsdkTimeZoneRecord */
 };
 #define NETSDK_ABILITY_SIZE 204
 #define NETSDK_STORAGE_SIZE 5188
@@ -236,30 +236,30 @@ typedef struct NetsdkWifiScanRecord
 /* One configuration entry of a digital channel (604 bytes). */
 typedef struct NetsdkDigitalEntry
 {
-    uint8_t used;          /* 0 */
-    char user[64];         /* 1 */
-    char password[64];     /* 65 */
-    char address[131];     /* 129: dotted text */
-    int32_t protocol;      /* 260: 0 native, other ONVIF */
-    int32_t port;          /* 264 */
-    int32_t reserved1[2];  /* 268: 0 and 10 */
-    char name[64];         /* 276 */
-    int32_t reserved2;     /* 340: 1 */
-    int32_t stream;        /* 344: 0 main, 1 sub */
+    uint8_t used;           /* 0 */
+    char user[64];          /* 1 */
+    char password[64];      /* 65 */
+    char address[131];      /* 129: dotted text */
+    int32_t protocol;       /* 260: 0 native, other ONVIF */
+    int32_t port;           /* 264 */
+    int32_t reserved1[2];   /* 268: 0 and 10 */
+    char name[64];          /* 276 */
+    int32_t reserved2;      /* 340: 1 */
+    int32_t stream;         /* 344: 0 main, 1 sub */
     uint8_t reserved3[256]; /* 348 */
 } NetsdkDigitalEntry;
 
 /* Command 79: one digital channel (19356 bytes). */
 typedef struct NetsdkDigitalChannelRecord
 {
-    uint8_t enabled;       /* 0 */
-    uint8_t reserved1[3];  /* 1 */
-    int32_t reserved2[2];  /* 4: 0 and 10 */
-    int32_t current;       /* 12: the entry in use, from 1; 0 none */
-    uint8_t reserved3[4];  /* 16: byte 16 = 1 */
+    uint8_t enabled;                                        /* 0 */
+    uint8_t reserved1[3];                                   /* 1 */
+    int32_t reserved2[2];                                   /* 4: 0 and 10 */
+    int32_t current;                                        /* 12: the entry in use, from 1; 0 none */
+    uint8_t reserved3[4];                                   /* 16: byte 16 = 1 */
     NetsdkDigitalEntry entries[NETSDK_MAX_DIGITAL_ENTRIES]; /* 20 */
-    int32_t enabledAgain;  /* 19348 */
-    uint8_t reserved4[4];  /* 19352 */
+    int32_t enabledAgain;                                   /* 19348 */
+    uint8_t reserved4[4];                                   /* 19352 */
 } NetsdkDigitalChannelRecord;
 
 /* Command 102: the link state of every digital channel (13696 bytes). */
@@ -344,13 +344,13 @@ typedef struct NetsdkTimeSection
 /* Command 23: one channel's recording (1360 bytes). Kind masks: 1 regular, 2 alarm, 4 motion. */
 typedef struct NetsdkRecordingRecord
 {
-    int32_t preRecord;     /* 0: seconds; above 0 = on */
-    uint8_t redundancy;    /* 4 */
-    uint8_t reserved[3];   /* 5 */
-    int32_t lengthMinutes; /* 8: 15, 30, 45 or 60 */
-    int32_t mode;          /* 12: 0 off, 1 manual, 2 by schedule */
+    int32_t preRecord;                /* 0: seconds; above 0 = on */
+    uint8_t redundancy;               /* 4 */
+    uint8_t reserved[3];              /* 5 */
+    int32_t lengthMinutes;            /* 8: 15, 30, 45 or 60 */
+    int32_t mode;                     /* 12: 0 off, 1 manual, 2 by schedule */
     NetsdkTimeSection sections[7][6]; /* 16: day 0 Sunday */
-    uint32_t kinds[7][6];  /* 1192 */
+    uint32_t kinds[7][6];             /* 1192 */
 } NetsdkRecordingRecord;
 
 /* Command 141: the operating modes (2088 bytes). Each mode is two rows of 32 bytes: element p of
@@ -358,9 +358,9 @@ typedef struct NetsdkRecordingRecord
  * code 6), element 6 the most channels played back at once; row B the analog channel counts. */
 typedef struct NetsdkOperatingModeListRecord
 {
-    int32_t count;         /* 0 */
-    int32_t current;       /* 4 */
-    uint8_t reserved[32];  /* 8 */
+    int32_t count;                                    /* 0 */
+    int32_t current;                                  /* 4 */
+    uint8_t reserved[32];                             /* 8 */
     uint8_t modes[NETSDK_MAX_OPERATING_MODES][2][32]; /* 40 */
 } NetsdkOperatingModeListRecord;
 
@@ -376,19 +376,19 @@ typedef struct NetsdkOperatingModeRecord
  * i / 32, its size in command 13. */
 typedef struct NetsdkMotionRecord
 {
-    uint8_t enabled;            /* 0 */
-    uint8_t reserved1[3];       /* 1 */
-    int32_t level;              /* 4: 1 lowest .. 6 highest */
-    uint32_t region[32];        /* 8 */
-    uint8_t recordChannels[64]; /* 136 */
-    uint8_t reserved2[588];     /* 200 */
-    int32_t ptzLinks[64][2];    /* 788: type, number */
+    uint8_t enabled;                  /* 0 */
+    uint8_t reserved1[3];             /* 1 */
+    int32_t level;                    /* 4: 1 lowest .. 6 highest */
+    uint32_t region[32];              /* 8 */
+    uint8_t recordChannels[64];       /* 136 */
+    uint8_t reserved2[588];           /* 200 */
+    int32_t ptzLinks[64][2];          /* 788: type, number */
     NetsdkTimeSection sections[7][6]; /* 1300: only section 0 of a day is used */
-    uint8_t reserved3[4];       /* 2476 */
-    uint8_t ptzAction;          /* 2480 */
-    uint8_t reserved4;          /* 2481 */
-    uint8_t email;              /* 2482 */
-    uint8_t reserved5[209];     /* 2483 */
+    uint8_t reserved3[4];             /* 2476 */
+    uint8_t ptzAction;                /* 2480 */
+    uint8_t reserved4;                /* 2481 */
+    uint8_t email;                    /* 2482 */
+    uint8_t reserved5[209];           /* 2483 */
 } NetsdkMotionRecord;
 
 /* Command 13: the motion grid of a grid device (8 bytes). */
@@ -401,9 +401,9 @@ typedef struct NetsdkMotionGridRecord
 /* Command 29: formats a partition (32 bytes). */
 typedef struct NetsdkFormatRequest
 {
-    int32_t kind;     /* 0: 3 */
-    int32_t logical;  /* 4: the partition's logical number */
-    int32_t disk;     /* 8: the physical disk number (from 0) */
+    int32_t kind;      /* 0: 3 */
+    int32_t logical;   /* 4: the partition's logical number */
+    int32_t disk;      /* 8: the physical disk number (from 0) */
     int32_t reserved1; /* 12 */
     uint8_t reserved2[16];
 } NetsdkFormatRequest;

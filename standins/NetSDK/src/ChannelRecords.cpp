@@ -150,7 +150,8 @@ std::int32_t readRecording(const DeviceLink& device, std::int32_t channel, std::
     }
     const json days = schedule.value("days", json::array());
     for (std::size_t d = 0; d < 7; ++d) {
-        const json periods = days.is_array() && d < days.size() && days[d].is_array() ? days[d] : json::array();
+        const json periods =
+            days.is_array() && d < days.size() && days[d].is_array() ? days[d] : json::array();
         for (std::size_t s = 0; s < 6; ++s) {
             NetsdkTimeSection& section = record.sections[d][s];
             section = NetsdkTimeSection{};
@@ -266,9 +267,10 @@ std::int32_t readMotion(const DeviceLink& device, std::int32_t channel, std::uin
     putRegion(area, record.region);
     const json channels = area.value("recordChannels", json::array());
     for (std::size_t i = 0; i < 64; ++i)
-        record.recordChannels[i] = channels.is_array() && i < channels.size() && channels[i].is_number_integer()
-                                       ? static_cast<std::uint8_t>(channels[i].get<int>() != 0)
-                                       : 0;
+        record.recordChannels[i] =
+            channels.is_array() && i < channels.size() && channels[i].is_number_integer()
+                ? static_cast<std::uint8_t>(channels[i].get<int>() != 0)
+                : 0;
     const json links = area.value("ptzLinks", json::array());
     for (std::size_t i = 0; i < 64; ++i) {
         const json link = links.is_array() && i < links.size() ? objectOr(links[i]) : objectOr(json());
@@ -403,7 +405,8 @@ std::int32_t readDigitalState(const DeviceLink& device, std::int32_t, std::uint8
 
 constexpr std::array kCommands{
     ConfigCommand{NETSDK_CONFIG_MOTION_GRID, sizeof(NetsdkMotionGridRecord), false, readMotionGrid, nullptr},
-    ConfigCommand{NETSDK_CONFIG_RECORDING, sizeof(NetsdkRecordingRecord), false, readRecording, writeRecording},
+    ConfigCommand{NETSDK_CONFIG_RECORDING, sizeof(NetsdkRecordingRecord), false, readRecording,
+                  writeRecording},
     ConfigCommand{NETSDK_CONFIG_MOTION, sizeof(NetsdkMotionRecord), true, readMotion, writeMotion},
     ConfigCommand{NETSDK_CONFIG_CHANNEL_NAMES, sizeof(NetsdkChannelNameRecord), false, readNames, writeNames},
     ConfigCommand{NETSDK_CONFIG_DIGITAL_CHANNEL, sizeof(NetsdkDigitalChannelRecord), false, readDigital,

@@ -212,8 +212,10 @@ std::int32_t writePassword(const DeviceLink& device, std::int32_t, const std::ui
     const auto fresh = decodePassword(fieldText(record.newPassword));
     if (!old || !fresh)
         return device.failed(NETSDK_ERR_BAD_VALUE);
-    return device.answerOf(device.ask(
-        {{"op", "users.setPassword"}, {"user", fieldText(record.user)}, {"old", *old}, {"password", *fresh}}));
+    return device.answerOf(device.ask({{"op", "users.setPassword"},
+                                       {"user", fieldText(record.user)},
+                                       {"old", *old},
+                                       {"password", *fresh}}));
 }
 
 // Commands 20, 43 and 37: the wired interface, its DNS servers and both interfaces' DHCP, all in the
@@ -328,8 +330,10 @@ std::int32_t writeWifi(const DeviceLink& device, std::int32_t, const std::uint8_
         if (!network)
             return device.failed();
         const bool dhcp = boolMember(objectOr(network->value("wifi", json())), "dhcp", true);
-        joined = device.answerOf(device.ask(
-            {{"op", "wifi.join"}, {"ssid", fieldText(record.ssid)}, {"key", fieldText(record.key)}, {"dhcp", dhcp}}));
+        joined = device.answerOf(device.ask({{"op", "wifi.join"},
+                                             {"ssid", fieldText(record.ssid)},
+                                             {"key", fieldText(record.key)},
+                                             {"dhcp", dhcp}}));
         if (joined != 1 && joined != NETSDK_ERR_NEEDS_REBOOT)
             return joined;
     }
@@ -436,7 +440,8 @@ std::int32_t writeSystemTime(const DeviceLink& device, std::int32_t, const std::
 {
     const auto record = load<NetsdkSystemTimeRecord>(bytes);
     if (record.month < 1 || record.month > 12 || record.day < 1 || record.day > 31 || record.hour < 0 ||
-        record.hour > 23 || record.minute < 0 || record.minute > 59 || record.second < 0 || record.second > 59)
+        record.hour > 23 || record.minute < 0 || record.minute > 59 || record.second < 0 ||
+        record.second > 59)
         return device.failed(NETSDK_ERR_BAD_VALUE);
     std::tm parts{};
     parts.tm_year = record.year - 1900;
@@ -493,7 +498,8 @@ std::int32_t readOperatingModes(const DeviceLink& device, std::int32_t, std::uin
     auto record = load<NetsdkOperatingModeListRecord>(bytes);
     const json mode = objectOr(*section);
     const json modes = mode.value("modes", json::array());
-    const std::size_t count = modes.is_array() ? std::min<std::size_t>(modes.size(), NETSDK_MAX_OPERATING_MODES) : 0;
+    const std::size_t count =
+        modes.is_array() ? std::min<std::size_t>(modes.size(), NETSDK_MAX_OPERATING_MODES) : 0;
     record.count = static_cast<std::int32_t>(count);
     record.current = int32Member(mode, "current", 0);
     for (std::size_t i = 0; i < count; ++i) {

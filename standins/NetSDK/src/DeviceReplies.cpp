@@ -1,8 +1,8 @@
 #include "DeviceReplies.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace netsdk {

@@ -271,7 +271,8 @@ bool NetSdk_ControlDevice(int32_t login, int32_t type, int32_t waitMs)
     return ask(login, {{"op", "control"}, {"action", "reboot"}}, waitMs).has_value();
 }
 
-uint8_t NetSdk_SearchDigitalDevices(int32_t login, NetsdkDeviceSearchResult* result, int32_t kind, int32_t waitMs)
+uint8_t NetSdk_SearchDigitalDevices(int32_t login, NetsdkDeviceSearchResult* result, int32_t kind,
+                                    int32_t waitMs)
 {
     if (!result || (kind != 0 && kind != 1))
         return fail(NETSDK_ERR_BAD_ARGUMENT, std::uint8_t{0});

@@ -1,13 +1,13 @@
 // The device settings of protocol 1 through the exported functions, the NetSDK stand-in and a
 // simulated site: each write is read back and checked in the device's own state.
 #include "LivePacketLog.h"
-#include "SiteFixture.h"
 #include "NetSDK.h"
+#include "SiteFixture.h"
 #include "zsdk/zsdk.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -25,33 +25,33 @@ json settingsSite()
     nvr["digitalChannels"] = 1;
     nvr["rebootSeconds"] = 0.2;
     nvr["formatSeconds"] = 0.1;
-    nvr["network"] = {{"dhcp", false},
-                      {"mask", "255.0.0.0"},
-                      {"gateway", "127.0.0.1"},
-                      {"dns1", "127.0.0.53"},
-                      {"dns2", ""},
-                      {"wifi", {{"enabled", false}}}};
+    nvr["network"] = {{"dhcp", false},        {"mask", "255.0.0.0"}, {"gateway", "127.0.0.1"},
+                      {"dns1", "127.0.0.53"}, {"dns2", ""},          {"wifi", {{"enabled", false}}}};
     nvr["time"] = {{"zoneMinutes", 60},
                    {"dst", false},
                    {"offsetSeconds", 0},
                    {"ntp", {{"enabled", false}, {"server", "europe.pool.ntp.org"}}}};
     nvr["settings"] = {
-        {"recording", {{"preRecordSeconds", 0}, {"redundancy", false}, {"fileLengthMinutes", 60}, {"mode", "schedule"}}},
+        {"recording",
+         {{"preRecordSeconds", 0}, {"redundancy", false}, {"fileLengthMinutes", 60}, {"mode", "schedule"}}},
         {"operatingMode",
          {{"current", 0},
           {"modes",
            json::array({{{"maxPlayback", 4},
                          {"channels", json::array({{{"resolution", 0}, {"analog", 2}, {"ip", 0}},
                                                    {{"resolution", 7}, {"analog", 0}, {"ip", 2}}})}},
-                        {{"maxPlayback", 2}, {"channels", json::array({{{"resolution", 10}, {"analog", 1}, {"ip", 1}}})}}})}}}};
+                        {{"maxPlayback", 2},
+                         {"channels", json::array({{{"resolution", 10}, {"analog", 1}, {"ip", 1}}})}}})}}}};
     nvr["archive"] = {{"plan", json::array({{{"channels", {0, 1}}, {"begin", "00:00"}, {"end", "24:00"}}})}};
     json cam = smallDevice("cam", 1, "camera", 1, 3);
     cam["mac"] = "00:12:41:00:00:03";
     cam["rebootSeconds"] = 0.2;
-    cam["network"] = {{"dhcp", false}, {"mask", "255.0.0.0"}, {"gateway", "127.0.0.1"}, {"wifi", {{"enabled", false}}}};
+    cam["network"] = {
+        {"dhcp", false}, {"mask", "255.0.0.0"}, {"gateway", "127.0.0.1"}, {"wifi", {{"enabled", false}}}};
     cam["settings"] = {{"motion", {{"enabled", true}, {"level", 3}, {"rows", 7}, {"cols", 7}}}};
-    cam["wifiNetworks"] = json::array({{{"ssid", "Office"}, {"signal", 82}, {"security", "wpa2"}, {"channel", 6}, {"key", "office-key"}},
-                                       {{"ssid", "Guest"}, {"signal", 30}, {"security", "none"}, {"channel", 11}}});
+    cam["wifiNetworks"] = json::array(
+        {{{"ssid", "Office"}, {"signal", 82}, {"security", "wpa2"}, {"channel", 6}, {"key", "office-key"}},
+         {{"ssid", "Guest"}, {"signal", 30}, {"security", "none"}, {"channel", 11}}});
     nvr["digital"] = json::array({{{"enabled", true},
                                    {"address", "127.0.0.3"},
                                    {"port", 0},
@@ -137,8 +137,8 @@ zsim::testing::RunningSite* NetsdkSettings::site = nullptr;
 
 std::string dotted(const ZSDK_IPv4& a)
 {
-    return std::to_string(a.octets[0]) + "." + std::to_string(a.octets[1]) + "." + std::to_string(a.octets[2]) +
-           "." + std::to_string(a.octets[3]);
+    return std::to_string(a.octets[0]) + "." + std::to_string(a.octets[1]) + "." +
+           std::to_string(a.octets[2]) + "." + std::to_string(a.octets[3]);
 }
 
 bool zsdkParse(const std::string& text, ZSDK_IPv4& out)
@@ -329,11 +329,13 @@ TEST_F(NetsdkSettings, DigitalChannelsRoundTripWithTheirLinkState)
     list.channels[0].password = "secret";
     ASSERT_TRUE(zsdkParse(site->host("cam"), list.channels[0].address));
     list.channels[0].configName = "Door";
-    ASSERT_TRUE(ZSDK_setDigitalChannelSettings(id, &list, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(ZSDK_setDigitalChannelSettings(id, &list, &result))
+        << result.code << " " << result.vendorCode;
     EXPECT_EQ(result.flag, 0);
     EXPECT_EQ(sections("nvr")["digital"][0]["address"], site->host("cam"));
     list = ZSDK_DigitalChannelList{};
-    ASSERT_TRUE(ZSDK_getDigitalChannelSettings(id, &list, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(ZSDK_getDigitalChannelSettings(id, &list, &result))
+        << result.code << " " << result.vendorCode;
     EXPECT_EQ(list.analogChannelCount, 2);
     ASSERT_EQ(list.channels.size(), 1u);
     EXPECT_EQ(list.channels[0].enabled, 1);
@@ -344,7 +346,8 @@ TEST_F(NetsdkSettings, DigitalChannelsRoundTripWithTheirLinkState)
     list.channels[0].password = "wrong";
     list.channels[0].protocol = 1;
     list.channels[0].configName = "Back door";
-    ASSERT_TRUE(ZSDK_setDigitalChannelSettings(id, &list, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(ZSDK_setDigitalChannelSettings(id, &list, &result))
+        << result.code << " " << result.vendorCode;
     const json link = sections("nvr")["digital"][0];
     EXPECT_EQ(link["password"], "wrong");
     EXPECT_EQ(link["protocol"], "onvif");
@@ -373,7 +376,8 @@ TEST_F(NetsdkSettings, DigitalChannelsRoundTripWithTheirLinkState)
     ASSERT_TRUE(ZSDK_setDigitalChannelSettings(id, &list, &result));
 
     ZSDK_DigitalChannelDecorderConfig found;
-    ASSERT_TRUE(ZSDK_digitChannelConfig_SearchDevice(id, &found, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(ZSDK_digitChannelConfig_SearchDevice(id, &found, &result))
+        << result.code << " " << result.vendorCode;
     ASSERT_EQ(found.size(), 2u) << "the camera by the recorder's own protocol, then by ONVIF";
     EXPECT_EQ(found[0].protocol, 0);
     EXPECT_EQ(found[1].protocol, 1);
@@ -434,8 +438,8 @@ TEST_F(NetsdkSettings, TimeRoundTripAndATimeZoneTable)
     EXPECT_EQ(sections("nvr")["time"]["zoneMinutes"], 60);
 }
 
-ZSDK_SchedulePeriod period(int beginHour, int beginMinute, int endHour, int endMinute, bool regular, bool motion,
-                           bool alarm)
+ZSDK_SchedulePeriod period(int beginHour, int beginMinute, int endHour, int endMinute, bool regular,
+                           bool motion, bool alarm)
 {
     ZSDK_SchedulePeriod p;
     p.begin.hour = static_cast<uint8_t>(beginHour);
@@ -563,7 +567,8 @@ TEST_F(NetsdkSettings, OperatingModeChangeNeedsARestart)
     const ZSDK_LoginId id = login("nvr");
     ZSDK_Result result;
     ZSDK_OperatingModeSettings modes;
-    ASSERT_TRUE(ZSDK_getOperatingModeSettings(id, &modes, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(ZSDK_getOperatingModeSettings(id, &modes, &result))
+        << result.code << " " << result.vendorCode;
     EXPECT_EQ(modes.modeCount, 2);
     EXPECT_EQ(modes.currentMode, 0);
     ASSERT_EQ(modes.modes.size(), 2u);
@@ -635,6 +640,52 @@ TEST_F(NetsdkSettings, PasswordChangeThenLoginWithTheNewPassword)
     EXPECT_EQ(result.vendorCode, NETSDK_ERR_PASSWORD);
 }
 
+TEST_F(NetsdkSettings, TheLibrarysRecordSizesAndAnswers)
+{
+    int32_t error = 0;
+    NetsdkDeviceRecord record{};
+    const int32_t handle =
+        NetSdk_Login(site->host("nvr").c_str(), site->port("nvr"), "admin", "secret", &record, &error, 0);
+    ASSERT_GT(handle, 0) << error;
+    // Channel -1 reads every channel's motion record: room for 64 of them is needed.
+    std::vector<uint8_t> buffer(sizeof(NetsdkMotionRecord) * NETSDK_MAX_CHANNELS);
+    uint32_t returned = 0;
+    EXPECT_EQ(H264_DVR_GetDevConfig(handle, NETSDK_CONFIG_MOTION, -1, buffer.data(),
+                                    sizeof(NetsdkMotionRecord), &returned, 1000),
+              0);
+    EXPECT_EQ(NetSdk_GetLastError(), NETSDK_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(H264_DVR_GetDevConfig(handle, NETSDK_CONFIG_MOTION, -1, buffer.data(),
+                                    static_cast<uint32_t>(buffer.size()), &returned, 1000),
+              1);
+    EXPECT_EQ(returned, buffer.size());
+    // Written one channel at a time only; a read-only record is not written.
+    EXPECT_EQ(H264_DVR_SetDevConfig(handle, NETSDK_CONFIG_MOTION, -1, buffer.data(),
+                                    static_cast<uint32_t>(buffer.size()), 1000),
+              NETSDK_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(H264_DVR_SetDevConfig(handle, NETSDK_CONFIG_WIFI_SCAN, -1, buffer.data(),
+                                    static_cast<uint32_t>(buffer.size()), 1000),
+              NETSDK_ERR_UNSUPPORTED);
+    // A stored write that needs a restart answers -11401.
+    NetsdkDhcpRecord dhcp{};
+    ASSERT_EQ(H264_DVR_GetDevConfig(handle, NETSDK_CONFIG_DHCP, 0, &dhcp, sizeof dhcp, nullptr, 1000), 1);
+    dhcp.wired = dhcp.wired ? 0 : 1;
+    EXPECT_EQ(H264_DVR_SetDevConfig(handle, NETSDK_CONFIG_DHCP, 0, &dhcp, sizeof dhcp, 1000),
+              NETSDK_ERR_NEEDS_REBOOT);
+    dhcp.wired = dhcp.wired ? 0 : 1;
+    EXPECT_EQ(H264_DVR_SetDevConfig(handle, NETSDK_CONFIG_DHCP, 0, &dhcp, sizeof dhcp, 1000),
+              NETSDK_ERR_NEEDS_REBOOT);
+    EXPECT_NE(NetSdk_Logout(handle), 0);
+
+    // Passwords: encoded within the record's 31 characters, or refused.
+    char out[100];
+    ASSERT_NE(H264_DVR_EncryptPassword(out, "secret"), nullptr);
+    EXPECT_EQ(std::strlen(out), 6u);
+    EXPECT_STRNE(out, "secret");
+    EXPECT_EQ(H264_DVR_EncryptPassword(out, std::string(32, 'a').c_str()), nullptr);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(H264_DVR_EncryptPassword(out, "caf\xc3\xa9"), nullptr);
+}
+
 TEST_F(NetsdkSettings, ResetReportsWhatTheDeviceAnswered)
 {
     const ZSDK_LoginId id = login("fresh");
@@ -647,6 +698,246 @@ TEST_F(NetsdkSettings, ResetReportsWhatTheDeviceAnswered)
     ASSERT_TRUE(ZSDK_resetDevice(id, &result)) << result.code << " " << result.vendorCode;
     EXPECT_EQ(result.code, ZSDK_OK);
     login("fresh", "factory");
+}
+
+} // namespace
+
+// The record conversions alone, on the device's edge values.
+#include "netsdk/NetsdkSettingsRecords.h"
+
+namespace {
+
+namespace records = zsdk::backends::netsdk;
+
+struct ZoneCase
+{
+    int32_t index;
+    int32_t minutesWest;
+};
+
+class NetsdkTimeZones : public ::testing::TestWithParam<ZoneCase>
+{};
+
+TEST_P(NetsdkTimeZones, MapBothWays)
+{
+    EXPECT_EQ(records::timeZoneOffsetFromIndex(GetParam().index), GetParam().minutesWest);
+    EXPECT_EQ(records::timeZoneIndexFromOffset(GetParam().minutesWest), GetParam().index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetsdkTimeZones,
+                         ::testing::Values(ZoneCase{0, 720}, ZoneCase{8, 270}, ZoneCase{14, 0},
+                                           ZoneCase{15, -60}, ZoneCase{23, -345}, ZoneCase{25, -390},
+                                           ZoneCase{33, -780}));
+
+TEST(NetsdkSettingsRecords, TimeValuesOutsideTheTables)
+{
+    EXPECT_EQ(records::timeZoneIndexFromOffset(45), 14);
+    EXPECT_EQ(records::timeZoneOffsetFromIndex(40), 0);
+    EXPECT_EQ(records::timeZoneOffsetFromIndex(-1), 0);
+    EXPECT_EQ(records::ntpServerIndex("time.nist.gov"), 2);
+    EXPECT_EQ(records::ntpServerIndex("europe.pool.ntp.org"), 1);
+    EXPECT_EQ(records::ntpServerIndex("Time.nist.gov"), 0);
+    EXPECT_EQ(records::ntpServerIndex(""), 0);
+}
+
+struct LengthCase
+{
+    int32_t minutes;
+    int32_t lengthClass;
+};
+
+class NetsdkRecordLengths : public ::testing::TestWithParam<LengthCase>
+{};
+
+TEST_P(NetsdkRecordLengths, ReadAsTheirClass)
+{
+    NetsdkRecordingRecord record{};
+    record.lengthMinutes = GetParam().minutes;
+    EXPECT_EQ(records::recordSettingsFromRecord(record).fileLengthClass, GetParam().lengthClass);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetsdkRecordLengths,
+                         ::testing::Values(LengthCase{0, 0}, LengthCase{15, 0}, LengthCase{16, 1},
+                                           LengthCase{30, 1}, LengthCase{31, 2}, LengthCase{45, 2},
+                                           LengthCase{46, 3}, LengthCase{60, 3}, LengthCase{-5, 0},
+                                           LengthCase{90, 3}));
+
+TEST(NetsdkSettingsRecords, RecordingWritesOnlyTheGivenPeriods)
+{
+    NetsdkRecordingRecord record{};
+    for (auto& day : record.sections)
+        for (auto& section : day)
+            section = NetsdkTimeSection{1, 9, 9, 9, 10, 10, 10};
+    for (auto& day : record.kinds)
+        for (auto& kind : day)
+            kind = 1;
+    record.lengthMinutes = 15;
+    ZSDK_RecordSettings settings;
+    settings.fileLengthClass = 2;
+    settings.preRecord = 1;
+    ZSDK_SchedulePeriod alarm;
+    alarm.begin.hour = 6;
+    alarm.end.hour = 7;
+    alarm.end.minute = 30;
+    alarm.alarm = 1;
+    ZSDK_SchedulePeriod none; // no kind: mask 0, times as the device had them
+    none.begin.hour = 20;
+    settings.schedule[2] = {alarm, none};
+    ASSERT_TRUE(records::recordSettingsToRecord(settings, record));
+    EXPECT_EQ(record.lengthMinutes, 45);
+    EXPECT_EQ(record.preRecord, 10);
+    EXPECT_EQ(record.kinds[2][0], 2u);
+    EXPECT_EQ(record.sections[2][0].startHour, 6);
+    EXPECT_EQ(record.sections[2][0].endMinute, 30);
+    EXPECT_EQ(record.sections[2][0].startSecond, 0);
+    EXPECT_EQ(record.sections[2][0].enabled, 1) << "the enable flag is never touched";
+    EXPECT_EQ(record.kinds[2][1], 0u);
+    EXPECT_EQ(record.sections[2][1].startHour, 9);
+    for (int s = 2; s < 6; ++s)
+        EXPECT_EQ(record.kinds[2][s], 1u) << "section " << s << " keeps the device's value";
+    EXPECT_EQ(record.kinds[3][0], 1u) << "a day the schedule does not hold keeps the device's values";
+
+    // A class outside 0 to 3 leaves the length as read; seven periods do not fit a day.
+    settings.fileLengthClass = 7;
+    ASSERT_TRUE(records::recordSettingsToRecord(settings, record));
+    EXPECT_EQ(record.lengthMinutes, 45);
+    settings.schedule[1] = std::vector<ZSDK_SchedulePeriod>(7, alarm);
+    EXPECT_FALSE(records::recordSettingsToRecord(settings, record));
+}
+
+TEST(NetsdkSettingsRecords, MotionDeviceKindAndRegionWords)
+{
+    NetsdkMotionRecord record{};
+    record.region[0] = 65535;
+    EXPECT_FALSE(records::isGridMotionRecord(record));
+    record.region[0] = 65536;
+    EXPECT_TRUE(records::isGridMotionRecord(record));
+    record.region[0] = 0xffffffffu; // a grid whose first 32 cells are on
+    EXPECT_TRUE(records::isGridMotionRecord(record));
+
+    const NetsdkMotionGridRecord unsized{0, -3};
+    const ZSDK_VideoMotionSettings grid = records::motionSettingsFromRecord(record, 4, true, unsized);
+    EXPECT_EQ(grid.regionRows, 32);
+    EXPECT_EQ(grid.regionColumns, 32);
+    EXPECT_EQ(grid.alarmSchedule, 0);
+    EXPECT_EQ(grid.ptzSettings, 0);
+    EXPECT_EQ(grid.ptzActions.size(), 4u);
+    const ZSDK_VideoMotionSettings seven = records::motionSettingsFromRecord(record, 4, false, unsized);
+    EXPECT_EQ(seven.regionRows, 7);
+    EXPECT_EQ(seven.alarmSchedule, 1);
+    EXPECT_EQ(seven.ptzSettings, 1);
+
+    // A 7 x 7 device gets seven words back; PTZ links only when the device's PTZ action is on.
+    NetsdkMotionRecord target{};
+    for (uint32_t& word : target.region)
+        word = 0xaaaaaaaau;
+    ZSDK_VideoMotionSettings settings = seven;
+    std::fill(std::begin(settings.region), std::end(settings.region), 1u);
+    settings.ptzActions = {{1, 5}};
+    records::motionSettingsToRecord(settings, 4, target);
+    EXPECT_EQ(target.region[6], 1u);
+    EXPECT_EQ(target.region[7], 0xaaaaaaaau);
+    EXPECT_EQ(target.ptzLinks[0][0], 0);
+    target.ptzAction = 1;
+    records::motionSettingsToRecord(settings, 4, target);
+    EXPECT_EQ(target.ptzLinks[0][0], 1);
+    EXPECT_EQ(target.ptzLinks[0][1], 5);
+
+    // A grid of 18 x 22 cells takes 13 words, all of them written.
+    settings.regionRows = 18;
+    settings.regionColumns = 22;
+    records::motionSettingsToRecord(settings, 4, target);
+    EXPECT_EQ(target.region[12], 1u);
+    EXPECT_EQ(target.region[13], 0xaaaaaaaau);
+}
+
+TEST(NetsdkSettingsRecords, OperatingModesAndDisksFromDeviceCounts)
+{
+    NetsdkOperatingModeListRecord modes{};
+    modes.count = 40; // more than the record holds
+    modes.current = 1;
+    modes.modes[0][0][6] = 8;
+    modes.modes[0][0][2] = 4;
+    modes.modes[0][1][8] = 2; // code 6
+    modes.modes[0][1][7] = 9; // element 7 names no code
+    const ZSDK_OperatingModeSettings settings = records::operatingModesFromRecord(modes);
+    ASSERT_EQ(settings.modes.size(), 32u);
+    EXPECT_EQ(settings.modes[0].maxPlaybackChannels, 8);
+    // Elements 6 and 7 of the rows give no item: code 6 is element 8.
+    ASSERT_EQ(settings.modes[0].channelsPerResolution.size(), 2u);
+    EXPECT_EQ(settings.modes[0].channelsPerResolution[0].resolution, 2);
+    EXPECT_EQ(settings.modes[0].channelsPerResolution[0].ipChannels, 4);
+    EXPECT_EQ(settings.modes[0].channelsPerResolution[0].ahdChannels, 0);
+    EXPECT_EQ(settings.modes[0].channelsPerResolution[1].resolution, 6);
+    EXPECT_EQ(settings.modes[0].channelsPerResolution[1].ahdChannels, 2);
+    EXPECT_EQ(settings.modes[0].channelsPerResolution[1].ipChannels, 0);
+    EXPECT_TRUE(settings.modes[1].channelsPerResolution.empty());
+    EXPECT_EQ(settings.modes[1].maxPlaybackChannels, 0);
+
+    NetsdkStorageRecord storage{};
+    storage.diskCount = 20;
+    storage.disks[0].partitionCount = 9;
+    storage.disks[0].partitions[0] = NetsdkPartitionRecord{{}, 2048, 1024, 3, 7, {}};
+    ZSDK_StorageList list;
+    records::appendStorage(storage, list);
+    ASSERT_EQ(list.size(), 4u) << "four partitions of the first disk, none of the empty seven";
+    EXPECT_EQ(list[0].diskNumber, 1);
+    EXPECT_EQ(list[0].partitionId, 7);
+    EXPECT_EQ(list[0].error, 1);
+    EXPECT_DOUBLE_EQ(list[0].totalSize, 2.0);
+    EXPECT_DOUBLE_EQ(list[0].freeSize, 1.0);
+}
+
+TEST(NetsdkSettingsRecords, DigitalChannelsAndStates)
+{
+    auto record = std::make_unique<NetsdkDigitalChannelRecord>();
+    *record = NetsdkDigitalChannelRecord{};
+    std::strcpy(record->entries[1].user, "viewer");
+    std::strcpy(record->entries[1].address, "10.1.2.3");
+    record->entries[1].port = 554;
+    record->entries[1].protocol = 3;
+    record->current = 2;
+    ZSDK_DigitalChannelSettings channel = records::digitalChannelFromRecord(*record);
+    EXPECT_EQ(channel.enabled, 1);
+    EXPECT_EQ(channel.user, "viewer");
+    EXPECT_EQ(dotted(channel.address), "10.1.2.3");
+    EXPECT_EQ(channel.port, 554);
+    record->current = 0;
+    channel = records::digitalChannelFromRecord(*record);
+    EXPECT_EQ(channel.enabled, 0);
+    EXPECT_EQ(channel.user, "");
+    EXPECT_EQ(channel.port, 0);
+    record->current = 33; // past the record's entries
+    EXPECT_EQ(records::digitalChannelFromRecord(*record).enabled, 0);
+
+    ZSDK_DigitalChannelSettings out;
+    out.enabled = 1;
+    out.user = "u";
+    out.address = ipv4(192, 168, 1, 20);
+    out.configName = "Hall";
+    out.streamType = 1;
+    records::digitalChannelToRecord(out, *record);
+    EXPECT_EQ(record->current, 1);
+    EXPECT_EQ(record->enabledAgain, 1);
+    EXPECT_STREQ(record->entries[0].address, "192.168.1.20");
+    EXPECT_EQ(record->entries[0].stream, 0) << "the stream type is not sent";
+    EXPECT_EQ(record->entries[1].port, 0) << "the record is zeroed first";
+
+    for (const auto& [text, state] : std::vector<std::pair<const char*, int32_t>>{
+             {"Connected", 0}, {"Offline", 1}, {"connected", 2}, {"Connected ", 2}, {"", 2}}) {
+        NetsdkDigitalState entry{};
+        std::strcpy(entry.state, text);
+        EXPECT_EQ(records::digitalStateOf(entry), state) << '"' << text << '"';
+    }
+}
+
+TEST(NetsdkSettingsRecords, FieldsAreCutAtACharacterBoundary)
+{
+    char field[4];
+    EXPECT_TRUE(records::putField(field, sizeof field, "abc"));
+    EXPECT_STREQ(field, "abc");
+    EXPECT_FALSE(records::putField(field, sizeof field, "ab\xc3\xa9"));
+    EXPECT_STREQ(field, "ab");
 }
 
 } // namespace

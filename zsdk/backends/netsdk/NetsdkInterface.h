@@ -37,7 +37,8 @@ public:
     bool wifiScan(ZSDK_WifiScanResult* scan, ZSDK_Result* result) override;
     bool getDigitalChannelSettings(ZSDK_DigitalChannelList* list, ZSDK_Result* result) override;
     bool setDigitalChannelSettings(const ZSDK_DigitalChannelList* list, ZSDK_Result* result) override;
-    bool digitChannelConfig_SearchDevice(ZSDK_DigitalChannelDecorderConfig* found, ZSDK_Result* result) override;
+    bool digitChannelConfig_SearchDevice(ZSDK_DigitalChannelDecorderConfig* found,
+                                         ZSDK_Result* result) override;
     bool setDhcpState(bool enable, ZSDK_Result* result) override;
     bool getDhcpState(bool* enabled, ZSDK_Result* result) override;
     bool getMacAddress(std::string* mac, ZSDK_Result* result) override;
@@ -53,7 +54,8 @@ public:
     bool setRecordSettings(const ZSDK_RecordSettingsMap* settings, ZSDK_Result* result) override;
     bool getOperatingModeSettings(ZSDK_OperatingModeSettings* settings, ZSDK_Result* result) override;
     bool setOperatingModeSettings(const ZSDK_OperatingModeSettings* settings, ZSDK_Result* result) override;
-    bool getVideoMotionSettings(std::vector<ZSDK_VideoMotionSettings>* settings, ZSDK_Result* result) override;
+    bool getVideoMotionSettings(std::vector<ZSDK_VideoMotionSettings>* settings,
+                                ZSDK_Result* result) override;
     bool setVideoMotionSettings(const std::vector<ZSDK_VideoMotionSettings>* settings,
                                 ZSDK_Result* result) override;
     bool getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* result) override;
@@ -103,7 +105,8 @@ private:
     // A configuration read: the library's answer; *returned (when given) the size it filled.
     int32_t readConfig(uint32_t command, int32_t channel, void* record, uint32_t size, int32_t wait,
                        uint32_t* returned = nullptr) const;
-    int32_t writeConfig(uint32_t command, int32_t channel, const void* record, uint32_t size, int32_t wait) const;
+    int32_t writeConfig(uint32_t command, int32_t channel, const void* record, uint32_t size,
+                        int32_t wait) const;
     // Success with the restart-needed flag when given.
     static bool succeed(ZSDK_Result* result, bool restartNeeded = false);
     // The step of the time write that sets the time zone, and the one that sets the clock.

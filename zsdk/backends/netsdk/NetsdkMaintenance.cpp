@@ -1,10 +1,9 @@
 // NetsdkInterface: the device clock, recording, operating mode, motion detection, disks, reboot,
 // reset and the password change.
 
-#include "netsdk/NetsdkInterface.h"
-
 #include "core/Log.h"
 #include "core/ResultCodes.h"
+#include "netsdk/NetsdkInterface.h"
 #include "netsdk/NetsdkSettingsRecords.h"
 #include "netsdk/NetsdkTables.h"
 
@@ -88,7 +87,8 @@ bool NetsdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, 
     if (answer != 1)
         return timeFailed("get ntp", answer, result);
     ntp.enabled = settings->ntp ? 1 : 0;
-    tables::putField(ntp.server, sizeof ntp.server, tables::kNtpServers[static_cast<std::size_t>(settings->ntpServer)]);
+    tables::putField(ntp.server, sizeof ntp.server,
+                     tables::kNtpServers[static_cast<std::size_t>(settings->ntpServer)]);
     ntp.interval = 60;
     answer = writeConfig(NETSDK_CONFIG_NTP, -1, &ntp, sizeof ntp, wait);
     if (answer != 1)
@@ -152,7 +152,8 @@ bool NetsdkInterface::getRecordSettings(ZSDK_RecordSettingsMap* settings, ZSDK_R
         record = NetsdkRecordingRecord{};
         uint32_t returned = 0;
         // Only a positive answer with the whole record is a read.
-        if (readConfig(NETSDK_CONFIG_RECORDING, c, &record, sizeof record, waitMs("recording read"), &returned) < 1 ||
+        if (readConfig(NETSDK_CONFIG_RECORDING, c, &record, sizeof record, waitMs("recording read"),
+                       &returned) < 1 ||
             returned != sizeof record)
             return zsdk::fail(result, ZSDK_ERR_RECORD_SETTINGS, lastError());
         settings->emplace(c, tables::recordSettingsFromRecord(record));
@@ -207,7 +208,8 @@ bool NetsdkInterface::getOperatingModeSettings(ZSDK_OperatingModeSettings* setti
     return succeed(result);
 }
 
-bool NetsdkInterface::setOperatingModeSettings(const ZSDK_OperatingModeSettings* settings, ZSDK_Result* result)
+bool NetsdkInterface::setOperatingModeSettings(const ZSDK_OperatingModeSettings* settings,
+                                               ZSDK_Result* result)
 {
     if (!settings)
         return zsdk::fail(result, ZSDK_ERR_OPERATING_MODE);
@@ -235,7 +237,8 @@ bool NetsdkInterface::setOperatingModeSettings(const ZSDK_OperatingModeSettings*
 
 // Motion detection.
 
-bool NetsdkInterface::getVideoMotionSettings(std::vector<ZSDK_VideoMotionSettings>* settings, ZSDK_Result* result)
+bool NetsdkInterface::getVideoMotionSettings(std::vector<ZSDK_VideoMotionSettings>* settings,
+                                             ZSDK_Result* result)
 {
     if (!settings)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
@@ -259,7 +262,8 @@ bool NetsdkInterface::getVideoMotionSettings(std::vector<ZSDK_VideoMotionSetting
     if (answer < 1)
         return failed(answer);
     const bool isGrid = tables::isGridMotionRecord(first);
-    const int32_t total = std::min(cachedDeviceInfo_.totalChannels, static_cast<int32_t>(NETSDK_MAX_CHANNELS));
+    const int32_t total =
+        std::min(cachedDeviceInfo_.totalChannels, static_cast<int32_t>(NETSDK_MAX_CHANNELS));
     for (int32_t c = 0; c < total; ++c)
         settings->push_back(tables::motionSettingsFromRecord(records[static_cast<std::size_t>(c)],
                                                              cachedDeviceInfo_.totalChannels, isGrid, grid));
@@ -269,7 +273,8 @@ bool NetsdkInterface::getVideoMotionSettings(std::vector<ZSDK_VideoMotionSetting
 bool NetsdkInterface::setVideoMotionSettings(const std::vector<ZSDK_VideoMotionSettings>* settings,
                                              ZSDK_Result* result)
 {
-    const int32_t total = std::min(cachedDeviceInfo_.totalChannels, static_cast<int32_t>(NETSDK_MAX_CHANNELS));
+    const int32_t total =
+        std::min(cachedDeviceInfo_.totalChannels, static_cast<int32_t>(NETSDK_MAX_CHANNELS));
     // One entry per channel: a shorter list would leave channels without settings to write.
     if (!settings || settings->size() < static_cast<std::size_t>(std::max(total, 0)))
         return zsdk::fail(result, ZSDK_ERR_MOTION);
@@ -282,8 +287,8 @@ bool NetsdkInterface::setVideoMotionSettings(const std::vector<ZSDK_VideoMotionS
     }
     printBlock("Configuration done. ");
     for (int32_t c = 0; c < total; ++c)
-        tables::motionSettingsToRecord((*settings)[static_cast<std::size_t>(c)], cachedDeviceInfo_.totalChannels,
-                                       records[static_cast<std::size_t>(c)]);
+        tables::motionSettingsToRecord((*settings)[static_cast<std::size_t>(c)],
+                                       cachedDeviceInfo_.totalChannels, records[static_cast<std::size_t>(c)]);
     for (int32_t c = 0; c < total; ++c) {
         const int32_t written = writeConfig(NETSDK_CONFIG_MOTION, c, &records[static_cast<std::size_t>(c)],
                                             sizeof(NetsdkMotionRecord), tables::kMotionWriteMs);
@@ -374,7 +379,8 @@ bool NetsdkInterface::changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> inf
         !tables::putField(record.oldPassword, sizeof record.oldPassword, oldEncoded) ||
         !tables::putField(record.newPassword, sizeof record.newPassword, newEncoded))
         return zsdk::fail(result, ZSDK_ERR_PASSWORD);
-    const int32_t answer = writeConfig(NETSDK_CONFIG_PASSWORD, 0, &record, sizeof record, tables::kPasswordMs);
+    const int32_t answer =
+        writeConfig(NETSDK_CONFIG_PASSWORD, 0, &record, sizeof record, tables::kPasswordMs);
     std::memset(oldEncoded, 0, sizeof oldEncoded);
     std::memset(newEncoded, 0, sizeof newEncoded);
     if (answer != 1) {

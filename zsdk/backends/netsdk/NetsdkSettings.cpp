@@ -1,10 +1,9 @@
 // NetsdkInterface: the wired network, DHCP, MAC address, channel names, Wi-Fi and the digital
 // channels of a recorder.
 
-#include "netsdk/NetsdkInterface.h"
-
 #include "core/Log.h"
 #include "core/ResultCodes.h"
+#include "netsdk/NetsdkInterface.h"
 #include "netsdk/NetsdkSettingsRecords.h"
 #include "netsdk/NetsdkTables.h"
 
@@ -29,8 +28,8 @@ bool stored(int32_t answer)
 
 } // namespace
 
-int32_t NetsdkInterface::readConfig(uint32_t command, int32_t channel, void* record, uint32_t size, int32_t wait,
-                                    uint32_t* returned) const
+int32_t NetsdkInterface::readConfig(uint32_t command, int32_t channel, void* record, uint32_t size,
+                                    int32_t wait, uint32_t* returned) const
 {
     uint32_t filled = 0;
     const int32_t answer =
@@ -153,7 +152,8 @@ bool NetsdkInterface::getChannelsInfo(std::vector<std::string>* names, ZSDK_Resu
     *record = NetsdkChannelNameRecord{};
     if (readConfig(NETSDK_CONFIG_CHANNEL_NAMES, -1, record.get(), sizeof *record, waitMs("general")) < 1)
         return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, lastError());
-    const int32_t count = std::min(cachedDeviceInfo_.totalChannels, static_cast<int32_t>(NETSDK_MAX_CHANNELS));
+    const int32_t count =
+        std::min(cachedDeviceInfo_.totalChannels, static_cast<int32_t>(NETSDK_MAX_CHANNELS));
     for (int32_t i = 0; i < count; ++i)
         names->push_back(zsdk::backends::fixedText(record->names[i], sizeof record->names[i]));
     return succeed(result);
@@ -168,12 +168,13 @@ bool NetsdkInterface::setChannelsInfo(const std::vector<std::string>* names, ZSD
     if (readConfig(NETSDK_CONFIG_CHANNEL_NAMES, -1, record.get(), sizeof *record, waitMs("general")) < 1)
         return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, lastError());
     // Channels the list does not reach keep their names; a name longer than a slot is cut.
-    const std::size_t count = std::min({names->size(), static_cast<std::size_t>(NETSDK_MAX_CHANNELS),
-                                        static_cast<std::size_t>(std::max(cachedDeviceInfo_.totalChannels, 0))});
+    const std::size_t count =
+        std::min({names->size(), static_cast<std::size_t>(NETSDK_MAX_CHANNELS),
+                  static_cast<std::size_t>(std::max(cachedDeviceInfo_.totalChannels, 0))});
     for (std::size_t i = 0; i < count; ++i)
         tables::putField(record->names[i], sizeof record->names[i], (*names)[i]);
-    const int32_t answer =
-        writeConfig(NETSDK_CONFIG_CHANNEL_NAMES, -1, record.get(), sizeof *record, waitMs("channel names write"));
+    const int32_t answer = writeConfig(NETSDK_CONFIG_CHANNEL_NAMES, -1, record.get(), sizeof *record,
+                                       waitMs("channel names write"));
     zsdk::traceLine(" E_SDK_CONFIG_CHANNEL_NAME bSuccess = " + std::to_string(answer) +
                     " SUCCESSE error = " + std::to_string(lastError()));
     if (answer == NETSDK_ERR_NEEDS_REBOOT) {
@@ -270,7 +271,8 @@ bool NetsdkInterface::wifiScan(ZSDK_WifiScanResult* scan, ZSDK_Result* result)
     scan->networkCount = count;
     for (int32_t i = 0; i < count; ++i) {
         if (record->networks[i].state >= 1)
-            std::memcpy(static_cast<void*>(&scan->networks[i]), &record->networks[i], sizeof scan->networks[i]);
+            std::memcpy(static_cast<void*>(&scan->networks[i]), &record->networks[i],
+                        sizeof scan->networks[i]);
     }
     return succeed(result);
 }
@@ -279,7 +281,8 @@ bool NetsdkInterface::getDigitalChannelSettings(ZSDK_DigitalChannelList* list, Z
 {
     if (!list)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
-    const int32_t digital = std::clamp(cachedDeviceInfo_.digitalChannels, 0, static_cast<int32_t>(NETSDK_MAX_CHANNELS));
+    const int32_t digital =
+        std::clamp(cachedDeviceInfo_.digitalChannels, 0, static_cast<int32_t>(NETSDK_MAX_CHANNELS));
     zsdk::logLine("Digital channel count = " + std::to_string(digital));
     auto record = std::make_unique<NetsdkDigitalChannelRecord>();
     for (int32_t i = 0; i < digital; ++i) {
@@ -318,8 +321,8 @@ bool NetsdkInterface::setDigitalChannelSettings(const ZSDK_DigitalChannelList* l
     bool restartNeeded = false;
     for (std::size_t i = 0; i < list->channels.size(); ++i) {
         tables::digitalChannelToRecord(list->channels[i], *record);
-        const int32_t answer = writeConfig(NETSDK_CONFIG_DIGITAL_CHANNEL, static_cast<int32_t>(i), record.get(),
-                                           sizeof *record, waitMs("network"));
+        const int32_t answer = writeConfig(NETSDK_CONFIG_DIGITAL_CHANNEL, static_cast<int32_t>(i),
+                                           record.get(), sizeof *record, waitMs("network"));
         if (!stored(answer)) {
             zsdk::logLine("set digital channels failed with code " + std::to_string(answer));
             return zsdk::fail(result, ZSDK_ERR_DIGITAL_CHANNELS, lastError());
@@ -338,7 +341,8 @@ bool NetsdkInterface::digitChannelConfig_SearchDevice(ZSDK_DigitalChannelDecorde
     auto devices = std::make_unique<NetsdkDeviceSearchResult>();
     for (int32_t kind = 0; kind <= 1; ++kind) {
         *devices = NetsdkDeviceSearchResult{};
-        const uint8_t answer = NetSdk_SearchDigitalDevices(session_.login(), devices.get(), kind, waitMs("network"));
+        const uint8_t answer =
+            NetSdk_SearchDigitalDevices(session_.login(), devices.get(), kind, waitMs("network"));
         if (answer != 1) {
             zsdk::logLine("get ZSDK_DigitalChannelDecorderConfig failed with code " + std::to_string(answer));
             return zsdk::fail(result, ZSDK_ERR_DIGITAL_CHANNELS, lastError());

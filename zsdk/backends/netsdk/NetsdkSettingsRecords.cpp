@@ -10,10 +10,9 @@ namespace zsdk::backends::netsdk {
 namespace {
 
 // The device's value (UTC minus local time, minutes) of each time-zone index.
-constexpr std::array<int32_t, 34> kTimeZones{720,  660,  600,  540,  480,  420,  360,  300,  270,
-                                             240,  210,  180,  120,  60,   0,    -60,  -120, -180,
-                                             -210, -240, -270, -300, -330, -345, -360, -390, -420,
-                                             -480, -540, -570, -600, -660, -720, -780};
+constexpr std::array<int32_t, 34> kTimeZones{
+    720,  660,  600,  540,  480,  420,  360,  300,  270,  240,  210,  180,  120,  60,   0,    -60,  -120,
+    -180, -210, -240, -270, -300, -330, -345, -360, -390, -420, -480, -540, -570, -600, -660, -720, -780};
 constexpr int32_t kUtcIndex = 14;
 
 constexpr std::array<int32_t, 4> kRecordLengths{15, 30, 45, 60};
@@ -159,7 +158,8 @@ ZSDK_VideoMotionSettings motionSettingsFromRecord(const NetsdkMotionRecord& reco
     settings.sensitivity = record.level - 1;
     settings.regionEnabled = 1;
     // The 64 words from offset 8 (the last 32 overlap the record-channel bytes, as the device has it).
-    std::memcpy(settings.region, reinterpret_cast<const uint8_t*>(&record) + offsetof(NetsdkMotionRecord, region),
+    std::memcpy(settings.region,
+                reinterpret_cast<const uint8_t*>(&record) + offsetof(NetsdkMotionRecord, region),
                 sizeof settings.region);
     settings.regionRows = grid ? (size.rows <= 0 ? 32 : size.rows) : 7;
     settings.regionColumns = grid ? (size.columns <= 0 ? 32 : size.columns) : 7;
@@ -194,7 +194,9 @@ void motionSettingsToRecord(const ZSDK_VideoMotionSettings& settings, int32_t to
     const int64_t cells = static_cast<int64_t>(std::max(settings.regionRows, 0)) *
                           static_cast<int64_t>(std::max(settings.regionColumns, 0));
     const std::size_t words =
-        sevenBySeven ? 7 : static_cast<std::size_t>(std::min<int64_t>((cells + 31) / 32, std::size(record.region)));
+        sevenBySeven
+            ? 7
+            : static_cast<std::size_t>(std::min<int64_t>((cells + 31) / 32, std::size(record.region)));
     std::copy_n(settings.region, words, record.region);
     if (record.ptzAction != 0 && !settings.ptzActions.empty()) {
         const std::size_t links = std::min(settings.ptzActions.size(), static_cast<std::size_t>(channels));

@@ -45,7 +45,8 @@ ZSDK_INTERNAL void motionSettingsToRecord(const ZSDK_VideoMotionSettings& settin
                                           NetsdkMotionRecord& record);
 
 // The operating modes of the list record (at most 32).
-ZSDK_INTERNAL ZSDK_OperatingModeSettings operatingModesFromRecord(const NetsdkOperatingModeListRecord& record);
+ZSDK_INTERNAL ZSDK_OperatingModeSettings
+operatingModesFromRecord(const NetsdkOperatingModeListRecord& record);
 
 // Appends one entry per partition of the storage record (at most 8 disks of 4 partitions).
 ZSDK_INTERNAL void appendStorage(const NetsdkStorageRecord& record, ZSDK_StorageList& storage);

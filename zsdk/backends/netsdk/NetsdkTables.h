@@ -16,13 +16,13 @@ namespace zsdk::backends::netsdk {
 
 // Waits by name: settable entries of the layer's table, or the Part's fixed waits.
 constexpr std::array<TimeoutRow, 15> kTimeouts{{
-    TimeoutRow::entry("connect", 2), // the login's connection wait (time-out kind 1)
-    TimeoutRow::entry("general", 0), // settings reads and writes (kind 0)
+    TimeoutRow::entry("connect", 2),     // the login's connection wait (time-out kind 1)
+    TimeoutRow::entry("general", 0),     // settings reads and writes (kind 0)
     TimeoutRow::entry("reset pause", 5), // the pause after a reset (kind 3)
     TimeoutRow::fixed("ability", 10000),
     TimeoutRow::fixed("search", 10000), // archive search by day
     TimeoutRow::fixed("reboot", 2000),
-    TimeoutRow::fixed("network", 10000), // network, Wi-Fi, digital channels, camera search
+    TimeoutRow::fixed("network", 10000),       // network, Wi-Fi, digital channels, camera search
     TimeoutRow::fixed("network write", 20000), // the wired address and its reboot
     TimeoutRow::fixed("channel names write", 10000),
     TimeoutRow::fixed("time", 1000),
