@@ -292,11 +292,15 @@ std::int32_t readDhcp(const DeviceLink& device, std::int32_t, std::uint8_t* byte
 std::int32_t writeDhcp(const DeviceLink& device, std::int32_t, const std::uint8_t* bytes)
 {
     const auto record = load<NetsdkDhcpRecord>(bytes);
+    // Only what the record changes is stored: the device restarts for a changed interface.
     return changeNetwork(device, [&record](json& network) {
-        network["dhcp"] = record.wired != 0;
+        if (boolMember(network, "dhcp", false) != (record.wired != 0))
+            network["dhcp"] = record.wired != 0;
         json wifi = objectOr(network.value("wifi", json()));
-        wifi["dhcp"] = record.wifi != 0;
-        network["wifi"] = wifi;
+        if (boolMember(wifi, "dhcp", true) != (record.wifi != 0)) {
+            wifi["dhcp"] = record.wifi != 0;
+            network["wifi"] = wifi;
+        }
     });
 }
 

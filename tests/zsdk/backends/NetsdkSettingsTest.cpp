@@ -674,6 +674,8 @@ TEST_F(NetsdkSettings, TheLibrarysRecordSizesAndAnswers)
     dhcp.wired = dhcp.wired ? 0 : 1;
     EXPECT_EQ(H264_DVR_SetDevConfig(handle, NETSDK_CONFIG_DHCP, 0, &dhcp, sizeof dhcp, 1000),
               NETSDK_ERR_NEEDS_REBOOT);
+    EXPECT_EQ(H264_DVR_SetDevConfig(handle, NETSDK_CONFIG_DHCP, 0, &dhcp, sizeof dhcp, 1000), 1)
+        << "the record as the device has it changes nothing";
     EXPECT_NE(NetSdk_Logout(handle), 0);
 
     // Passwords: encoded within the record's 31 characters, or refused.
