@@ -38,7 +38,7 @@ std::int32_t DeviceLink::answerOf(const std::optional<json>& reply) const
 {
     if (!reply)
         return failed();
-    return reply->value("restartNeeded", false) ? NETSDK_ERR_NEEDS_REBOOT : 1;
+    return boolMember(*reply, "restartNeeded", false) ? NETSDK_ERR_NEEDS_REBOOT : 1;
 }
 
 std::int32_t DeviceLink::failed(std::int32_t error) const
@@ -47,6 +47,16 @@ std::int32_t DeviceLink::failed(std::int32_t error) const
         core().setLastError(error);
     const std::int32_t last = core().lastError();
     return last < 0 ? last : NETSDK_ERR_FAILED;
+}
+
+std::int32_t guarded(const std::function<std::int32_t()>& convert)
+{
+    try {
+        return convert();
+    } catch (const json::exception&) {
+        core().setLastError(NETSDK_ERR_FAILED);
+        return NETSDK_ERR_FAILED;
+    }
 }
 
 void putAddress(const std::string& text, std::uint8_t (&out)[4])
@@ -425,7 +435,8 @@ std::int32_t readSystemTime(const DeviceLink& device, std::int32_t, std::uint8_t
     if (!time)
         return device.failed();
     // The device's wall clock is kept as seconds of its local time read as UTC.
-    const auto seconds = static_cast<std::time_t>(time->value("time", std::int64_t{0}));
+    const json clock = time->value("time", json());
+    const auto seconds = static_cast<std::time_t>(clock.is_number_integer() ? clock.get<std::int64_t>() : 0);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     auto record = load<NetsdkSystemTimeRecord>(bytes);

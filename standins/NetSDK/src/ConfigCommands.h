@@ -6,6 +6,7 @@
 #include "zstandin/Wire.h"
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ struct ConfigCommand
 
 // nullptr for a command the library does not serve.
 const ConfigCommand* findConfigCommand(std::uint32_t command);
+
+// Runs a record conversion; a device answer of a shape no conversion expected fails it (last
+// error NETSDK_ERR_FAILED) instead of leaving the library's C functions as an exception.
+std::int32_t guarded(const std::function<std::int32_t()>& convert);
 
 // The per-channel commands (ChannelRecords.cpp): recording, motion, digital channels, names.
 const ConfigCommand* findChannelCommand(std::uint32_t command);

@@ -181,18 +181,21 @@ int32_t H264_DVR_GetDevConfig(int32_t login, uint32_t command, int32_t channel, 
     const netsdk::DeviceLink device(login, boundedWait(waitMs));
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     if (!everyChannel) {
-        if (entry->read(device, channel, bytes) != 1)
+        if (netsdk::guarded([&] { return entry->read(device, channel, bytes); }) != 1)
             return 0;
     } else {
         // One record per channel of the device, the first 64 of them.
         const auto info = device.ask({{"op", "device.info"}});
         if (!info)
             return 0;
-        const json channels = info->value("device", json::object()).value("channels", json::array());
+        const json described = info->value("device", json());
+        const json channels = described.is_object() ? described.value("channels", json()) : json();
         const std::size_t count =
             channels.is_array() ? std::min<std::size_t>(channels.size(), NETSDK_MAX_CHANNELS) : 0;
         for (std::size_t c = 0; c < count; ++c) {
-            if (entry->read(device, static_cast<std::int32_t>(c), bytes + c * entry->size) != 1)
+            const auto record = bytes + c * entry->size;
+            if (netsdk::guarded([&] { return entry->read(device, static_cast<std::int32_t>(c), record); }) !=
+                1)
                 return 0;
         }
     }
@@ -215,7 +218,8 @@ int32_t H264_DVR_SetDevConfig(int32_t login, uint32_t command, int32_t channel, 
     if (entry->everyChannel && channel < 0)
         return fail(NETSDK_ERR_BAD_ARGUMENT, NETSDK_ERR_BAD_ARGUMENT);
     const netsdk::DeviceLink device(login, boundedWait(waitMs));
-    return entry->write(device, channel, static_cast<const std::uint8_t*>(buffer));
+    return netsdk::guarded(
+        [&] { return entry->write(device, channel, static_cast<const std::uint8_t*>(buffer)); });
 }
 
 int32_t NetSdk_RealPlay(int32_t loginHandle, const NetsdkClientRecord* request)

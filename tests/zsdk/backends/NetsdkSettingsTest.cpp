@@ -64,7 +64,12 @@ json settingsSite()
     json spare = smallDevice("spare", 1, "recorder", 1, 4);
     json fresh = smallDevice("fresh", 1, "recorder", 1, 5);
     fresh["factoryCredentials"] = {{"user", "admin"}, {"password", "factory"}};
-    return {{"devices", json::array({nvr, cam, spare, fresh})}};
+    // A device whose sections hold members of unexpected kinds.
+    json odd = smallDevice("odd", 1, "recorder", 2, 6);
+    odd["network"] = {{"dhcp", "yes"}, {"mask", 255}, {"dns1", json::array({1})}, {"wifi", "none"}};
+    odd["settings"] = {
+        {"operatingMode", {{"current", "first"}, {"modes", json::array({5, {{"channels", "x"}}})}}}};
+    return {{"devices", json::array({nvr, cam, spare, fresh, odd})}};
 }
 
 class NetsdkSettings : public ::testing::Test
@@ -638,6 +643,33 @@ TEST_F(NetsdkSettings, PasswordChangeThenLoginWithTheNewPassword)
     EXPECT_FALSE(ZSDK_changePassword(&info, "other", &result));
     EXPECT_EQ(result.code, ZSDK_ERR_PASSWORD);
     EXPECT_EQ(result.vendorCode, NETSDK_ERR_PASSWORD);
+}
+
+TEST_F(NetsdkSettings, OddDeviceAnswersReadAsEmptyFields)
+{
+    const ZSDK_LoginId id = login("odd");
+    ZSDK_Result result;
+    ZSDK_DeviceIpInfo info;
+    ASSERT_TRUE(ZSDK_getDeviceIpInfo(id, &info, &result)) << result.code << " " << result.vendorCode;
+    EXPECT_EQ(dotted(info.address), site->host("odd"));
+    EXPECT_EQ(dotted(info.netmask), "0.0.0.0");
+    EXPECT_EQ(dotted(info.dns1), "0.0.0.0");
+    bool dhcp = true;
+    ASSERT_TRUE(ZSDK_getDhcpState(id, &dhcp, &result));
+    EXPECT_FALSE(dhcp);
+    ZSDK_WIFIsettings wifi;
+    ASSERT_TRUE(ZSDK_getWIFIsettings(id, &wifi, &result)) << result.code << " " << result.vendorCode;
+    EXPECT_EQ(wifi.enabled, 0);
+    std::vector<std::string> names;
+    ASSERT_TRUE(ZSDK_getChannelsInfo(id, &names, &result));
+    EXPECT_EQ(names, (std::vector<std::string>{"Channel 1", "Channel 2"}));
+    ZSDK_OperatingModeSettings modes;
+    ASSERT_TRUE(ZSDK_getOperatingModeSettings(id, &modes, &result))
+        << result.code << " " << result.vendorCode;
+    EXPECT_EQ(modes.currentMode, 0);
+    ASSERT_EQ(modes.modes.size(), 2u);
+    EXPECT_TRUE(modes.modes[0].channelsPerResolution.empty());
+    EXPECT_TRUE(modes.modes[1].channelsPerResolution.empty());
 }
 
 TEST_F(NetsdkSettings, TheLibrarysRecordSizesAndAnswers)
