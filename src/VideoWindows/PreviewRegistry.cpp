@@ -207,3 +207,9 @@ bool PreviewRegistry::isStarting(int windowID, int index) const
     const auto found = m_entries.find(Key(windowID, index));
     return found != m_entries.end() && !found->second.camera;
 }
+
+const FFmpegCamera* PreviewRegistry::camera(int windowID, int index) const
+{
+    const auto found = m_entries.find(Key(windowID, index));
+    return found == m_entries.end() ? nullptr : found->second.camera.get();
+}

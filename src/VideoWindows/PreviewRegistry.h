@@ -45,6 +45,8 @@ public:
     // The login of that place still runs.
     bool isStarting(int windowID, int index) const;
     int count() const { return int(m_entries.size()); }
+    // The camera of a playing preview (null otherwise); for checks of what it decoded.
+    const FFmpegCamera* camera(int windowID, int index) const;
 
     // The connection text of a source: the address, and ":port" when the media port is set.
     static std::string connectString(const ConnectionInfo& source);
