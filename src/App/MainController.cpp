@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -127,6 +128,8 @@ void MainController::init()
     ZSDK_InitCloud(cloudAccessText().constData());
 
     createApplicationDataDir();
+    // Each cycle's video windows come from the file alone (a file may be missing or unreadable).
+    VideoWindowsController::instance().load(QJsonArray());
     m_config.loadFromFile(configPath());
     m_storedLanguage = m_config.language();
     // The command line chooses the language of the first cycle only, and is not stored: a

@@ -183,6 +183,14 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     ASSERT_TRUE(
         journey.waitFor([&] { return findIn(second, "splitterCell0") != nullptr; }, "window 2's tile"));
     QTest::qWait(300);
+    // Window 2 answers its own popups: its snapshot's message opens there, not in the main window.
+    QQuickItem* snapshot = findIn(second, "snapshotButton");
+    ASSERT_NE(snapshot, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(snapshot));
+    ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "choice_1") != nullptr; }, "window 2's message"));
+    EXPECT_EQ(journey.find(QStringLiteral("choice_1")), nullptr);
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(findIn(second, "choice_1")));
+    ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "choice_1") == nullptr; }, "the message closes"));
     save(first, "video_windows_1.png");
     save(second, "video_windows_2.png");
     journey.savePicture("main-window-buttons");
@@ -207,6 +215,47 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     EXPECT_TRUE(title->property("text").toString().endsWith(QStringLiteral(" 2")));
     EXPECT_TRUE(journey.waitFor([&] { return playing(id1, 3) && playing(id2, 1); },
                                 "the restored windows play", 30000));
+}
+
+// The title bar's window buttons: disable and reopen a window, delete the first and the second
+// becomes number 1.
+TEST(WindowsJourney, WindowButtonsDisableReopenAndDeleteWindows)
+{
+    Journey journey(site("nvr", "recorder", 1), "window-buttons");
+    ASSERT_TRUE(journey.start());
+    closeAssistant(journey);
+    auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
+    ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
+    ASSERT_NE(waitWindow(journey, "videoWindow1"), nullptr);
+    ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
+    ASSERT_NE(waitWindow(journey, "videoWindow2"), nullptr);
+    const int id1 = controller->indexToID(0);
+    const int id2 = controller->indexToID(1);
+
+    ASSERT_TRUE(journey.click(QStringLiteral("windowButtonMenu1")));
+    ASSERT_TRUE(journey.click(QStringLiteral("windowMenuToggle1")));
+    ASSERT_TRUE(journey.waitFor([&] { return topLevel(QStringLiteral("videoWindow1")) == nullptr; },
+                                "window 1 closes"));
+    EXPECT_FALSE(controller->getWindowItem(id1)->windowEnabled());
+    QQuickItem* open1 = journey.item(QStringLiteral("windowButtonOpen1"));
+    ASSERT_NE(open1, nullptr);
+    EXPECT_TRUE(open1->property("imageSource").toString().endsWith(QStringLiteral("window_1_disabled.png")));
+    journey.click(open1);
+    ASSERT_NE(waitWindow(journey, "videoWindow1"), nullptr);
+    EXPECT_TRUE(controller->getWindowItem(id1)->windowEnabled());
+
+    ASSERT_TRUE(journey.click(QStringLiteral("windowButtonMenu1")));
+    ASSERT_TRUE(journey.click(QStringLiteral("windowMenuDelete1")));
+    ASSERT_TRUE(journey.waitFor([&] { return controller->getWindowCount() == 1; }, "window 1 is deleted"));
+    EXPECT_EQ(controller->getWindowItem(id1), nullptr);
+    EXPECT_EQ(controller->indexToID(0), id2);
+    QQuickWindow* remaining = waitWindow(journey, "videoWindow1");
+    ASSERT_NE(remaining, nullptr);
+    EXPECT_EQ(remaining->property("windowID").toInt(), id2);
+    EXPECT_EQ(remaining->title(), QStringLiteral("Monitor 1"));
+    EXPECT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("windowButtonOpen2")) == nullptr; },
+                                "one window button is left"));
+    journey.savePicture("one-window-left");
 }
 
 TEST(WindowsJourney, WindowMovesAreSavedOnceWhenTheyEnd)
