@@ -13,8 +13,14 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPainter>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQmlExpression>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -164,9 +170,21 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     QTest::qWait(300);
     save(first, "video_windows_1_before.png");
 
-    // Tile 3 (position 2) of window 1 dropped on window 2, with the payload the tile's drag carries.
+    // Tile 3 (position 2) of window 1 dropped on window 2, with the payload that the tile's drag carries
+    // (the system drag itself cannot be driven from here).
+    QQuickItem* tile = findIn(first, "splitterCell2");
+    ASSERT_NE(tile, nullptr);
+    // The tile's own document holds the drag (its children were made in that document's context).
+    ASSERT_FALSE(tile->childItems().isEmpty());
+    QQmlExpression carried(qmlContext(tile->childItems().first()), tile,
+                           QStringLiteral("dragProxy.Drag.mimeData[\"text/plain\"]"));
+    const QString text = carried.evaluate().toString();
+    ASSERT_FALSE(carried.hasError()) << carried.error().toString().toStdString();
+    const QJsonObject carriedObject = QJsonDocument::fromJson(text.toUtf8()).object();
+    EXPECT_EQ(carriedObject.value("windowID").toInt(), id1) << text.toStdString();
+    EXPECT_EQ(carriedObject.value("position").toInt(-1), 2) << text.toStdString();
     QMimeData payload;
-    payload.setText(QStringLiteral("{\"windowID\":%1,\"position\":2}").arg(id1));
+    payload.setText(text);
     const QPoint at(second->width() / 2, second->height() / 2);
     QDragEnterEvent enter(at, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(second, &enter);
