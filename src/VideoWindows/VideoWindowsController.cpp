@@ -345,7 +345,8 @@ void VideoWindowsController::playPreview(int windowID, int index, const QVariant
     WindowItem* window = item(windowID);
     if (!window || index < 0 || index >= window->size())
         return;
-    const auto* channel = dynamic_cast<const DeviceTree::ViewChannel*>(window->view().child(index));
+    const DeviceTree::View& channels = window->view();
+    const auto* channel = dynamic_cast<const DeviceTree::ViewChannel*>(channels.child(index));
     if (!channel)
         return;
     m_previews.play(windowID, index, sourceOf(*channel), view.value<QObject*>());

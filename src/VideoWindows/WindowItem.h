@@ -47,7 +47,7 @@ public:
     void setWindowState(int state);
     bool windowEnabled() const { return m_enabled; }
     void setWindowEnabled(bool enabled);
-    DeviceTree::View view() const { return m_view; }
+    const DeviceTree::View& view() const { return m_view; }
     // Always takes the view and announces it, even when it is the same.
     void setView(const DeviceTree::View& view);
     int windowNumber() const { return m_number; }
