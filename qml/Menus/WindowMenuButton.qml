@@ -27,12 +27,14 @@ Row {
         onClicked: button.leftClicked()
     }
     ZentravoTitleButton {
+        id: menuButton
         objectName: "windowButtonMenu" + button.number
         implicitWidth: 14
         Accessible.name: qsTrId("gui.elements.monitor") + " " + button.number + " …"
         imageSource: "qrc:/res/images/context_menu_arrow.png"
         hoveredImageSource: "qrc:/res/images/context_menu_arrow_highlighted.png"
-        onClicked: menu.popup()
+        // Opens under its button.
+        onClicked: menu.popup(menuButton, 0, menuButton.height)
     }
     ZentravoContextMenu {
         id: menu

@@ -251,6 +251,9 @@ TEST(WindowsJourney, WindowButtonsDisableReopenAndDeleteWindows)
     const int id2 = controller->indexToID(1);
 
     ASSERT_TRUE(journey.click(QStringLiteral("windowButtonMenu1")));
+    ASSERT_NE(journey.item(QStringLiteral("windowMenuToggle1")), nullptr);
+    QTest::qWait(300);
+    journey.savePicture("window-menu");
     ASSERT_TRUE(journey.click(QStringLiteral("windowMenuToggle1")));
     ASSERT_TRUE(journey.waitFor([&] { return topLevel(QStringLiteral("videoWindow1")) == nullptr; },
                                 "window 1 closes"));
