@@ -255,7 +255,7 @@ void VideoWindowsController::setViewItem(int windowID, const DeviceTree::Device&
 
 void VideoWindowsController::addViewItem(int windowID, const QVariant& value)
 {
-    if (value.canConvert<DeviceTree::View>() && value.userType() == qMetaTypeId<DeviceTree::View>())
+    if (value.userType() == qMetaTypeId<DeviceTree::View>())
         addViewItem(windowID, value.value<DeviceTree::View>());
     else if (value.userType() == qMetaTypeId<DeviceTree::Device>())
         addViewItem(windowID, value.value<DeviceTree::Device>());
