@@ -442,15 +442,12 @@ ApplicationWindow {
             secondaryColumn.state = "Opened"
         }
     }
-    // The cloud account picker is not shown; its logic lives with the cloud accounts.
+    // The cloud account picker of the tree column.
     function setCloudAccountDeviceTree(model, index) {
-        if (typeof cirrodesk !== "undefined" && cirrodesk.initCloudDeviceTree(index.row))
-            model.setHighlighted(index)
+        mainColumn.cloudPicker.selectAccount(index.row)
     }
     function setDevicePickker() {
-        console.log("mainConfig.devicePicker " + mainConfig.devicePicker)
-        if (mainConfig.devicePicker >= 0 && typeof cirrodesk !== "undefined" && typeof cloudAccountsModel !== "undefined")
-            setCloudAccountDeviceTree(cloudAccountsModel, cloudAccountsModel.index(mainConfig.devicePicker, 0))
+        mainColumn.cloudPicker.restore()
     }
     function loadWindows() {
         if (windowsAvailable && videoWindowsController.loadWindows)

@@ -54,6 +54,7 @@ ENGLISH = {
     'wizards.pc.text2': 'The device answers on the network and accepts its login.',
     'wizards.pc.text3': 'The device does not answer on the network. Check its address with the edit button.',
     'wizards.pc.text4': 'The device does not accept the login. Check its user name and password with the edit button.',
+    'common.messages.fwtool_missing': 'The firmware tool was not found: %1',
     'Select folder': 'Select folder',
     'Filter': 'Filter',
     'IP:': 'IP:',

@@ -2,6 +2,7 @@
 
 #include "SiteFixture.h"
 #include "zsim/discovery/DiscoveryService.h"
+#include "zsim/services/UpdateService.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -59,6 +60,12 @@ Journey::Journey(const nlohmann::json& siteDocument, std::string name) : m_name(
     setenv("XDG_DATA_HOME", QDir(m_data.path()).filePath("data").toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", QDir(m_data.path()).filePath("config").toLocal8Bit().constData(), 1);
     setenv("HOME", m_data.path().toLocal8Bit().constData(), 1);
+    // The update check asks the site's update server, or an address where nothing answers: never
+    // a server some other program runs.
+    auto* update = dynamic_cast<zsim::services::UpdateService*>(m_site->site().service("update"));
+    const std::string updateUrl =
+        update ? update->infoUrl() : std::string("http://127.0.0.1:9/Zentravo/Win/Zentravo.info");
+    setenv("ZENTRAVO_UPDATE_URL", updateUrl.c_str(), 1);
 }
 
 Journey::~Journey()
