@@ -10,6 +10,7 @@
 
 FirmwareToolLauncher::FirmwareToolLauncher(QObject* parent) : QObject(parent)
 {
+    qRegisterMetaType<FirmwareToolLauncher::Outcome>();
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &FirmwareToolLauncher::poll);
 }
