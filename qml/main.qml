@@ -114,9 +114,10 @@ ApplicationWindow {
             }
             showNormal()
         }
-        // The assistant opens once the window has its size, so the popup centres on it.
+        // The assistant opens once the window has its size, so the popup centres on it; an offer
+        // shown already at start stays.
         if (mainConfig.showWizard)
-            Qt.callLater(openWizardAdd)
+            Qt.callLater(function() { if (!popup.visible) openWizardAdd() })
         console.log("color " + color)
         color = "transparent"
         setDevicePickker()

@@ -19,6 +19,7 @@ ListView {
     spacing: Style.tinyMargins
     boundsBehavior: Flickable.StopAtBounds
     Accessible.role: Accessible.List
+    Accessible.name: qsTrId("Zentravo Cloud (nt)")
 
     delegate: Rectangle {
         id: row

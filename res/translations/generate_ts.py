@@ -55,6 +55,7 @@ ENGLISH = {
     'wizards.pc.text3': 'The device does not answer on the network. Check its address with the edit button.',
     'wizards.pc.text4': 'The device does not accept the login. Check its user name and password with the edit button.',
     'common.messages.fwtool_missing': 'The firmware tool was not found: %1',
+    'name@example.com': 'name@example.com',
     'Select folder': 'Select folder',
     'Filter': 'Filter',
     'IP:': 'IP:',

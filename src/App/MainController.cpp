@@ -76,12 +76,7 @@ MainController::MainController()
     connect(&m_cloudAccounts, &CloudAccountsManager::showMessage, this,
             [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
     connect(&m_updater, &AppUpdater::checkFinished, this, &MainController::updateCheckerHandle);
-    connect(&m_updater, &AppUpdater::updateOffered, this, [this](const QString& url) {
-        emit showChoice(qtTrId("common.messages.upgrade_available_notifications"),
-                        Dialog::Context(Dialog::ContextId::UpdateApp, QUrl(url)),
-                        {QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::Yes, QString(), false)),
-                         QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::No, QString(), true))});
-    });
+    connect(&m_updater, &AppUpdater::updateOffered, this, &MainController::offerUpdate);
     connect(&m_firmwareTool, &FirmwareToolLauncher::finished, this, &MainController::onFirmwareToolFinished);
     m_config.setDefaultSnapshotsPath([this] { return snapshotsPath(); });
     m_config.setTreeStore(&m_deviceTreeManager);
@@ -161,6 +156,27 @@ void MainController::scheduleUpdateCheck()
     m_updater.setInfoUrl(QUrl(setting("ZENTRAVO_UPDATE_URL", defaultUpdateInfoUrl)));
     if (m_updater.scheduleCheck(QDate::currentDate()))
         updateCheckerHandle();
+}
+
+void MainController::offerUpdate(const QString& url)
+{
+    // An answer that comes before the main window exists waits for it.
+    if (!m_engine || !m_mainWindowLoaded) {
+        m_pendingOffer = url;
+        return;
+    }
+    m_pendingOffer.clear();
+    emit showChoice(qtTrId("common.messages.upgrade_available_notifications"),
+                    Dialog::Context(Dialog::ContextId::UpdateApp, QUrl(url)),
+                    {QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::Yes, QString(), false)),
+                     QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::No, QString(), true))});
+}
+
+void MainController::setMainWindowLoaded(bool loaded)
+{
+    m_mainWindowLoaded = loaded;
+    if (loaded && !m_pendingOffer.isEmpty())
+        offerUpdate(m_pendingOffer);
 }
 
 void MainController::updateCheckerHandle()

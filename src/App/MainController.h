@@ -98,6 +98,8 @@ public:
     Q_INVOKABLE void startFwtool();
     // Shows the upgrade button when the stored published version differs from this build's.
     void updateCheckerHandle();
+    // The main window of this cycle is loaded (or gone): popups of the start can be shown.
+    void setMainWindowLoaded(bool loaded);
 
 signals:
     void showMessage(const QString& message, const Dialog::Context& context = Dialog::Context());
@@ -119,6 +121,7 @@ private:
     void startDeviceController();
     void scheduleUpdateCheck();
     void onFirmwareToolFinished(FirmwareToolLauncher::Outcome outcome);
+    void offerUpdate(const QString& url);
 
     bool m_appIsUpgradable = false;
     QQmlEngine* m_engine = nullptr;
@@ -132,6 +135,8 @@ private:
     QStringList m_arguments;
     int m_cycle = 0;
     bool m_waitCursorSet = false;
+    bool m_mainWindowLoaded = false;
+    QString m_pendingOffer;
     QTranslator m_translator;
     Config m_config;
     AppLanguageModel m_appLanguageModel;
