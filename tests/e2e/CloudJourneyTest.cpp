@@ -167,6 +167,29 @@ TEST_F(CloudJourneys, SignInOpenTheFolderAndPlayItsCameraThroughTheRelay)
     ASSERT_TRUE(journey.waitFor([&] { return accounts->index(0, 0).data(257).toBool(); },
                                 "the account is highlighted"));
 
+    // The account's edit button opens the dialog with its values; a wrong password then gets the
+    // service's refusal as a popup, and the shown tree stays.
+    QQuickItem* row = journey.item(QStringLiteral("cloudAccount_") + kEmail);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseMove(journey.window(), row->mapToScene(QPointF(10, row->height() / 2)).toPoint());
+    ASSERT_TRUE(journey.click(QStringLiteral("cloudAccountEdit_") + kEmail));
+    QQuickItem* email = journey.item(QStringLiteral("cloudEmailField"));
+    ASSERT_NE(email, nullptr);
+    EXPECT_EQ(email->property("text").toString(), QString::fromLatin1(kEmail));
+    journey.savePicture("cloud-account-edit");
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("cloudPasswordField"), QStringLiteral("wrong")));
+    ASSERT_TRUE(journey.click(QStringLiteral("cloudAccountApply")));
+    ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("cloudAccountAdd")); },
+                                "the dialog closes"));
+    ASSERT_TRUE(journey.click(QStringLiteral("cloudAccount_") + kEmail));
+    QQuickItem* message = journey.item(QStringLiteral("dialogMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("The e-mail address or the password is wrong."));
+    journey.savePicture("cloud-refusal");
+    ASSERT_TRUE(journey.click(QStringLiteral("choice_1")));
+    EXPECT_TRUE(rowNamed(tree, "Shop recorder").isValid());
+
     // The local devices button brings the user's own tree back.
     ASSERT_TRUE(journey.click(QStringLiteral("localDevicesButton")));
     ASSERT_TRUE(
