@@ -240,6 +240,10 @@ void MainController::shutdown()
         m_config.setLanguage(m_storedLanguage);
     m_deviceTreeManager.saveRoot();
     m_configSaver.saveNow();
+    if (m_firmwareTool.isWaiting()) {
+        m_firmwareTool.abandonWait();
+        waitCursor(false);
+    }
     if (m_deviceController) {
         m_deviceTreeManager.setItemConnector(nullptr);
         m_deviceController->stopAll();

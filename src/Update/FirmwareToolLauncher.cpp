@@ -91,6 +91,12 @@ void FirmwareToolLauncher::poll()
         finish(Outcome::TimedOut);
 }
 
+void FirmwareToolLauncher::abandonWait()
+{
+    m_timer.stop();
+    m_pid = 0;
+}
+
 void FirmwareToolLauncher::finish(Outcome outcome)
 {
     m_timer.stop();

@@ -40,6 +40,8 @@ public:
     // otherwise the answer is Started and `finished` follows with how the wait ended.
     Outcome start(const QString& language);
     bool isWaiting() const { return m_pid != 0; }
+    // Stops waiting without an answer (the client ends); the tool runs on.
+    void abandonWait();
     qint64 lastPid() const { return m_lastPid; }
 
 signals:

@@ -8,9 +8,13 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace {
 
@@ -237,6 +241,55 @@ TEST_F(CloudJourneys, UpdateOfferOpensTheDownloadAndTheButtonFollowsTheStoredVer
         journey.waitFor([&] { return !journey.find(QStringLiteral("upgradeButton")); }, "the button hides"));
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("https");
+}
+
+TEST_F(CloudJourneys, FirmwareToolFromTheMainMenu)
+{
+    Journey journey(cloudSite(), "fwtool");
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString missing = tools.filePath("Vantorel");
+    qputenv("ZENTRAVO_FWTOOL", missing.toUtf8());
+    ASSERT_TRUE(journey.start());
+    closeAssistant(journey);
+    if (!journey.find(QStringLiteral("fwtoolMenuButton")))
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+
+    // A missing tool is reported with where it was looked for.
+    ASSERT_TRUE(journey.click(QStringLiteral("fwtoolMenuButton")));
+    QQuickItem* message = journey.item(QStringLiteral("dialogMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("The firmware tool was not found: ") + missing);
+    journey.savePicture("fwtool-missing");
+    ASSERT_TRUE(journey.click(QStringLiteral("choice_1")));
+
+    // A tool that is there starts with the client's language and says when it is up.
+    QFile script(missing);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\necho \"$@\" > \"" + tools.filePath("arguments") +
+                  "\"\necho '#fwtool_is_started#'\nexec sleep 60\n")
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FirmwareToolLauncher* launcher = MainController::instance()->firmwareTool();
+    QSignalSpy finished(launcher, &FirmwareToolLauncher::finished);
+    ASSERT_TRUE(journey.click(QStringLiteral("fwtoolMenuButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return !finished.isEmpty(); }, "the tool says it is up"));
+    EXPECT_EQ(finished.at(0).at(0).value<FirmwareToolLauncher::Outcome>(),
+              FirmwareToolLauncher::Outcome::Started);
+    const qint64 pid = launcher->lastPid();
+    QFile arguments(tools.filePath("arguments"));
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll().trimmed(),
+              ("-lang=" + MainController::instance()->config()->language()).toUtf8());
+
+    // Quitting the client leaves the tool running.
+    journey.stop();
+    QTest::qWait(200);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    qunsetenv("ZENTRAVO_FWTOOL");
 }
 
 } // namespace
