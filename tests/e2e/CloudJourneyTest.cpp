@@ -243,6 +243,27 @@ TEST_F(CloudJourneys, UpdateOfferOpensTheDownloadAndTheButtonFollowsTheStoredVer
     QDesktopServices::unsetUrlHandler("https");
 }
 
+TEST_F(CloudJourneys, UpdateOfferAnsweredNoKeepsTheButtonAndWaitsAWeek)
+{
+    json site = cloudSite();
+    site["update"] = {{"version", "21.04.02"}};
+    Journey journey(site, "update-no");
+    BrowserRecorder browser;
+    QDesktopServices::setUrlHandler("http", &browser, "open");
+    ASSERT_TRUE(journey.start());
+    MainController* root = MainController::instance();
+    ConfigSaver* saver = root->configSaver();
+    const int savesBefore = saver->saveCount();
+    ASSERT_TRUE(journey.click(QStringLiteral("choice_4")));
+    EXPECT_EQ(root->config()->nextUpdate(), QDate::currentDate().addDays(7));
+    EXPECT_GT(saver->saveCount(), savesBefore) << "the answer is saved at once";
+    EXPECT_TRUE(root->appIsUpgradable());
+    closeAssistant(journey);
+    EXPECT_NE(journey.item(QStringLiteral("upgradeButton")), nullptr);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    QDesktopServices::unsetUrlHandler("http");
+}
+
 TEST_F(CloudJourneys, FirmwareToolFromTheMainMenu)
 {
     Journey journey(cloudSite(), "fwtool");
