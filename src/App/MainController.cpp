@@ -150,9 +150,6 @@ void MainController::init()
 
 void MainController::scheduleUpdateCheck()
 {
-    // A check of an earlier cycle that is still out answers into this one: it is the same process.
-    if (m_updater.isChecking())
-        return;
     m_updater.setInfoUrl(QUrl(setting("ZENTRAVO_UPDATE_URL", defaultUpdateInfoUrl)));
     if (m_updater.scheduleCheck(QDate::currentDate()))
         updateCheckerHandle();
@@ -240,6 +237,8 @@ void MainController::shutdown()
         m_config.setLanguage(m_storedLanguage);
     m_deviceTreeManager.saveRoot();
     m_configSaver.saveNow();
+    // The network objects of a check go while the application object still exists.
+    m_updater.cancelCheck();
     if (m_firmwareTool.isWaiting()) {
         m_firmwareTool.abandonWait();
         waitCursor(false);

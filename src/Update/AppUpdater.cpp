@@ -10,6 +10,11 @@ AppUpdater::AppUpdater(Config* config, QString appVersion, QObject* parent)
 
 AppUpdater::~AppUpdater()
 {
+    cancelCheck();
+}
+
+void AppUpdater::cancelCheck()
+{
     delete m_checker.data();
 }
 

@@ -30,6 +30,8 @@ public:
     // once (every case but an unreachable network); `checkFinished` asks again after a check.
     bool scheduleCheck(const QDate& today);
     bool isChecking() const { return !m_checker.isNull(); }
+    // Drops a check still out (its answer is not waited for).
+    void cancelCheck();
     // A version different from this build's is published (an empty stored version means none was
     // ever read, not a newer one).
     bool newerVersionStored() const;

@@ -156,6 +156,26 @@ TEST(UpdateSchedule, AnUnreachableServerEndsTheCheckOnceAndStoresNothing)
     EXPECT_FALSE(config.nextUpdate().isValid());
 }
 
+TEST(UpdateSchedule, ACancelledCheckEndsWithoutAnAnswer)
+{
+    UpdateServer server;
+    Config config;
+    config.setServerVersion(appVersion());
+    AppUpdater updater(&config, appVersion());
+    updater.setInfoUrl(QUrl(server.infoUrl()));
+    updater.setNetworkAccessible([] { return true; });
+    QSignalSpy finished(&updater, &AppUpdater::checkFinished);
+    QSignalSpy offers(&updater, &AppUpdater::updateOffered);
+    ASSERT_TRUE(updater.scheduleCheck(kToday));
+    EXPECT_TRUE(updater.isChecking());
+    updater.cancelCheck();
+    EXPECT_FALSE(updater.isChecking());
+    QTest::qWait(300);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(offers.isEmpty());
+    EXPECT_EQ(config.serverVersion(), appVersion());
+}
+
 TEST(UpdateAddresses, EmptyStoredVersionIsNothingNewerAndOnlyTrustedAddressesOpen)
 {
     Config config;

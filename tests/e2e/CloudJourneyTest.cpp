@@ -85,6 +85,17 @@ QModelIndex rowNamed(QAbstractItemModel* model, const QString& name, const QMode
     return {};
 }
 
+// The journeys share one process, and a first start with a fresh data folder reads no file: what
+// an earlier journey's check stored would still count.
+void forgetEarlierUpdateChecks()
+{
+    Config* config = MainController::instance()->config();
+    config->setNextUpdate(QDate());
+    config->setServerVersion(QString());
+    config->setUrlUpdate(QString());
+    MainController::instance()->setAppIsUpgradable(false);
+}
+
 // Where the client hands web addresses to the system's browser.
 class BrowserRecorder : public QObject
 {
@@ -212,6 +223,7 @@ TEST_F(CloudJourneys, UpdateOfferOpensTheDownloadAndTheButtonFollowsTheStoredVer
     auto* server = dynamic_cast<zsim::services::UpdateService*>(journey.site().site().service("update"));
     ASSERT_NE(server, nullptr);
 
+    forgetEarlierUpdateChecks();
     ASSERT_TRUE(journey.start());
     // The offer replaces whatever popup was open; Yes opens the download address.
     ASSERT_TRUE(journey.click(QStringLiteral("choice_3")));
@@ -250,6 +262,7 @@ TEST_F(CloudJourneys, UpdateOfferAnsweredNoKeepsTheButtonAndWaitsAWeek)
     Journey journey(site, "update-no");
     BrowserRecorder browser;
     QDesktopServices::setUrlHandler("http", &browser, "open");
+    forgetEarlierUpdateChecks();
     ASSERT_TRUE(journey.start());
     MainController* root = MainController::instance();
     ConfigSaver* saver = root->configSaver();
