@@ -79,11 +79,30 @@ ListView {
         }
     }
 
+    // A narrow bar between two small arrows that step the list.
     ScrollBar.vertical: ScrollBar {
         id: scrollBar
         width: 6
+        topPadding: 8
+        bottomPadding: 8
+        stepSize: list.count > 0 ? 1 / list.count : 0.1
         policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-        contentItem: Rectangle { radius: 3; color: Style.scrollBarColor }
+        contentItem: Rectangle { implicitWidth: 6; radius: 3; color: Style.scrollBarColor }
         background: Rectangle { radius: 3; color: Style.scrollBarBackgroundColor }
+        Triangle {
+            objectName: "cloudAccountsUp"
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 6; height: 5
+            rotation: 180
+            MouseArea { anchors.fill: parent; anchors.margins: -3; onPressed: scrollBar.decrease() }
+        }
+        Triangle {
+            objectName: "cloudAccountsDown"
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 6; height: 5
+            MouseArea { anchors.fill: parent; anchors.margins: -3; onPressed: scrollBar.increase() }
+        }
     }
 }
