@@ -2,6 +2,9 @@
 
 #include "backend/BaseSdkInterface.h"
 
+#include <cstring>
+#include <ctime>
+
 namespace zsdk::backends::hssdk {
 
 void fillMediaPacket(const HssdkFrame& frame, const FamilyDescriptor& family, PacketClock& clock,
@@ -29,6 +32,72 @@ void fillMediaPacket(const HssdkFrame& frame, const FamilyDescriptor& family, Pa
         packet.audioParam2 = header.audioParam2;
         packet.audioParam3 = header.audioParam3;
     }
+}
+
+bool fillArchivePacket(const uint8_t* data, uint32_t size, const FamilyDescriptor& family,
+                       ZSDK_MediaPacket& packet)
+{
+    packet = ZSDK_MediaPacket{};
+    if (!data || size < sizeof(HssdkStreamHeader))
+        return false;
+    HssdkStreamHeader header;
+    std::memcpy(&header, data, sizeof header);
+    packet.data = data + sizeof header;
+    packet.size = size - static_cast<uint32_t>(sizeof header);
+    packet.vendorTime = header.timeStamp;
+    packet.dateTime = dateTimeOfSeconds(header.timeStamp);
+    if (header.frameClass == IPCNET_CLASS_VIDEO) {
+        packet.frameRate = header.frameRate;
+        packet.width = header.width;
+        packet.height = header.height;
+        packet.codec = family.codec(header.coding);
+        packet.frameKind = family.frameKind(header.frameKind);
+    } else if (header.frameClass == IPCNET_CLASS_AUDIO) {
+        packet.audio = 1;
+        packet.audioParam1 = header.audioParam1;
+        packet.audioParam2 = header.audioParam2;
+        packet.audioParam3 = header.audioParam3;
+    }
+    return true;
+}
+
+int32_t recordTypeOfFile(int32_t fileType)
+{
+    switch (fileType) {
+    case IPCNET_FILE_ALARM:
+        return 3;
+    case IPCNET_FILE_MOTION:
+        return 4;
+    case IPCNET_FILE_MANUAL:
+        return 0;
+    default:
+        return 2;
+    }
+}
+
+HssdkFindCondition findCondition(int64_t begin, int64_t end, uint32_t purpose)
+{
+    HssdkFindCondition condition{};
+    condition.begin = static_cast<uint32_t>(begin);
+    condition.end = static_cast<uint32_t>(end);
+    condition.limit = 3000;
+    condition.purpose = purpose;
+    return condition;
+}
+
+ZSDK_DateTime dateTimeOfSeconds(int64_t seconds)
+{
+    const std::time_t value = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&value, &parts);
+    ZSDK_DateTime dateTime;
+    dateTime.year = static_cast<uint16_t>(parts.tm_year + 1900);
+    dateTime.month = static_cast<uint8_t>(parts.tm_mon + 1);
+    dateTime.day = static_cast<uint8_t>(parts.tm_mday);
+    dateTime.hour = static_cast<uint8_t>(parts.tm_hour);
+    dateTime.minute = static_cast<uint8_t>(parts.tm_min);
+    dateTime.second = static_cast<uint8_t>(parts.tm_sec);
+    return dateTime;
 }
 
 ZSDK_DeviceInfo cameraDeviceInfo()
