@@ -1,16 +1,21 @@
 // The conformance suite of the vendor backends: every family's backend, driven through the exported
 // functions and its real stand-in against an in-process simulated site, answers the same contract
 // (login error table, live start/stop and a device going away, stop while a frame is delivered,
-// feature answers, logout frees everything). A new backend adds its row at the bottom.
+// feature answers, archive search, playback and export, logout frees everything). A new backend adds its row
+// at the bottom.
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "common/LiveStreams.h"
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -251,6 +256,66 @@ TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
     EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
 }
 
+// Reports of an export; the progress callback has no user value of its own.
+struct ExportReports
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> reports;
+    std::atomic<bool> finished{false};
+
+    static ExportReports*& current()
+    {
+        static ExportReports* log = nullptr;
+        return log;
+    }
+    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
+    {
+        ExportReports* log = current();
+        std::lock_guard lock(log->mutex);
+        log->reports.emplace_back(stage, progress);
+        log->finished = log->finished || stage == ZSDK_EXPORT_FINISHED;
+    }
+};
+
+TEST_P(Conformance, ExportWritesTheFileItReports)
+{
+    const FamilyCase& c = GetParam();
+    if (std::find(c.supported.begin(), c.supported.end(), 2) == c.supported.end())
+        GTEST_SKIP() << c.name << " serves no archive";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    const std::string folder =
+        ::testing::TempDir() + "conformance-export-" + c.name + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ExportReports log;
+    ExportReports::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.begin = yesterdayAt(device(), 3600);
+    request.end = yesterdayAt(device(), 3606);
+    request.result = &exportResult;
+    request.progressCallback = &ExportReports::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
+    {
+        std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
+    }
+    EXPECT_EQ(exportResult.code, ZSDK_OK) << exportResult.vendorCode;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << "the file the export reports is there";
+    EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
+    ExportReports::current() = nullptr;
+    std::filesystem::remove_all(folder);
+    ZSDK_logout(id, nullptr);
+}
+
 TEST_P(Conformance, LogoutFreesEverything)
 {
     const int sessionsBefore = device().stateJson()["sessions"].get<int>();
@@ -355,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, ZSDK_ERR_LOGIN_FAILED}},
                    5,
                    20,
-                   {ZSDK_FEATURE_LIVE_VIDEO}}),
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2}}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
