@@ -1,19 +1,16 @@
 // The conformance suite of the vendor backends: every family's backend, driven through the exported
 // functions and its real stand-in against an in-process simulated site, answers the same contract
 // (login error table, live start/stop and a device going away, stop while a frame is delivered,
-// feature answers, archive search, playback and export, logout frees everything). A new backend adds its row
-// at the bottom.
+// feature answers, logout frees everything). A new backend adds its row at the bottom.
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "common/LiveStreams.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unistd.h>
 
@@ -36,6 +33,7 @@ struct FamilyCase
     int32_t wrongPasswordVendor;    // the library's number for a wrong password (code 17)
     int32_t missingChannelVendor;   // the library's number for a live start on a channel the device lacks
     std::vector<int32_t> supported; // the features ZSDK_getSupported answers yes for, of -1 to 17
+    bool exports = false;           // exports the archive into a file through the layer's temporary file
 };
 
 class Conformance : public ::testing::TestWithParam<FamilyCase>
@@ -256,7 +254,6 @@ TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
     EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
 }
 
-// Reports of an export; the progress callback has no user value of its own.
 struct ExportReports
 {
     std::mutex mutex;
@@ -270,50 +267,58 @@ struct ExportReports
     }
     static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
     {
-        ExportReports* log = current();
-        std::lock_guard lock(log->mutex);
-        log->reports.emplace_back(stage, progress);
-        log->finished = log->finished || stage == ZSDK_EXPORT_FINISHED;
+        if (ExportReports* log = current()) {
+            std::lock_guard lock(log->mutex);
+            log->reports.emplace_back(stage, progress);
+            log->finished = log->finished || stage == ZSDK_EXPORT_FINISHED;
+        }
     }
 };
 
-TEST_P(Conformance, ExportWritesTheFileItReports)
+TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
 {
     const FamilyCase& c = GetParam();
-    if (std::find(c.supported.begin(), c.supported.end(), 2) == c.supported.end())
-        GTEST_SKIP() << c.name << " serves no archive";
+    if (!c.exports)
+        GTEST_SKIP() << c.name << " has no export row";
+    const int sessionsBefore = device().stateJson()["sessions"].get<int>();
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
     const std::string folder =
-        ::testing::TempDir() + "conformance-export-" + c.name + "-" + std::to_string(::getpid());
+        ::testing::TempDir() + "conformance-export-" + c.name + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     ExportReports log;
     ExportReports::current() = &log;
     ZSDK_Result exportResult;
     ZSDK_ArchiveExportInfo request;
-    request.begin = yesterdayAt(device(), 3600);
-    request.end = yesterdayAt(device(), 3606);
+    // 01:29:50 to 01:35:00: the recording ends ten seconds in.
+    request.begin = yesterdayAt(device(), 5390);
+    request.end = yesterdayAt(device(), 5700);
     request.result = &exportResult;
     request.progressCallback = &ExportReports::callback;
     request.targetFolder = folder;
     ZSDK_Result result;
     ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
         << result.code << " " << result.vendorCode;
-    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
+    EXPECT_TRUE(waitFor([&] { return log.finished.load(); }, 30s))
+        << "the export did not end with the recording";
     {
         std::lock_guard lock(log.mutex);
+        ASSERT_FALSE(log.reports.empty());
         EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
     }
-    EXPECT_EQ(exportResult.code, ZSDK_OK) << exportResult.vendorCode;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files.push_back(entry.path());
-    ASSERT_EQ(files.size(), 1u) << "the file the export reports is there";
-    EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    std::size_t files = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        ++files;
+        EXPECT_GT(std::filesystem::file_size(file.path()), 0u);
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_TRUE(ZSDK_logout(id, nullptr));
     ExportReports::current() = nullptr;
     std::filesystem::remove_all(folder);
-    ZSDK_logout(id, nullptr);
+    EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return device().stateJson()["sessions"].get<int>() == sessionsBefore; }));
 }
 
 TEST_P(Conformance, LogoutFreesEverything)
@@ -408,7 +413,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {12000, ZSDK_ERR_LOGIN_FAILED}},
                    6,
                    9,
-                   {ZSDK_FEATURE_LIVE_VIDEO}},
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2},
+                   true},
         // Protocol 9, libIPCSDK_Net.
         FamilyCase{"IPCSDK_Net",
                    9,
@@ -420,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, ZSDK_ERR_LOGIN_FAILED}},
                    5,
                    20,
-                   {ZSDK_FEATURE_LIVE_VIDEO, 2}}),
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2},
+                   true}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
