@@ -217,6 +217,38 @@ TEST_F(HssdkArchive, AStopEndsOnlyThePlayItNamesAndAnEmptySpanDoesNotStart)
     EXPECT_EQ(zsdk::archivePlays().size(), 0u);
 }
 
+TEST_F(HssdkArchive, PauseHoldsThePlayAndSpeedStepsRetimeIt)
+{
+    PacketLog log;
+    ZSDK_Result result;
+    const int32_t handle = startPlay(log, dayAt(1, 14, 0), dayAt(1, 14, 2), &result);
+    ASSERT_NE(handle, 0) << result.code;
+    ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= 10; }, 20s));
+    auto control = [&](int32_t command) {
+        ZSDK_ArchivePlayControl request;
+        request.command = command;
+        return ZSDK_archiveVideoPlayControl(login, handle, &request, &result);
+    };
+    // The library cannot pause: the layer holds the released pictures while the device sends on.
+    EXPECT_FALSE(control(ZSDK_PLAY_PAUSE));
+    EXPECT_EQ(result.code, ZSDK_ERR_NOT_SUPPORTED);
+    std::this_thread::sleep_for(100ms);
+    const int held = log.videoCount;
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(log.videoCount.load(), held) << "nothing is released while paused";
+    EXPECT_TRUE(control(ZSDK_PLAY_RESUME)) << result.code;
+    ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= held + 5; }, 10s)) << "released again";
+    EXPECT_TRUE(control(ZSDK_PLAY_FASTER));
+    const int before = log.count;
+    ASSERT_TRUE(waitFor([&] { return log.count.load() >= before + 20; }, 10s));
+    const auto packets = log.snapshot();
+    const auto last =
+        std::find_if(packets.rbegin(), packets.rend(), [](const auto& p) { return !p.fields.audio; });
+    ASSERT_NE(last, packets.rend());
+    EXPECT_GT(last->fields.frameRate, 25) << "one step faster";
+    EXPECT_TRUE(ZSDK_archiveVideoStop(login, handle, &result));
+}
+
 struct ExportLog
 {
     std::mutex mutex;
