@@ -3,6 +3,7 @@
 // descriptions, each play stopped by its own identifier), and export into the file it reports (read
 // back with libavformat), also when the device breaks the download off.
 #include "Decode.h"
+#include "ExportCheck.h"
 #include "IPCSDK_Net.h"
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
@@ -14,10 +15,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <tuple>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -247,51 +244,6 @@ TEST_F(HssdkArchive, PauseHoldsThePlayAndSpeedStepsRetimeIt)
     ASSERT_NE(last, packets.rend());
     EXPECT_GT(last->fields.frameRate, 25) << "one step faster";
     EXPECT_TRUE(ZSDK_archiveVideoStop(login, handle, &result));
-}
-
-struct ExportLog
-{
-    std::mutex mutex;
-    std::vector<std::pair<int, int>> reports;
-    std::atomic<bool> finished{false};
-
-    static ExportLog*& current()
-    {
-        static ExportLog* log = nullptr;
-        return log;
-    }
-    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
-    {
-        ExportLog* log = current();
-        std::lock_guard lock(log->mutex);
-        log->reports.emplace_back(stage, progress);
-        if (stage == ZSDK_EXPORT_FINISHED)
-            log->finished = true;
-    }
-};
-
-// Video frames of a file as libavformat reads it; -1 when it cannot be read.
-int videoFramesIn(const std::string& path, AVCodecID* codec)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    int frames = -1;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        const int stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream >= 0) {
-            *codec = context->streams[stream]->codecpar->codec_id;
-            frames = 0;
-            AVPacket* packet = av_packet_alloc();
-            while (av_read_frame(context, packet) >= 0) {
-                frames += packet->stream_index == stream ? 1 : 0;
-                av_packet_unref(packet);
-            }
-            av_packet_free(&packet);
-        }
-    }
-    avformat_close_input(&context);
-    return frames;
 }
 
 class HssdkExport : public HssdkArchive

@@ -1,6 +1,7 @@
 // RSNet backend against a simulated site with recordings: archive search and its merge table,
 // playback, export into a file the library writes (read back with libavformat), and firmware states.
 #include "Decode.h"
+#include "ExportCheck.h"
 #include "RSNet.h"
 #include "RssdkLayerFixture.h"
 #include "backend/BackendContext.h"
@@ -13,13 +14,11 @@
 #include <filesystem>
 #include <fstream>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 namespace {
 
 using namespace rssdktest;
+using backendtest::ExportLog;
+using backendtest::videoFramesIn;
 
 nlohmann::json archiveSite()
 {
@@ -151,52 +150,6 @@ TEST_F(RssdkArchive, PlaybackDeliversTheRecordingFromAKeyFrame)
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(log.count.load(), delivered) << "nothing after the stop";
     ZSDK_logout(login, nullptr);
-}
-
-struct ExportLog
-{
-    std::mutex mutex;
-    std::vector<std::pair<int, int>> reports;
-    std::atomic<bool> finished{false};
-
-    static ExportLog*& current()
-    {
-        static ExportLog* log = nullptr;
-        return log;
-    }
-    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
-    {
-        ExportLog* log = current();
-        std::lock_guard lock(log->mutex);
-        log->reports.emplace_back(stage, progress);
-        if (stage == ZSDK_EXPORT_FINISHED)
-            log->finished = true;
-    }
-};
-
-// Frames of the first video stream of a file, as libavformat reads it; -1 when it cannot be read.
-int videoFramesIn(const std::string& path, AVCodecID* codec)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    int frames = -1;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        const int stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream >= 0) {
-            *codec = context->streams[stream]->codecpar->codec_id;
-            frames = 0;
-            AVPacket* packet = av_packet_alloc();
-            while (av_read_frame(context, packet) >= 0) {
-                if (packet->stream_index == stream)
-                    ++frames;
-                av_packet_unref(packet);
-            }
-            av_packet_free(&packet);
-        }
-    }
-    avformat_close_input(&context);
-    return frames;
 }
 
 TEST_F(RssdkArchive, ExportWritesAFileThatLibavformatReads)

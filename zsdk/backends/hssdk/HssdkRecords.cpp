@@ -1,9 +1,9 @@
 #include "hssdk/HssdkRecords.h"
 
 #include "backend/BaseSdkInterface.h"
+#include "core/Utils.h"
 
 #include <cstring>
-#include <ctime>
 
 namespace zsdk::backends::hssdk {
 
@@ -45,7 +45,7 @@ bool fillArchivePacket(const uint8_t* data, uint32_t size, const FamilyDescripto
     packet.data = data + sizeof header;
     packet.size = size - static_cast<uint32_t>(sizeof header);
     packet.vendorTime = header.timeStamp;
-    packet.dateTime = dateTimeOfSeconds(header.timeStamp);
+    packet.dateTime = zsdk::timeToNetTime(header.timeStamp);
     if (header.frameClass == IPCNET_CLASS_VIDEO) {
         packet.frameRate = header.frameRate;
         packet.width = header.width;
@@ -83,21 +83,6 @@ HssdkFindCondition findCondition(int64_t begin, int64_t end, uint32_t purpose)
     condition.limit = 3000;
     condition.purpose = purpose;
     return condition;
-}
-
-ZSDK_DateTime dateTimeOfSeconds(int64_t seconds)
-{
-    const std::time_t value = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&value, &parts);
-    ZSDK_DateTime dateTime;
-    dateTime.year = static_cast<uint16_t>(parts.tm_year + 1900);
-    dateTime.month = static_cast<uint8_t>(parts.tm_mon + 1);
-    dateTime.day = static_cast<uint8_t>(parts.tm_mday);
-    dateTime.hour = static_cast<uint8_t>(parts.tm_hour);
-    dateTime.minute = static_cast<uint8_t>(parts.tm_min);
-    dateTime.second = static_cast<uint8_t>(parts.tm_sec);
-    return dateTime;
 }
 
 ZSDK_DeviceInfo cameraDeviceInfo()

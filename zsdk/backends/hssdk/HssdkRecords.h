@@ -40,9 +40,6 @@ ZSDK_INTERNAL int32_t recordTypeOfFile(int32_t fileType);
 // The search condition of a span (seconds taken as UTC, low 32 bits) for a purpose.
 ZSDK_INTERNAL HssdkFindCondition findCondition(int64_t begin, int64_t end, uint32_t purpose);
 
-// The date-time of a wall-clock second (taken as UTC).
-ZSDK_INTERNAL ZSDK_DateTime dateTimeOfSeconds(int64_t seconds);
-
 // The layer's device information of every protocol-9 login: one analog channel of an IP camera.
 ZSDK_INTERNAL ZSDK_DeviceInfo cameraDeviceInfo();
 
