@@ -5,12 +5,15 @@
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "common/LiveStreams.h"
+#include "playback/PlayRegistries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 
@@ -254,6 +257,7 @@ TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
     EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
 }
 
+// The export's reports, kept by the one export a test runs at a time.
 struct ExportReports
 {
     std::mutex mutex;
@@ -321,6 +325,50 @@ TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
     EXPECT_TRUE(waitFor([&] { return device().stateJson()["sessions"].get<int>() == sessionsBefore; }));
 }
 
+TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
+{
+    const FamilyCase& c = GetParam();
+    if (std::find(c.supported.begin(), c.supported.end(), 2) == c.supported.end())
+        GTEST_SKIP() << c.name << " serves no archive";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    const std::string folder =
+        ::testing::TempDir() + "conformance-export-" + c.name + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ExportReports log;
+    ExportReports::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.begin = yesterdayAt(device(), 3600);
+    request.end = yesterdayAt(device(), 3606);
+    request.result = &exportResult;
+    request.progressCallback = &ExportReports::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
+    {
+        std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
+        EXPECT_EQ(std::count_if(log.reports.begin(), log.reports.end(),
+                                [](const auto& r) { return r.first == ZSDK_EXPORT_FINISHED; }),
+                  1);
+    }
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".avi");
+    EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
+    EXPECT_TRUE(waitFor([] { return zsdk::exports().size() == 0; })) << "the export ended itself";
+    ExportReports::current() = nullptr;
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+}
+
 TEST_P(Conformance, LogoutFreesEverything)
 {
     const int sessionsBefore = device().stateJson()["sessions"].get<int>();
@@ -358,7 +406,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {-12000, ZSDK_ERR_LOGIN_FAILED}},
                    -11301,
                    -11500,
-                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_FIRMWARE_UPGRADE, ZSDK_FEATURE_RESTART}},
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
+                    ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
+                    ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_OPERATING_MODE,
+                    ZSDK_FEATURE_MOTION_ALARMS}},
         // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
         FamilyCase{"VideoNetAPI",
                    4,
@@ -397,9 +448,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {103, ZSDK_ERR_LOGIN_FAILED}},
                    100,
                    static_cast<int32_t>(0x80000009u),
-                   {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_CHANGE_PASSWORD,
-                    ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_RECORD_SETTINGS,
-                    ZSDK_FEATURE_MOTION_ALARMS}},
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
+                    ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
+                    ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}},
         // Protocol 3, libP2PSDKClient: each call answers its own error value;
         // only wrong credentials end detection.
         FamilyCase{"P2P",

@@ -242,14 +242,6 @@ bool NetsdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
     return liveFlow().stop(sessionKey(), *play, result);
 }
 
-bool NetsdkInterface::rebootDevice(ZSDK_Result* result)
-{
-    if (!NetSdk_ControlDevice(session_.login(), 0, waitMs("reboot")))
-        return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    copyOut(ZSDK_Result{}, result);
-    return true;
-}
-
 // Archive.
 
 bool NetsdkInterface::archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result)
@@ -494,7 +486,7 @@ void NetsdkInterface::firmwareUpgradeCallback(int32_t, int32_t vendorUpgrade, in
                                               uintptr_t user)
 {
     const auto handle = static_cast<int32_t>(user);
-    const auto state = tables::upgradeStatesOf(total, sent);
+    const auto state = zsdk::backends::upgradeStatesOfPair(total, sent, 0);
     for (const auto& [firmwareState, progress] : state) {
         if (!zsdk::backends::reportUpgradeState(handle, vendorUpgrade, firmwareState, progress)) {
             zsdk::logLine("NetsdkInterface::firmwareUpgradeCallback() invalid lUpgradechannel: " +
