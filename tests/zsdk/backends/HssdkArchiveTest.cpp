@@ -229,7 +229,7 @@ TEST_F(HssdkArchive, PauseHoldsThePlayAndSpeedStepsRetimeIt)
     // The library cannot pause: the layer holds the released pictures while the device sends on.
     EXPECT_FALSE(control(ZSDK_PLAY_PAUSE));
     EXPECT_EQ(result.code, ZSDK_ERR_NOT_SUPPORTED);
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(300ms); // a release that was running when the pause came
     const int held = log.videoCount;
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(log.videoCount.load(), held) << "nothing is released while paused";
