@@ -477,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, ZSDK_ERR_LOGIN_FAILED}},
                    5,
                    20,
-                   {ZSDK_FEATURE_LIVE_VIDEO}}),
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2},
+                   true}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
