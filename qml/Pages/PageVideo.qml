@@ -24,7 +24,8 @@ Item {
     property int currentPage: 0
     property bool liveMode: true
     property bool snapshotMode: false
-    property bool archiveAvailable: false
+    // Answered off the GUI thread after each device connection.
+    readonly property bool archiveAvailable: typeof deviceController !== "undefined" && deviceController.archiveAvailable
     readonly property var splitter: splitterLoader.item
     property int cameraCount: 0 // read from the manager at every refresh
     readonly property var allLimits: typeof approot !== "undefined" && approot.videoPageChannelLimits
@@ -42,7 +43,6 @@ Item {
         cameraCount = manager ? manager.getChannelsCount() : 0
         liveMode = true
         snapshotMode = false
-        archiveAvailable = typeof deviceController !== "undefined" && deviceController.isArchiveAvailable()
         showPTZ = false
         showBrightContrast = false
         soundOn = false
