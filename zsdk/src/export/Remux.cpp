@@ -78,7 +78,9 @@ bool ensureParentFolder(const std::string& output)
         return true;
     if (ec && ec != std::errc::no_such_file_or_directory)
         return false;
-    return std::filesystem::create_directory(parent, ec) && !ec;
+    // Another export into the same new folder may create it first: that is success too.
+    std::filesystem::create_directory(parent, ec);
+    return std::filesystem::is_directory(parent, ec);
 }
 
 // The AVI muxer has no default tag for HEVC and would write an unreadable stream; every other pairing
