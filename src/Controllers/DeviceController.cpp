@@ -165,6 +165,7 @@ void DeviceController::connectView(const DeviceTree::View& view, int windowID)
         }
         ConnectionInfo source;
         source.address = device.address;
+        source.mediaPort = device.mediaPort; // as for the device itself
         source.login = device.login;
         source.password = device.password;
         source.channel = channel->channelID;

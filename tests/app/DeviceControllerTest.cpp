@@ -59,15 +59,13 @@ protected:
         return d;
     }
 
-    // A view channel of a device; the sources of views carry no port, so the device's port is put
-    // into the address text.
+    // A view channel of a device as the tree keeps it: address and media port apart.
     std::unique_ptr<DeviceTree::ViewChannel> viewChannel(const std::string& id, int channelID,
                                                          DeviceTree::ConnectionType::Enum type)
     {
         auto channel = std::make_unique<DeviceTree::ViewChannel>();
         channel->channelID = channelID;
         channel->device = device(id);
-        channel->device.address = QString::fromStdString(sim.host(id) + ":" + std::to_string(sim.port(id)));
         channel->device.connectionType = type;
         return channel;
     }
@@ -155,6 +153,9 @@ TEST_F(DeviceControllerTest, AViewConnectsItsUsableChannelsAndAnswersOnce)
     EXPECT_EQ(manager(1)->getChannelsCount(), 2);
     EXPECT_EQ(manager(1)->getChannel(0), 3);
     EXPECT_EQ(manager(1)->getChannel(1), 0);
+    // Each device is reached at its own media port, as for a device connection.
+    EXPECT_NE(manager(1)->getLoginID(0), nullptr);
+    EXPECT_NE(manager(1)->getLoginID(1), nullptr);
     QTest::qWait(300);
     EXPECT_EQ(connected.count(), 2);
     // Window 1 never became the settings device, and disconnecting it leaves window 0's alone.

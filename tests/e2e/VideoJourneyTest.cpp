@@ -211,8 +211,7 @@ protected:
     FFmpegCameraManager* manager() { return FFmpegCameraManagerWindowsList::instance().getMainManager(); }
     Journey& journey() { return *m_journey; }
 
-    // The recorder in the tree, then a click on it: the video page plays its four channels.
-    void connectRecorder()
+    void addRecorderToTree()
     {
         DeviceTree::Device device;
         device.setName(kDevice);
@@ -224,6 +223,11 @@ protected:
         device.login = "admin";
         device.password = "demo1234";
         ASSERT_TRUE(MainController::instance()->deviceTreeManager()->model()->appendDevice(device).isValid());
+    }
+    // The recorder in the tree, then a click on it: the video page plays its four channels.
+    void connectRecorder()
+    {
+        addRecorderToTree();
         ASSERT_TRUE(journey().click(QStringLiteral("treeRow_") + kDevice));
         QQuickItem* pages = journey().item(QStringLiteral("pages"));
         ASSERT_NE(pages, nullptr);
@@ -422,6 +426,79 @@ TEST_F(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
     EXPECT_EQ(recorder().ptzLog()[0].channel, 0);
     EXPECT_FALSE(recorder().ptzLog()[0].stop);
     EXPECT_TRUE(recorder().ptzLog()[1].stop);
+}
+
+// The view builder of the add assistant shows the channels chosen so far live, each in its place,
+// and lets them go when it closes.
+TEST_F(VideoJourney, TheViewBuilderPreviewPlaysTheChosenChannels)
+{
+    addRecorderToTree();
+    ASSERT_TRUE(journey().click(QStringLiteral("addButton")));
+    ASSERT_TRUE(journey().click(QStringLiteral("createViewChoice")));
+    QQuickItem* builderTree = journey().item(QStringLiteral("viewBuilderTree"));
+    ASSERT_NE(builderTree, nullptr);
+    QQuickItem* recorderRow = nullptr;
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            return (recorderRow = Journey::findIn(builderTree, QStringLiteral("treeRow_") + kDevice)) !=
+                   nullptr;
+        },
+        "the recorder in the builder"));
+    journey().click(recorderRow); // reads its channels
+    // The channel rows: every row of the builder's tree but the recorder's.
+    std::vector<QQuickItem*> channelRows;
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            channelRows.clear();
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                for (QQuickItem* child : item->childItems()) {
+                    if (child->objectName().startsWith("treeRow_") && child != recorderRow &&
+                        child->objectName() != "treeRow_" && Journey::findIn(child, child->objectName()))
+                        channelRows.push_back(child);
+                    walk(child);
+                }
+            };
+            walk(builderTree);
+            std::sort(channelRows.begin(), channelRows.end(), [](QQuickItem* a, QQuickItem* b) {
+                return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+            });
+            return channelRows.size() == 4;
+        },
+        "the recorder's four channels"));
+    // The third and the second channel, in that order: the preview's places follow the choice.
+    journey().click(channelRows[2]);
+    journey().click(channelRows[1]);
+    QQuickItem* preview = journey().item(QStringLiteral("viewPreview"));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            if (manager()->getChannelsCount() != 2)
+                return false;
+            for (int i = 0; i < 2; ++i)
+                if (!manager()->camera(i) || manager()->camera(i)->decoder().video().decodedPictures() < 5)
+                    return false;
+            return Journey::findIn(preview, QStringLiteral("splitterCell1")) != nullptr;
+        },
+        "two previews play", 20000));
+    QTest::qWait(400);
+    const QImage screen = journey().window()->grabWindow();
+    screen.save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/view_builder_preview.png"));
+    // (The places are too small to read the pictures' labels back: the cameras tell their channels.)
+    EXPECT_EQ(manager()->getChannel(0), 2);
+    EXPECT_EQ(manager()->getChannel(1), 1);
+    EXPECT_EQ(recorder().activeStreams(), 2);
+
+    // Unchosen again: its preview goes, the other keeps its picture.
+    journey().click(channelRows[2]);
+    ASSERT_TRUE(journey().waitFor(
+        [&] { return manager()->getChannelsCount() == 1 && recorder().activeStreams() == 1; },
+        "one preview left"));
+
+    // The assistant closes: the player lets its cameras and their logins go.
+    ASSERT_TRUE(clickAway(QStringLiteral("popupCloseButton"), "the add assistant closes"));
+    ASSERT_TRUE(journey().waitFor(
+        [&] { return manager()->getChannelsCount() == 0 && recorder().stateJson()["sessions"] == 0; },
+        "the previews end"));
 }
 
 TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
