@@ -252,9 +252,11 @@ void DeviceController::findFreeIp(const QString& hostName, bool isWiFi)
             auto* worker = new FindFreeIpWorker(prefix, entry, gateway, hostName, isWiFi);
             connect(worker, &FindFreeIpWorker::foundFreeIp, this, &DeviceController::onFoundFreeIp);
             worker->start(QThread::InheritPriority);
-            break;
+            return;
         }
     }
+    // No network of this PC to look in: the asker hears "none found" instead of waiting for ever.
+    emit foundFreeIp({}, {}, {}, {}, {}, hostName, isWiFi);
 }
 
 void DeviceController::onFoundFreeIp(QString ip, QString netmask, QString gateway, QString hostName,
