@@ -37,7 +37,7 @@ DialogBase {
         manager.exportArchive(begin, end)
     }
 
-    Grid {
+    content: Grid {
         columns: 2
         spacing: Style.smallMargins
         ZentravoText { text: qsTrId("gui.elements.playback.timeline.titles.from_w_colon"); height: from.height; verticalAlignment: Text.AlignVCenter }

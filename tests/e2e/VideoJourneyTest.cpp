@@ -366,6 +366,8 @@ protected:
             return {};
         journey().typeInto(QStringLiteral("timeFrom"), from);
         journey().typeInto(QStringLiteral("timeTo"), to);
+        journey().window()->grabWindow().save(
+            QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_export_dialog.png"));
         if (!journey().click(QStringLiteral("saveButton")))
             return {};
         // The wait layer shows the stage and its percentage while the export runs.
