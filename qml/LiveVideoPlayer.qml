@@ -13,6 +13,7 @@ Item {
     property bool started: false
     property bool waitingForInit: false
     property int appending: 0 // cameras asked for and not made yet
+    property var pending: [] // channels given while the grid is still being made
     readonly property var splitter: loader.item
 
     function loadSplitter() {
@@ -49,6 +50,7 @@ Item {
         withChannels = viewChannels !== undefined && viewChannels !== null
         started = true
         appending = 0
+        pending = []
         waitingForInit = true
         if (splitter)
             splitter.clearAllVideoOutputs()
@@ -59,6 +61,11 @@ Item {
     function appendChannel(channel) {
         if (!manager)
             return
+        // The cameras of init_view come first: a channel given meanwhile waits for them.
+        if (waitingForInit) {
+            pending = pending.concat([channel])
+            return
+        }
         if (splitter)
             splitter.clearAllVideoOutputs()
         appending = appending + 1
@@ -76,6 +83,9 @@ Item {
         if (!started || !manager)
             return
         started = false
+        waitingForInit = false
+        pending = []
+        appending = 0
         if (splitter)
             splitter.clearAllVideoOutputs()
         loader.active = false
@@ -95,7 +105,12 @@ Item {
             if (!player.waitingForInit)
                 return
             player.waitingForInit = false
-            player.loadSplitter()
+            var waiting = player.pending
+            player.pending = []
+            if (waiting.length === 0)
+                player.loadSplitter()
+            for (var i = 0; i < waiting.length; ++i)
+                player.appendChannel(waiting[i])
         }
         function onCameraAppended(position) {
             if (player.appending <= 0)

@@ -20,8 +20,11 @@ WizardPage {
     readonly property var model: typeof deviceTreeViewModel !== "undefined" ? deviceTreeViewModel : null
 
     function show(args) {
-        if (args && args.restore)
+        if (args && args.restore) {
+            // Back from the name page: the preview shows the choice again.
+            showChosen()
             return
+        }
         init()
     }
     function init() {
@@ -129,9 +132,16 @@ WizardPage {
         }
         // The preview grows to the next layout with every channel so far, or takes the new one.
         if (widened)
-            preview.init_view(currentMax, chosen)
+            showChosen()
         else
             preview.appendChannel(channel)
+    }
+    // The preview laid out for the present maximum with the chosen channels, each started in its
+    // place; the player lets them go when the page does.
+    function showChosen() {
+        preview.init_view(currentMax)
+        for (var i = 0; i < chosen.length; ++i)
+            preview.appendChannel(chosen[i])
     }
     function remove(index) {
         var at = positionOf(index)

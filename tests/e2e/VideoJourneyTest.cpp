@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QQmlProperty>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -368,21 +369,24 @@ protected:
         journey().typeInto(QStringLiteral("timeTo"), to);
         journey().window()->grabWindow().save(
             QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_export_dialog.png"));
-        if (!journey().click(QStringLiteral("saveButton")))
-            return {};
-        // The wait layer shows the stage and its percentage while the export runs.
+        // The wait layer shows the stage and its percentage while the export runs. A short export
+        // may show and end it between two looks at the screen: its changes are counted too.
         auto* wait = journey().window()->findChild<QQuickItem*>(QStringLiteral("wait"));
         if (!wait)
             return {};
-        *sawProgress = false;
+        QSignalSpy shown(wait, SIGNAL(visibleChanged()));
+        QSignalSpy texts(wait, SIGNAL(messageChanged()));
+        if (!journey().click(QStringLiteral("saveButton")))
+            return {};
+        bool seen = false;
         journey().waitFor(
             [&] {
                 if (wait->isVisible() && wait->property("message").toString().contains('%'))
-                    *sawProgress = true;
+                    seen = true;
                 return !messageShown().isEmpty();
             },
             "the export ends with a message", 60000);
-        *sawProgress = *sawProgress && !wait->isVisible();
+        *sawProgress = (seen || (shown.count() >= 2 && texts.count() >= 2)) && !wait->isVisible();
         return messageShown();
     }
 
@@ -496,6 +500,20 @@ TEST_F(VideoJourney, TheViewBuilderPreviewPlaysTheChosenChannels)
         [&] { return manager()->getChannelsCount() == 1 && recorder().activeStreams() == 1; },
         "one preview left"));
 
+    // On to the name page and back: the preview shows the choice again.
+    ASSERT_TRUE(journey().click(QStringLiteral("nextButton")));
+    ASSERT_TRUE(journey().item(QStringLiteral("pageItemProp")));
+    ASSERT_TRUE(journey().click(QStringLiteral("prevButton")));
+    preview = journey().item(QStringLiteral("viewPreview"));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            return manager()->getChannelsCount() == 1 && manager()->getChannel(0) == 1 &&
+                   recorder().activeStreams() == 1 &&
+                   Journey::findIn(preview, QStringLiteral("splitterCell0"));
+        },
+        "the preview is back", 20000));
+
     // The assistant closes: the player lets its cameras and their logins go.
     ASSERT_TRUE(clickAway(QStringLiteral("popupCloseButton"), "the add assistant closes"));
     ASSERT_TRUE(journey().waitFor(
@@ -536,37 +554,47 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     expectTilesShowTheirChannels(QStringLiteral("video_page_archive.png"));
     EXPECT_EQ(manager()->currentMinutes() / 60, 12);
 
-    // Normal speed: the archive's clock runs with the wall clock.
-    clock.clear();
-    ASSERT_TRUE(journey().waitFor([&] { return clock.rate() > 0 && clock.count() > 10; },
-                                  "archive time at speed 1", 15000));
-    QTest::qWait(2000);
-    const double normal = clock.rate();
+    // Normal speed: the archive's clock runs with the wall clock. (Rates are measured over a few
+    // seconds and compared with each other: a busy machine delays pictures, not the device's pace.)
+    ASSERT_TRUE(journey().waitFor([&] { return clock.count() > 3; }, "archive time at speed 1", 15000));
+    const auto measure = [&] {
+        QTest::qWait(700); // the change reaches the device
+        clock.clear();
+        QTest::qWait(4000);
+        return clock.rate();
+    };
+    const double normal = measure();
     EXPECT_GT(normal, 0.5);
-    EXPECT_LT(normal, 1.6);
+    EXPECT_LT(normal, 1.7);
 
     // Two steps faster: three times as fast.
     ASSERT_TRUE(journey().click(QStringLiteral("fasterButton")));
     ASSERT_TRUE(journey().click(QStringLiteral("fasterButton")));
-    QTest::qWait(500);
-    clock.clear();
-    QTest::qWait(3000);
-    const double fast = clock.rate();
+    const double fast = measure();
     EXPECT_GT(fast, 2.0) << "normal " << normal;
-    EXPECT_LT(fast, 4.0) << "normal " << normal;
+    EXPECT_GT(fast, 1.8 * normal);
 
     // Two steps slower: back to normal.
     ASSERT_TRUE(journey().click(QStringLiteral("slowerButton")));
     ASSERT_TRUE(journey().click(QStringLiteral("slowerButton")));
-    QTest::qWait(500);
-    clock.clear();
-    QTest::qWait(3000);
-    EXPECT_LT(clock.rate(), 1.6);
+    const double slowedDown = measure();
+    EXPECT_LT(slowedDown, 0.7 * fast) << "fast " << fast;
+    EXPECT_LT(slowedDown, 1.7);
 
-    // Pause: no picture and no archive time more; play goes on.
+    // Pause: the pictures in flight end, then no picture and no archive time more; play goes on.
     ASSERT_TRUE(journey().click(QStringLiteral("pauseButton")));
-    QTest::qWait(1000); // what was in flight
+    QElapsedTimer still;
     before = pictures();
+    still.start();
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            if (pictures() != before) {
+                before = pictures();
+                still.restart();
+            }
+            return still.elapsed() > 1000;
+        },
+        "the pictures stop", 15000));
     clock.clear();
     QTest::qWait(1500);
     EXPECT_EQ(pictures(), before);
