@@ -7,6 +7,7 @@
 #include "QrCodeMatrix.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
+#include "VideoWindowsController.h"
 #include "backend/TimeZoneIndex.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -70,6 +72,10 @@ MainController::MainController()
     m_config.setTreeStore(&m_deviceTreeManager);
     connect(&m_deviceTreeManager, &DeviceTree::Manager::saveRequested, &m_configSaver,
             &ConfigSaver::requestSave);
+    // The extra video windows keep their layout in the configuration.
+    m_config.setVideoWindows(&VideoWindowsController::instance());
+    connect(&VideoWindowsController::instance(), &VideoWindowsController::saveRequested, &m_configSaver,
+            &ConfigSaver::requestSave);
 }
 
 MainController::~MainController() = default;
@@ -84,6 +90,7 @@ void MainController::startDeviceController()
             [this](const QUrl& source) { emit showDialog(source, Dialog::Context()); });
     // The tree's connections go to the video windows; the updated device goes back to the tree.
     m_deviceTreeManager.setItemConnector(m_deviceController.get());
+    VideoWindowsController::instance().setConnector(m_deviceController.get());
     connect(m_deviceController.get(), &DeviceController::connectedDeviceUpdated, &m_deviceTreeManager,
             &DeviceTree::Manager::updateConnectedDevice);
     m_deviceController->startWorker();
@@ -121,6 +128,8 @@ void MainController::init()
     ZSDK_InitCloud(cloudAccessText().constData());
 
     createApplicationDataDir();
+    // Each cycle's video windows come from the file alone (a file may be missing or unreadable).
+    VideoWindowsController::instance().load(QJsonArray());
     m_config.loadFromFile(configPath());
     m_storedLanguage = m_config.language();
     // The command line chooses the language of the first cycle only, and is not stored: a
@@ -139,14 +148,17 @@ void MainController::shutdown()
         m_config.setLanguage(m_storedLanguage);
     m_deviceTreeManager.saveRoot();
     m_configSaver.saveNow();
+    VideoWindowsController::instance().previews().stopAll();
     if (m_deviceController) {
         m_deviceTreeManager.setItemConnector(nullptr);
+        VideoWindowsController::instance().setConnector(nullptr);
         m_deviceController->stopAll();
         m_deviceController.reset();
     }
     FFmpegCameraManagerWindowsList::instance().cleanAll();
     // Device calls of the trees still running end before the layer goes.
     m_deviceTreeManager.waitForWork(10000);
+    VideoWindowsController::instance().previews().waitForDeviceWork(10000);
     ZSDK_cleanup(nullptr);
 }
 
@@ -275,6 +287,9 @@ void MainController::registerQmlTypes()
     // The subsystems' own types: the device tree, then the video pipeline.
     m_deviceTreeManager.registerQml(m_engine);
     registerVideoQmlTypes(m_engine);
+    VideoWindowsController::registerWindowItemQmlType();
+    VideoWindowsController::instance().setEngine(m_engine);
+    qmlRegisterType<WindowPopupChannel>("WindowPopupChannel", 1, 0, "WindowPopupChannel");
     qRegisterMetaType<QVector<ZSDK_STD_Person>>("QVector<ZSDK_STD_Person>");
     qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
@@ -290,6 +305,7 @@ void MainController::registerQmlTypes()
         {"deviceTreeManager", &m_deviceTreeManager},
         {"ffmpegCameraManagerWindowsList", &FFmpegCameraManagerWindowsList::instance()},
         {"appLanguageModel", &m_appLanguageModel},
+        {"videoWindowsController", &VideoWindowsController::instance()},
     };
     QQmlContext* context = m_engine->rootContext();
     for (const auto& [name, object] : contextObjects)
@@ -298,6 +314,11 @@ void MainController::registerQmlTypes()
         context->setContextProperty(QStringLiteral("deviceController"), m_deviceController.get());
         context->setContextProperty(QStringLiteral("ptzController"), m_deviceController->ptzController());
     }
+}
+
+void MainController::setWindowPopupChannel(int windowId, QObject* channel)
+{
+    m_videoPopups.setWindowChannel(windowId, qobject_cast<WindowPopupChannel*>(channel));
 }
 
 void MainController::armTestExit(QObject* rootWindow)

@@ -85,6 +85,8 @@ public:
     Q_INVOKABLE void waitCursor(bool show);
     Q_INVOKABLE void openSnapshotsDir();
     Q_INVOKABLE QString chooseDir(const QString& startDir);
+    // An extra video window's own popups (null: none any more).
+    Q_INVOKABLE void setWindowPopupChannel(int windowId, QObject* channel);
 
 signals:
     void showMessage(const QString& message, const Dialog::Context& context = Dialog::Context());
