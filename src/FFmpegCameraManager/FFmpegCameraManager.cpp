@@ -38,8 +38,15 @@ void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const 
                                     bool flag)
 {
     clean();
-    m_worker.start([this, sources, knownLogins, flag] {
-        createCameras(sources, knownLogins, flag);
+    // The cameras belong to the window as it is after this clean: a camera appended meanwhile
+    // (queued behind this job) is kept, a later clean drops them.
+    int generation;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        generation = m_generation;
+    }
+    m_worker.start([this, sources, knownLogins, generation] {
+        makeCameras(sources, knownLogins, generation);
         // Queued: delivered on the manager's thread, and dropped if the manager is gone by then.
         QMetaObject::invokeMethod(
             this, [this] { emit initFinished(); }, Qt::QueuedConnection);
@@ -106,6 +113,17 @@ void FFmpegCameraManager::createCameras(const QList<ConnectionInfo>& sources, co
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         generation = m_generation;
+    }
+    makeCameras(sources, knownLogins, generation);
+}
+
+void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
+                                      int generation)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (generation != m_generation)
+            return; // cleaned before its turn came: nobody waits for these cameras
     }
     LoginMap logins;
     for (const ConnectionInfo& source : sources)

@@ -118,6 +118,8 @@ public slots:
     void getMutex(int) {}
 
 private:
+    // Logs in and installs the cameras unless the window was cleaned since `generation`.
+    void makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, int generation);
     std::unique_ptr<FFmpegCamera> makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index);
     void retire(std::unique_ptr<FFmpegCamera> camera);
     void logoutAll(const LoginMap& logins);
