@@ -14,8 +14,6 @@ FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
                                          ZentravoH264Decoder::AudioOutput audio, QObject* parent)
     : QObject(parent), m_port(std::move(port)), m_audio(std::move(audio))
 {
-    m_worker.setMaxThreadCount(1);
-    m_worker.setExpiryTimeout(-1);
     qDebug() << "FFmpegCameraManager::FFmpegCameraManager(QObject *parent)";
     connect(this, &FFmpegCameraManager::currentChannelChanged, this,
             &FFmpegCameraManager::onCurrentChannelChanged);
@@ -45,7 +43,7 @@ void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const 
         std::lock_guard<std::mutex> lock(m_mutex);
         generation = m_generation;
     }
-    m_worker.start([this, sources, knownLogins, generation] {
+    m_worker.post([this, sources, knownLogins, generation] {
         makeCameras(sources, knownLogins, generation);
         // Queued: delivered on the manager's thread, and dropped if the manager is gone by then.
         QMetaObject::invokeMethod(
@@ -55,7 +53,7 @@ void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const 
 
 void FFmpegCameraManager::waitForWorker()
 {
-    m_worker.waitForDone();
+    m_worker.waitForIdle();
 }
 
 ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source)
@@ -219,7 +217,7 @@ void FFmpegCameraManager::appendCamera(const QVariant& camera)
         std::lock_guard<std::mutex> lock(m_mutex);
         generation = m_generation;
     }
-    m_worker.start([this, source, generation] { appendOnWorker(source, generation); });
+    m_worker.post([this, source, generation] { appendOnWorker(source, generation); });
 }
 
 void FFmpegCameraManager::appendOnWorker(const ConnectionInfo& source, int generation)
