@@ -113,9 +113,10 @@ ApplicationWindow {
             }
             showNormal()
         }
-        // The assistant opens once the window has its size, so the popup centres on it.
+        // The assistant opens once the window has its size, so the popup centres on it; an offer
+        // shown already at start stays.
         if (mainConfig.showWizard)
-            Qt.callLater(openWizardAdd)
+            Qt.callLater(function() { if (!popup.visible) openWizardAdd() })
         console.log("color " + color)
         color = "transparent"
         setDevicePickker()
@@ -475,15 +476,12 @@ ApplicationWindow {
             secondaryColumn.state = "Opened"
         }
     }
-    // The cloud account picker is not shown; its logic lives with the cloud accounts.
+    // The cloud account picker of the tree column.
     function setCloudAccountDeviceTree(model, index) {
-        if (typeof cirrodesk !== "undefined" && cirrodesk.initCloudDeviceTree(index.row))
-            model.setHighlighted(index)
+        mainColumn.cloudPicker.selectAccount(index.row)
     }
     function setDevicePickker() {
-        console.log("mainConfig.devicePicker " + mainConfig.devicePicker)
-        if (mainConfig.devicePicker >= 0 && typeof cirrodesk !== "undefined" && typeof cloudAccountsModel !== "undefined")
-            setCloudAccountDeviceTree(cloudAccountsModel, cloudAccountsModel.index(mainConfig.devicePicker, 0))
+        mainColumn.cloudPicker.restore()
     }
     function loadWindows() {
         videoWindowManager.loadWindows()

@@ -652,6 +652,8 @@ int main(int argc, char** argv)
 {
     // The client as the program starts it, in a real X display with Mesa's software OpenGL.
     testing::InitGoogleTest(&argc, argv);
+    // The update check asks nothing that answers (each journey's harness points it at its site).
+    qputenv("ZENTRAVO_UPDATE_URL", "http://127.0.0.1:9/Zentravo/Win/Zentravo.info");
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     char program[] = "zentravo";
