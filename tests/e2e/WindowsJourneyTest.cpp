@@ -91,13 +91,14 @@ void save(QQuickWindow* window, const QString& name)
     window->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/") + name);
 }
 
-// The window's cameras all decode pictures.
-bool playing(int windowID, int count)
+// The window has `count` cameras and the first `shown` of them (those on the grid's first page;
+// all by default) decode pictures.
+bool playing(int windowID, int count, int shown = -1)
 {
     FFmpegCameraManager* manager = FFmpegCameraManagerWindowsList::instance().getManager(windowID);
     if (manager->getChannelsCount() != count)
         return false;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < (shown < 0 ? count : shown); ++i)
         if (!manager->camera(i) || manager->camera(i)->decoder().video().decodedPictures() < 3)
             return false;
     return true;
@@ -120,6 +121,21 @@ QQuickItem* withText(QQuickItem* root, const QString& text)
         if (QQuickItem* found = withText(child, text))
             return found;
     return nullptr;
+}
+
+// A drag entering the window, moving and dropping at its centre with this payload: the system drags
+// of the tiles and the tree rows cannot be driven from here.
+void dropOn(QQuickWindow* window, const QString& format, const QByteArray& data)
+{
+    QMimeData payload;
+    payload.setData(format, data);
+    const QPoint at(window->width() / 2, window->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent over(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &over);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
 }
 
 void closeAssistant(Journey& journey)
@@ -183,15 +199,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     const QJsonObject carriedObject = QJsonDocument::fromJson(text.toUtf8()).object();
     EXPECT_EQ(carriedObject.value("windowID").toInt(), id1) << text.toStdString();
     EXPECT_EQ(carriedObject.value("position").toInt(-1), 2) << text.toStdString();
-    QMimeData payload;
-    payload.setText(text);
-    const QPoint at(second->width() / 2, second->height() / 2);
-    QDragEnterEvent enter(at, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(second, &enter);
-    QDragMoveEvent over(at, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(second, &over);
-    QDropEvent drop(at, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(second, &drop);
+    dropOn(second, QStringLiteral("text/plain"), text.toUtf8());
     ASSERT_TRUE(
         journey.waitFor([&] { return channels(controller, id1) == 3 && channels(controller, id2) == 1; },
                         "the channel moved"));
@@ -209,6 +217,63 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     EXPECT_EQ(journey.find(QStringLiteral("choice_1")), nullptr);
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(findIn(second, "choice_1")));
     ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "choice_1") == nullptr; }, "the message closes"));
+
+    // The recorder dragged from the tree joins window 2's view and plays there: the row's drag starts
+    // in the tree, and window 2 gets the drop with the data that drag carries once it leaves the main
+    // window. Data naming no drag of this program is refused.
+    QQuickWindow* main = journey.window();
+    const QPoint rowAt = centreOf(row);
+    QTest::mousePress(main, Qt::LeftButton, Qt::NoModifier, rowAt);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(main, rowAt + QPoint(0, 5 * step));
+    QQuickItem* draggable = journey.item(QStringLiteral("draggableItem"));
+    ASSERT_NE(draggable, nullptr);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return draggable->property("active").toBool(); }, "the row's drag starts"));
+    const QString treePayload = draggable->property("payload").toString();
+    const QJsonObject named = QJsonDocument::fromJson(treePayload.toUtf8()).object();
+    ASSERT_TRUE(named.contains("treeDrag")) << treePayload.toStdString();
+    QJsonObject stranger = named;
+    stranger["treeDrag"] = named.value("treeDrag").toInt() + 1;
+    for (const QByteArray& refused :
+         {QJsonDocument(stranger).toJson(), QByteArray("{not json"), QByteArray()})
+        dropOn(second, QStringLiteral("treeViewDrag"), refused);
+    QTest::qWait(300);
+    EXPECT_EQ(channels(controller, id2), 1);
+    EXPECT_TRUE(draggable->property("active").toBool());
+    dropOn(second, QStringLiteral("treeViewDrag"), treePayload.toUtf8());
+    ASSERT_TRUE(
+        journey.waitFor([&] { return channels(controller, id2) == 5; }, "the recorder joins window 2"));
+    EXPECT_FALSE(draggable->property("active").toBool());
+    QTest::mouseRelease(main, Qt::LeftButton, Qt::NoModifier, rowAt + QPoint(0, 20));
+    EXPECT_EQ(channels(controller, id1), 3);
+    // Its four channels follow the moved one; the grid's first page (four tiles) plays.
+    ASSERT_TRUE(journey.waitFor([&] { return playing(id2, 5, 4); }, "window 2 plays its first page", 30000));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(FFmpegCameraManagerWindowsList::instance().getManager(id2)->camera(i)->channel(),
+                  i == 0 ? 2 : i - 1);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return findIn(second, "splitterCell3") != nullptr; }, "window 2's new tiles"));
+
+    // Window 2's export dialog opens in window 2, not in the main window. The simulated recorder has
+    // no archive, so the archive controls holding the export button stay hidden: the page's export
+    // is asked for as that button asks.
+    QQuickItem* secondPage = findIn(second, "pageVideo");
+    ASSERT_NE(secondPage, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(secondPage, "openExport"));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            QQuickItem* dialog = findIn(second, "dialogTimeRange");
+            return dialog && dialog->isVisible();
+        },
+        "window 2's export dialog"));
+    EXPECT_EQ(journey.find(QStringLiteral("dialogTimeRange")), nullptr);
+    QTest::qWait(300);
+    save(second, "video_windows_2_export.png");
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(findIn(second, "cancelButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "dialogTimeRange") == nullptr; },
+                                "the export dialog closes"));
+
     save(first, "video_windows_1.png");
     save(second, "video_windows_2.png");
     journey.savePicture("main-window-buttons");
@@ -227,11 +292,11 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     EXPECT_EQ(controller->indexToID(0), id1);
     EXPECT_EQ(controller->indexToID(1), id2);
     EXPECT_EQ(channels(controller, id1), 3);
-    EXPECT_EQ(channels(controller, id2), 1);
+    EXPECT_EQ(channels(controller, id2), 5);
     QQuickItem* title = findIn(second, "videoWindowTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->property("text").toString().endsWith(QStringLiteral(" 2")));
-    EXPECT_TRUE(journey.waitFor([&] { return playing(id1, 3) && playing(id2, 1); },
+    EXPECT_TRUE(journey.waitFor([&] { return playing(id1, 3) && playing(id2, 5, 4); },
                                 "the restored windows play", 30000));
 }
 
