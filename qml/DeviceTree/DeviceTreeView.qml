@@ -508,9 +508,7 @@ ZentravoTreeView {
             onPositionChanged: {
                 if (!view.mouseIgnored && !view.dragging)
                     view.__currentRow = styleData.row
-                // After a system drag the release may have gone to another window: no button, no drag.
-                if (!pressed || !pressedOnRow || !(mouse.buttons & Qt.LeftButton) || !view.dragEnabled
-                        || view.draggableItem === null)
+                if (!pressed || !pressedOnRow || !view.dragEnabled || view.draggableItem === null)
                     return
                 var global = mapToGlobal(mouse.x, mouse.y)
                 if (!view.dragging) {

@@ -17,10 +17,12 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQmlExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -298,6 +300,70 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     EXPECT_TRUE(title->property("text").toString().endsWith(QStringLiteral(" 2")));
     EXPECT_TRUE(journey.waitFor([&] { return playing(id1, 3) && playing(id2, 5, 4); },
                                 "the restored windows play", 30000));
+}
+
+// A tree row dragged with the real pointer out of the main window onto an extra window: the drag
+// goes on as a system drag there, and the window plays the row's device. The pointer is moved
+// through the X server (xdotool), as a person's would; without the tool the journey is skipped.
+TEST(WindowsJourney, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraWindow)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    Journey journey(site("cam", "camera", 2), "tree-drag");
+    ASSERT_TRUE(journey.start());
+    closeAssistant(journey);
+    auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
+    ASSERT_NE(controller, nullptr);
+    const DeviceTree::Device camera = treeDevice(journey, "cam", 2);
+    ASSERT_TRUE(MainController::instance()->deviceTreeManager()->model()->appendDevice(camera).isValid());
+    ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
+    QQuickWindow* extra = waitWindow(journey, "videoWindow1");
+    ASSERT_NE(extra, nullptr);
+    const int id = controller->indexToID(0);
+    QQuickWindow* main = journey.window();
+    // Side by side, so that the pointer leaves the main window before it reaches the extra one.
+    main->setPosition(0, 0);
+    extra->setPosition(main->width() + 20, 0);
+    ASSERT_TRUE(journey.waitFor([&] { return extra->x() > main->width(); }, "the windows side by side"));
+    QTest::qWait(600);
+
+    QQuickItem* row = journey.item(QStringLiteral("treeRow_") + camera.getName());
+    ASSERT_NE(row, nullptr);
+    const QPoint from = main->mapToGlobal(centreOf(row));
+    const QPoint to = extra->mapToGlobal(QPoint(extra->width() / 2, extra->height() / 2));
+    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                      QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 12; ++i) {
+        const QPoint at = from + (to - from) * i / 12;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
+              << QString::number(at.x()) << QString::number(at.y());
+    }
+    steps << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup")
+          << QStringLiteral("1");
+    // Run on its own: the system drag's loop holds this thread until the button is released.
+    QProcess pointer;
+    pointer.start(xdotool, steps);
+    ASSERT_TRUE(pointer.waitForStarted());
+    EXPECT_TRUE(
+        journey.waitFor([&] { return channels(controller, id) == 2; }, "the camera joins window 1", 20000));
+    EXPECT_TRUE(
+        journey.waitFor([&] { return pointer.state() == QProcess::NotRunning; }, "the pointer is released"));
+    // The row's drag has ended with the system drag: its label is gone.
+    EXPECT_EQ(journey.find(QStringLiteral("draggableItem")), nullptr);
+    EXPECT_TRUE(journey.waitFor([&] { return playing(id, 2); }, "window 1 plays the camera", 30000));
+    QTest::qWait(300);
+    save(extra, "video_windows_tree_drop.png");
+
+    // The button went up over the other window: moving over the tree without it drags nothing.
+    QProcess hover;
+    hover.start(xdotool, {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                          QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
+                          QString::number(from.x()), QString::number(from.y() + 40)});
+    ASSERT_TRUE(hover.waitForStarted());
+    EXPECT_TRUE(journey.waitFor([&] { return hover.state() == QProcess::NotRunning; }, "the pointer moved"));
+    QTest::qWait(300);
+    EXPECT_EQ(journey.find(QStringLiteral("draggableItem")), nullptr);
 }
 
 // The title bar's window buttons: disable and reopen a window, delete the first and the second
