@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -24,6 +25,8 @@
 #include <QQmlExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -305,7 +308,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
 // A tree row dragged with the real pointer out of the main window onto an extra window: the drag
 // goes on as a system drag there, and the window plays the row's device. The pointer is moved
 // through the X server (xdotool), as a person's would; without the tool the journey is skipped.
-TEST(WindowsJourney, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraWindow)
+TEST(WindowsJourneyRealPointer, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraWindow)
 {
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (xdotool.isEmpty())
@@ -339,16 +342,41 @@ TEST(WindowsJourney, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraWindow)
         steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
               << QString::number(at.x()) << QString::number(at.y());
     }
-    steps << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup")
-          << QStringLiteral("1");
-    // Run on its own: the system drag's loop holds this thread until the button is released.
+    // The press and the moves run on their own; the button goes up only once the system drag runs
+    // (its loop holds this thread, so a timer inside that loop lets it go), or after a long while
+    // when it never starts.
     QProcess pointer;
     pointer.start(xdotool, steps);
     ASSERT_TRUE(pointer.waitForStarted());
+    QObject* draggable = main->property("draggable").value<QObject*>();
+    ASSERT_NE(draggable, nullptr);
+    QProcess release;
+    bool dragRan = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer releaser;
+    releaser.setInterval(50);
+    QObject::connect(&releaser, &QTimer::timeout, [&] {
+        if (pointer.state() != QProcess::NotRunning || release.state() != QProcess::NotRunning)
+            return;
+        // This thread runs no event loop of its own here: a loop level is the system drag's.
+        dragRan = dragRan || QThread::currentThread()->loopLevel() > 0;
+        if (!dragRan && clock.elapsed() < 20000)
+            return;
+        releaser.stop();
+        release.start(xdotool,
+                      {QStringLiteral("mousemove"), QString::number(to.x() + 4), QString::number(to.y()),
+                       QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"),
+                       QString::number(to.x()), QString::number(to.y()), QStringLiteral("sleep"),
+                       QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")});
+    });
+    releaser.start();
     EXPECT_TRUE(
-        journey.waitFor([&] { return channels(controller, id) == 2; }, "the camera joins window 1", 20000));
+        journey.waitFor([&] { return channels(controller, id) == 2; }, "the camera joins window 1", 40000));
+    EXPECT_TRUE(dragRan);
     EXPECT_TRUE(
-        journey.waitFor([&] { return pointer.state() == QProcess::NotRunning; }, "the pointer is released"));
+        journey.waitFor([&] { return !releaser.isActive() && release.state() == QProcess::NotRunning; },
+                        "the pointer is released", 40000));
     // The row's drag has ended with the system drag: its label is gone.
     EXPECT_EQ(journey.find(QStringLiteral("draggableItem")), nullptr);
     EXPECT_TRUE(journey.waitFor([&] { return playing(id, 2); }, "window 1 plays the camera", 30000));
