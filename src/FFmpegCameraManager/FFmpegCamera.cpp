@@ -542,12 +542,15 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
                                   VideoNotifier::ContextUndefined);
         return;
     }
+    {
+        // Kept before the wait popup shows: a stop from the popup finds the export to stop.
+        std::lock_guard<std::mutex> lock(m_exportMutex);
+        m_exportHandle = request.exportHandle;
+        m_exportKey = request.result;
+        m_exportId = exportId;
+    }
     emit notifier.showWait(windowId, qtTrId("gui.elements.playback.download_stages.downloading") + " 0%",
                            VideoNotifier::ContextDownloading, "white", true);
-    std::lock_guard<std::mutex> lock(m_exportMutex);
-    m_exportHandle = request.exportHandle;
-    m_exportKey = request.result;
-    m_exportId = exportId;
 }
 
 void FFmpegCamera::stopExport()

@@ -458,10 +458,27 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
 
     // A found camera dragged onto the folder goes into it.
     const QString camera = QString::fromStdString(journey.site().host("cam1"));
-    QQuickItem* cameraRow = Journey::findIn(searchTree, QStringLiteral("treeRow_") + camera);
-    QQuickItem* folderRow = journey.item(QStringLiteral("treeRow_Yard"));
-    ASSERT_NE(cameraRow, nullptr);
-    ASSERT_NE(folderRow, nullptr);
+    // Both lists lay their rows out again after the recorder moved from one to the other: the drag
+    // starts once neither row has moved for a few polls (each poll finds the rows anew, as a list may
+    // make its rows again), so it goes from and to where they show.
+    QQuickItem* cameraRow = nullptr;
+    QQuickItem* folderRow = nullptr;
+    QPointF lastFrom(-1, -1), lastTo(-1, -1);
+    int still = 0;
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            cameraRow = Journey::findIn(searchTree, QStringLiteral("treeRow_") + camera);
+            folderRow = journey.item(QStringLiteral("treeRow_Yard"));
+            if (!cameraRow || !folderRow)
+                return false;
+            const QPointF fromNow = cameraRow->mapToScene(QPointF(30, cameraRow->height() / 2));
+            const QPointF toNow = folderRow->mapToScene(QPointF(40, folderRow->height() / 2));
+            still = fromNow == lastFrom && toNow == lastTo ? still + 1 : 0;
+            lastFrom = fromNow;
+            lastTo = toNow;
+            return still >= 5;
+        },
+        "the rows stay where they are"));
     const QPoint from = cameraRow->mapToScene(QPointF(30, cameraRow->height() / 2)).toPoint();
     const QPoint to = folderRow->mapToScene(QPointF(40, folderRow->height() / 2)).toPoint();
     QTest::mousePress(journey.window(), Qt::LeftButton, Qt::NoModifier, from);

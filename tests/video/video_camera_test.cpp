@@ -429,9 +429,16 @@ TEST_F(ExportTest, OneExportAtATimeAndACancelledOneIsFreed)
     EXPECT_FALSE(FFmpegCamera::exportRunning());
     EXPECT_TRUE(waitUntil([&] { return !popups.empty() && popups.back().kind == "close"; }));
 
+    const std::size_t before = popups.size();
     other->addCommand({Command::ExportArchive, {QString("11:00"), QString("11:05")}});
     EXPECT_TRUE(waitUntil([&] { return device->count("export 11") == 1; }));
+    // Stopped from its wait popup, as a user does: the start has returned by then.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(popups.begin() + before, popups.end(),
+                           [](const Popup& p) { return p.kind == "wait"; });
+    }));
     other->stopExport();
+    EXPECT_EQ(device->count("export stop"), 2) << "the second export was stopped too";
     other->stopThread();
     other->wait();
 }

@@ -189,9 +189,31 @@ bool Journey::typeInto(const QString& objectName, const QString& text)
     QQuickItem* field = item(objectName);
     if (!field)
         return false;
-    // The left part of the field holds the text input (the right end may hold an image button).
-    const QPointF point = field->mapToScene(QPointF(field->width() * 0.4, field->height() / 2));
-    QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    // The left part of the field holds the text input (the right end may hold an image button). A
+    // panel that opens moves its fields: the click waits until the field shows and stays in place,
+    // and the keys wait until the click gave the field the focus.
+    const auto inputPoint = [field] {
+        return field->mapToScene(QPointF(field->width() * 0.4, field->height() / 2));
+    };
+    QPointF last(-1, -1);
+    int still = 0;
+    if (!waitFor(
+            [&] {
+                const QPointF now = inputPoint();
+                still = now == last && centreShown(field) ? still + 1 : 0;
+                last = now;
+                return still >= 3;
+            },
+            "the field " + objectName.toStdString() + " stays in place"))
+        return false;
+    QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, inputPoint().toPoint());
+    if (!waitFor(
+            [&] {
+                QQuickItem* focus = m_window->activeFocusItem();
+                return focus && (focus == field || field->isAncestorOf(focus));
+            },
+            "the field " + objectName.toStdString() + " has the focus"))
+        return false;
     QTest::keyClick(m_window.data(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(m_window.data(), Qt::Key_Backspace);
     for (const QChar c : text)

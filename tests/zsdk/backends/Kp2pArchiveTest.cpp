@@ -180,11 +180,24 @@ int videoFramesIn(const std::string& path)
     return frames;
 }
 
+// The layer's temporary export files of this process.
+std::size_t temporaryFiles()
+{
+    std::size_t count = 0;
+    const std::string folder = zsdk::sdkTempFolder();
+    if (!folder.empty() && std::filesystem::exists(folder))
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            count += file.path().filename().string().rfind(std::to_string(::getpid()) + "-", 0) == 0 ? 1 : 0;
+    return count;
+}
+
 struct ExportLog
 {
     std::mutex mutex;
     std::vector<std::pair<int, int>> reports;
     std::atomic<bool> finished{false};
+    // The temporary files left when the end was reported (the export's own is gone by then).
+    std::atomic<int> temporaryAtEnd{-1};
     // While set, the first progress report waits until it is cleared.
     std::atomic<bool> hold{false};
     std::atomic<bool> holding{false};
@@ -204,6 +217,8 @@ struct ExportLog
             while (log->hold.load())
                 std::this_thread::sleep_for(1ms);
         }
+        if (stage == ZSDK_EXPORT_FINISHED)
+            log->temporaryAtEnd = static_cast<int>(temporaryFiles());
         std::lock_guard lock(log->mutex);
         log->reports.emplace_back(stage, progress);
         if (stage == ZSDK_EXPORT_FINISHED)
@@ -298,6 +313,8 @@ protected:
         EXPECT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
             << result.code << " " << result.vendorCode;
         EXPECT_TRUE(waitFor([&] { return log.finished.load(); }, 30s)) << "the export never ended";
+        EXPECT_EQ(log.temporaryAtEnd.load(), 0)
+            << "the export's temporary file is gone when its end is reported";
         EXPECT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
         std::vector<std::filesystem::path> files;
         for (const auto& file : std::filesystem::directory_iterator(folder_))
@@ -518,15 +535,6 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
     const int before = sessions();
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
-    const auto temporaryFiles = [] {
-        std::size_t count = 0;
-        const std::string folder = zsdk::sdkTempFolder();
-        if (!folder.empty() && std::filesystem::exists(folder))
-            for (const auto& file : std::filesystem::directory_iterator(folder))
-                count +=
-                    file.path().filename().string().rfind(std::to_string(::getpid()) + "-", 0) == 0 ? 1 : 0;
-        return count;
-    };
     ExportLog log;
     log.hold = true;
     ExportLog::current() = &log;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -99,9 +100,14 @@ TEST_F(ZsdkCliLive, DetectsProtocolOneAndDecodesThreeSecondsWithoutErrors)
                           &packets, &video, &audio, codecs, sizes),
               5)
         << *second;
-    // Counted by the wall clock of a busy machine: frames late at one second's end count in the next.
-    EXPECT_NEAR(video, 25, 3);
-    EXPECT_NEAR(audio, 25, 3);
+    // Counted by the wall clock of a busy machine: a stall of a few frame times moves that many frames
+    // into the next second, pictures and sound alike. The sound keeps pace with the pictures.
+    EXPECT_NEAR(video, 25, 8) << joined(lines);
+    EXPECT_NEAR(audio, video, 3);
+    const auto total = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("audio=", 0) == 0; });
+    ASSERT_NE(total, lines.end());
+    EXPECT_NEAR(std::atoi(total->c_str() + 6), 75, 5) << "three seconds of sound";
     EXPECT_EQ(packets, video + audio);
     EXPECT_STREQ(codecs, "h264");
     EXPECT_STREQ(sizes, "160x96");

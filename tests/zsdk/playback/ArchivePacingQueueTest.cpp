@@ -298,19 +298,25 @@ TEST(PacingQueueLifetime, RealTimerReleasesAtAbout25FramesPerSecondAndStopsWithT
 {
     RecordingOwner owner;
     std::recursive_mutex mutex;
+    const auto started = std::chrono::steady_clock::now();
     auto queue = std::make_unique<ArchivePacingQueue>(owner, mutex);
     for (int i = 0; i < 25; ++i)
         queue->push(videoFrame(i == 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     queue.reset();
+    // A busy machine may wake this thread late: the ceiling follows the time the queue really ran.
+    const auto ranMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     size_t afterStop = 0;
     {
         std::lock_guard<std::mutex> lock(owner.mutex);
         afterStop = owner.released.size();
     }
-    // Half a second at 40 ms per frame: about 13 frames (generous bounds for a loaded machine).
+    // Half a second at 40 ms per frame: about 13 frames (generous floor for a loaded machine), and
+    // never more than one frame per 40 ms it ran (the first one at once, one more for the jitter).
     EXPECT_GE(afterStop, 5u);
-    EXPECT_LE(afterStop, 14u);
+    EXPECT_LE(afterStop, static_cast<size_t>(ranMs / 40 + 2)) << "ran " << ranMs << " ms";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::lock_guard<std::mutex> lock(owner.mutex);
     EXPECT_EQ(owner.released.size(), afterStop) << "no packet after the queue is gone";

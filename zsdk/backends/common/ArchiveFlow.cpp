@@ -72,14 +72,14 @@ bool writeDownloadedFrame(int32_t exportHandle, int32_t vendorHandle, const uint
 
 void failDownloadedExport(int32_t exportHandle, ZSDK_Error code, int32_t vendorError)
 {
-    // As at a finished download: out of the registry first, then reported and ended by its owner.
+    // As at a finished download: out of the registry first, ended by its owner, then reported.
     const std::shared_ptr<ExportInfo> info = exports().take(exportHandle);
     if (!info)
         return;
     info->closeExportTempFile();
     fail(info->request().result, code, vendorError);
-    info->reportProgress(ZSDK_EXPORT_FINISHED, 0);
     info->owner()->doArchiveVideoStopExport(info.get(), nullptr);
+    info->reportProgress(ZSDK_EXPORT_FINISHED, 0);
 }
 
 bool reportUpgradeState(int32_t upgradeHandle, int32_t vendorHandle, ZSDK_FirmwareStates state,

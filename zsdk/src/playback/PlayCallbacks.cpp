@@ -46,8 +46,10 @@ bool finishDownloadedExport(int32_t exportHandle)
         converted = BaseSdkInterface::convertFile(info.get(), info->request().result);
     else
         fail(info->request().result, ZSDK_ERR_EXPORT_CONVERT);
-    info->reportProgress(ZSDK_EXPORT_FINISHED, converted ? 100 : 0);
+    // Ended with its backend before the last report: whoever hears of the end finds the vendor
+    // download stopped, its connection free and the temporary file gone.
     info->owner()->doArchiveVideoStopExport(info.get(), nullptr);
+    info->reportProgress(ZSDK_EXPORT_FINISHED, converted ? 100 : 0);
     return converted;
 }
 

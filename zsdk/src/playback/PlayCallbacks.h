@@ -27,9 +27,9 @@ ZSDK_INTERNAL bool pushArchivePacket(int32_t playHandle, const ZSDK_MediaPacket&
 ZSDK_INTERNAL bool writeExportData(int32_t exportHandle, const void* data, std::size_t length);
 ZSDK_INTERNAL bool reportExportProgress(int32_t exportHandle, uint8_t percent);
 // End of such a download: takes the export out of the registry, closes the temporary file, reports
-// stage 1, converts the file into the target folder (without the registry's lock), reports stage 2
-// with 100 (or 0 and the failure code in the request's result) and ends the export with its
-// backend. Called from inside the download's own callback, on its thread.
+// stage 1, converts the file into the target folder (without the registry's lock), ends the export
+// with its backend, and reports stage 2 with 100 (or 0 and the failure code in the request's result)
+// last. Called from inside the download's own callback, on its thread.
 ZSDK_INTERNAL bool finishDownloadedExport(int32_t exportHandle);
 
 // Upgrade callbacks: reports the state; after a final state (99 or 4) the record is freed.
