@@ -232,34 +232,14 @@ WizardPage {
                 onItemClicked: page.rowClicked(index)
             }
         }
-        // The layout of the new view; the live pictures are the video screen's part.
-        Grid {
+        // The layout of the new view, with live pictures of the chosen channels.
+        ViewBuilderPreview {
             id: preview
-            objectName: "viewPreview"
-            readonly property int side: Math.round(Math.sqrt(page.currentMax))
             width: parent.width * 0.5 - Style.margins
             height: width * 9 / 16
-            columns: side
-            Repeater {
-                model: page.currentMax
-                Rectangle {
-                    width: preview.width / preview.side
-                    height: preview.height / preview.side
-                    color: Style.colors.darkGrayDarkTheme
-                    border.width: 1
-                    border.color: Style.colors.white
-                    Text {
-                        anchors.fill: parent
-                        anchors.margins: 2
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                        color: Style.colors.white
-                        font.pixelSize: Style.tinyFontPixelSize
-                        text: index < page.chosen.length ? page.chosen[index].name : ""
-                    }
-                }
-            }
+            cells: page.currentMax
+            channels: page.chosen
+            active: page.visible
         }
     }
     leftButtons: [

@@ -2,6 +2,8 @@
 #include "Journey.h"
 
 #include "DeviceTree/Items.h"
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
 #include "SiteFixture.h"
 
 #include <QAbstractItemModel>
@@ -176,6 +178,16 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(deviceAddresses(tree).isEmpty());
 
+    // The site's password as the default account of the search panel: the assistant's search tries
+    // it too, and the devices keep it as their login.
+    if (journey.find(QStringLiteral("pageAdd")))
+        ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
+    if (!journey.find(QStringLiteral("searchDeviceButton")))
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("editDefaultLogin"), QStringLiteral("admin")));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("editDefaultPassword"), QStringLiteral("secret")));
+
     // The LAN search of the add assistant.
     ASSERT_TRUE(openAddAssistant(journey));
     ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
@@ -217,7 +229,39 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     ASSERT_TRUE(
         journey.waitFor([&] { return count->property("text").toString().endsWith(QStringLiteral(" 2/64")); },
                         "two cameras are chosen"));
+    // The layout shows the chosen cameras live, through the builder's own camera manager.
+    QQuickItem* preview = journey.item(QStringLiteral("viewPreview"));
+    ASSERT_NE(preview, nullptr);
+    FFmpegCameraManager* previews =
+        FFmpegCameraManagerWindowsList::instance().getManager(preview->property("windowId").toInt());
+    ASSERT_NE(previews, FFmpegCameraManagerWindowsList::instance().getMainManager());
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (previews->getChannelsCount() != 2)
+                return false;
+            for (int i = 0; i < 2; ++i)
+                if (!previews->camera(i) || previews->camera(i)->decoder().video().decodedPictures() < 5)
+                    return false;
+            return true;
+        },
+        "both preview cells decode pictures", 30000));
+    for (int i = 0; i < 2; ++i) {
+        QQuickItem* cell = Journey::findIn(preview, QStringLiteral("previewCell%1").arg(i));
+        ASSERT_NE(cell, nullptr);
+        const QRectF area(cell->mapToScene(QPointF(0, 0)), QSizeF(cell->width(), cell->height()));
+        EXPECT_TRUE(journey.waitFor([&] { return e2e::distinctColours(journey.window(), area) > 20; },
+                                    "preview cell " + std::to_string(i) + " draws a picture"));
+    }
+    QQuickItem* emptyCell = Journey::findIn(preview, QStringLiteral("previewCell2"));
+    ASSERT_NE(emptyCell, nullptr);
+    EXPECT_LT(e2e::distinctColours(journey.window(), QRectF(emptyCell->mapToScene(QPointF(0, 0)),
+                                                            QSizeF(emptyCell->width(), emptyCell->height()))),
+              8)
+        << "a cell without a channel stays empty";
+    journey.savePicture("view-builder-previews");
     ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+    // The builder is left: its previews stop and their logins end.
+    ASSERT_TRUE(journey.waitFor([&] { return previews->getChannelsCount() == 0; }, "the previews stop"));
     ASSERT_TRUE(journey.typeInto(QStringLiteral("nameField"), QStringLiteral("Lobby")));
     ASSERT_TRUE(journey.click(QStringLiteral("applyButton")));
     ASSERT_TRUE(journey.waitFor([&] { return viewNames(tree) == QStringList{QStringLiteral("Lobby")}; },
