@@ -259,6 +259,26 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
               8)
         << "a cell without a channel stays empty";
     journey.savePicture("view-builder-previews");
+
+    // Taking the first camera out moves the second into the first cell: the previews start again.
+    const QString firstRow = QStringLiteral("treeRow_") + QString::fromStdString(journey.site().host("cam1"));
+    journey.click(Journey::findIn(journey.find(QStringLiteral("viewBuilderTree")), firstRow));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            return previews->getChannelsCount() == 1 && previews->camera(0) &&
+                   previews->camera(0)->decoder().video().decodedPictures() >= 5;
+        },
+        "the remaining camera plays in the first cell", 30000));
+    // Choosing it again adds it at the end and leaves the running preview alone.
+    const FFmpegCamera* running = previews->camera(0);
+    journey.click(Journey::findIn(journey.find(QStringLiteral("viewBuilderTree")), firstRow));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            return previews->getChannelsCount() == 2 && previews->camera(1) &&
+                   previews->camera(1)->decoder().video().decodedPictures() >= 5;
+        },
+        "the camera chosen again plays in the second cell", 30000));
+    EXPECT_EQ(previews->camera(0), running);
     ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
     // The builder is left: its previews stop and their logins end.
     ASSERT_TRUE(journey.waitFor([&] { return previews->getChannelsCount() == 0; }, "the previews stop"));
