@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import DeviceTree 1.0
 import ".."
 import "../style"
 
@@ -18,22 +19,34 @@ Item {
                                    ? ffmpegCameraManagerWindowsList.getManager(windowId) : null
     readonly property int side: Math.round(Math.sqrt(cells))
     readonly property int videoType: typeof mainConfig !== "undefined" && !mainConfig.acceleration ? 1 : 0
-    property var started: []   // the channels the manager was asked to play, by position
-    property int ready: 0      // the cameras the manager holds; the cells below it show them
-    readonly property alias cellItems: repeater
+    // What the manager was asked to play, by its position: the channel and the cell showing it.
+    // Channels the manager cannot reach (other than by address or MAC) get no camera, so the two
+    // lists can be shorter than `channels`.
+    property var started: []
+    property var startedCells: []
+    property int ready: 0      // the cameras the manager holds; positions below it are shown
 
     function sameChannel(a, b) {
         return typeof deviceTreeManager !== "undefined" ? deviceTreeManager.areViewChannelsSame(a, b) : a === b
     }
-    function unbindFrom(position) {
-        for (var i = position; i < repeater.count; ++i) {
+    function playable(channel) {
+        var type = channel.device.connectionType
+        return type === ConnectionType.IP || type === ConnectionType.MAC
+    }
+    // The manager position a cell shows; -1 when none.
+    function positionOf(cell) {
+        var position = startedCells.indexOf(cell)
+        return position < ready ? position : -1
+    }
+    function unbindAll() {
+        for (var position = 0; position < manager.getChannelsCount(); ++position) {
+            if (videoType === 0)
+                manager.setVideoOutput(position, null)
+            else
+                manager.setVideoOutput2(position, null)
+        }
+        for (var i = 0; i < repeater.count; ++i) {
             var cell = repeater.itemAt(i)
-            if (i < manager.getChannelsCount()) {
-                if (videoType === 0)
-                    manager.setVideoOutput(i, null)
-                else
-                    manager.setVideoOutput2(i, null)
-            }
             if (cell) {
                 cell.errorCode = 0
                 cell.cleanPicture()
@@ -43,9 +56,10 @@ Item {
     function stop() {
         if (!manager || started.length === 0)
             return
-        unbindFrom(0)
+        unbindAll()
         manager.clean()
         started = []
+        startedCells = []
         ready = 0
     }
     // Brings the manager in line with the wanted channels: channels added at the end join the
@@ -53,9 +67,17 @@ Item {
     function sync() {
         if (!manager)
             return
-        var wanted = active ? channels : []
+        var wanted = []
+        var wantedCells = []
+        for (var c = 0; active && c < channels.length; ++c) {
+            if (playable(channels[c])) {
+                wanted.push(channels[c])
+                wantedCells.push(c)
+            }
+        }
         var kept = 0
-        while (kept < started.length && kept < wanted.length && sameChannel(started[kept], wanted[kept]))
+        while (kept < started.length && kept < wanted.length && startedCells[kept] === wantedCells[kept]
+               && sameChannel(started[kept], wanted[kept]))
             ++kept
         if (kept === started.length && kept === wanted.length)
             return
@@ -67,15 +89,16 @@ Item {
             for (var i = kept; i < wanted.length; ++i)
                 manager.appendCamera(wanted[i])
         } else {
-            unbindFrom(0)
+            unbindAll()
             ready = 0
             manager.qmlInit(wanted)
         }
-        started = wanted.slice()
+        started = wanted
+        startedCells = wantedCells
     }
     function play(position) {
         ready = Math.min(started.length, manager.getChannelsCount())
-        var cell = repeater.itemAt(position)
+        var cell = repeater.itemAt(startedCells[position])
         if (!cell || position >= ready || !cell.videoStreamView)
             return
         if (videoType === 0)
@@ -109,8 +132,8 @@ Item {
         }
         function onCameraAppended(position) { preview.play(position) }
         function onMessage(channel, messageID) {
-            var cell = repeater.itemAt(channel)
-            if (cell && channel < preview.started.length)
+            var cell = channel < preview.startedCells.length ? repeater.itemAt(preview.startedCells[channel]) : null
+            if (cell)
                 cell.errorCode = messageID
         }
     }
@@ -127,7 +150,7 @@ Item {
                 // A preview only shows: no choosing, enlarging or dragging to a video window.
                 enabled: false
                 manager: preview.manager
-                itemIndex: index < preview.ready ? index : -1
+                itemIndex: preview.positionOf(index)
                 videoType: preview.videoType
                 width: grid.width / preview.side
                 height: grid.height / preview.side
