@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QModelIndex>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -201,8 +202,18 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     if (!journey.find(QStringLiteral("searchDeviceButton")))
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
-    ASSERT_TRUE(journey.typeInto(QStringLiteral("editDefaultLogin"), QStringLiteral("admin")));
-    ASSERT_TRUE(journey.typeInto(QStringLiteral("editDefaultPassword"), QStringLiteral("secret")));
+    // The panel slides in: a click may land before the field is in place, so type until it holds.
+    for (const auto& [field, text] :
+         {std::pair{"editDefaultLogin", "admin"}, {"editDefaultPassword", "secret"}}) {
+        QQuickItem* edit = journey.item(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(journey.waitFor(
+            [&] {
+                journey.typeInto(QString::fromLatin1(field), QString::fromLatin1(text));
+                return edit->property("text").toString() == QString::fromLatin1(text);
+            },
+            std::string("the search panel's ") + field + " is typed"));
+    }
 
     // The LAN search of the add assistant.
     ASSERT_TRUE(openAddAssistant(journey));
@@ -221,6 +232,16 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
     ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
                                 "the checked devices are listed"));
+    // The logins are tested in the background; the devices keep the pair that answered.
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            const QList<QModelIndex> rows = allRows(found);
+            return std::all_of(rows.begin(), rows.end(), [&](const QModelIndex& index) {
+                const DeviceTree::Device device = deviceAt(found, index);
+                return !device.isValid() || device.password == QStringLiteral("secret");
+            });
+        },
+        "the found devices' logins are tested", 30000));
     ASSERT_TRUE(journey.click(QStringLiteral("doneButton")));
     ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(tree) == expected; },
                                 "the tree holds the three devices"));
