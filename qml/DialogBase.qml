@@ -9,6 +9,8 @@ FocusScope {
     property string message: ""
     property string title: ""
     default property alias buttons: buttonRow.data
+    // Fields of the dialog, between the message and the line above the buttons.
+    property alias content: contentColumn.data
 
     implicitWidth: Math.max(StyleInternal.messageMinimumWidth, column.implicitWidth + 2 * Style.mediumMargins)
     implicitHeight: column.implicitHeight + 2 * Style.mediumMargins
@@ -24,6 +26,11 @@ FocusScope {
             width: Math.min(implicitWidth, 600)
             wrapMode: Text.WordWrap
             text: dialog.message
+        }
+        Column {
+            id: contentColumn
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Style.smallMargins
         }
         ZentravoHorzLine { width: Math.max(buttonRow.implicitWidth, 220) }
         Row {

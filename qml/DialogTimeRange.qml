@@ -37,13 +37,13 @@ DialogBase {
         manager.exportArchive(begin, end)
     }
 
-    Grid {
+    content: Grid {
         columns: 2
         spacing: Style.smallMargins
         ZentravoText { text: qsTrId("gui.elements.playback.timeline.titles.from_w_colon"); height: from.height; verticalAlignment: Text.AlignVCenter }
-        ZentravoTextField { id: from; objectName: "timeFrom"; width: 90; inputMask: "99:99" }
+        ZentravoTextField { id: from; objectName: "timeFrom"; width: 90; validatorType: EnumValidatorTypes.shortTime; accessibleName: qsTrId("gui.elements.playback.timeline.titles.from_w_colon") }
         ZentravoText { text: qsTrId("gui.elements.playback.timeline.titles.to_w_colon"); height: to.height; verticalAlignment: Text.AlignVCenter }
-        ZentravoTextField { id: to; objectName: "timeTo"; width: 90; inputMask: "99:99" }
+        ZentravoTextField { id: to; objectName: "timeTo"; width: 90; validatorType: EnumValidatorTypes.shortTime; accessibleName: qsTrId("gui.elements.playback.timeline.titles.to_w_colon") }
     }
     ZentravoButton { objectName: "cancelButton"; text: qsTrId("common.buttons.cancel"); onClicked: dialog.cancel() }
     ZentravoGreenButton { objectName: "saveButton"; text: qsTrId("common.buttons.save"); enabled: dialog.valid; onClicked: dialog.accept() }

@@ -17,7 +17,7 @@ DialogBase {
         deviceController.applyChannelCount(dialog.count)
     }
 
-    Column {
+    content: Column {
         spacing: Style.smallMargins
         ZentravoCheckBox {
             objectName: "cameras4"

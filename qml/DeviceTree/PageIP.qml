@@ -96,12 +96,18 @@ WizardPage {
         function onFoundFreeIp(ip, netmask, gatewayAddress, firstDns, secondDns) {
             if (!page.visible)
                 return
+            wizard.unblock()
+            // None found: the fields keep what they had.
+            if (ip === "") {
+                status.text = qsTrId("devices.settings.config.general_error")
+                return
+            }
+            status.text = ""
             address.text = ip
             mask.text = netmask
             gateway.text = gatewayAddress
             dns1.text = firstDns
             dns2.text = secondDns
-            wizard.unblock()
         }
         function onApplyIpFinished(success, message) {
             if (!page.visible || page.pending === null)

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import DeviceTree 1.0
+import "../"
 import "../style"
 
 // The view builder: cameras, recorder channels and channels of other views, up to 64. The
@@ -19,8 +20,11 @@ WizardPage {
     readonly property var model: typeof deviceTreeViewModel !== "undefined" ? deviceTreeViewModel : null
 
     function show(args) {
-        if (args && args.restore)
+        if (args && args.restore) {
+            // Back from the name page: the preview shows the choice again.
+            showChosen()
             return
+        }
         init()
     }
     function init() {
@@ -41,6 +45,7 @@ WizardPage {
             model.appendItem(deviceTreeManager.createItem(), recorders[i])
         tree.forEachIndex(tree.rootIndex, function(index) { tree.collapse(index) })
         applyEnablingRule()
+        preview.init_view(currentMax)
     }
     function cleanup() {
         if (!model)
@@ -120,8 +125,23 @@ WizardPage {
         chosenIndexes = nextIndexes
         model.setChecked(index, true)
         count = count + 1
-        while (count > currentMax && limits.indexOf(currentMax) < limits.length - 1)
+        var widened = false
+        while (count > currentMax && limits.indexOf(currentMax) < limits.length - 1) {
             currentMax = limits[limits.indexOf(currentMax) + 1]
+            widened = true
+        }
+        // The preview grows to the next layout with every channel so far, or takes the new one.
+        if (widened)
+            showChosen()
+        else
+            preview.appendChannel(channel)
+    }
+    // The preview laid out for the present maximum with the chosen channels, each started in its
+    // place; the player lets them go when the page does.
+    function showChosen() {
+        preview.init_view(currentMax)
+        for (var i = 0; i < chosen.length; ++i)
+            preview.appendChannel(chosen[i])
     }
     function remove(index) {
         var at = positionOf(index)
@@ -137,6 +157,7 @@ WizardPage {
         chosenIndexes = nextIndexes
         model.setChecked(index, false)
         count = count - 1
+        preview.removeChannel(at)
     }
     function clear() {
         for (var i = 0; i < chosenIndexes.length; ++i)
@@ -146,6 +167,7 @@ WizardPage {
         count = 0
         currentMax = limits[0]
         applyEnablingRule()
+        preview.init_view(currentMax)
     }
     // Below the maximum a row is enabled unless it stands for a channel chosen on another row;
     // at the maximum only the chosen rows stay enabled.
@@ -232,14 +254,13 @@ WizardPage {
                 onItemClicked: page.rowClicked(index)
             }
         }
-        // The layout of the new view, with live pictures of the chosen channels.
-        ViewBuilderPreview {
+        // The layout of the new view with the live pictures of the channels chosen so far.
+        LiveVideoPlayer {
             id: preview
+            objectName: "viewPreview"
+            readonly property int side: Math.round(Math.sqrt(page.currentMax))
             width: parent.width * 0.5 - Style.margins
             height: width * 9 / 16
-            cells: page.currentMax
-            channels: page.chosen
-            active: page.visible
         }
     }
     leftButtons: [

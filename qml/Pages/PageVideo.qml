@@ -25,7 +25,8 @@ Item {
     property int currentPage: 0
     property bool liveMode: true
     property bool snapshotMode: false
-    property bool archiveAvailable: false
+    // Answered off the GUI thread after each device connection.
+    readonly property bool archiveAvailable: typeof deviceController !== "undefined" && deviceController.archiveAvailable
     readonly property var splitter: splitterLoader.item
     property int cameraCount: 0 // read from the manager at every refresh
     readonly property var allLimits: typeof approot !== "undefined" && approot.videoPageChannelLimits
@@ -43,7 +44,6 @@ Item {
         cameraCount = manager ? manager.getChannelsCount() : 0
         liveMode = true
         snapshotMode = false
-        archiveAvailable = typeof deviceController !== "undefined" && deviceController.isArchiveAvailable()
         showPTZ = false
         showBrightContrast = false
         soundOn = false
@@ -262,20 +262,20 @@ Item {
                 onPressed: ptzController.startCommand(command)
                 onReleased: ptzController.stopCommand(command)
             }
-            PtzButton { objectName: "ptzFocusFar"; text: qsTrId("common.buttons.ptz.focus") + " +"; command: PTZController.FOCUS_FAR }
-            PtzButton { objectName: "ptzUp"; text: qsTrId("common.buttons.ptz.up"); command: PTZController.UP }
-            PtzButton { objectName: "ptzZoomIn"; text: qsTrId("common.buttons.ptz.zoom") + " +"; command: PTZController.ZOOM_IN }
-            PtzButton { objectName: "ptzLeft"; text: qsTrId("common.buttons.ptz.left"); command: PTZController.LEFT }
+            PtzButton { objectName: "ptzFocusFar"; imageSource: "qrc:/res/images/PTZ/FocusFar.png"; tooltipText: qsTrId("common.buttons.ptz.focus") + " +"; command: PTZController.FOCUS_FAR }
+            PtzButton { objectName: "ptzUp"; imageSource: "qrc:/res/images/PTZ/Up.png"; tooltipText: qsTrId("common.buttons.ptz.up"); command: PTZController.UP }
+            PtzButton { objectName: "ptzZoomIn"; imageSource: "qrc:/res/images/PTZ/ZoomIn.png"; tooltipText: qsTrId("common.buttons.ptz.zoom") + " +"; command: PTZController.ZOOM_IN }
+            PtzButton { objectName: "ptzLeft"; imageSource: "qrc:/res/images/PTZ/Left.png"; tooltipText: qsTrId("common.buttons.ptz.left"); command: PTZController.LEFT }
             ZentravoText {
                 objectName: "ptzSpeed"
                 width: 150; height: 30
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 text: qsTrId("common.buttons.ptz.speed") + " " + ptzController.speed
             }
-            PtzButton { objectName: "ptzRight"; text: qsTrId("common.buttons.ptz.right"); command: PTZController.RIGHT }
-            PtzButton { objectName: "ptzFocusNear"; text: qsTrId("common.buttons.ptz.focus") + " -"; command: PTZController.FOCUS_NEAR }
-            PtzButton { objectName: "ptzDown"; text: qsTrId("common.buttons.ptz.down"); command: PTZController.DOWN }
-            PtzButton { objectName: "ptzZoomOut"; text: qsTrId("common.buttons.ptz.zoom") + " -"; command: PTZController.ZOOM_OUT }
+            PtzButton { objectName: "ptzRight"; imageSource: "qrc:/res/images/PTZ/Right.png"; tooltipText: qsTrId("common.buttons.ptz.right"); command: PTZController.RIGHT }
+            PtzButton { objectName: "ptzFocusNear"; imageSource: "qrc:/res/images/PTZ/FocusNear.png"; tooltipText: qsTrId("common.buttons.ptz.focus") + " -"; command: PTZController.FOCUS_NEAR }
+            PtzButton { objectName: "ptzDown"; imageSource: "qrc:/res/images/PTZ/Down.png"; tooltipText: qsTrId("common.buttons.ptz.down"); command: PTZController.DOWN }
+            PtzButton { objectName: "ptzZoomOut"; imageSource: "qrc:/res/images/PTZ/ZoomOut.png"; tooltipText: qsTrId("common.buttons.ptz.zoom") + " -"; command: PTZController.ZOOM_OUT }
             ZentravoButton { objectName: "ptzSlower"; text: "-"; enabled: ptzController.speed > 1; onClicked: ptzController.speed = ptzController.speed - 1 }
             Item { width: 1; height: 1 }
             ZentravoButton { objectName: "ptzFaster"; text: "+"; enabled: ptzController.speed < 8; onClicked: ptzController.speed = ptzController.speed + 1 }
@@ -298,23 +298,39 @@ Item {
             anchors.fill: parent
             anchors.margins: Style.smallMargins
             spacing: 4
+            component SliderImage: Image {
+                width: 20; height: 20
+                anchors.verticalCenter: parent.verticalCenter
+                sourceSize: Qt.size(40, 40)
+            }
+            Row {
+                width: parent.width
+                spacing: 4
+                SliderImage { source: "qrc:/res/images/Brightness.png" }
             ZentravoSlider {
                 id: brightness
                 objectName: "brightnessSlider"
-                width: parent.width
+                width: parent.width - 24
                 from: 0; to: 100; stepSize: 1; value: 50
                 onMoved: page.manager.setBrightness(value)
             }
+            }
+            Row {
+                width: parent.width
+                spacing: 4
+                SliderImage { source: "qrc:/res/images/Contrast.png" }
             ZentravoSlider {
                 id: contrast
                 objectName: "contrastSlider"
-                width: parent.width
+                width: parent.width - 24
                 from: 0; to: 100; stepSize: 1; value: 50
                 onMoved: page.manager.setContrast(value)
             }
+            }
             ZentravoButton {
                 objectName: "brightnessDefault"
-                text: "50 / 50"
+                imageSource: "qrc:/res/images/BrightnessContrast-Default.png"
+                tooltipText: "50 / 50"
                 onClicked: {
                     brightness.value = 50
                     contrast.value = 50
@@ -405,32 +421,36 @@ Item {
             anchors.topMargin: Style.smallMargins
             x: Style.smallMargins
             spacing: Style.smallMargins
-            ZentravoButton { objectName: "fullScreenButton"; text: qsTrId("common.buttons.full_screen"); onClicked: page.fullScreen = !page.fullScreen }
+            ZentravoButton { objectName: "fullScreenButton"; imageSource: "qrc:/res/images/128x128-FullScreen.png"; tooltipText: qsTrId("common.buttons.full_screen"); onClicked: page.fullScreen = !page.fullScreen }
             ZentravoButton {
                 objectName: "ptzButton"
                 checkable: true; checked: page.showPTZ
-                text: qsTrId("common.buttons.ptz")
+                imageSource: "qrc:/res/images/PTZ/128x128-PTZ.png"
+                tooltipText: qsTrId("common.buttons.ptz")
                 onClicked: { page.showPTZ = !page.showPTZ; page.showBrightContrast = false }
             }
             ZentravoButton {
                 objectName: "brightnessButton"
                 checkable: true; checked: page.showBrightContrast
-                text: "☼"
+                imageSource: "qrc:/res/images/BrightnessContrast.png"
+                tooltipText: "☼ / ◐" // the panel of the two sliders; no text of its own
                 onClicked: { page.showBrightContrast = !page.showBrightContrast; page.showPTZ = false }
             }
             ZentravoButton {
                 objectName: "soundButton"
                 checkable: true; checked: page.soundOn
-                text: qsTrId("common.buttons.sound") + " " + (page.soundOn ? qsTrId("common.buttons.on") : qsTrId("common.buttons.off"))
+                imageSource: page.soundOn ? "qrc:/res/images/128x128-SoundOn.png" : "qrc:/res/images/128x128-SoundOff.png"
+                tooltipText: qsTrId("common.buttons.sound") + " " + (page.soundOn ? qsTrId("common.buttons.on") : qsTrId("common.buttons.off"))
                 onClicked: { page.soundOn = !page.soundOn; if (page.splitter) page.splitter.switchSound(page.soundOn) }
             }
             ZentravoButton {
                 objectName: "micButton"
                 checkable: true; checked: page.micOn
-                text: qsTrId("common.buttons.mic")
+                imageSource: page.micOn ? "qrc:/res/images/128x128-MicOn.png" : "qrc:/res/images/128x128-MicOff.png"
+                tooltipText: qsTrId("common.buttons.mic")
                 onClicked: { page.micOn = !page.micOn; if (page.micOn) page.manager.startIntercom(); else page.manager.stopIntercom() }
             }
-            ZentravoButton { objectName: "snapshotButton"; text: qsTrId("common.buttons.snapshot"); onClicked: page.takeSnapshot() }
+            ZentravoButton { objectName: "snapshotButton"; imageSource: "qrc:/res/images/128x128-Snapshot.png"; tooltipText: qsTrId("common.buttons.snapshot"); onClicked: page.takeSnapshot() }
         }
 
         // Playback controls and the timeline.
@@ -448,21 +468,24 @@ Item {
                 spacing: Style.smallMargins
                 ZentravoButton {
                     objectName: "playButton"
-                    text: qsTrId("common.buttons.play_video")
+                    imageSource: "qrc:/res/images/128x128-Play.png"
+                    tooltipText: qsTrId("common.buttons.play_video")
                     onClicked: if (page.snapshotMode) page.splitter.playSnapshot(); else page.splitter.playAll(false)
                 }
-                ZentravoButton { objectName: "pauseButton"; text: qsTrId("common.buttons.pause"); onClicked: page.splitter.pausePlayback() }
-                ZentravoButton { objectName: "slowerButton"; text: qsTrId("common.buttons.slower"); onClicked: page.splitter.slowDown() }
-                ZentravoButton { objectName: "fasterButton"; text: qsTrId("common.buttons.faster"); onClicked: page.splitter.fastUp() }
+                ZentravoButton { objectName: "pauseButton"; imageSource: "qrc:/res/images/128x128-Pause.png"; tooltipText: qsTrId("common.buttons.pause"); onClicked: page.splitter.pausePlayback() }
+                ZentravoButton { objectName: "slowerButton"; imageSource: "qrc:/res/images/128x128-Slow.png"; tooltipText: qsTrId("common.buttons.slower"); onClicked: page.splitter.slowDown() }
+                ZentravoButton { objectName: "fasterButton"; imageSource: "qrc:/res/images/128x128-Fast.png"; tooltipText: qsTrId("common.buttons.faster"); onClicked: page.splitter.fastUp() }
                 ZentravoButton {
                     objectName: "archiveSoundButton"
                     checkable: true; checked: page.soundOn
-                    text: qsTrId("common.buttons.sound")
+                    imageSource: page.soundOn ? "qrc:/res/images/128x128-SoundOn.png" : "qrc:/res/images/128x128-SoundOff.png"
+                    tooltipText: qsTrId("common.buttons.sound")
                     onClicked: { page.soundOn = !page.soundOn; page.splitter.switchSound(page.soundOn) }
                 }
                 ZentravoButton {
                     objectName: "calendarButton"
-                    text: qsTrId("common.buttons.calendar")
+                    imageSource: "qrc:/res/images/128x128-Calendar.png"
+                    tooltipText: qsTrId("common.buttons.calendar")
                     onClicked: {
                         calendar.selectedDate = page.timelineDate()
                         calendar.open()
@@ -481,10 +504,11 @@ Item {
                         }
                     }
                 }
-                ZentravoButton { objectName: "archiveSnapshotButton"; text: qsTrId("common.buttons.snapshot"); onClicked: page.takeSnapshot() }
+                ZentravoButton { objectName: "archiveSnapshotButton"; imageSource: "qrc:/res/images/128x128-Snapshot.png"; tooltipText: qsTrId("common.buttons.snapshot"); onClicked: page.takeSnapshot() }
                 ZentravoButton {
                     objectName: "exportButton"
-                    text: qsTrId("ToolTip.ExportPlayback")
+                    imageSource: "qrc:/res/images/128x128-Export.png"
+                    tooltipText: qsTrId("ToolTip.ExportPlayback")
                     enabled: !page.manager || !page.manager.isExportRunning()
                     onClicked: page.openExport()
                 }

@@ -106,6 +106,7 @@ Popup {
                     }
                 }
                 dayDelegate: Rectangle {
+                    objectName: "calendarDay_" + Qt.formatDate(styleData.date, "yyyy-MM-dd")
                     readonly property bool isToday: popup.sameDay(styleData.date, popup.today)
                     color: styleData.selected ? (styleData.hovered ? Style.greenButtonHoveredColor : Style.greenButtonColor)
                                               : (styleData.hovered ? Style.colors.white

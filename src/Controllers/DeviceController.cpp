@@ -43,7 +43,7 @@ QString gatewayFromRouteTable(const QString& address)
 } // namespace
 
 DeviceController::DeviceController(QObject* parent)
-    : QObject(parent), m_ptz(FFmpegCameraManagerWindowsList::instance().getMainManager())
+    : QObject(parent), m_ptz(FFmpegCameraManagerWindowsList::instance().getMainManager(), m_calls.get())
 {
     qRegisterMetaType<DeviceTree::Device>();
     qRegisterMetaType<DeviceTree::ItemType::Enum>();
@@ -54,6 +54,7 @@ DeviceController::DeviceController(QObject* parent)
 DeviceController::~DeviceController()
 {
     stopAll();
+    m_calls.reset(); // runs what is queued while everything it answers to still exists
 }
 
 void DeviceController::registerQml()
@@ -104,7 +105,21 @@ void DeviceController::clearCurrent()
     m_currentLogin = nullptr;
     m_currentDevice = DeviceTree::Device();
     m_deviceInfo = DeviceInfo();
+    setArchiveAvailable(false);
     emit currentDeviceChanged();
+}
+
+void DeviceController::setArchiveAvailable(bool available)
+{
+    if (available == m_archiveAvailable)
+        return;
+    m_archiveAvailable = available;
+    emit archiveAvailableChanged(available);
+}
+
+void DeviceController::waitForDeviceCalls()
+{
+    m_calls->waitForIdle();
 }
 
 void DeviceController::disconnectWindow(int windowID)
@@ -150,7 +165,7 @@ void DeviceController::connectView(const DeviceTree::View& view, int windowID)
         }
         ConnectionInfo source;
         source.address = device.address;
-        source.mediaPort = device.mediaPort;
+        source.mediaPort = device.mediaPort; // as for the device itself
         source.login = device.login;
         source.password = device.password;
         source.channel = channel->channelID;
@@ -180,6 +195,7 @@ void DeviceController::onDeviceConnected(bool success, int windowID, ZSDK_LoginI
             m_currentDevice = device;
             emit connectedDeviceUpdated(device);
             emit currentDeviceChanged();
+            checkArchiveAvailable();
             onInitDeviceSettings(true);
         } else {
             clearCurrent();
@@ -195,15 +211,25 @@ void DeviceController::onInitDeviceSettings(bool success)
         qDebug() << "DeviceController::onInitDeviceSetting " << m_currentLogin;
 }
 
-bool DeviceController::isArchiveAvailable()
+void DeviceController::checkArchiveAvailable()
 {
-    if (!m_currentLogin)
-        return false;
-    bool available = false;
-    ZSDK_Result result;
-    if (!ZSDK_getArchiveAvailable(m_currentLogin, &available, &result))
-        return true;
-    return available;
+    const ZSDK_LoginId login = m_currentLogin;
+    if (!login)
+        return;
+    m_calls->post([this, login] {
+        bool available = false;
+        ZSDK_Result result;
+        // A device that cannot tell keeps the Archive button: its archive may still play.
+        if (!ZSDK_getArchiveAvailable(login, &available, &result))
+            available = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, login, available] {
+                if (login == m_currentLogin) // not an answer about a device that has gone since
+                    setArchiveAvailable(available);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void DeviceController::findFreeIp(const QString& hostName, bool isWiFi)
@@ -226,9 +252,11 @@ void DeviceController::findFreeIp(const QString& hostName, bool isWiFi)
             auto* worker = new FindFreeIpWorker(prefix, entry, gateway, hostName, isWiFi);
             connect(worker, &FindFreeIpWorker::foundFreeIp, this, &DeviceController::onFoundFreeIp);
             worker->start(QThread::InheritPriority);
-            break;
+            return;
         }
     }
+    // No network of this PC to look in: the asker hears "none found" instead of waiting for ever.
+    emit foundFreeIp({}, {}, {}, {}, {}, hostName, isWiFi);
 }
 
 void DeviceController::onFoundFreeIp(QString ip, QString netmask, QString gateway, QString hostName,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceCallQueue.h"
 #include "DeviceInfo.h"
 #include "DeviceTree/Items.h"
 #include "DeviceTree/Manager.h"
@@ -16,10 +17,12 @@ class DeviceWorker;
 
 // Connects what the operator picks in the device tree (a device or a saved view) to a video window,
 // starts the free-address search and the address application, answers whether the connected device
-// has an archive, and owns the PTZ control of the main window. Lives on the GUI thread.
+// has an archive, and owns the PTZ control of the main window. Lives on the GUI thread; its device
+// calls (PTZ, the archive check) run on a call queue of their own.
 class DeviceController : public QObject, public DeviceTree::ItemConnector
 {
     Q_OBJECT
+    Q_PROPERTY(bool archiveAvailable READ isArchiveAvailable NOTIFY archiveAvailableChanged)
 
 public:
     explicit DeviceController(QObject* parent = nullptr);
@@ -44,7 +47,12 @@ public:
     Q_INVOKABLE void findFreeIp(const QString& hostName, bool isWiFi = false);
     Q_INVOKABLE void applyIp(const DeviceTree::Device& device);
     Q_INVOKABLE void applyChannelCount(int channelCount);
-    Q_INVOKABLE bool isArchiveAvailable();
+    // The last answer for the main window's device: false without one, true when the device could not
+    // tell. Asked again, off the GUI thread, at each device connection and by checkArchiveAvailable.
+    Q_INVOKABLE bool isArchiveAvailable() const { return m_archiveAvailable; }
+    Q_INVOKABLE void checkArchiveAvailable();
+    // Returns once the device calls asked so far have run (tests, shutdown).
+    void waitForDeviceCalls();
 
 signals:
     void itemConnected(bool success, DeviceTree::ItemType::Enum itemType, int windowID);
@@ -60,6 +68,7 @@ signals:
     void connectedDeviceUpdated(DeviceTree::Device device);
     // The main window's device changed (login null: none), for the settings pages.
     void currentDeviceChanged();
+    void archiveAvailableChanged(bool available);
 
 public slots:
     void onDeviceConnected(bool success, int windowID, ZSDK_LoginId loginId, DeviceTree::Device device,
@@ -71,12 +80,17 @@ public slots:
 
 private:
     void clearCurrent();
+    void setArchiveAvailable(bool available);
 
+    // First: the PTZ control posts to it; reset first in the destructor, so that no call runs on
+    // without the objects it answers to.
+    std::unique_ptr<DeviceCallQueue> m_calls = std::make_unique<DeviceCallQueue>();
     PTZController m_ptz;
     QPointer<DeviceWorker> m_worker;
     QPointer<QThread> m_workerThread;
     ZSDK_LoginId m_currentLogin = nullptr;
     DeviceTree::Device m_currentDevice;
     DeviceInfo m_deviceInfo;
+    bool m_archiveAvailable = false;
     std::function<int()> m_channelLimit;
 };

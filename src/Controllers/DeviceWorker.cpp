@@ -123,6 +123,7 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
     for (int i = 0; i < channelCount; ++i) {
         ConnectionInfo source;
         source.address = device.address;
+        source.mediaPort = device.mediaPort;
         source.login = device.login;
         source.password = device.password;
         source.channel = i;

@@ -1,5 +1,6 @@
 #include "PTZController.h"
 
+#include "DeviceCallQueue.h"
 #include "FFmpegCameraManager.h"
 
 #include <QDebug>
@@ -7,9 +8,10 @@
 #include <zsdk/lifecycle.h>
 #include <zsdk/settings.h>
 
-PTZController::PTZController(FFmpegCameraManager* manager, QObject* parent)
-    : QObject(parent), m_manager(manager)
+PTZController::PTZController(FFmpegCameraManager* manager, DeviceCallQueue* calls, QObject* parent)
+    : QObject(parent), m_manager(manager), m_calls(calls)
 {
+    qRegisterMetaType<PTZController::Command>();
     if (m_manager) {
         init(m_manager->currentChannel());
         connect(m_manager, &FFmpegCameraManager::currentChannelChanged, this,
@@ -53,12 +55,19 @@ bool PTZController::stopCommand(Command command)
 
 bool PTZController::send(Command command, bool stop)
 {
-    if (!m_login || m_channel < 0)
+    if (!m_login || m_channel < 0 || !m_calls)
         return false;
     ZSDK_PTZControlInfo control;
     control.channel = m_channel;
     control.command = int32_t(command);
     control.speed = m_speed;
     control.stop = stop ? 1 : 0;
-    return ZSDK_PTZControl(m_login, &control, nullptr);
+    const ZSDK_LoginId login = m_login;
+    m_calls->post([this, login, control, command, stop] {
+        const bool success = ZSDK_PTZControl(login, &control, nullptr);
+        QMetaObject::invokeMethod(
+            this, [this, command, stop, success] { emit commandSent(command, stop, success); },
+            Qt::QueuedConnection);
+    });
+    return true;
 }

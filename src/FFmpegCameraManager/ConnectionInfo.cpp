@@ -74,6 +74,7 @@ std::optional<ConnectionInfo> ConnectionInfo::fromViewChannel(const QVariant& va
         return std::nullopt;
     ConnectionInfo info;
     info.address = channel.device.address;
+    // A device on another media port than its family's is reached there in a view too.
     info.mediaPort = channel.device.mediaPort;
     info.login = channel.device.login;
     info.password = channel.device.password;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QTime>
 #include <map>
 #include <utility>
@@ -109,9 +110,11 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
         return;
     // The final text follows the result: a failed export ends with progress 0 or a non-zero code.
     const bool failed = context.result.code != ZSDK_OK || percent == 0;
-    const QString text = failed ? qtTrId("gui.elements.playback.download_stages.fault") +
-                                      QStringLiteral(": %1").arg(context.result.vendorCode)
-                                : qtTrId("gui.elements.playback.download_stages.finished");
+    // The device's own error number when it gave one, else the layer's.
+    const int code = context.result.vendorCode != 0 ? context.result.vendorCode : int(context.result.code);
+    const QString text =
+        failed ? qtTrId("gui.elements.playback.download_stages.fault") + QStringLiteral(": %1").arg(code)
+               : qtTrId("gui.elements.playback.download_stages.finished");
     const int windowId = context.windowId;
     m_contexts.erase(it);
     lock.unlock();
@@ -154,6 +157,7 @@ void FFmpegCamera::setCurrent(bool current)
 {
     std::lock_guard<std::mutex> lock(m_streamMutex);
     m_current = current;
+    m_reportedSecond = -1;
 }
 
 void FFmpegCamera::setMinuteThreshold(int minutes, int seconds)
@@ -522,10 +526,14 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
         return;
     }
     request.progressCallback = &FFmpegCamera::archiveDownloadCallback;
+    QString folder;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
-        request.targetFolder = m_savedPath.toStdString();
+        folder = m_savedPath;
     }
+    // The file goes where snapshots go; that folder may not exist yet, as for a snapshot.
+    QDir().mkpath(folder);
+    request.targetFolder = folder.toStdString();
     ZSDK_Result result;
     if (!m_port->archiveVideoStartExport(m_login, &request, &result)) {
         qDebug() << "ZSDK_archiveVideoStartExport() error:" << result.code << result.vendorCode;
@@ -585,12 +593,18 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // The decoder takes the layer's packet as it is; its queue waits for the first key frame and
     // its thread opens (or, at a codec change, reopens) the codec.
     m_decoder.pushPacket(packet);
-    if (packet.audio != 0 || packet.vendorTime % 10 != 0)
+    if (packet.audio != 0)
         return;
+    // The current camera reports its time once per second of the picture's clock. (The vendor's own
+    // frame time is no measure: in milliseconds cut to 32 bits it may never be a multiple of ten.)
     std::lock_guard<std::mutex> lock(m_streamMutex);
     if (!m_current)
         return;
-    const int minute = packet.dateTime.hour * 60 + packet.dateTime.minute;
+    const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
+    if (second == m_reportedSecond)
+        return;
+    m_reportedSecond = second;
+    const int minute = second / 60;
     if (minute >= m_minuteThreshold)
         emit minutesChanged(minute, packet.dateTime.second);
 }

@@ -102,6 +102,7 @@ private:
     bool m_current = false;
     int m_minuteThreshold = 0;
     int m_storedSecond = 0;
+    int m_reportedSecond = -1; // the second of the day last reported by minutesChanged
 
     mutable std::mutex m_queueMutex;
     std::condition_variable m_queueCondition;

@@ -14,8 +14,6 @@ FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
                                          ZentravoH264Decoder::AudioOutput audio, QObject* parent)
     : QObject(parent), m_port(std::move(port)), m_audio(std::move(audio))
 {
-    m_worker.setMaxThreadCount(1);
-    m_worker.setExpiryTimeout(-1);
     qDebug() << "FFmpegCameraManager::FFmpegCameraManager(QObject *parent)";
     connect(this, &FFmpegCameraManager::currentChannelChanged, this,
             &FFmpegCameraManager::onCurrentChannelChanged);
@@ -38,8 +36,15 @@ void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const 
                                     bool flag)
 {
     clean();
-    m_worker.start([this, sources, knownLogins, flag] {
-        createCameras(sources, knownLogins, flag);
+    // The cameras belong to the window as it is after this clean: a camera appended meanwhile
+    // (queued behind this job) is kept, a later clean drops them.
+    int generation;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        generation = m_generation;
+    }
+    m_worker.post([this, sources, knownLogins, generation] {
+        makeCameras(sources, knownLogins, generation);
         // Queued: delivered on the manager's thread, and dropped if the manager is gone by then.
         QMetaObject::invokeMethod(
             this, [this] { emit initFinished(); }, Qt::QueuedConnection);
@@ -48,7 +53,7 @@ void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const 
 
 void FFmpegCameraManager::waitForWorker()
 {
-    m_worker.waitForDone();
+    m_worker.waitForIdle();
 }
 
 ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source)
@@ -106,6 +111,17 @@ void FFmpegCameraManager::createCameras(const QList<ConnectionInfo>& sources, co
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         generation = m_generation;
+    }
+    makeCameras(sources, knownLogins, generation);
+}
+
+void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
+                                      int generation)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (generation != m_generation)
+            return; // cleaned before its turn came: nobody waits for these cameras
     }
     LoginMap logins;
     for (const ConnectionInfo& source : sources)
@@ -201,7 +217,7 @@ void FFmpegCameraManager::appendCamera(const QVariant& camera)
         std::lock_guard<std::mutex> lock(m_mutex);
         generation = m_generation;
     }
-    m_worker.start([this, source, generation] { appendOnWorker(source, generation); });
+    m_worker.post([this, source, generation] { appendOnWorker(source, generation); });
 }
 
 void FFmpegCameraManager::appendOnWorker(const ConnectionInfo& source, int generation)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ConnectionInfo.h"
+#include "DeviceCallQueue.h"
 #include "DevicePort.h"
 #include "FFmpegCamera.h"
 
 #include <QDate>
 #include <QMap>
 #include <QObject>
-#include <QThreadPool>
 #include <QVariantList>
 #include <memory>
 #include <mutex>
@@ -118,6 +118,8 @@ public slots:
     void getMutex(int) {}
 
 private:
+    // Logs in and installs the cameras unless the window was cleaned since `generation`.
+    void makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, int generation);
     std::unique_ptr<FFmpegCamera> makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index);
     void retire(std::unique_ptr<FFmpegCamera> camera);
     void logoutAll(const LoginMap& logins);
@@ -142,5 +144,5 @@ private:
     int m_windowId = 0;
     int m_generation = 0; // advanced by every clean, under m_mutex
     // Logins and camera making, one job at a time in the order asked (destroyed first: it waits).
-    QThreadPool m_worker;
+    DeviceCallQueue m_worker;
 };

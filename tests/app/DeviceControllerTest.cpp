@@ -59,7 +59,7 @@ protected:
         return d;
     }
 
-    // A view channel of a device, with the device's address and media port.
+    // A view channel of a device as the tree keeps it: address and media port apart.
     std::unique_ptr<DeviceTree::ViewChannel> viewChannel(const std::string& id, int channelID,
                                                          DeviceTree::ConnectionType::Enum type)
     {
@@ -153,6 +153,9 @@ TEST_F(DeviceControllerTest, AViewConnectsItsUsableChannelsAndAnswersOnce)
     EXPECT_EQ(manager(1)->getChannelsCount(), 2);
     EXPECT_EQ(manager(1)->getChannel(0), 3);
     EXPECT_EQ(manager(1)->getChannel(1), 0);
+    // Each device is reached at its own media port, as for a device connection.
+    EXPECT_NE(manager(1)->getLoginID(0), nullptr);
+    EXPECT_NE(manager(1)->getLoginID(1), nullptr);
     QTest::qWait(300);
     EXPECT_EQ(connected.count(), 2);
     // Window 1 never became the settings device, and disconnecting it leaves window 0's alone.
@@ -188,9 +191,13 @@ TEST_F(DeviceControllerTest, PtzSteersTheDeviceChannelOfTheCurrentPosition)
     ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
     manager(0)->setCurrentChannel(1);
     PTZController* ptz = controller->ptzController();
+    QSignalSpy sent(ptz, &PTZController::commandSent);
     EXPECT_EQ(ptz->speed(), 4);
     EXPECT_TRUE(ptz->startCommand(PTZController::ZOOM_IN));
     EXPECT_TRUE(ptz->stopCommand(PTZController::ZOOM_IN));
+    ASSERT_TRUE(waitUntil([&] { return sent.count() == 2; }));
+    EXPECT_TRUE(sent[0][2].toBool());
+    EXPECT_TRUE(sent[1][2].toBool());
     const auto log = sim.device("nvr").ptzLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].channel, 2);
@@ -198,13 +205,68 @@ TEST_F(DeviceControllerTest, PtzSteersTheDeviceChannelOfTheCurrentPosition)
     EXPECT_FALSE(log[0].stop);
     EXPECT_EQ(log[1].channel, 2);
     EXPECT_TRUE(log[1].stop);
-    // Position 0 is channel 0, which has no PTZ: refused.
+    // Position 0 is channel 0, which has no PTZ: the device refuses.
     manager(0)->setCurrentChannel(0);
-    EXPECT_FALSE(ptz->startCommand(PTZController::UP));
+    EXPECT_TRUE(ptz->startCommand(PTZController::UP));
+    ASSERT_TRUE(waitUntil([&] { return sent.count() == 3; }));
+    EXPECT_EQ(sent[2][0].value<PTZController::Command>(), PTZController::UP);
+    EXPECT_FALSE(sent[2][2].toBool());
+}
+
+// A slow device holds up neither the window nor the order: press and release return at once and
+// reach the camera in the order given.
+TEST_F(DeviceControllerTest, PtzCallsLeaveTheGuiThreadAndKeepTheirOrder)
+{
+    QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+    controller->connectDevice(device("nvr"), 0);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
+    manager(0)->setCurrentChannel(2);
+    zsim::OperationFault slow;
+    slow.delayMs = 1500;
+    sim.device("nvr").faults().setOperation("ptz", slow);
+    PTZController* ptz = controller->ptzController();
+    QSignalSpy sent(ptz, &PTZController::commandSent);
+    EXPECT_TRUE(ptz->startCommand(PTZController::LEFT));
+    EXPECT_TRUE(ptz->stopCommand(PTZController::LEFT));
+    // A call made here would have waited for the device's answer, which comes after its log entry.
+    EXPECT_TRUE(sim.device("nvr").ptzLog().empty());
+    ASSERT_TRUE(waitUntil([&] { return sent.count() == 2; }, 15000));
+    const auto log = sim.device("nvr").ptzLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_FALSE(log[0].stop);
+    EXPECT_TRUE(log[1].stop);
+}
+
+// The archive answer comes from the device, off the GUI thread, and goes with the device.
+TEST_F(DeviceControllerTest, TheArchiveAnswerFollowsTheMainWindowsDevice)
+{
+    QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+    QSignalSpy archive(controller.get(), &DeviceController::archiveAvailableChanged);
+    controller->connectDevice(device("nvr"), 0);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return controller->isArchiveAvailable(); }));
+    EXPECT_EQ(archive.count(), 1);
+    controller->disconnectWindow(0);
+    EXPECT_FALSE(controller->isArchiveAvailable());
+
+    // An answer about a device that has gone since changes nothing.
+    controller->connectDevice(device("nvr"), 0);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 2 && controller->isArchiveAvailable(); }, 15000));
+    zsim::OperationFault slow;
+    slow.delayMs = 1000;
+    sim.device("nvr").faults().setOperation("settings.get", slow);
+    controller->checkArchiveAvailable();
+    controller->disconnectWindow(0);
+    controller->waitForDeviceCalls();
+    QTest::qWait(50); // the answer's delivery to this thread
+    EXPECT_FALSE(controller->isArchiveAvailable());
 }
 
 TEST_F(DeviceControllerTest, WithoutADeviceThereIsNoArchiveAndNoPtz)
 {
+    EXPECT_FALSE(controller->isArchiveAvailable());
+    controller->checkArchiveAvailable(); // nothing to ask
+    controller->waitForDeviceCalls();
     EXPECT_FALSE(controller->isArchiveAvailable());
     EXPECT_FALSE(controller->ptzController()->startCommand(PTZController::LEFT));
 }

@@ -1,6 +1,7 @@
 // The network workers: ICMP echo, the free-address search and the address application, the last
 // against a simulated site with its discovery service on loopback addresses.
 #include "ApplyIpWorker.h"
+#include "DeviceCallQueue.h"
 #include "FindFreeIpWorker.h"
 #include "PingIP.h"
 #include "SiteFixture.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 #include <zsdk/zsdk.h>
 
 namespace {
@@ -50,6 +53,37 @@ private:
     mutable std::mutex m_mutex;
     mutable std::vector<std::string> m_asked;
 };
+
+// Calls run one at a time, in the order posted, on one thread that is not the caller's; the
+// queue's end runs what is still queued.
+TEST(DeviceCallQueue, RunsCallsInOrderOnItsOwnThreadAndFinishesThemAtItsEnd)
+{
+    std::mutex mutex;
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    {
+        DeviceCallQueue queue;
+        for (int i = 0; i < 50; ++i) {
+            queue.post([&, i] {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(i);
+                threads.insert(std::this_thread::get_id());
+            });
+        }
+        queue.waitForIdle();
+        EXPECT_EQ(order.size(), 50u);
+        queue.post([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(50);
+        });
+    }
+    ASSERT_EQ(order.size(), 51u);
+    for (int i = 0; i <= 50; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+}
 
 TEST(PingIP, LoopbackAnswers)
 {

@@ -1,41 +1,57 @@
-// From a device to a playing 2x2 page in the real main window: the device controller connects the
-// simulated recorder, the video page shows its four channels, each tile is read back from the screen
-// as its own channel; the snapshot button writes its file and the PTZ buttons move the camera.
-#include "DeviceController.h"
+// Journeys on the video page of the real main window against the demo site's first recorder (moved
+// to a loopback address of its own): a click in the tree plays its four channels on a 2x2 page, each
+// tile read back from the screen as its own channel; snapshot and PTZ; the archive of a past day with
+// its recorded ranges on the timeline, play, pause and speed, a five-minute export whose file
+// libavformat reads back, and an export the device breaks off, shown as a failure.
+#include "ClientSession.h"
+#include "DeviceTree/Items.h"
 #include "DeviceTree/Manager.h"
+#include "FFmpegCamera.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
+#include "Journey.h"
 #include "MainController.h"
 #include "SiteFixture.h"
-#include "WaitUntil.h"
+#include "zsim/Device.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
+#include <QElapsedTimer>
+#include <QQmlProperty>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <array>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace {
 
-// The recorder: four channels whose streams carry the label "NVR CHn ..." in 5x7 block letters, one
-// dot = a 90th of the picture's height, starting 2 dots from the left and 1 dot from the top.
-nlohmann::json site()
+using e2e::Journey;
+using nlohmann::json;
+
+// The demo site's recorder alone, with the discovery service the journey harness wants.
+json recorderSite()
 {
-    auto recorder = zsim::testing::smallDevice("nvr", 1, "recorder", 4);
-    recorder["analogChannels"] = 4;
-    for (auto& channel : recorder["channels"]) {
-        for (const char* stream : {"main", "sub"}) {
-            channel[stream]["width"] = 640;
-            channel[stream]["height"] = 360;
-        }
-    }
-    return {{"devices", nlohmann::json::array({recorder})}};
+    std::ifstream in(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json");
+    const json demo = json::parse(in);
+    json devices = json::array();
+    for (const json& device : demo["devices"])
+        if (device["id"] == "recorder1")
+            devices.push_back(device);
+    return {{"devices", devices}, {"discovery", {{"port", 0}}}};
 }
+
+constexpr char kDevice[] = "recorder1";
 
 constexpr std::array<std::array<uint8_t, 7>, 4> kDigits = {{
     {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}, // 1
@@ -44,12 +60,15 @@ constexpr std::array<std::array<uint8_t, 7>, 4> kDigits = {{
     {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, // 4
 }};
 
-// The channel number the picture inside `picture` (screen pixels) shows: the best-matching digit at
-// the seventh character of its label, or 0 when none matches all but two of its 35 dots.
+// The channel number the picture inside `picture` (screen pixels) shows. The simulated streams carry
+// the label "<device id> CHn ..." in 5x7 block letters, one dot = a 90th of the picture's height,
+// 2 dots from the left and 1 from the top, 6 dots a character; the digit is the best match at its
+// place, or 0 when none matches all but two of its 35 dots.
 int channelShown(const QImage& screen, const QRectF& picture)
 {
+    const int digitAt = int(sizeof(kDevice) - 1) + 3;
     const double dot = picture.height() / 90.0;
-    const double left = picture.left() + (2 + 6 * 6) * dot;
+    const double left = picture.left() + (2 + 6 * digitAt) * dot;
     const double top = picture.top() + dot;
     int best = 0, bestScore = 0;
     for (size_t digit = 0; digit < kDigits.size(); ++digit) {
@@ -70,26 +89,6 @@ int channelShown(const QImage& screen, const QRectF& picture)
     return bestScore >= 33 ? best : 0;
 }
 
-// Searches the visual tree (delegates of repeaters and loaded items have no object parent).
-QQuickItem* findVisual(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findVisual(child, name))
-            return found;
-    return nullptr;
-}
-
-QQuickItem* findItem(QQuickWindow* window, const QString& name)
-{
-    if (QQuickItem* item = window->findChild<QQuickItem*>(name))
-        return item;
-    return findVisual(window->contentItem(), name);
-}
-
 // The picture's rectangle inside a cell (16:9, centred, inside the cell's border), in window pixels.
 QRectF pictureRect(QQuickItem* cell)
 {
@@ -99,84 +98,316 @@ QRectF pictureRect(QQuickItem* cell)
     return QRectF(box.center().x() - w / 2, box.center().y() - h / 2, w, h);
 }
 
-bool click(QQuickWindow* window, QQuickItem* item)
+// The last working day before today, inside the recorder's week of archive: a whole day of
+// recording with the first channel's morning motion range in it.
+QDate pastWorkingDay()
 {
-    if (!item || !item->isVisible())
-        return false;
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    return true;
+    QDate day = QDate::currentDate().addDays(-1);
+    while (day.dayOfWeek() > 5)
+        day = day.addDays(-1);
+    return day;
 }
 
-TEST(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
+// Archive time (seconds of the day) the current camera reports, against wall time.
+class ArchiveClock : public QObject
 {
-    zsim::testing::RunningSite sim(site());
-    zsim::Device& recorder = sim.device("nvr");
-
-    MainController* root = MainController::instance();
-    root->init();
-    root->config()->setShowWizard(false); // the start assistant would cover the tiles
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    root->setEngine(engine.get());
-    root->registerQmlTypes();
-    engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
-    ASSERT_FALSE(engine->rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
-    ASSERT_NE(window, nullptr);
-    window->resize(1600, 1000); // no window manager under the virtual display: maximising does nothing
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-
-    // The device in the tree; a double click on it asks the tree model to connect it to window 0, and
-    // the main window shows the video page once it is connected.
-    DeviceTree::Device device;
-    device.setName("nvr");
-    device.udid = DeviceTree::UDID::Enum(1);
-    device.deviceType = DeviceTree::DeviceType::DVR;
-    device.connectionType = DeviceTree::ConnectionType::IP;
-    device.address = QString::fromStdString(recorder.address());
-    device.mediaPort = recorder.port();
-    device.login = "admin";
-    device.password = "secret";
-    DeviceTree::Model* tree = root->deviceTreeManager()->model();
-    const QModelIndex index = tree->appendDevice(device);
-    ASSERT_TRUE(index.isValid());
-    tree->connectItem(index, 0);
-    QQuickItem* pages = findItem(window, "pages");
-    ASSERT_NE(pages, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return pages->property("pageId").toInt() == 1; }, 15000)); // the video page
-
-    FFmpegCameraManager* manager = FFmpegCameraManagerWindowsList::instance().getMainManager();
-    ASSERT_TRUE(waitUntil([&] { return findItem(window, "splitterCell3") != nullptr; }, 15000));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (manager->getChannelsCount() != 4)
-                return false;
-            for (int i = 0; i < 4; ++i)
-                if (!manager->camera(i) || manager->camera(i)->decoder().video().decodedPictures() < 5)
-                    return false;
-            return true;
-        },
-        20000));
-    EXPECT_EQ(recorder.stateJson()["sessions"], 1);
-    QTest::qWait(400);
-    const QImage screen = window->grabWindow();
-    QDir().mkpath(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR));
-    screen.save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_2x2.png"));
-    for (int i = 0; i < 4; ++i) {
-        QQuickItem* cell = findItem(window, QStringLiteral("splitterCell%1").arg(i));
-        ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(channelShown(screen, pictureRect(cell)), i + 1) << "tile " << i;
+public:
+    explicit ArchiveClock(const FFmpegCamera* camera)
+    {
+        m_wall.start();
+        connect(camera, &FFmpegCamera::minutesChanged, this, [this](int minutes, int seconds) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_samples.push_back({m_wall.elapsed(), minutes * 60 + seconds});
+        });
     }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples.clear();
+    }
+    size_t count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples.size();
+    }
+    // Archive seconds per wall second over the samples since the last clear; -1 without enough.
+    double rate() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_samples.size() < 3 || m_samples.back().wallMs - m_samples.front().wallMs < 1000)
+            return -1;
+        return double(m_samples.back().archiveSeconds - m_samples.front().archiveSeconds) * 1000.0 /
+               double(m_samples.back().wallMs - m_samples.front().wallMs);
+    }
+
+private:
+    struct Sample
+    {
+        qint64 wallMs;
+        int archiveSeconds;
+    };
+    QElapsedTimer m_wall;
+    mutable std::mutex m_mutex;
+    std::vector<Sample> m_samples;
+};
+
+struct ExportedFile
+{
+    bool opened = false;
+    int videoStreams = 0;
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    double seconds = 0;
+    int videoPackets = 0;
+};
+
+ExportedFile readExport(const QString& path)
+{
+    ExportedFile file;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+        return file;
+    file.opened = avformat_find_stream_info(format, nullptr) >= 0;
+    int video = -1;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++file.videoStreams;
+            video = int(i);
+            file.codec = format->streams[i]->codecpar->codec_id;
+        }
+    }
+    file.seconds = format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == video)
+            ++file.videoPackets;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return file;
+}
+
+class VideoJourney : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_journey = std::make_unique<Journey>(recorderSite(), "video");
+        ASSERT_TRUE(m_journey->start());
+        // No window manager under the virtual display: the window takes the size it is given.
+        m_journey->window()->resize(1600, 1000);
+        // The add assistant opens by itself on a first start; the tree is filled below instead.
+        if (m_journey->item(QStringLiteral("pageAdd"), 3000))
+            ASSERT_TRUE(clickAway(QStringLiteral("popupCloseButton"), "the add assistant closes"));
+    }
+    void TearDown() override
+    {
+        m_journey->stop();
+        EXPECT_TRUE(m_journey->waitFor([&] { return recorder().stateJson()["sessions"] == 0; },
+                                       "the recorder's sessions end with the client"));
+        m_journey.reset();
+    }
+
+    zsim::Device& recorder() { return m_journey->site().device(kDevice); }
+    FFmpegCameraManager* manager() { return FFmpegCameraManagerWindowsList::instance().getMainManager(); }
+    Journey& journey() { return *m_journey; }
+
+    void addRecorderToTree()
+    {
+        DeviceTree::Device device;
+        device.setName(kDevice);
+        device.udid = DeviceTree::UDID::Enum(1);
+        device.deviceType = DeviceTree::DeviceType::DVR;
+        device.connectionType = DeviceTree::ConnectionType::IP;
+        device.address = QString::fromStdString(recorder().address());
+        device.mediaPort = recorder().port();
+        device.login = "admin";
+        device.password = "demo1234";
+        ASSERT_TRUE(MainController::instance()->deviceTreeManager()->model()->appendDevice(device).isValid());
+    }
+    // The recorder in the tree, then a click on it: the video page plays its four channels.
+    void connectRecorder()
+    {
+        addRecorderToTree();
+        ASSERT_TRUE(journey().click(QStringLiteral("treeRow_") + kDevice));
+        QQuickItem* pages = journey().item(QStringLiteral("pages"));
+        ASSERT_NE(pages, nullptr);
+        ASSERT_TRUE(journey().waitFor([&] { return pages->property("pageId").toInt() == 1; },
+                                      "the video page", 15000));
+        ASSERT_TRUE(journey().item(QStringLiteral("splitterCell3"), 15000));
+        ASSERT_TRUE(journey().waitFor([&] { return picturesEverywhere(5); }, "four tiles play", 20000));
+    }
+
+    // Every camera of the page has decoded at least `count` more pictures than in `since`.
+    bool picturesEverywhere(uint64_t count, const std::vector<uint64_t>& since = {})
+    {
+        if (manager()->getChannelsCount() != 4)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            const FFmpegCamera* camera = manager()->camera(i);
+            if (!camera ||
+                camera->decoder().video().decodedPictures() < count + (since.empty() ? 0 : since[i]))
+                return false;
+        }
+        return true;
+    }
+    std::vector<uint64_t> pictures()
+    {
+        std::vector<uint64_t> counts;
+        for (int i = 0; i < 4; ++i)
+            counts.push_back(manager()->camera(i) ? manager()->camera(i)->decoder().video().decodedPictures()
+                                                  : 0);
+        return counts;
+    }
+
+    // Each tile shows its own channel.
+    void expectTilesShowTheirChannels(const QString& picture)
+    {
+        QTest::qWait(400);
+        const QImage screen = journey().window()->grabWindow();
+        QDir().mkpath(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR));
+        screen.save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/") + picture);
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem* cell = journey().find(QStringLiteral("splitterCell%1").arg(i));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(channelShown(screen, pictureRect(cell)), i + 1)
+                << "tile " << i << " in " << picture.toStdString();
+        }
+    }
+
+    // Clicks the timeline's strip at a minute of the day; the strip scrolls a part of the day into
+    // view at a time, so a minute outside it is reached through the nearest one shown.
+    bool clickMinute(int minute)
+    {
+        QQuickItem* strip = journey().item(QStringLiteral("timelineStrip"));
+        QQuickItem* timeline = journey().item(QStringLiteral("timeline"));
+        if (!strip || !timeline)
+            return false;
+        auto* gauge = qvariant_cast<QQuickItem*>(timeline->property("gauge"));
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const QRectF view = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
+            const double x = minute * gauge->width() / 1440.0;
+            QPointF point = gauge->mapToScene(QPointF(x, gauge->height() / 2));
+            const bool inView = point.x() > view.left() + 2 && point.x() < view.right() - 2;
+            if (!inView)
+                point.setX(point.x() < view.left() ? view.left() + 3 : view.right() - 3);
+            QTest::mouseClick(journey().window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+            QTest::qWait(100);
+            if (inView)
+                return journey().waitFor(
+                    [&] { return timeline->property("currentMinutes").toInt() == minute; },
+                    "the timeline shows the minute clicked");
+        }
+        return false;
+    }
+
+    // The recorded ranges on the timeline's strip: colour name and first and last minute.
+    struct Range
+    {
+        QString color;
+        int begin;
+        int end;
+        bool operator==(const Range& o) const { return color == o.color && begin == o.begin && end == o.end; }
+    };
+    std::vector<Range> timelineRanges()
+    {
+        std::vector<Range> ranges;
+        QQuickItem* timeline = journey().find(QStringLiteral("timeline"));
+        if (!timeline)
+            return ranges;
+        auto* gauge = qvariant_cast<QQuickItem*>(timeline->property("gauge"));
+        const double perMinute = gauge->width() / 1440.0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == QLatin1String("range")) {
+                    const QColor color = child->property("color").value<QColor>();
+                    const QString name = color == QColor("blue")    ? "blue"
+                                         : color == QColor("green") ? "green"
+                                                                    : color.name();
+                    ranges.push_back({name, int(std::lround(child->x() / perMinute)),
+                                      int(std::lround((child->x() + child->width() - 1) / perMinute))});
+                }
+                walk(child);
+            }
+        };
+        walk(gauge);
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const Range& a, const Range& b) { return a.begin < b.begin; });
+        return ranges;
+    }
+
+    QString messageShown()
+    {
+        QQuickItem* text = journey().find(QStringLiteral("dialogMessage"));
+        return text ? text->property("text").toString() : QString();
+    }
+    // Clicks the item until it goes (a popup that is still opening may miss the first click).
+    bool clickAway(const QString& name, const std::string& step)
+    {
+        if (!journey().item(name))
+            return false;
+        return journey().waitFor(
+            [&] {
+                QQuickItem* item = journey().find(name);
+                if (!item)
+                    return true;
+                journey().click(item);
+                QTest::qWait(200);
+                return false;
+            },
+            step);
+    }
+    bool closeMessage() { return clickAway(QStringLiteral("choice_1"), "the message closes"); }
+
+    // Asks for an export of the range through the dialog; answers the message that ends it.
+    QString exportRange(const QString& from, const QString& to, bool* sawProgress)
+    {
+        if (!journey().click(QStringLiteral("exportButton")) ||
+            !journey().item(QStringLiteral("dialogTimeRange")))
+            return {};
+        journey().typeInto(QStringLiteral("timeFrom"), from);
+        journey().typeInto(QStringLiteral("timeTo"), to);
+        journey().window()->grabWindow().save(
+            QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_export_dialog.png"));
+        // The wait layer shows the stage and its percentage while the export runs. A short export
+        // may show and end it between two looks at the screen: its changes are counted too.
+        auto* wait = journey().window()->findChild<QQuickItem*>(QStringLiteral("wait"));
+        if (!wait)
+            return {};
+        QSignalSpy shown(wait, SIGNAL(visibleChanged()));
+        QSignalSpy texts(wait, SIGNAL(messageChanged()));
+        if (!journey().click(QStringLiteral("saveButton")))
+            return {};
+        bool seen = false;
+        journey().waitFor(
+            [&] {
+                if (wait->isVisible() && wait->property("message").toString().contains('%'))
+                    seen = true;
+                return !messageShown().isEmpty();
+            },
+            "the export ends with a message", 60000);
+        *sawProgress = (seen || (shown.count() >= 2 && texts.count() >= 2)) && !wait->isVisible();
+        return messageShown();
+    }
+
+    std::unique_ptr<Journey> m_journey;
+};
+
+TEST_F(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
+{
+    connectRecorder();
+    EXPECT_EQ(recorder().stateJson()["sessions"], 1);
+    expectTilesShowTheirChannels(QStringLiteral("video_page_2x2.png"));
     // The grid plays sub streams.
-    EXPECT_EQ(recorder.activeStreams(), 4);
+    EXPECT_EQ(recorder().activeStreams(), 4);
 
     // Snapshot of the current camera into the snapshots folder, named by date and time.
-    const QDir snapshots(root->config()->snapshotsPath());
+    const QDir snapshots(MainController::instance()->config()->snapshotsPath());
     const QStringList before = snapshots.entryList({"*.jpg"}, QDir::Files);
-    ASSERT_TRUE(click(window, findItem(window, "snapshotButton")));
-    ASSERT_TRUE(waitUntil(
-        [&] { return snapshots.entryList({"*.jpg"}, QDir::Files).size() == before.size() + 1; }, 10000));
+    ASSERT_TRUE(journey().click(QStringLiteral("snapshotButton")));
+    ASSERT_TRUE(journey().waitFor(
+        [&] { return snapshots.entryList({"*.jpg"}, QDir::Files).size() == before.size() + 1; },
+        "snapshot file"));
     for (const QString& name : snapshots.entryList({"*.jpg"}, QDir::Files)) {
         if (!before.contains(name))
             EXPECT_TRUE(QRegularExpression("^\\d{4}\\.\\d{2}\\.\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.jpg$")
@@ -184,61 +415,255 @@ TEST(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
                             .hasMatch())
                 << name.toStdString();
     }
-
     // The popup that names the file is modal: it goes first.
-    ASSERT_TRUE(waitUntil([&] { return findItem(window, "choice_1") != nullptr; }));
-    ASSERT_TRUE(click(window, findItem(window, "choice_1")));
-    ASSERT_TRUE(waitUntil([&] { return findItem(window, "choice_1") == nullptr; }));
+    ASSERT_TRUE(closeMessage());
 
     // PTZ: the panel's "up" button moves the camera of the current position while it is held.
-    ASSERT_TRUE(click(window, findItem(window, "ptzButton")));
-    QQuickItem* up = findItem(window, "ptzUp");
-    ASSERT_TRUE(waitUntil([&] { return up && up->isVisible(); }));
+    ASSERT_TRUE(journey().click(QStringLiteral("ptzButton")));
+    QQuickItem* up = journey().item(QStringLiteral("ptzUp"));
+    ASSERT_NE(up, nullptr);
+    QTest::qWait(100);
+    journey().window()->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_ptz.png"));
     const QPoint at = up->mapToScene(QPointF(up->width() / 2, up->height() / 2)).toPoint();
+    QTest::mousePress(journey().window(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::qWait(100);
-    window->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_ptz.png"));
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(100);
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(waitUntil([&] { return recorder.ptzLog().size() == 2; }));
-    EXPECT_EQ(recorder.ptzLog()[0].channel, 0);
-    EXPECT_FALSE(recorder.ptzLog()[0].stop);
-    EXPECT_TRUE(recorder.ptzLog()[1].stop);
+    QTest::mouseRelease(journey().window(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(journey().waitFor([&] { return recorder().ptzLog().size() == 2; }, "PTZ start and stop"));
+    EXPECT_EQ(recorder().ptzLog()[0].channel, 0);
+    EXPECT_FALSE(recorder().ptzLog()[0].stop);
+    EXPECT_TRUE(recorder().ptzLog()[1].stop);
+}
 
-    // Archive mode: the timeline and the playback controls replace the live controls; this backend
-    // has no archive, so every tile shows the no-archive picture.
-    ASSERT_TRUE(click(window, findItem(window, "archiveButton")));
-    QQuickItem* playback = findItem(window, "playbackControls");
-    ASSERT_TRUE(waitUntil([&] { return playback && playback->isVisible(); }));
-    EXPECT_FALSE(findItem(window, "liveControls")->isVisible());
-    ASSERT_TRUE(waitUntil(
+// The view builder of the add assistant shows the channels chosen so far live, each in its place,
+// and lets them go when it closes.
+TEST_F(VideoJourney, TheViewBuilderPreviewPlaysTheChosenChannels)
+{
+    addRecorderToTree();
+    ASSERT_TRUE(journey().click(QStringLiteral("addButton")));
+    ASSERT_TRUE(journey().click(QStringLiteral("createViewChoice")));
+    QQuickItem* builderTree = journey().item(QStringLiteral("viewBuilderTree"));
+    ASSERT_NE(builderTree, nullptr);
+    QQuickItem* recorderRow = nullptr;
+    ASSERT_TRUE(journey().waitFor(
         [&] {
-            QQuickItem* cell = findItem(window, "splitterCell0");
-            return cell && cell->property("errorCode").toInt() == 3001;
+            return (recorderRow = Journey::findIn(builderTree, QStringLiteral("treeRow_") + kDevice)) !=
+                   nullptr;
         },
-        15000));
-    QTest::qWait(300);
-    window->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_archive.png"));
+        "the recorder in the builder"));
+    journey().click(recorderRow); // reads its channels
+    // The channel rows: every row of the builder's tree but the recorder's.
+    std::vector<QQuickItem*> channelRows;
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            channelRows.clear();
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                for (QQuickItem* child : item->childItems()) {
+                    if (child->objectName().startsWith("treeRow_") && child != recorderRow &&
+                        child->objectName() != "treeRow_" && Journey::findIn(child, child->objectName()))
+                        channelRows.push_back(child);
+                    walk(child);
+                }
+            };
+            walk(builderTree);
+            std::sort(channelRows.begin(), channelRows.end(), [](QQuickItem* a, QQuickItem* b) {
+                return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+            });
+            return channelRows.size() == 4;
+        },
+        "the recorder's four channels"));
+    // The third and the second channel, in that order: the preview's places follow the choice.
+    journey().click(channelRows[2]);
+    journey().click(channelRows[1]);
+    QQuickItem* preview = journey().item(QStringLiteral("viewPreview"));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            if (manager()->getChannelsCount() != 2)
+                return false;
+            for (int i = 0; i < 2; ++i)
+                if (!manager()->camera(i) || manager()->camera(i)->decoder().video().decodedPictures() < 5)
+                    return false;
+            return Journey::findIn(preview, QStringLiteral("splitterCell1")) != nullptr;
+        },
+        "two previews play", 20000));
+    QTest::qWait(400);
+    const QImage screen = journey().window()->grabWindow();
+    screen.save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/view_builder_preview.png"));
+    // (The places are too small to read the pictures' labels back: the cameras tell their channels.)
+    EXPECT_EQ(manager()->getChannel(0), 2);
+    EXPECT_EQ(manager()->getChannel(1), 1);
+    EXPECT_EQ(recorder().activeStreams(), 2);
 
-    engine.reset();
-    root->setEngine(nullptr);
-    root->shutdownGuard(0);
-    EXPECT_TRUE(waitUntil([&] { return recorder.stateJson()["sessions"] == 0; }));
+    // Unchosen again: its preview goes, the other keeps its picture.
+    journey().click(channelRows[2]);
+    ASSERT_TRUE(journey().waitFor(
+        [&] { return manager()->getChannelsCount() == 1 && recorder().activeStreams() == 1; },
+        "one preview left"));
+
+    // On to the name page and back: the preview shows the choice again.
+    ASSERT_TRUE(journey().click(QStringLiteral("nextButton")));
+    ASSERT_TRUE(journey().item(QStringLiteral("pageItemProp")));
+    ASSERT_TRUE(journey().click(QStringLiteral("prevButton")));
+    preview = journey().item(QStringLiteral("viewPreview"));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            return manager()->getChannelsCount() == 1 && manager()->getChannel(0) == 1 &&
+                   recorder().activeStreams() == 1 &&
+                   Journey::findIn(preview, QStringLiteral("splitterCell0"));
+        },
+        "the preview is back", 20000));
+
+    // The assistant closes: the player lets its cameras and their logins go.
+    ASSERT_TRUE(clickAway(QStringLiteral("popupCloseButton"), "the add assistant closes"));
+    ASSERT_TRUE(journey().waitFor(
+        [&] { return manager()->getChannelsCount() == 0 && recorder().stateJson()["sessions"] == 0; },
+        "the previews end"));
+}
+
+TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
+{
+    connectRecorder();
+
+    // Archive mode: the timeline and the playback controls replace the live controls.
+    ASSERT_TRUE(journey().click(QStringLiteral("archiveButton")));
+    ASSERT_TRUE(journey().item(QStringLiteral("playbackControls")));
+    EXPECT_FALSE(journey().find(QStringLiteral("liveControls")));
+
+    // A past working day from the calendar.
+    const QDate day = pastWorkingDay();
+    ASSERT_TRUE(journey().click(QStringLiteral("calendarButton")));
+    if (day.month() != QDate::currentDate().month())
+        ASSERT_TRUE(journey().click(QStringLiteral("previousMonth")));
+    ASSERT_TRUE(journey().click(QStringLiteral("calendarDay_") + day.toString("yyyy-MM-dd")));
+    QQuickItem* timeline = journey().item(QStringLiteral("timeline"));
+    ASSERT_TRUE(journey().waitFor(
+        [&] { return timeline->property("dateText").toString() == day.toString("dd.MM.yyyy"); },
+        "the day picked"));
+
+    // The first channel's recorded ranges: regular all day but for the morning's motion, in blue.
+    const std::vector<Range> expected = {{"green", 0, 479}, {"blue", 480, 569}, {"green", 570, 1439}};
+    ASSERT_TRUE(journey().waitFor([&] { return timelineRanges() == expected; }, "the day's ranges", 20000));
+
+    // A click on the strip at noon: every tile plays the archive from there, each its own channel.
+    ASSERT_TRUE(clickMinute(12 * 60));
+    ArchiveClock clock(manager()->camera(0));
+    std::vector<uint64_t> before = pictures();
+    ASSERT_TRUE(
+        journey().waitFor([&] { return picturesEverywhere(10, before); }, "the archive plays", 20000));
+    expectTilesShowTheirChannels(QStringLiteral("video_page_archive.png"));
+    EXPECT_EQ(manager()->currentMinutes() / 60, 12);
+
+    // Normal speed: the archive's clock runs with the wall clock. (Rates are measured over a few
+    // seconds and compared with each other: a busy machine delays pictures, not the device's pace.)
+    ASSERT_TRUE(journey().waitFor([&] { return clock.count() > 3; }, "archive time at speed 1", 15000));
+    const auto measure = [&] {
+        QTest::qWait(700); // the change reaches the device
+        clock.clear();
+        QTest::qWait(4000);
+        return clock.rate();
+    };
+    const double normal = measure();
+    EXPECT_GT(normal, 0.5);
+    EXPECT_LT(normal, 1.7);
+
+    // Two steps faster: three times as fast.
+    ASSERT_TRUE(journey().click(QStringLiteral("fasterButton")));
+    ASSERT_TRUE(journey().click(QStringLiteral("fasterButton")));
+    const double fast = measure();
+    EXPECT_GT(fast, 2.0) << "normal " << normal;
+    EXPECT_GT(fast, 1.8 * normal);
+
+    // Two steps slower: back to normal.
+    ASSERT_TRUE(journey().click(QStringLiteral("slowerButton")));
+    ASSERT_TRUE(journey().click(QStringLiteral("slowerButton")));
+    const double slowedDown = measure();
+    EXPECT_LT(slowedDown, 0.7 * fast) << "fast " << fast;
+    EXPECT_LT(slowedDown, 1.7);
+
+    // Pause: the pictures in flight end, then no picture and no archive time more; play goes on.
+    ASSERT_TRUE(journey().click(QStringLiteral("pauseButton")));
+    QElapsedTimer still;
+    before = pictures();
+    still.start();
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            if (pictures() != before) {
+                before = pictures();
+                still.restart();
+            }
+            return still.elapsed() > 1000;
+        },
+        "the pictures stop", 15000));
+    clock.clear();
+    QTest::qWait(1500);
+    EXPECT_EQ(pictures(), before);
+    EXPECT_EQ(clock.count(), 0u);
+    ASSERT_TRUE(journey().click(QStringLiteral("playButton")));
+    ASSERT_TRUE(
+        journey().waitFor([&] { return picturesEverywhere(5, before); }, "the archive plays again", 15000));
+
+    // Export of five minutes of the first channel into the snapshots folder.
+    const QDir snapshots(MainController::instance()->config()->snapshotsPath());
+    const QStringList filesBefore = snapshots.entryList(QDir::Files);
+    bool progress = false;
+    const QString finished = qtTrId("gui.elements.playback.download_stages.finished");
+    EXPECT_EQ(exportRange("1000", "1004", &progress), finished);
+    EXPECT_TRUE(progress);
+    journey().window()->grabWindow().save(
+        QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_export_done.png"));
+    ASSERT_TRUE(closeMessage());
+    QStringList added = snapshots.entryList(QDir::Files);
+    for (const QString& name : filesBefore)
+        added.removeAll(name);
+    ASSERT_EQ(added.size(), 1) << added.join(' ').toStdString();
+    const ExportedFile file = readExport(snapshots.filePath(added.first()));
+    EXPECT_TRUE(file.opened);
+    EXPECT_EQ(file.videoStreams, 1);
+    EXPECT_EQ(file.codec, AV_CODEC_ID_H264);
+    // 10:00:00 to 10:04:59.
+    EXPECT_NEAR(file.seconds, 300.0, 2.0);
+    EXPECT_NEAR(file.videoPackets, 300 * 25, 50);
+    // The page goes back to the archive where it was.
+    before = pictures();
+    ASSERT_TRUE(journey().waitFor([&] { return picturesEverywhere(5, before); },
+                                  "the archive plays after the export", 20000));
+
+    // The device breaks the next download off: the user is told it failed, and no file is left.
+    zsim::OperationFault fault;
+    fault.vendorError = -1;
+    fault.count = 1;
+    zsim::FaultStage stage;
+    stage.afterFrames = 200;
+    recorder().faults().setOperation("archive.download", fault, stage);
+    const QStringList filesBeforeFailure = snapshots.entryList(QDir::Files);
+    const QString failed = exportRange("1100", "1104", &progress);
+    EXPECT_TRUE(failed.startsWith(qtTrId("gui.elements.playback.download_stages.fault")))
+        << failed.toStdString();
+    journey().window()->grabWindow().save(
+        QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_export_failed.png"));
+    ASSERT_TRUE(closeMessage());
+    EXPECT_EQ(snapshots.entryList(QDir::Files), filesBeforeFailure);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // A private data folder, a real X display with Mesa's software OpenGL.
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    // The client as the program starts it, in a real X display with Mesa's software OpenGL.
+    testing::InitGoogleTest(&argc, argv);
+    // The update check asks nothing that answers (each journey's harness points it at its site).
     qputenv("ZENTRAVO_UPDATE_URL", "http://127.0.0.1:9/Zentravo/Win/Zentravo.info");
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
+    char program[] = "zentravo";
+    char* arguments[] = {program, nullptr};
+    MainController::instance()->parseCommandLine(1, arguments);
+    int appArgc = 1;
+    QApplication app(appArgc, arguments);
+    ClientSession::prepareApplication(app);
+    QTranslator english;
+    english.load(QStringLiteral(ZENTRAVO_BINARY_DIR "/bin/Zentravo_lang/lang_en.qm"));
+    QCoreApplication::installTranslator(&english);
     return RUN_ALL_TESTS();
 }

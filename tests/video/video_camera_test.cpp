@@ -6,7 +6,9 @@
 #include "VideoNotifier.h"
 #include "WaitUntil.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -253,6 +255,28 @@ TEST_F(CameraTest, PacketsReportTheMinuteFromTheThreshold)
     camera->addCommand({Command::StopLive, {}});
 }
 
+TEST_F(CameraTest, TheCurrentCameraReportsEachSecondOfItsPicturesOnce)
+{
+    device->packetsPerSecond = 5;
+    device->packetIntervalMs = 20; // a second of the packets' clock takes 100 ms
+    camera->setMinuteThreshold(-1, 0);
+    std::vector<int> seconds;
+    QObject receiver;
+    QObject::connect(
+        camera.get(), &FFmpegCamera::minutesChanged, &receiver,
+        [&](int minute, int second) { seconds.push_back(minute * 60 + second); }, Qt::QueuedConnection);
+    camera->startThread();
+    camera->addCommand({Command::PlayLive, {true}});
+    QTest::qWait(100);
+    EXPECT_TRUE(seconds.empty()); // not the current camera
+    camera->setCurrent(true);
+    ASSERT_TRUE(waitUntil([&] { return seconds.size() >= 4; }));
+    camera->addCommand({Command::StopLive, {}});
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(seconds[i], seconds[i - 1] + 1) << i;
+    EXPECT_EQ(seconds.front() / 60, 10);
+}
+
 // --- Export ----------------------------------------------------------------------------------------
 
 class ExportTest : public CameraTest
@@ -342,6 +366,23 @@ TEST_F(ExportTest, AFailedExportIsShownAsAFailure)
     device->exportFailVendorCode = 77;
     exportAndWait();
     EXPECT_EQ(popups.back().text, "gui.elements.playback.download_stages.fault: 77");
+}
+
+TEST_F(ExportTest, AFailureWithoutADeviceErrorShowsTheLayersCode)
+{
+    device->exportFailCode = 40;
+    exportAndWait();
+    EXPECT_EQ(popups.back().text, "gui.elements.playback.download_stages.fault: 40");
+}
+
+TEST_F(ExportTest, TheSnapshotsFolderIsMadeForTheFile)
+{
+    QTemporaryDir top;
+    const QString folder = top.filePath("not/yet");
+    camera->setSavedPath(folder);
+    exportAndWait();
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_EQ(QString::fromStdString(device->lastExport().targetFolder), folder);
 }
 
 TEST_F(ExportTest, AnExportFromAnExtraWindowReportsToThatWindow)

@@ -179,6 +179,26 @@ TEST_F(ManagerTest, AppendedCameraReusesTheDevicesLogin)
     EXPECT_EQ(device->count("login"), 1);
 }
 
+// A camera appended right after an init joins the init's cameras; the init no longer cleans the
+// window on its worker, which dropped it.
+TEST_F(ManagerTest, ACameraAppendedRightAfterAnInitJoinsItsCameras)
+{
+    device->loginDelayMs = 100;
+    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+    QSignalSpy appended(&manager, &FFmpegCameraManager::cameraAppended);
+    manager.startInit({source("192.168.1.10", 0)}, {}, true);
+    DeviceTree::ViewChannel channel;
+    channel.channelID = 3;
+    channel.device.address = "192.168.1.11";
+    channel.device.connectionType = DeviceTree::ConnectionType::IP;
+    channel.device.udid = DeviceTree::UDID::NETSDK;
+    manager.appendCamera(QVariant::fromValue(channel));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1 && appended.count() == 1; }));
+    EXPECT_EQ(manager.getChannelsCount(), 2);
+    EXPECT_EQ(manager.getChannel(1), 3);
+    EXPECT_EQ(device->count("logout"), 0);
+}
+
 TEST_F(ManagerTest, QmlInitTakesIpAndMacChannelsOnly)
 {
     DeviceTree::ViewChannel ip;

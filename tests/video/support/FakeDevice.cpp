@@ -103,9 +103,12 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
                 packet.frameKind = p.keyFrame ? 1 : 3;
                 packet.width = 352;
                 packet.height = 288;
-                packet.vendorTime = (n++) * 10;
+                // A millisecond clock cut to 32 bits, as vendors send it: never a multiple of ten here.
+                packet.vendorTime = n * 40 + 2;
                 packet.dateTime.hour = 0;
                 packet.dateTime.minute = minuteOfPackets;
+                packet.dateTime.second = uint8_t((n / packetsPerSecond) % 60);
+                ++n;
                 request.packetCallback(handle, &packet, request.userData);
                 std::this_thread::sleep_for(std::chrono::milliseconds(packetIntervalMs));
             }
@@ -200,6 +203,7 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
     const auto callback = info->progressCallback;
     ZSDK_Result* exportResult = info->result;
     const int failCode = exportFailVendorCode;
+    const int failLayerCode = exportFailCode;
     if (exportRunsUntilStopped) {
         m_exportStopped = false;
         m_exportRunning = true;
@@ -211,16 +215,17 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
         return true;
     }
     // Progress arrives later, on a thread of the library's.
-    m_exports.emplace_back([callback, exportResult, failCode] {
+    m_exports.emplace_back([callback, exportResult, failCode, failLayerCode] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (uint8_t percent : {0, 40, 40, 100})
             callback(ZSDK_EXPORT_DOWNLOADING, percent, exportResult);
         callback(ZSDK_EXPORT_CONVERTING, 0, exportResult);
-        if (failCode != 0 && exportResult) {
-            exportResult->code = 39;
+        const bool failed = failCode != 0 || failLayerCode != 0;
+        if (failed && exportResult) {
+            exportResult->code = ZSDK_Error(failLayerCode != 0 ? failLayerCode : 39);
             exportResult->vendorCode = failCode;
         }
-        callback(ZSDK_EXPORT_FINISHED, failCode != 0 ? 0 : 100, exportResult);
+        callback(ZSDK_EXPORT_FINISHED, failed ? 0 : 100, exportResult);
     });
     return true;
 }

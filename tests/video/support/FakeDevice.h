@@ -33,7 +33,9 @@ public:
     bool exportRunsUntilStopped = false;
     // Export course: stage 2 ends with success, or with progress 0 and this vendor code.
     int exportFailVendorCode = 0;
+    int exportFailCode = 0; // the layer's code of a failed export without a vendor error
     uint8_t minuteOfPackets = 10;
+    int packetsPerSecond = 25; // of the packets' own clock
 
     // --- what happened ---
     QStringList calls() const;

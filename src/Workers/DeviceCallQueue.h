@@ -1,0 +1,35 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Device calls that must not hold up the GUI thread (PTZ steps, the archive check): run one at a
+// time, in the order asked, on a thread of their own. A call that waits on the device layer's lock
+// behind another thread's login delays only the calls after it, never the window.
+class DeviceCallQueue
+{
+public:
+    DeviceCallQueue();
+    // Runs what is still queued, then ends the thread.
+    ~DeviceCallQueue();
+    DeviceCallQueue(const DeviceCallQueue&) = delete;
+    DeviceCallQueue& operator=(const DeviceCallQueue&) = delete;
+
+    void post(std::function<void()> call);
+    // Returns once every call posted before has run.
+    void waitForIdle();
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_calls;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread; // last: starts once the members above exist
+};
