@@ -32,7 +32,10 @@ DialogBase {
         remember()
         var begin = from.text, end = to.text
         popup.answer(ChoiceId.Ok)
-        var manager = ffmpegCameraManagerWindowsList.getMainManager()
+        // The window whose page asked exports its own camera; without one, the main window.
+        var windowId = context && context.data && typeof context.data.windowId === "number" ? context.data.windowId : 0
+        var manager = windowId !== 0 ? ffmpegCameraManagerWindowsList.getManager(windowId)
+                                     : ffmpegCameraManagerWindowsList.getMainManager()
         manager.stopAll()
         manager.exportArchive(begin, end)
     }

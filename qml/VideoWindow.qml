@@ -288,12 +288,28 @@ Window {
                 objectName: "videoWindowPage"
                 anchors.fill: parent
             }
-            // A grid position dragged here from another video window moves its channel here.
+            // A grid position dragged here from another video window moves its channel here; a
+            // device or view dragged from the tree joins this window's view.
             DropArea {
                 objectName: "videoWindowDrop"
                 anchors.fill: parent
-                keys: ["text/plain"]
+                keys: ["text/plain", "treeViewDrag"]
+                function dropTreeItem(drop) {
+                    var draggable = typeof approot !== "undefined" ? approot.draggable : null
+                    var dragged = draggable ? draggable.dragFor(drop.getDataAsString("treeViewDrag")) : null
+                    if (!dragged)
+                        return
+                    if (!videoWindowsController.putTreeItem(videoWindow.windowID, dragged.model, dragged.index, false))
+                        return
+                    drop.acceptProposedAction()
+                    draggable.cancel()
+                    videoWindow.reloadPage()
+                }
                 onDropped: {
+                    if (drop.formats.indexOf("treeViewDrag") >= 0) {
+                        dropTreeItem(drop)
+                        return
+                    }
                     var payload = null
                     try {
                         payload = JSON.parse(drop.text)

@@ -1,9 +1,12 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import "../style"
 
 // The label that follows the cursor while a tree row is dragged. The views under the cursor
 // read its position through `dragging` and leave their target in it; the one holding the target
-// performs the drop.
+// performs the drop. Once the cursor leaves the window, the drag goes on as a system drag that the
+// other video windows of this program accept: its "treeViewDrag" data names this drag, whose row
+// they read back through `dragFor` (the row itself stays in the program).
 Rectangle {
     id: draggable
     property string text: ""
@@ -16,6 +19,10 @@ Rectangle {
     property bool active: false
     // The expand timer fired over the present target: a drop on it goes before or after it.
     property bool expandedByTimer: false
+    // The cursor left the window: the system drag carries on.
+    property bool handedOver: false
+    property int serial: 0
+    readonly property string payload: JSON.stringify({ treeDrag: serial, text: text })
     readonly property string mimeKey: "treeViewDrag"
     property alias timer: expandTimer
 
@@ -33,12 +40,41 @@ Rectangle {
         targetView = null
         inTopHalfOfTarget = false
         expandedByTimer = false
+        handedOver = false
+        serial = serial + 1
         active = true
+    }
+    // The row of the active drag that `payload` names, as {model, index}; null for anything else.
+    function dragFor(payloadText) {
+        if (!active || !source)
+            return null
+        var named = null
+        try {
+            named = JSON.parse(payloadText)
+        } catch (error) {
+            return null
+        }
+        if (!named || named.treeDrag !== serial)
+            return null
+        return { model: source.model, index: sourceIndex }
+    }
+    function outsideWindow(globalX, globalY) {
+        var window = draggable.Window.window
+        return window !== null && (globalX < window.x || globalY < window.y
+                                   || globalX >= window.x + window.width || globalY >= window.y + window.height)
     }
     // Moves the label so that its lower left corner is at the cursor, and tells the views.
     function moveTo(globalX, globalY) {
-        if (!active)
+        if (!active || handedOver)
             return
+        if (outsideWindow(globalX, globalY)) {
+            handedOver = true
+            targetView = null
+            targetIndex = null
+            expandTimer.stop()
+            Drag.active = true
+            return
+        }
         var local = parent ? parent.mapFromGlobal(globalX, globalY) : Qt.point(globalX, globalY)
         x = local.x
         y = local.y - height
@@ -78,12 +114,13 @@ Rectangle {
     }
     function finish() {
         active = false
+        handedOver = false
         targetView = null
         targetIndex = null
         source = null
     }
 
-    visible: active
+    visible: active && !handedOver
     opacity: 0.75
     z: 2000
     width: label.implicitWidth + 2 * Style.smallMargins
@@ -98,6 +135,12 @@ Rectangle {
         color: Style.colors.white
         font.pixelSize: Style.fontPixelSize
     }
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.CopyAction
+    Drag.mimeData: ({ "treeViewDrag": draggable.payload })
+    // The system drag ended, dropped or not: so has the row's drag.
+    Drag.onDragFinished: if (handedOver) cancel()
+
     Timer {
         id: expandTimer
         interval: 1000

@@ -176,8 +176,11 @@ Item {
             manager.getSnapshot(splitter.currentChannel, mainConfig.snapshotsPath)
     }
     function openExport() {
-        if (typeof approot !== "undefined")
-            approot.popup.showDialog("qrc:/qml/DialogTimeRange.qml")
+        // The dialog opens in the page's own window and exports from that window's camera.
+        var host = page.Window.window && page.Window.window.popup ? page.Window.window.popup
+                                                                  : (typeof approot !== "undefined" ? approot.popup : null)
+        if (host)
+            host.showDialog("qrc:/qml/DialogTimeRange.qml", { data: { windowId: page.windowId } })
     }
 
     Connections {

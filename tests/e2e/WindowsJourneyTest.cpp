@@ -11,17 +11,22 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQmlExpression>
+#include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -91,13 +96,14 @@ void save(QQuickWindow* window, const QString& name)
     window->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/") + name);
 }
 
-// The window's cameras all decode pictures.
-bool playing(int windowID, int count)
+// The window has `count` cameras and the first `shown` of them (those on the grid's first page;
+// all by default) decode pictures.
+bool playing(int windowID, int count, int shown = -1)
 {
     FFmpegCameraManager* manager = FFmpegCameraManagerWindowsList::instance().getManager(windowID);
     if (manager->getChannelsCount() != count)
         return false;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < (shown < 0 ? count : shown); ++i)
         if (!manager->camera(i) || manager->camera(i)->decoder().video().decodedPictures() < 3)
             return false;
     return true;
@@ -120,6 +126,21 @@ QQuickItem* withText(QQuickItem* root, const QString& text)
         if (QQuickItem* found = withText(child, text))
             return found;
     return nullptr;
+}
+
+// A drag entering the window, moving and dropping at its centre with this payload: the system drags
+// of the tiles and the tree rows cannot be driven from here.
+void dropOn(QQuickWindow* window, const QString& format, const QByteArray& data)
+{
+    QMimeData payload;
+    payload.setData(format, data);
+    const QPoint at(window->width() / 2, window->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent over(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &over);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
 }
 
 void closeAssistant(Journey& journey)
@@ -183,15 +204,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     const QJsonObject carriedObject = QJsonDocument::fromJson(text.toUtf8()).object();
     EXPECT_EQ(carriedObject.value("windowID").toInt(), id1) << text.toStdString();
     EXPECT_EQ(carriedObject.value("position").toInt(-1), 2) << text.toStdString();
-    QMimeData payload;
-    payload.setText(text);
-    const QPoint at(second->width() / 2, second->height() / 2);
-    QDragEnterEvent enter(at, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(second, &enter);
-    QDragMoveEvent over(at, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(second, &over);
-    QDropEvent drop(at, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(second, &drop);
+    dropOn(second, QStringLiteral("text/plain"), text.toUtf8());
     ASSERT_TRUE(
         journey.waitFor([&] { return channels(controller, id1) == 3 && channels(controller, id2) == 1; },
                         "the channel moved"));
@@ -209,6 +222,63 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     EXPECT_EQ(journey.find(QStringLiteral("choice_1")), nullptr);
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(findIn(second, "choice_1")));
     ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "choice_1") == nullptr; }, "the message closes"));
+
+    // The recorder dragged from the tree joins window 2's view and plays there: the row's drag starts
+    // in the tree, and window 2 gets the drop with the data that drag carries once it leaves the main
+    // window. Data naming no drag of this program is refused.
+    QQuickWindow* main = journey.window();
+    const QPoint rowAt = centreOf(row);
+    QTest::mousePress(main, Qt::LeftButton, Qt::NoModifier, rowAt);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(main, rowAt + QPoint(0, 5 * step));
+    QQuickItem* draggable = journey.item(QStringLiteral("draggableItem"));
+    ASSERT_NE(draggable, nullptr);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return draggable->property("active").toBool(); }, "the row's drag starts"));
+    const QString treePayload = draggable->property("payload").toString();
+    const QJsonObject named = QJsonDocument::fromJson(treePayload.toUtf8()).object();
+    ASSERT_TRUE(named.contains("treeDrag")) << treePayload.toStdString();
+    QJsonObject stranger = named;
+    stranger["treeDrag"] = named.value("treeDrag").toInt() + 1;
+    for (const QByteArray& refused :
+         {QJsonDocument(stranger).toJson(), QByteArray("{not json"), QByteArray()})
+        dropOn(second, QStringLiteral("treeViewDrag"), refused);
+    QTest::qWait(300);
+    EXPECT_EQ(channels(controller, id2), 1);
+    EXPECT_TRUE(draggable->property("active").toBool());
+    dropOn(second, QStringLiteral("treeViewDrag"), treePayload.toUtf8());
+    ASSERT_TRUE(
+        journey.waitFor([&] { return channels(controller, id2) == 5; }, "the recorder joins window 2"));
+    EXPECT_FALSE(draggable->property("active").toBool());
+    QTest::mouseRelease(main, Qt::LeftButton, Qt::NoModifier, rowAt + QPoint(0, 20));
+    EXPECT_EQ(channels(controller, id1), 3);
+    // Its four channels follow the moved one; the grid's first page (four tiles) plays.
+    ASSERT_TRUE(journey.waitFor([&] { return playing(id2, 5, 4); }, "window 2 plays its first page", 30000));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(FFmpegCameraManagerWindowsList::instance().getManager(id2)->camera(i)->channel(),
+                  i == 0 ? 2 : i - 1);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return findIn(second, "splitterCell3") != nullptr; }, "window 2's new tiles"));
+
+    // Window 2's export dialog opens in window 2, not in the main window. The simulated recorder has
+    // no archive, so the archive controls holding the export button stay hidden: the page's export
+    // is asked for as that button asks.
+    QQuickItem* secondPage = findIn(second, "pageVideo");
+    ASSERT_NE(secondPage, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(secondPage, "openExport"));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            QQuickItem* dialog = findIn(second, "dialogTimeRange");
+            return dialog && dialog->isVisible();
+        },
+        "window 2's export dialog"));
+    EXPECT_EQ(journey.find(QStringLiteral("dialogTimeRange")), nullptr);
+    QTest::qWait(300);
+    save(second, "video_windows_2_export.png");
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(findIn(second, "cancelButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "dialogTimeRange") == nullptr; },
+                                "the export dialog closes"));
+
     save(first, "video_windows_1.png");
     save(second, "video_windows_2.png");
     journey.savePicture("main-window-buttons");
@@ -227,12 +297,101 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     EXPECT_EQ(controller->indexToID(0), id1);
     EXPECT_EQ(controller->indexToID(1), id2);
     EXPECT_EQ(channels(controller, id1), 3);
-    EXPECT_EQ(channels(controller, id2), 1);
+    EXPECT_EQ(channels(controller, id2), 5);
     QQuickItem* title = findIn(second, "videoWindowTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->property("text").toString().endsWith(QStringLiteral(" 2")));
-    EXPECT_TRUE(journey.waitFor([&] { return playing(id1, 3) && playing(id2, 1); },
+    EXPECT_TRUE(journey.waitFor([&] { return playing(id1, 3) && playing(id2, 5, 4); },
                                 "the restored windows play", 30000));
+}
+
+// A tree row dragged with the real pointer out of the main window onto an extra window: the drag
+// goes on as a system drag there, and the window plays the row's device. The pointer is moved
+// through the X server (xdotool), as a person's would; without the tool the journey is skipped.
+TEST(WindowsJourneyRealPointer, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraWindow)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    Journey journey(site("cam", "camera", 2), "tree-drag");
+    ASSERT_TRUE(journey.start());
+    closeAssistant(journey);
+    auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
+    ASSERT_NE(controller, nullptr);
+    const DeviceTree::Device camera = treeDevice(journey, "cam", 2);
+    ASSERT_TRUE(MainController::instance()->deviceTreeManager()->model()->appendDevice(camera).isValid());
+    ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
+    QQuickWindow* extra = waitWindow(journey, "videoWindow1");
+    ASSERT_NE(extra, nullptr);
+    const int id = controller->indexToID(0);
+    QQuickWindow* main = journey.window();
+    // Side by side, so that the pointer leaves the main window before it reaches the extra one.
+    main->setPosition(0, 0);
+    extra->setPosition(main->width() + 20, 0);
+    ASSERT_TRUE(journey.waitFor([&] { return extra->x() > main->width(); }, "the windows side by side"));
+    QTest::qWait(600);
+
+    QQuickItem* row = journey.item(QStringLiteral("treeRow_") + camera.getName());
+    ASSERT_NE(row, nullptr);
+    const QPoint from = main->mapToGlobal(centreOf(row));
+    const QPoint to = extra->mapToGlobal(QPoint(extra->width() / 2, extra->height() / 2));
+    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                      QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 12; ++i) {
+        const QPoint at = from + (to - from) * i / 12;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
+              << QString::number(at.x()) << QString::number(at.y());
+    }
+    // The press and the moves run on their own; the button goes up only once the system drag runs
+    // (its loop holds this thread, so a timer inside that loop lets it go), or after a long while
+    // when it never starts.
+    QProcess pointer;
+    pointer.start(xdotool, steps);
+    ASSERT_TRUE(pointer.waitForStarted());
+    QObject* draggable = main->property("draggable").value<QObject*>();
+    ASSERT_NE(draggable, nullptr);
+    QProcess release;
+    bool dragRan = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer releaser;
+    releaser.setInterval(50);
+    QObject::connect(&releaser, &QTimer::timeout, [&] {
+        if (pointer.state() != QProcess::NotRunning || release.state() != QProcess::NotRunning)
+            return;
+        // This thread runs no event loop of its own here: a loop level is the system drag's.
+        dragRan = dragRan || QThread::currentThread()->loopLevel() > 0;
+        if (!dragRan && clock.elapsed() < 20000)
+            return;
+        releaser.stop();
+        release.start(xdotool,
+                      {QStringLiteral("mousemove"), QString::number(to.x() + 4), QString::number(to.y()),
+                       QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"),
+                       QString::number(to.x()), QString::number(to.y()), QStringLiteral("sleep"),
+                       QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")});
+    });
+    releaser.start();
+    EXPECT_TRUE(
+        journey.waitFor([&] { return channels(controller, id) == 2; }, "the camera joins window 1", 40000));
+    EXPECT_TRUE(dragRan);
+    EXPECT_TRUE(
+        journey.waitFor([&] { return !releaser.isActive() && release.state() == QProcess::NotRunning; },
+                        "the pointer is released", 40000));
+    // The row's drag has ended with the system drag: its label is gone.
+    EXPECT_EQ(journey.find(QStringLiteral("draggableItem")), nullptr);
+    EXPECT_TRUE(journey.waitFor([&] { return playing(id, 2); }, "window 1 plays the camera", 30000));
+    QTest::qWait(300);
+    save(extra, "video_windows_tree_drop.png");
+
+    // The button went up over the other window: moving over the tree without it drags nothing.
+    QProcess hover;
+    hover.start(xdotool, {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                          QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
+                          QString::number(from.x()), QString::number(from.y() + 40)});
+    ASSERT_TRUE(hover.waitForStarted());
+    EXPECT_TRUE(journey.waitFor([&] { return hover.state() == QProcess::NotRunning; }, "the pointer moved"));
+    QTest::qWait(300);
+    EXPECT_EQ(journey.find(QStringLiteral("draggableItem")), nullptr);
 }
 
 // The title bar's window buttons: disable and reopen a window, delete the first and the second
