@@ -2,6 +2,8 @@
 #include "Journey.h"
 
 #include "DeviceTree/Items.h"
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
 #include "SiteFixture.h"
 #include "zsim/Device.h"
 
@@ -9,6 +11,7 @@
 #include <QAccessible>
 #include <QModelIndex>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -192,6 +195,26 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(deviceAddresses(tree).isEmpty());
 
+    // The site's password as the default account of the search panel: the assistant's search tries
+    // it too, and the devices keep it as their login.
+    if (journey.find(QStringLiteral("pageAdd")))
+        ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
+    if (!journey.find(QStringLiteral("searchDeviceButton")))
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    // The panel slides in: a click may land before the field is in place, so type until it holds.
+    for (const auto& [field, text] :
+         {std::pair{"editDefaultLogin", "admin"}, {"editDefaultPassword", "secret"}}) {
+        QQuickItem* edit = journey.item(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(journey.waitFor(
+            [&] {
+                journey.typeInto(QString::fromLatin1(field), QString::fromLatin1(text));
+                return edit->property("text").toString() == QString::fromLatin1(text);
+            },
+            std::string("the search panel's ") + field + " is typed"));
+    }
+
     // The LAN search of the add assistant.
     ASSERT_TRUE(openAddAssistant(journey));
     ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
@@ -209,6 +232,16 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
     ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
                                 "the checked devices are listed"));
+    // The logins are tested in the background; the devices keep the pair that answered.
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            const QList<QModelIndex> rows = allRows(found);
+            return std::all_of(rows.begin(), rows.end(), [&](const QModelIndex& index) {
+                const DeviceTree::Device device = deviceAt(found, index);
+                return !device.isValid() || device.password == QStringLiteral("secret");
+            });
+        },
+        "the found devices' logins are tested", 30000));
     ASSERT_TRUE(journey.click(QStringLiteral("doneButton")));
     ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(tree) == expected; },
                                 "the tree holds the three devices"));
@@ -233,6 +266,32 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     ASSERT_TRUE(
         journey.waitFor([&] { return count->property("text").toString().endsWith(QStringLiteral(" 2/64")); },
                         "two cameras are chosen"));
+    // The layout shows the chosen cameras live.
+    QQuickItem* preview = journey.item(QStringLiteral("viewPreview"));
+    ASSERT_NE(preview, nullptr);
+    FFmpegCameraManager* previews = FFmpegCameraManagerWindowsList::instance().getMainManager();
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (previews->getChannelsCount() != 2)
+                return false;
+            for (int i = 0; i < 2; ++i)
+                if (!previews->camera(i) || previews->camera(i)->decoder().video().decodedPictures() < 5)
+                    return false;
+            return true;
+        },
+        "both preview cells decode pictures", 30000));
+    for (int i = 0; i < 2; ++i) {
+        QQuickItem* cell = nullptr;
+        ASSERT_TRUE(journey.waitFor(
+            [&] {
+                return (cell = Journey::findIn(preview, QStringLiteral("splitterCell%1").arg(i))) != nullptr;
+            },
+            "preview cell " + std::to_string(i) + " is laid out"));
+        const QRectF area(cell->mapToScene(QPointF(0, 0)), QSizeF(cell->width(), cell->height()));
+        EXPECT_TRUE(journey.waitFor([&] { return e2e::distinctColours(journey.window(), area) > 20; },
+                                    "preview cell " + std::to_string(i) + " draws a picture"));
+    }
+    journey.savePicture("view-builder-previews");
     ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
     ASSERT_TRUE(journey.typeInto(QStringLiteral("nameField"), QStringLiteral("Lobby")));
     ASSERT_TRUE(journey.click(QStringLiteral("applyButton")));

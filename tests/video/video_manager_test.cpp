@@ -219,6 +219,31 @@ TEST_F(ManagerTest, QmlInitTakesIpAndMacChannelsOnly)
     EXPECT_EQ(device->calls().value(0), "login 192.168.1.20 1");
 }
 
+// A device reached on its own media port: the view channel's camera logs in there, whether it
+// comes with the whole view or joins it later.
+TEST_F(ManagerTest, ViewChannelsLogInOnTheirDevicesMediaPort)
+{
+    DeviceTree::ViewChannel channel;
+    channel.channelID = 1;
+    channel.device.address = "192.168.1.30";
+    channel.device.mediaPort = 8123;
+    channel.device.connectionType = DeviceTree::ConnectionType::IP;
+    channel.device.udid = DeviceTree::UDID::NETSDK;
+    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+    manager.qmlInit({QVariant::fromValue(channel)});
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(device->calls().value(0), "login 192.168.1.30:8123 1");
+
+    DeviceTree::ViewChannel other = channel;
+    other.device.address = "192.168.1.31";
+    other.device.mediaPort = 9000;
+    QSignalSpy appended(&manager, &FFmpegCameraManager::cameraAppended);
+    manager.appendCamera(QVariant::fromValue(other));
+    ASSERT_TRUE(waitUntil([&] { return appended.count() == 1; }));
+    EXPECT_TRUE(device->calls().contains("login 192.168.1.31:9000 1"))
+        << device->calls().join(", ").toStdString();
+}
+
 TEST_F(ManagerTest, SoundIsOnForOneCameraAtMost)
 {
     manager.createCameras({source("192.168.1.10", 0), source("192.168.1.10", 1), source("192.168.1.10", 2)},
