@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Dialog 1.0
+import ".."
 import "../style"
 
 // Asks how many cameras a device that cannot tell has; the answer goes to the device worker.

@@ -211,8 +211,13 @@ json Device::handle(const std::string& op, const json& request, std::string& ses
             return login(request, session);
         if (session.empty())
             return failure("not_logged_in");
-        if (op == "logout")
+        if (op == "logout") {
+            // Gone before the reply: whatever the client does next already finds no session.
+            std::lock_guard lock(stateMutex_);
+            sessions_.erase(session);
+            session.clear();
             return {{"ok", true}};
+        }
         if (op == "device.info")
             return {{"ok", true}, {"device", deviceInfo()}};
         if (op == "archive.search")

@@ -255,28 +255,31 @@ json Device::formatStorage(const json& request, const EventSink& event)
             return failure("busy");
         formatting_ = true;
     }
-    // Progress in tenths over the site's "formatSeconds" (1 s unless it says otherwise).
+    // Progress in tenths over the site's "formatSeconds" (1 s unless it says otherwise). The disk is
+    // emptied before the last report: whoever sees 100 % reads the formatted state.
     const auto duration = scaledSeconds("formatSeconds", 1.0, 60.0);
     bool done = true;
-    for (int percent = 0; percent <= 100 && done; percent += 10) {
+    for (int percent = 0; percent < 100 && done; percent += 10) {
         event({{"event", "format"}, {"disk", disk}, {"percent", percent}});
-        if (percent < 100)
-            done = sleepWhile(listening_, duration / 10);
+        done = sleepWhile(listening_, duration / 10);
     }
-    std::lock_guard lock(stateMutex_);
-    formatting_ = false;
-    if (!done)
-        return failure("offline"); // went away midway: the disk keeps what it had
-    for (auto& entry : sections_["disks"]) {
-        if (entry.value("number", -1) != disk)
-            continue;
-        for (auto& part : entry["partitions"]) {
-            if (partition.is_null() || part.value("logical", -1) == partition)
-                part["freeMB"] = part.value("totalMB", 0);
+    {
+        std::lock_guard lock(stateMutex_);
+        formatting_ = false;
+        if (!done)
+            return failure("offline"); // went away midway: the disk keeps what it had
+        for (auto& entry : sections_["disks"]) {
+            if (entry.value("number", -1) != disk)
+                continue;
+            for (auto& part : entry["partitions"]) {
+                if (partition.is_null() || part.value("logical", -1) == partition)
+                    part["freeMB"] = part.value("totalMB", 0);
+            }
         }
+        // What was recorded is gone.
+        sections_["archive"]["since"] = deviceTimeUsLocked() / 1000000;
     }
-    // What was recorded is gone.
-    sections_["archive"]["since"] = deviceTimeUsLocked() / 1000000;
+    event({{"event", "format"}, {"disk", disk}, {"percent", 100}});
     return {{"ok", true}, {"disk", disk}};
 }
 

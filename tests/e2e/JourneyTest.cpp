@@ -343,9 +343,20 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
             return add != nullptr;
         },
         "the row's add button shows"));
-    journey.click(add);
-    ASSERT_TRUE(
-        journey.waitFor([&] { return deviceAddresses(tree) == QStringList{recorder}; }, "the tree holds it"));
+    // The button's row lays out after the button shows: the click waits until the button stays where
+    // it is, and is repeated if it still missed (the move itself happens within the click).
+    QPointF lastCentre(-1, -1);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (deviceAddresses(tree) == QStringList{recorder})
+                return true;
+            const QPointF centre = add->mapToScene(QPointF(add->width() / 2, add->height() / 2));
+            if (centre == lastCentre)
+                journey.click(add);
+            lastCentre = centre;
+            return deviceAddresses(tree) == QStringList{recorder};
+        },
+        "the tree holds it"));
     EXPECT_EQ(deviceAddresses(found).size(), 2);
 
     // A found camera dragged onto the folder goes into it.

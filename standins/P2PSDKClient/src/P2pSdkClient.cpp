@@ -2,65 +2,14 @@
 // connected to and, once logged in, the core's login (a control connection to the device); each
 // open stream is a live play of the core with its own delivery thread.
 
-#include "P2PSDKClient.h"
+#include "Library.h"
 
-#include "zstandin/HandleTable.h"
-#include "zstandin/LibraryCore.h"
-#include "zstandin/LivePlays.h"
-
-#include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <tuple>
 
-namespace {
-
-using zstandin::Millis;
-using zwire::Codec;
-using zwire::FrameKind;
-using zwire::MediaKind;
-
-constexpr Millis kWait{10000};
-
-struct Client
-{
-    std::mutex mutex;
-    std::string host;
-    std::uint16_t port = 0;
-    bool connected = false;
-    std::int32_t login = 0; // the core's login, 0 before kp2p_login
-    std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t> streams; // (channel, flag) → play
-};
-
-class Library
-{
-public:
-    // The core's own failures carry this library's error values; so do the devices' refusals.
-    zstandin::LibraryCore core{{KP2P_ERR_FAILED, KP2P_ERR_TIMEOUT, KP2P_ERR_CONNECT, KP2P_ERR_NOT_LOGGED_IN},
-                               {
-                                   {"bad_password", KP2P_ERR_PASSWORD},
-                                   {"unknown_user", KP2P_ERR_USER},
-                                   {"too_many_sessions", KP2P_ERR_SESSIONS},
-                                   {"not_logged_in", KP2P_ERR_NOT_LOGGED_IN},
-                                   {"bad_channel", KP2P_ERR_CHANNEL},
-                                   {"unknown_op", KP2P_ERR_UNSUPPORTED},
-                               },
-                               "P2P"};
-    std::atomic<bool> initialised{false};
-    std::mutex callbacksMutex;
-    Kp2pCallbacks callbacks{};
-    zstandin::HandleTable<Client> clients;
-    zstandin::LivePlays plays;
-
-    Kp2pCallbacks callbackTable()
-    {
-        std::lock_guard lock(callbacksMutex);
-        return callbacks;
-    }
-};
+namespace kp2p {
 
 Library& library()
 {
@@ -73,22 +22,33 @@ std::shared_ptr<Client> clientOf(std::uint32_t handle)
     return handle == 0 ? nullptr : library().clients.find(static_cast<std::int32_t>(handle));
 }
 
-const char* libraryCodecName(Codec codec)
+const char* libraryCodecName(zwire::Codec codec)
 {
     switch (codec) {
-    case Codec::H264:
+    case zwire::Codec::H264:
         return "h264";
-    case Codec::MJPEG:
+    case zwire::Codec::HEVC:
+        return "h265";
+    case zwire::Codec::MJPEG:
         return "jpeg";
     default:
         return "";
     }
 }
 
+} // namespace kp2p
+
+namespace {
+
+using namespace kp2p;
+using zwire::FrameKind;
+using zwire::MediaKind;
+
 // Stops a client's streams and ends its login; the caller holds the client's mutex.
-void endLogin(Client& client)
+void endLogin(std::uint32_t handle, Client& client)
 {
     Library& lib = library();
+    stopRecordsOf(handle);
     for (const auto& [key, play] : client.streams)
         lib.plays.stop(play);
     client.streams.clear();
@@ -121,6 +81,7 @@ int32_t kp2p_exit(void)
     if (!lib.initialised.exchange(false))
         return KP2P_ERR_FAILED;
     lib.plays.stopAll();
+    stopRecordsOf(0);
     for (auto& login : lib.core.logins.removeAll()) {
         login->connection->setClosedHandler({});
         login->connection->close();
@@ -186,7 +147,7 @@ int32_t kp2p_close(uint32_t handle)
     if (!client)
         return KP2P_ERR_BAD_HANDLE;
     std::lock_guard lock(client->mutex);
-    endLogin(*client);
+    endLogin(handle, *client);
     client->connected = false;
     return KP2P_OK;
 }

@@ -1,8 +1,8 @@
 // libRSNet's recordings: the list of a channel's recordings (at once, or later by day), playback of a
 // range, and the download of a range into a file the library writes.
 
-#include "FileWriter.h"
 #include "Library.h"
+#include "zstandin/FileWriter.h"
 
 #include <atomic>
 #include <cstring>
@@ -72,7 +72,7 @@ bool validRange(const RssdkDateTime& begin, const RssdkDateTime& end)
 struct Download
 {
     explicit Download(const std::string& path) : file(path) {}
-    FileWriter file;
+    zstandin::FileWriter file;
     RSNetDownloadCallback callback = nullptr;
     void* user = nullptr;
     std::atomic<bool> ended{false};

@@ -20,19 +20,18 @@ extern "C" {
 /* Ordinal numbers of the entry points, by which the device library's callers know them. */
 enum ZlnetOrdinal
 {
-    ZLNET_ORD_INIT = 1,               /* ZLNET_Init */
-    ZLNET_ORD_CLEANUP = 2,            /* ZLNET_Cleanup */
-    ZLNET_ORD_LOGOUT = 6,             /* ZLNET_Logout */
-    ZLNET_ORD_GET_DEV_CONFIG = 72,    /* ZLNET_GetDevConfig */
-    ZLNET_ORD_SET_DEV_CONFIG = 73,    /* ZLNET_SetDevConfig */
-    ZLNET_ORD_QUERY_SYSTEM_INFO = 78, /* ZLNET_QuerySystemInfo */
-    ZLNET_ORD_REBOOT = 79,            /* ZLNET_RebootDev */
-    ZLNET_ORD_CONTROL_DEVICE = 102,
-    ZLNET_ORD_QUERY_USER_INFO = 124,   /* ZLNET_QueryUserInfo */
-    ZLNET_ORD_OPERATE_USER = 125,      /* ZLNET_OperateUser */
-    ZLNET_ORD_GET_CHANNEL_NAMES = 325, /* ZLNET_GetChannelNames */
-    ZLNET_ORD_SET_CHANNEL_NAMES = 413,
-    /* ZLNET_SetChannelNames */                 /* ZLNET_ControlDevice */
+    ZLNET_ORD_INIT = 1,                         /* ZLNET_Init */
+    ZLNET_ORD_CLEANUP = 2,                      /* ZLNET_Cleanup */
+    ZLNET_ORD_LOGOUT = 6,                       /* ZLNET_Logout */
+    ZLNET_ORD_GET_DEV_CONFIG = 72,              /* ZLNET_GetDevConfig */
+    ZLNET_ORD_SET_DEV_CONFIG = 73,              /* ZLNET_SetDevConfig */
+    ZLNET_ORD_QUERY_SYSTEM_INFO = 78,           /* ZLNET_QuerySystemInfo */
+    ZLNET_ORD_REBOOT = 79,                      /* ZLNET_RebootDev */
+    ZLNET_ORD_CONTROL_DEVICE = 102,             /* ZLNET_ControlDevice */
+    ZLNET_ORD_QUERY_USER_INFO = 124,            /* ZLNET_QueryUserInfo */
+    ZLNET_ORD_OPERATE_USER = 125,               /* ZLNET_OperateUser */
+    ZLNET_ORD_GET_CHANNEL_NAMES = 325,          /* ZLNET_GetChannelNames */
+    ZLNET_ORD_SET_CHANNEL_NAMES = 413,          /* ZLNET_SetChannelNames */
     ZLNET_ORD_PTZ_CONTROL = 41,                 /* ZLNET_PTZControl */
     ZLNET_ORD_SET_REAL_DATA_CALLBACK = 81,      /* ZLNET_SetRealDataCallBackEx */
     ZLNET_ORD_QUERY_DEV_STATE = 83,             /* ZLNET_QueryDevState */
@@ -42,6 +41,22 @@ enum ZlnetOrdinal
     ZLNET_ORD_SEARCH_DEVICES = 134,             /* ZLNET_SearchDevices */
     ZLNET_ORD_LOGIN = 486,                      /* ZLNET_Login */
     ZLNET_ORD_GET_DIGITAL_CHANNEL_CONFIG = 567, /* ZLNET_GetDigitalChannelConfig */
+    ZLNET_ORD_SET_DIGITAL_CHANNEL_CONFIG = 566, /* ZLNET_SetDigitalChannelConfig */
+    ZLNET_ORD_QUERY_CHANNEL_STATE = 485,        /* ZLNET_QueryChannelState */
+    ZLNET_ORD_SET_SEARCH_DEVICE_CALLBACK = 390, /* ZLNET_SetSearchDeviceCallBack */
+    ZLNET_ORD_SEARCH_DEVICE_CONTROL = 389,      /* ZLNET_SearchDeviceControl */
+    ZLNET_ORD_QUERY_RECORD_FILE = 459,          /* ZLNET_QueryRecordFile */
+    ZLNET_ORD_PLAY_BACK_BY_TIME = 460,          /* ZLNET_PlayBackByTime */
+    ZLNET_ORD_STOP_PLAY_BACK = 26,              /* ZLNET_StopPlayBack */
+    ZLNET_ORD_PAUSE_PLAY_BACK = 24,             /* ZLNET_PausePlayBack */
+    ZLNET_ORD_FAST_PLAY_BACK = 27,              /* ZLNET_FastPlayBack */
+    ZLNET_ORD_SLOW_PLAY_BACK = 28,              /* ZLNET_SlowPlayBack */
+    ZLNET_ORD_SET_DOWNLOAD_FILE_MODE = 169,     /* ZLNET_SetDownloadFileMode */
+    ZLNET_ORD_DOWNLOAD_BY_TIME = 562,           /* ZLNET_DownloadByTime */
+    ZLNET_ORD_STOP_DOWNLOAD = 33,               /* ZLNET_StopDownload */
+    ZLNET_ORD_START_UPGRADE_EX = 121,           /* ZLNET_StartUpgradeEx */
+    ZLNET_ORD_SEND_UPGRADE = 49,                /* ZLNET_SendUpgrade */
+    ZLNET_ORD_CLOSE_UPGRADE = 50,               /* ZLNET_CloseUpgrade */
 };
 
 /* Error numbers of ZLNET_GetLastError. */
@@ -59,6 +74,8 @@ enum ZlnetOrdinal
 #define ZLNET_ERR_BAD_ARGUMENT 0x80000007u    /* a null or too small record, an unknown handle */
 #define ZLNET_ERR_UNSUPPORTED 0x80000008u     /* a command or state the device does not offer */
 #define ZLNET_ERR_CHANNEL 0x80000009u         /* no such channel, or the channel has no PTZ */
+#define ZLNET_ERR_NO_RECORD 0x8000000Au       /* nothing was recorded in the asked range */
+#define ZLNET_ERR_FILE 0x8000000Bu            /* a download's file could not be written */
 
 /* Login request (668 bytes). */
 typedef struct ZLNET_LoginParam
@@ -414,6 +431,199 @@ typedef struct ZLNET_DiskControl
 ZLNET_API int32_t ZLNET_RebootDev(int32_t login);
 /* A device control of a type with its parameter; returns when the device has done it. */
 ZLNET_API int32_t ZLNET_ControlDevice(int32_t login, int32_t type, void* param, int32_t waitMs);
+
+/* --- Digital channels ------------------------------------------------------------------------- */
+
+/* Writes the digital channel configuration: entries 0 to count - 1 replace the device's links of
+ * the same index; count may not exceed the device's digital channels. Non-zero: stored. */
+ZLNET_API int32_t ZLNET_SetDigitalChannelConfig(int32_t login, const ZLNET_DigitalChannelConfig* config);
+
+/* One channel of ZLNET_ChannelState (40 bytes). */
+typedef struct ZLNET_ChannelStateEntry
+{
+    int32_t channel;      /* 0: the device's channel number */
+    int32_t state;        /* 4: ZLNET_CHANNEL_* */
+    uint8_t reserved[32]; /* 8 */
+} ZLNET_ChannelStateEntry;
+
+#define ZLNET_CHANNEL_CONNECTED 0
+#define ZLNET_CHANNEL_DISABLED 1
+#define ZLNET_CHANNEL_OFFLINE 10
+
+/* The connection state of the digital channels (40 964 bytes), in the configuration's order. */
+typedef struct ZLNET_ChannelState
+{
+    int32_t count; /* 0 */
+    ZLNET_ChannelStateEntry channels[1024];
+} ZLNET_ChannelState;
+
+/* Fills the digital channels' states. Non-zero: filled. */
+ZLNET_API int32_t ZLNET_QueryChannelState(int32_t login, ZLNET_ChannelState* state);
+
+/* Link kinds of a found camera and of a digital channel. */
+#define ZLNET_LINK_NATIVE 0
+#define ZLNET_LINK_ONVIF 3
+
+/* One camera found by a recorder's search (256 bytes). */
+typedef struct ZLNET_SearchedDevice
+{
+    int32_t kind;         /* 0: ZLNET_LINK_* */
+    char name[64];        /* 4 */
+    char ip[64];          /* 68: dotted text */
+    int32_t port;         /* 132 */
+    char mac[40];         /* 136 */
+    uint8_t reserved[80]; /* 176 */
+} ZLNET_SearchedDevice;
+
+/* Camera search callback: (unused 0, the found camera, user value); the record is valid during the
+ * call. */
+typedef void (*ZlnetSearchDeviceCallback)(int32_t unused, const ZLNET_SearchedDevice* device, uintptr_t user);
+
+/* Sets the library's one camera search callback; null removes it. A removal waits for a running
+ * call on another thread (from inside it, it returns at once) and no call follows it. Non-zero: done. */
+ZLNET_API int32_t ZLNET_SetSearchDeviceCallBack(ZlnetSearchDeviceCallback callback, uintptr_t user);
+/* Starts (start 1) a recorder's search for cameras of a link kind; each camera found is handed to the
+ * search callback on a library thread. Non-zero: the search runs. */
+ZLNET_API int32_t ZLNET_SearchDeviceControl(int32_t login, int32_t start, int32_t kind);
+
+/* --- Archive ------------------------------------------------------------------------------------ */
+
+/* A date and time of the device's clock. */
+typedef struct ZLNET_Time
+{
+    int32_t year, month, day, hour, minute, second;
+} ZLNET_Time;
+
+/* Record types of ZLNET_RecordQuery. */
+#define ZLNET_QUERY_ALL 0
+#define ZLNET_QUERY_ALARM 1
+#define ZLNET_QUERY_MOTION 2
+
+/* Record file query (592 bytes). */
+typedef struct ZLNET_RecordQuery
+{
+    int32_t channel;        /* 0 */
+    int32_t reserved0;      /* 4 */
+    int32_t type;           /* 8: ZLNET_QUERY_* */
+    ZLNET_Time begin;       /* 12 */
+    ZLNET_Time end;         /* 36 */
+    uint8_t reserved1[532]; /* 60 */
+} ZLNET_RecordQuery;
+
+/* Kinds of a found recording. */
+#define ZLNET_KIND_REGULAR 0
+#define ZLNET_KIND_ALARM 1
+#define ZLNET_KIND_MOTION 2
+#define ZLNET_KIND_MANUAL 3
+
+/* One recording found (196 bytes). */
+typedef struct ZLNET_RecordFileInfo
+{
+    int32_t channel;      /* 0 */
+    char name[124];       /* 4 */
+    uint32_t size;        /* 128: bytes, at most 4 GB - 1 */
+    uint8_t reserved0[4]; /* 132 */
+    ZLNET_Time start;     /* 136 */
+    ZLNET_Time end;       /* 160 */
+    uint8_t reserved1[8]; /* 184 */
+    uint8_t kind;         /* 192: ZLNET_KIND_* */
+    uint8_t reserved2[3]; /* 193 */
+} ZLNET_RecordFileInfo;
+
+#define ZLNET_RECORD_FILES 1440 /* the most recordings one query returns */
+
+/* Finds the recordings of a channel between begin and end (at most 31 days apart), oldest first;
+ * writes as many as fit in size bytes and *count = their number. Non-zero: done (also when nothing
+ * was found). */
+ZLNET_API int32_t ZLNET_QueryRecordFile(int32_t login, const ZLNET_RecordQuery* query,
+                                        ZLNET_RecordFileInfo* files, int32_t size, int32_t* count,
+                                        int32_t waitMs);
+
+/* Playback by time (572 bytes). */
+typedef struct ZLNET_PlayBackParam
+{
+    int32_t channel;        /* 0 */
+    int32_t stream;         /* 4: 0 main, 1 sub */
+    ZLNET_Time begin;       /* 8 */
+    ZLNET_Time end;         /* 32 */
+    int32_t reserved0;      /* 56: 0 */
+    int32_t flags;          /* 60: 18 */
+    uint8_t reserved1[508]; /* 64 */
+} ZLNET_PlayBackParam;
+
+/* Playback data callback: (playback handle, data type, ZLNET_VideoFrameParam* or
+ * ZLNET_AudioFrameParam* by type with the frame's bytes in data and size, unused 0, user value).
+ * Answers 0 when it did not take the frame. The record and bytes are valid during the call. */
+typedef int32_t (*ZlnetPlayBackCallback)(int32_t play, uint32_t dataType, const void* frameParam,
+                                         uint32_t unused, uintptr_t user);
+
+/* Plays a channel's recordings from begin to end, gaps skipped, each recording from a key frame, at
+ * the pace they were recorded; the two unused arguments are 0. Returns the playback handle. */
+ZLNET_API int32_t ZLNET_PlayBackByTime(int32_t login, const ZLNET_PlayBackParam* param, uintptr_t unused1,
+                                       uintptr_t unused2, ZlnetPlayBackCallback callback, uintptr_t user);
+/* Ends a playback, with the waiting rule of ZLNET_SetRealDataCallBackEx. Non-zero: done. */
+ZLNET_API int32_t ZLNET_StopPlayBack(int32_t play);
+/* Pauses (pause 1) or resumes (0) a playback; never waits for its callback, so it may be called from
+ * inside it. Non-zero: done. */
+ZLNET_API int32_t ZLNET_PausePlayBack(int32_t play, int32_t pause);
+/* One speed step faster or slower (four steps each way: 2 to 5 times faster, or slower). Non-zero:
+ * done; 0 at the fastest or slowest step. */
+ZLNET_API int32_t ZLNET_FastPlayBack(int32_t play);
+ZLNET_API int32_t ZLNET_SlowPlayBack(int32_t play);
+
+/* Download file modes. */
+#define ZLNET_FILE_MODE_RAW 1       /* the pictures' bytes as they come */
+#define ZLNET_FILE_MODE_CONTAINER 2 /* a container chosen by the file's extension (".avi", ".mp4") */
+
+/* Sets how this login's downloads write their files. Non-zero: done. */
+ZLNET_API int32_t ZLNET_SetDownloadFileMode(int32_t login, int32_t mode);
+
+/* Download by time (576 bytes). */
+typedef struct ZLNET_DownloadParam
+{
+    int32_t channel;        /* 0 */
+    uint8_t reserved0[8];   /* 4 */
+    ZLNET_Time begin;       /* 12 */
+    ZLNET_Time end;         /* 36 */
+    char path[260];         /* 60: the file to write, NUL-terminated */
+    uint8_t reserved1[256]; /* 320 */
+} ZLNET_DownloadParam;
+
+#define ZLNET_DOWNLOAD_FAILED (-1) /* the index of a download's failure report */
+
+/* Download position callback: (download handle, total bytes, bytes downloaded, index, the recording
+ * being downloaded, user value). Before the size is known total is 0. The last report of a complete
+ * download has downloaded equal to total (non-zero), after the file was written; a failed download's
+ * last report has index ZLNET_DOWNLOAD_FAILED, and ZLNET_GetLastError on the callback's thread tells
+ * why (its file is removed). */
+typedef void (*ZlnetDownloadPosCallback)(int32_t download, uint32_t total, uint32_t downloaded, int32_t index,
+                                         ZLNET_RecordFileInfo file, uintptr_t user);
+
+/* Downloads a channel's recordings from begin to end into the file at param->path, as fast as the
+ * device sends them. Returns the download handle. */
+ZLNET_API int32_t ZLNET_DownloadByTime(int32_t login, const ZLNET_DownloadParam* param,
+                                       ZlnetDownloadPosCallback callback, uintptr_t user);
+/* Ends a download with the waiting rule of ZLNET_SetRealDataCallBackEx; a download that is not complete
+ * leaves no file. Also done for a download that ended already. Non-zero: done. */
+ZLNET_API int32_t ZLNET_StopDownload(int32_t download);
+
+/* --- Firmware upgrade --------------------------------------------------------------------------- */
+
+/* Upgrade callback: (login, upgrade handle, total, sent, user value): (package bytes, bytes sent)
+ * while sending; (-1, percent) while the device installs; (0, -1) installed, the device restarts;
+ * (any, -2) the upgrade failed. No report follows the last two. */
+typedef void (*ZlnetUpgradeCallback)(int32_t login, int32_t upgrade, int32_t total, int32_t sent,
+                                     uintptr_t user);
+
+/* Opens an upgrade of type 1 (the device's firmware) with the package file at path; nothing is sent
+ * before ZLNET_SendUpgrade. Returns the upgrade handle. */
+ZLNET_API int32_t ZLNET_StartUpgradeEx(int32_t login, int32_t type, const char* path,
+                                       ZlnetUpgradeCallback callback, uintptr_t user);
+/* Starts sending an opened upgrade's package; reports follow on a library thread. Non-zero: started. */
+ZLNET_API int32_t ZLNET_SendUpgrade(int32_t upgrade);
+/* Ends an upgrade's reports, with the waiting rule of ZLNET_SetRealDataCallBackEx (the device goes on
+ * with what it received). Non-zero: done. */
+ZLNET_API int32_t ZLNET_CloseUpgrade(int32_t upgrade);
 
 /* --- LAN device search --------------------------------------------------------------------------- */
 

@@ -1,6 +1,6 @@
 // The configuration records and maintenance calls of libzlnetsdk over the devices' operations.
 
-#include "LastError.h"
+#include "Library.h"
 #include "zlnetsdk.h"
 
 #include <algorithm>

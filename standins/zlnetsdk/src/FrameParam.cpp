@@ -1,7 +1,8 @@
 #include "FrameParam.h"
 
+#include "zstandin/FrameTime.h"
+
 #include <cstddef>
-#include <ctime>
 
 static_assert(offsetof(ZLNET_VideoFrameParam, frameRate) == 2);
 static_assert(offsetof(ZLNET_VideoFrameParam, width) == 4);
@@ -20,28 +21,6 @@ namespace {
 
 using zwire::Codec;
 using zwire::FrameKind;
-
-struct WallTime
-{
-    int year, month, day, hour, minute, second;
-    std::uint32_t ms;
-};
-
-// The device sends its local wall-clock time; it is split as it stands.
-WallTime wallTimeOf(std::int64_t deviceTimeUs)
-{
-    const std::int64_t ms = deviceTimeUs / 1000;
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    return {parts.tm_year + 1900,
-            parts.tm_mon + 1,
-            parts.tm_mday,
-            parts.tm_hour,
-            parts.tm_min,
-            parts.tm_sec,
-            static_cast<std::uint32_t>(ms)};
-}
 
 std::uint8_t encodingOf(Codec codec)
 {
@@ -68,10 +47,7 @@ ZLNET_VideoFrameParam videoParamOf(const zstandin::MediaFrame& frame)
     param.frameRate = static_cast<std::uint8_t>(header.frameRate > 255 ? 255 : header.frameRate);
     param.width = header.width;
     param.height = header.height;
-    const WallTime t = wallTimeOf(header.deviceTimeUs);
-    param.year = t.year, param.month = t.month, param.day = t.day;
-    param.hour = t.hour, param.minute = t.minute, param.second = t.second;
-    param.frameTime = t.ms;
+    zstandin::putFrameTime(param, header.deviceTimeUs);
     return param;
 }
 
@@ -81,10 +57,7 @@ ZLNET_AudioFrameParam audioParamOf(const zstandin::MediaFrame& frame)
     param.bitsPerSample = 8;
     param.sampleRateIndex = 0; // 8000 Hz
     param.channels = 1;
-    const WallTime t = wallTimeOf(frame.header.deviceTimeUs);
-    param.year = t.year, param.month = t.month, param.day = t.day;
-    param.hour = t.hour, param.minute = t.minute, param.second = t.second;
-    param.frameTime = t.ms;
+    zstandin::putFrameTime(param, frame.header.deviceTimeUs);
     return param;
 }
 

@@ -1,6 +1,6 @@
 // zlnetsdk's LAN device search: synchronous, whole records only.
 
-#include "LastError.h"
+#include "Library.h"
 #include "zlnetsdk.h"
 #include "zstandin/Discovery.h"
 #include "zstandin/RecordText.h"

@@ -2,7 +2,7 @@
 // each live play a media stream with its own delivery thread.
 
 #include "FrameParam.h"
-#include "LastError.h"
+#include "Library.h"
 #include "zlnetsdk.h"
 #include "zstandin/RecordText.h"
 
@@ -67,6 +67,11 @@ public:
             {"no_ptz", err(ZLNET_ERR_CHANNEL)},
             {"no_section", err(ZLNET_ERR_UNSUPPORTED)},
             {"unknown_op", err(ZLNET_ERR_UNSUPPORTED)},
+            {"no_record", err(ZLNET_ERR_NO_RECORD)},
+            {"bad_range", err(ZLNET_ERR_BAD_ARGUMENT)},
+            {"bad_kind", err(ZLNET_ERR_BAD_ARGUMENT)},
+            {"bad_value", err(ZLNET_ERR_BAD_ARGUMENT)},
+            {"bad_size", err(ZLNET_ERR_BAD_ARGUMENT)},
         },
         "zlnetsdk"};
     std::atomic<bool> initialised{false};
@@ -133,6 +138,9 @@ void ZLNET_Cleanup(void)
     lib.initialised = false;
     for (auto& play : lib.plays.removeAll())
         play->stream->stop();
+    zlnet::stopArchiveOf(0);
+    zlnet::stopUpgradesOf(0);
+    zlnet::endSearches();
     for (auto& login : lib.core.logins.removeAll())
         login->connection->close();
 }
@@ -168,6 +176,8 @@ int32_t ZLNET_Logout(int32_t login)
     // The login's plays end with it.
     for (auto& play : lib.plays.removeIf([login](const Play& p) { return p.login == login; }))
         play->stream->stop();
+    zlnet::stopArchiveOf(login);
+    zlnet::stopUpgradesOf(login);
     return lib.core.logout(login) ? 1 : 0;
 }
 

@@ -5,12 +5,17 @@
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "common/LiveStreams.h"
+#include "playback/PlayRegistries.h"
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +36,7 @@ struct FamilyCase
     int32_t wrongPasswordVendor;    // the library's number for a wrong password (code 17)
     int32_t missingChannelVendor;   // the library's number for a live start on a channel the device lacks
     std::vector<int32_t> supported; // the features ZSDK_getSupported answers yes for, of -1 to 17
+    bool exports = false;           // exports the archive into a file through the layer's temporary file
 };
 
 class Conformance : public ::testing::TestWithParam<FamilyCase>
@@ -251,6 +257,118 @@ TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
     EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
 }
 
+// The export's reports, kept by the one export a test runs at a time.
+struct ExportReports
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> reports;
+    std::atomic<bool> finished{false};
+
+    static ExportReports*& current()
+    {
+        static ExportReports* log = nullptr;
+        return log;
+    }
+    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
+    {
+        if (ExportReports* log = current()) {
+            std::lock_guard lock(log->mutex);
+            log->reports.emplace_back(stage, progress);
+            log->finished = log->finished || stage == ZSDK_EXPORT_FINISHED;
+        }
+    }
+};
+
+TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
+{
+    const FamilyCase& c = GetParam();
+    if (!c.exports)
+        GTEST_SKIP() << c.name << " has no export row";
+    const int sessionsBefore = device().stateJson()["sessions"].get<int>();
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    const std::string folder =
+        ::testing::TempDir() + "conformance-export-" + c.name + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ExportReports log;
+    ExportReports::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    // 01:29:50 to 01:35:00: the recording ends ten seconds in.
+    request.begin = yesterdayAt(device(), 5390);
+    request.end = yesterdayAt(device(), 5700);
+    request.result = &exportResult;
+    request.progressCallback = &ExportReports::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+        << result.code << " " << result.vendorCode;
+    EXPECT_TRUE(waitFor([&] { return log.finished.load(); }, 30s))
+        << "the export did not end with the recording";
+    {
+        std::lock_guard lock(log.mutex);
+        ASSERT_FALSE(log.reports.empty());
+        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
+    }
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    std::size_t files = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        ++files;
+        EXPECT_GT(std::filesystem::file_size(file.path()), 0u);
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_TRUE(ZSDK_logout(id, nullptr));
+    ExportReports::current() = nullptr;
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return device().stateJson()["sessions"].get<int>() == sessionsBefore; }));
+}
+
+TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
+{
+    const FamilyCase& c = GetParam();
+    if (std::find(c.supported.begin(), c.supported.end(), 2) == c.supported.end())
+        GTEST_SKIP() << c.name << " serves no archive";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    const std::string folder =
+        ::testing::TempDir() + "conformance-export-" + c.name + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ExportReports log;
+    ExportReports::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.begin = yesterdayAt(device(), 3600);
+    request.end = yesterdayAt(device(), 3606);
+    request.result = &exportResult;
+    request.progressCallback = &ExportReports::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
+    {
+        std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
+        EXPECT_EQ(std::count_if(log.reports.begin(), log.reports.end(),
+                                [](const auto& r) { return r.first == ZSDK_EXPORT_FINISHED; }),
+                  1);
+    }
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".avi");
+    EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
+    EXPECT_TRUE(waitFor([] { return zsdk::exports().size() == 0; })) << "the export ended itself";
+    ExportReports::current() = nullptr;
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+}
+
 TEST_P(Conformance, LogoutFreesEverything)
 {
     const int sessionsBefore = device().stateJson()["sessions"].get<int>();
@@ -327,9 +445,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {103, ZSDK_ERR_LOGIN_FAILED}},
                    100,
                    static_cast<int32_t>(0x80000009u),
-                   {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_CHANGE_PASSWORD,
-                    ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_RECORD_SETTINGS,
-                    ZSDK_FEATURE_MOTION_ALARMS}},
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
+                    ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
+                    ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}},
         // Protocol 3, libP2PSDKClient: each call answers its own error value;
         // only wrong credentials end detection.
         FamilyCase{"P2P",
@@ -343,7 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {12000, ZSDK_ERR_LOGIN_FAILED}},
                    6,
                    9,
-                   {ZSDK_FEATURE_LIVE_VIDEO}},
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2},
+                   true},
         // Protocol 9, libIPCSDK_Net.
         FamilyCase{"IPCSDK_Net",
                    9,

@@ -106,7 +106,7 @@ class UpgradePairs : public ::testing::TestWithParam<UpgradeCase>
 
 TEST_P(UpgradePairs, ReportTheirStates)
 {
-    EXPECT_EQ(tables::upgradeStatesOf(GetParam().total, GetParam().sent), GetParam().states);
+    EXPECT_EQ(zsdk::backends::upgradeStatesOfPair(GetParam().total, GetParam().sent, 0), GetParam().states);
 }
 
 INSTANTIATE_TEST_SUITE_P(Netsdk, UpgradePairs,

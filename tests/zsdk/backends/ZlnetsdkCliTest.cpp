@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -51,9 +53,10 @@ protected:
         std::remove(sitePath_.c_str());
     }
 
-    static int runCli(std::vector<std::string> args, std::vector<std::string>& lines)
+    static int runCli(std::vector<std::string> args, std::vector<std::string>& lines,
+                      const std::string& command = "live")
     {
-        args.insert(args.begin(), "live");
+        args.insert(args.begin(), command);
         Program cli(ZSDK_CLI, args);
         return cli.finish(lines);
     }
@@ -111,6 +114,44 @@ TEST_F(ZlnetsdkCliLive, AWrongPasswordEndsWithCode17AndTheLibrarysNumber)
     EXPECT_EQ(status, 1);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "code=17 vendor=100");
+}
+
+// Yesterday's date on the device's clock (the demo camera records every day, all day).
+std::string yesterday()
+{
+    const std::time_t t = std::time(nullptr) - 86400;
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
+}
+
+TEST_F(ZlnetsdkCliLive, TheDaysRecordingsAreListedAndARangeIsExportedIntoAnAviFile)
+{
+    std::vector<std::string> lines;
+    ASSERT_EQ(runCli({host_, user_, password_, yesterday()}, lines, "archive-day"), 0) << joined(lines);
+    EXPECT_TRUE(contains(lines, "interval 00:00-12:00 type=2")) << joined(lines);
+    EXPECT_TRUE(contains(lines, "interval 12:00-12:02 type=4")) << "the motion recordings" << joined(lines);
+
+    const std::string folder = ::testing::TempDir() + "zsdk-cli-zlnet-export-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    lines.clear();
+    const int status =
+        runCli({host_, user_, password_, yesterday() + " 01:00:00", yesterday() + " 01:00:20", folder}, lines,
+               "archive-export");
+    EXPECT_EQ(status, 0) << joined(lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "code=0 vendor=0");
+    EXPECT_TRUE(contains(lines, "stage=2 progress=100")) << joined(lines);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".avi");
+    EXPECT_GT(std::filesystem::file_size(files[0]), 100000u) << "20 s of 720p pictures";
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

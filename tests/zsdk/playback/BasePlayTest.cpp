@@ -100,6 +100,9 @@ TEST_F(LivePlay, HandlesAreNeverReusedAndDoNotCrossPlayKinds)
     EXPECT_EQ(result.code, 7);
     EXPECT_FALSE(ZSDK_liveVideoStop(id, first, &result)) << "a stopped handle stays invalid";
     EXPECT_EQ(result.code, 7);
+    // The sinks end with this test: their plays end before them.
+    EXPECT_TRUE(ZSDK_liveVideoStop(id, second, nullptr));
+    EXPECT_TRUE(ZSDK_archiveVideoStop(id, archiveHandle, nullptr));
 }
 
 class Logout : public LayerWithTestBackend

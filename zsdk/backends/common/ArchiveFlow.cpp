@@ -20,11 +20,26 @@ void appendArchiveMinute(std::list<ZSDK_ArchiveInterval>& intervals, int32_t min
     intervals.push_back(ZSDK_ArchiveInterval{minute, minute, recordType});
 }
 
+void appendArchiveSpan(std::list<ZSDK_ArchiveInterval>& intervals, int32_t begin, int32_t end,
+                       int32_t recordType)
+{
+    if (end <= begin)
+        return;
+    if (!intervals.empty() && intervals.back().recordType == recordType &&
+        intervals.back().endMinute == begin) {
+        intervals.back().endMinute = end;
+        return;
+    }
+    intervals.push_back(ZSDK_ArchiveInterval{begin, end, recordType});
+}
+
 ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t vendorHandle, const ZSDK_MediaPacket& packet)
 {
     ArchiveDelivery outcome = ArchiveDelivery::OtherVendor;
     const bool found = archivePlays().withRecord(playHandle, [&](ArchivePlayInfo& play) {
-        if (play.vendorHandle() != vendorHandle)
+        // 0: the playback is being started and its handle not stored yet; its first frames (the
+        // opening key frame) may come before the start returns. A stopped playback delivers nothing.
+        if (play.vendorHandle() != 0 && play.vendorHandle() != vendorHandle)
             return;
         play.pushPacket(packet);
         outcome = ArchiveDelivery::Queued;
@@ -35,7 +50,10 @@ ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t vendorHandle, c
 bool exportRunsWith(int32_t exportHandle, int32_t vendorHandle)
 {
     bool same = false;
-    exports().withRecord(exportHandle, [&](ExportInfo& info) { same = info.vendorHandle() == vendorHandle; });
+    // 0: the download is being started; a short one may report its end before the start returns.
+    exports().withRecord(exportHandle, [&](ExportInfo& info) {
+        same = info.vendorHandle() == 0 || info.vendorHandle() == vendorHandle;
+    });
     return same;
 }
 
@@ -71,6 +89,22 @@ bool reportUpgradeState(int32_t upgradeHandle, int32_t vendorHandle, ZSDK_Firmwa
     firmwareUpgrades().withRecord(
         upgradeHandle, [&](FirmwareUpgradeInfo& upgrade) { same = upgrade.vendorHandle() == vendorHandle; });
     return same && reportFirmwareState(upgradeHandle, state, progress);
+}
+
+std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> upgradeStatesOfPair(int32_t total, int32_t sent,
+                                                                         uint8_t failureProgress)
+{
+    if (total > 0 && sent > 0) {
+        const double share = static_cast<double>(sent) / static_cast<double>(total) * 100.0;
+        return {{UPLOADING, static_cast<uint8_t>(static_cast<int64_t>(share) & 0xff)}};
+    }
+    if (total == -1 && sent > 0)
+        return {{UPGRADING, static_cast<uint8_t>(sent & 0xff)}};
+    if (total == 0 && sent == -1)
+        return {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}};
+    if (sent == -2)
+        return {{UPGRADE_ERROR, failureProgress}};
+    return {};
 }
 
 } // namespace zsdk::backends

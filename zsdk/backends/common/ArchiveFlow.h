@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <utility>
+#include <vector>
 
 // What every backend's archive, download and upload callbacks do alike once its library handed them
 // a frame or a state: each looks the layer's record up by its handle (the callback's user value),
@@ -19,6 +21,12 @@ namespace zsdk::backends {
 ZSDK_INTERNAL void appendArchiveMinute(std::list<ZSDK_ArchiveInterval>& intervals, int32_t minute,
                                        int32_t recordType);
 
+// A recording from minute `begin` to minute `end` of a searched day (0 to 1440) of record type t,
+// recordings in time order: extends the last interval when it has type t and ends at `begin`, else
+// appends {begin, end, t}; nothing for a recording with no minute on the day (end <= begin).
+ZSDK_INTERNAL void appendArchiveSpan(std::list<ZSDK_ArchiveInterval>& intervals, int32_t begin, int32_t end,
+                                     int32_t recordType);
+
 // How a delivered frame fared.
 enum class ArchiveDelivery
 {
@@ -27,7 +35,8 @@ enum class ArchiveDelivery
     OtherVendor, // the frame belongs to another vendor playback of the play
 };
 
-// Queues an archive frame of vendor playback `vendorHandle` in play `playHandle`'s pacing queue.
+// Queues an archive frame of vendor playback `vendorHandle` in play `playHandle`'s pacing queue; a
+// play whose vendor handle is 0 (being started) takes it.
 ZSDK_INTERNAL ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t vendorHandle,
                                                    const ZSDK_MediaPacket& packet);
 
@@ -40,12 +49,20 @@ ZSDK_INTERNAL bool writeDownloadedFrame(int32_t exportHandle, int32_t vendorHand
 // request's result, and the export ends. Callable from the download's own callback thread.
 ZSDK_INTERNAL void failDownloadedExport(int32_t exportHandle, ZSDK_Error code, int32_t vendorError);
 
-// True when export `exportHandle` runs with vendor download `vendorHandle`.
+// True when export `exportHandle` runs with vendor download `vendorHandle`, or is being started (its
+// vendor handle is 0).
 ZSDK_INTERNAL bool exportRunsWith(int32_t exportHandle, int32_t vendorHandle);
 
 // Reports an upload state of vendor upload `vendorHandle`; false (nothing reported) when the upload
 // is no longer registered or runs with another vendor handle.
 ZSDK_INTERNAL bool reportUpgradeState(int32_t upgradeHandle, int32_t vendorHandle, ZSDK_FirmwareStates state,
                                       uint8_t progress);
+
+// The states of an upgrade report of the libraries that report (total, sent) pairs, in order:
+// (size, sent) uploading at sent / size; (-1, percent) upgrading; (0, -1) rebooting at 101, then
+// finished; sent -2 (whatever the total) the upgrade failed, at `failureProgress`. None for a pair that
+// means nothing.
+ZSDK_INTERNAL std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>>
+upgradeStatesOfPair(int32_t total, int32_t sent, uint8_t failureProgress);
 
 } // namespace zsdk::backends

@@ -40,11 +40,27 @@ constexpr std::array<CodeMapping, 2> kFrameKinds{{
     {KP2P_FRAME_OTHER, ZSDK_FRAME_OTHER},
 }};
 
-// Live video is served; the archive (feature 2) is the family's, not yet served by this backend.
+// Live video and the archive (feature 2: search, playback, export).
 constexpr std::array<FeatureRow, 2> kFeatures{{
     {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always, true},
-    {2, FeatureRule::Always, false},
+    {2, FeatureRule::Always, true},
 }};
+
+// The interval record type of a search entry's file type; any other file type is 1.
+constexpr std::array<CodeMapping, 2> kIntervalTypes{{
+    {KP2P_FILE_REGULAR, 2},
+    {KP2P_FILE_EVENT, 4},
+}};
+constexpr int32_t intervalTypeOf(uint32_t fileType)
+{
+    return lookup(kIntervalTypes, static_cast<int32_t>(fileType), 1);
+}
+
+// What a playback asks the library for: the event recordings for record type 4, else all.
+constexpr int32_t playTypeOf(int32_t recordType)
+{
+    return recordType == 4 ? KP2P_PLAY_EVENTS : KP2P_PLAY_ALL;
+}
 
 // What a login knows of the device: the library tells nothing, so these are fixed.
 constexpr int32_t kDeviceType = 1;

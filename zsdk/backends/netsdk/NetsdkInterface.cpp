@@ -494,7 +494,7 @@ void NetsdkInterface::firmwareUpgradeCallback(int32_t, int32_t vendorUpgrade, in
                                               uintptr_t user)
 {
     const auto handle = static_cast<int32_t>(user);
-    const auto state = tables::upgradeStatesOf(total, sent);
+    const auto state = zsdk::backends::upgradeStatesOfPair(total, sent, 0);
     for (const auto& [firmwareState, progress] : state) {
         if (!zsdk::backends::reportUpgradeState(handle, vendorUpgrade, firmwareState, progress)) {
             zsdk::logLine("NetsdkInterface::firmwareUpgradeCallback() invalid lUpgradechannel: " +

@@ -77,20 +77,4 @@ void intervalsOfMinuteMap(const NetsdkMinuteMap& map, std::list<ZSDK_ArchiveInte
     }
 }
 
-std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> upgradeStatesOf(int32_t total, int32_t sent)
-{
-    if (total > 0 && sent > 0) {
-        const double share = static_cast<double>(sent) / static_cast<double>(total) * 100.0;
-        return {{UPLOADING, static_cast<uint8_t>(static_cast<int64_t>(share) & 0xff)}};
-    }
-    if (total == -1 && sent > 0)
-        return {{UPGRADING, static_cast<uint8_t>(sent & 0xff)}};
-    if (total == 0 && sent == -1)
-        return {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}};
-    // The library's failure pair: the upload or the installation failed.
-    if (total == 0 && sent == -2)
-        return {{UPGRADE_ERROR, 0}};
-    return {};
-}
-
 } // namespace zsdk::backends::netsdk

@@ -39,8 +39,4 @@ ZSDK_INTERNAL NetsdkFindRecord findRecordOf(int32_t channel, int32_t recordType,
 ZSDK_INTERNAL void intervalsOfMinuteMap(const NetsdkMinuteMap& map,
                                         std::list<ZSDK_ArchiveInterval>& intervals);
 
-// The states an upgrade report (total, sent) gives, in order; none for a pair that means nothing.
-ZSDK_INTERNAL std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> upgradeStatesOf(int32_t total,
-                                                                                   int32_t sent);
-
 } // namespace zsdk::backends::netsdk

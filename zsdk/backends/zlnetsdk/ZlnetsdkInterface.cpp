@@ -307,16 +307,6 @@ bool ZlnetsdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
     return liveFlow().stop(sessionKey(), *play, result);
 }
 
-bool ZlnetsdkInterface::doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result* result)
-{
-    return zsdk::notSupported(result);
-}
-
-bool ZlnetsdkInterface::doArchiveVideoStopExport(ExportInfo*, ZSDK_Result* result)
-{
-    return zsdk::notSupported(result);
-}
-
 void ZlnetsdkInterface::liveVideoCallback(int32_t vendorPlay, uint32_t dataType, const uint8_t* data,
                                           uint32_t size, const void* frameParam, uintptr_t user)
 {

@@ -47,15 +47,37 @@ public:
     bool setVideoMotionSettings(const std::vector<ZSDK_VideoMotionSettings>* settings,
                                 ZSDK_Result* result) override;
 
+    bool getDigitalChannelSettings(ZSDK_DigitalChannelList* list, ZSDK_Result* result) override;
+    bool setDigitalChannelSettings(const ZSDK_DigitalChannelList* list, ZSDK_Result* result) override;
+    bool digitChannelConfig_SearchDevice(ZSDK_DigitalChannelDecorderConfig* found,
+                                         ZSDK_Result* result) override;
+
     bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;
     bool doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result) override;
-    // This backend starts no archive play or export yet, so there is never one to stop (code 3).
+
+    bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
+    bool doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool archiveVideoPause(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool archiveVideoResume(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool archiveVideoSlowDown(ArchivePlayInfo* play) override;
+    bool archiveVideoSpeedUp(ArchivePlayInfo* play) override;
+    bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
+    bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
+    bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
 
     // The library's live data callback; the user value is the play's live-stream key.
     static void liveVideoCallback(int32_t vendorPlay, uint32_t dataType, const uint8_t* data, uint32_t size,
                                   const void* frameParam, uintptr_t user);
+    // The library's playback, download position and upgrade callbacks; the user value is the layer's
+    // handle of the play, export or upload.
+    static int32_t archiveVideoCallback(int32_t vendorPlay, uint32_t dataType, const void* frameParam,
+                                        uint32_t, uintptr_t user);
+    static void downLoadPosCallback(int32_t vendorDownload, uint32_t total, uint32_t downloaded,
+                                    int32_t index, ZLNET_RecordFileInfo file, uintptr_t user);
+    static void firmwareUpgradeCallback(int32_t login, int32_t vendorUpgrade, int32_t total, int32_t sent,
+                                        uintptr_t user);
 
 private:
     int32_t waitMs(const char* name) const;

@@ -1,7 +1,9 @@
 #include "zlnetsdk/ZlnetsdkRecords.h"
 
 #include "backend/BaseSdkInterface.h"
+#include "common/ArchiveFlow.h"
 #include "common/VendorTables.h"
+#include "core/Utils.h"
 #include "zlnetsdk/ZlnetsdkTables.h"
 
 #include <algorithm>
@@ -241,6 +243,92 @@ void motionSettingsToBlock(const ZSDK_VideoMotionSettings& settings, int32_t cha
         out.endHour = in.end.hour;
         out.endMinute = in.end.minute;
     }
+}
+
+ZLNET_Time vendorTime(const ZSDK_DateTime& time)
+{
+    return {time.year, time.month, time.day, time.hour, time.minute, time.second};
+}
+
+int32_t queryTypeOf(int32_t recordType)
+{
+    const auto type = reverseLookup(kQueryTypes, recordType);
+    return type ? *type : ZLNET_QUERY_ALL;
+}
+
+namespace {
+
+// Seconds of a record's date and time read as UTC, as the layer's day minutes count them.
+int64_t secondsOf(const ZLNET_Time& time)
+{
+    ZSDK_DateTime value;
+    value.year = static_cast<uint16_t>(time.year);
+    value.month = static_cast<uint8_t>(time.month);
+    value.day = static_cast<uint8_t>(time.day);
+    value.hour = static_cast<uint8_t>(time.hour);
+    value.minute = static_cast<uint8_t>(time.minute);
+    value.second = static_cast<uint8_t>(time.second);
+    return zsdk::netTimeToTime(value);
+}
+
+} // namespace
+
+void addRecordFile(const ZLNET_RecordFileInfo& file, const ZSDK_DateTime& searchedDay,
+                   std::list<ZSDK_ArchiveInterval>& intervals)
+{
+    // Days count: a recording across midnight keeps its minutes of the searched day only.
+    const int32_t begin = zsdk::minuteOfDay(secondsOf(file.start), searchedDay.day);
+    const int32_t end = zsdk::minuteOfDay(secondsOf(file.end), searchedDay.day);
+    appendArchiveSpan(intervals, begin, end, lookup(kIntervalTypes, static_cast<int32_t>(file.kind), 2));
+}
+
+ZSDK_DigitalChannelSettings digitalChannelOfEntry(const ZLNET_DigitalChannel& entry)
+{
+    ZSDK_DigitalChannelSettings channel;
+    channel.enabled = static_cast<uint8_t>(entry.enabled & 0xff);
+    channel.user = fixedText(entry.user, sizeof entry.user);
+    channel.password = fixedText(entry.password, sizeof entry.password);
+    std::string address = fixedText(entry.ip, sizeof entry.ip);
+    if (!address.empty())
+        zsdk::parseIpv4(address, channel.address.octets);
+    channel.protocol = entry.linkKind == ZLNET_LINK_ONVIF ? 1 : 0;
+    channel.port = entry.port;
+    return channel;
+}
+
+bool digitalChannelToEntry(const ZSDK_DigitalChannelSettings& channel, ZLNET_DigitalChannel& entry)
+{
+    entry = ZLNET_DigitalChannel{};
+    // A name or password cut to the field would not log the camera in: refused, not cut.
+    if (channel.user.size() >= sizeof entry.user || channel.password.size() >= sizeof entry.password)
+        return false;
+    entry.linkKind = channel.protocol == 1 ? ZLNET_LINK_ONVIF : ZLNET_LINK_NATIVE;
+    const ZSDK_IPv4& a = channel.address;
+    if (a.octets[0] != 0) {
+        const std::string text = std::to_string(a.octets[0]) + "." + std::to_string(a.octets[1]) + "." +
+                                 std::to_string(a.octets[2]) + "." + std::to_string(a.octets[3]);
+        std::memcpy(entry.ip, text.data(), text.size());
+    }
+    entry.port = channel.port;
+    std::memcpy(entry.user, channel.user.data(), channel.user.size());
+    std::memcpy(entry.password, channel.password.data(), channel.password.size());
+    entry.enabled = channel.enabled;
+    entry.reserved2 = 1;
+    return true;
+}
+
+std::optional<ZSDK_DigitalChannelDevice> foundCameraOf(const ZLNET_SearchedDevice& device)
+{
+    if (device.kind != ZLNET_LINK_NATIVE && device.kind != ZLNET_LINK_ONVIF)
+        return std::nullopt;
+    ZSDK_DigitalChannelDevice camera;
+    camera.name = fixedText(device.name, sizeof device.name);
+    std::string address = fixedText(device.ip, sizeof device.ip);
+    zsdk::parseIpv4(address, camera.address.octets);
+    camera.port = device.port;
+    camera.deviceKind = 2;
+    camera.protocol = device.kind == ZLNET_LINK_ONVIF ? 1 : 0;
+    return camera;
 }
 
 } // namespace zsdk::backends::zlnetsdk

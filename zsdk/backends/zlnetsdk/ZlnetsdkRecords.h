@@ -11,7 +11,9 @@
 #include "zsdk/types.h"
 
 #include <cstdint>
+#include <list>
 #include <optional>
+#include <string>
 
 namespace zsdk::backends::zlnetsdk {
 
@@ -56,5 +58,27 @@ ZSDK_INTERNAL ZSDK_VideoMotionSettings motionSettingsFromBlock(const ZLNET_Motio
 // as they were read, so a grid read and written back is unchanged bit for bit.
 ZSDK_INTERNAL void motionSettingsToBlock(const ZSDK_VideoMotionSettings& settings, int32_t channels,
                                          ZLNET_MotionBlock& block);
+
+// A date and time of the library's records.
+ZSDK_INTERNAL ZLNET_Time vendorTime(const ZSDK_DateTime& time);
+
+// The record query's type of a request's record-type mask (3 alarm, 4 motion, others every kind).
+ZSDK_INTERNAL int32_t queryTypeOf(int32_t recordType);
+
+// Adds a found recording to a searched day's intervals: its minutes on that day (a recording that
+// began the day before starts at 0, one that ends the day after ends at 1440), its kind's record
+// type, merged with the last interval when they meet.
+ZSDK_INTERNAL void addRecordFile(const ZLNET_RecordFileInfo& file, const ZSDK_DateTime& searchedDay,
+                                 std::list<ZSDK_ArchiveInterval>& intervals);
+
+// The layer's digital channel of a configuration entry, without its connection state.
+ZSDK_INTERNAL ZSDK_DigitalChannelSettings digitalChannelOfEntry(const ZLNET_DigitalChannel& entry);
+// The configuration entry of a layer's digital channel; false (nothing written) when its user name or
+// password does not fit the entry's fields.
+ZSDK_INTERNAL bool digitalChannelToEntry(const ZSDK_DigitalChannelSettings& channel,
+                                         ZLNET_DigitalChannel& entry);
+
+// A camera a recorder found, as the layer lists it; none for a link kind the layer does not know.
+ZSDK_INTERNAL std::optional<ZSDK_DigitalChannelDevice> foundCameraOf(const ZLNET_SearchedDevice& device);
 
 } // namespace zsdk::backends::zlnetsdk

@@ -14,9 +14,10 @@
 namespace zsdk::backends::zlnetsdk {
 
 // Waits by name: settable entries of the layer's table.
-constexpr std::array<TimeoutRow, 2> kTimeouts{{
-    TimeoutRow::entry("connect", 2), // the login (time-out kind 1)
-    TimeoutRow::entry("general", 0), // device state and settings (kind 0)
+constexpr std::array<TimeoutRow, 3> kTimeouts{{
+    TimeoutRow::entry("connect", 2),         // the login (time-out kind 1)
+    TimeoutRow::entry("general", 0),         // device state, settings and the record query (kind 0)
+    TimeoutRow::fixed("cameraSearch", 5000), // the cameras a recorder finds within this are reported
 }};
 
 // Login errors (the library's last error); anything else is code 15.
@@ -64,15 +65,33 @@ constexpr std::array<CodeMapping, 12> kPtzCommands{{
 // The features of a protocol-6 device; served: what this backend does today.
 constexpr std::array<FeatureRow, 10> kFeatures{{
     {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always, true},
-    {2, FeatureRule::Always, false}, // archive search, playback and export
+    {2, FeatureRule::Always, true}, // archive search, playback and export
     {ZSDK_FEATURE_NETWORK, FeatureRule::Always, true},
-    {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, false},
+    {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, true},
     {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, true},
     {ZSDK_FEATURE_RESTART, FeatureRule::Always, true},
     {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, true},
-    {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
+    {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, true},
     {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice, true},
     {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, true},
+}};
+
+// The record type of a record query by the request's record-type mask; others ask for every kind.
+constexpr std::array<CodeMapping, 2> kQueryTypes{{
+    {ZLNET_QUERY_ALARM, 3},
+    {ZLNET_QUERY_MOTION, 4},
+}};
+
+// The interval's record type of a found recording's kind; others are regular (2).
+constexpr std::array<CodeMapping, 2> kIntervalTypes{{
+    {ZLNET_KIND_ALARM, 3},
+    {ZLNET_KIND_MOTION, 4},
+}};
+
+// The layer's connection state of a digital channel's state; others are 2.
+constexpr std::array<CodeMapping, 2> kChannelStates{{
+    {ZLNET_CHANNEL_CONNECTED, 0},
+    {ZLNET_CHANNEL_OFFLINE, 1},
 }};
 
 // Sample rates of the audio record's rate index 0 to 6.

@@ -23,5 +23,8 @@ ZSDK_INTERNAL std::string buildExportFileName(const ZSDK_ArchiveExportInfo& requ
 // The file in `folder`: a "/" is put between them unless the folder already ends in one; an empty
 // folder gives the bare name. Only "/" separates folders here.
 ZSDK_INTERNAL std::string fileInFolder(const std::string& folder, const std::string& name);
+// Creates the folder of a file when it is missing, one level deep only, as the export's target
+// folder is; true when it exists afterwards (also when another export made it meanwhile).
+ZSDK_INTERNAL bool ensureParentFolder(const std::string& file);
 
 } // namespace zsdk

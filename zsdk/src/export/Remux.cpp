@@ -1,5 +1,7 @@
 #include "Remux.h"
 
+#include "ExportFileName.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -65,20 +67,6 @@ void logPacket(const AVFormatContext& context, const AVPacket& packet, const cha
                 timestampText(packet.dts).c_str(), timeText(packet.dts, tb).c_str(),
                 timestampText(packet.duration).c_str(), timeText(packet.duration, tb).c_str(),
                 packet.stream_index);
-}
-
-// The folder is created one level deep only, as the export's target folder is.
-bool ensureParentFolder(const std::string& output)
-{
-    const std::filesystem::path parent = std::filesystem::path(output).parent_path();
-    if (parent.empty())
-        return true;
-    std::error_code ec;
-    if (std::filesystem::is_directory(parent, ec))
-        return true;
-    if (ec && ec != std::errc::no_such_file_or_directory)
-        return false;
-    return std::filesystem::create_directory(parent, ec) && !ec;
 }
 
 // The AVI muxer has no default tag for HEVC and would write an unreadable stream; every other pairing

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace rsnet {
+namespace zstandin {
 
 class FileWriter
 {
@@ -33,4 +33,4 @@ private:
     bool failed_ = false;
 };
 
-} // namespace rsnet
+} // namespace zstandin

@@ -1,4 +1,4 @@
-#include "FileWriter.h"
+#include "zstandin/FileWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace rsnet {
+namespace zstandin {
 
 namespace {
 
@@ -176,4 +176,4 @@ void FileWriter::discard()
     }
 }
 
-} // namespace rsnet
+} // namespace zstandin
