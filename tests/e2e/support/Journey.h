@@ -66,7 +66,6 @@ private:
     std::unique_ptr<zsim::testing::RunningSite> m_site;
     std::unique_ptr<ClientSession> m_session;
     QPointer<QQuickWindow> m_window;
-    int m_pictures = 0;
 };
 
 // The number of distinct colours in an area of the window's picture: a drawn panel has many,
