@@ -223,3 +223,9 @@ out_of_range[0]["Folder"]["children"][0]["Device"]["udid"] = 99
 out_of_range[0]["Folder"]["children"].append({"Device": dict(DEVICE["Device"], udid=8, name="gap")})
 write("device_tree", "regress-udid-out-of-range.json", compact(out_of_range))
 write("config_file", "regress-udid-out-of-range.json", compact({"config": dict(SETTINGS, deviceTree=out_of_range)}))
+
+# The update server's information file.
+write("update_info", "seed-lf", "21.04.02\nhttp://127.0.0.1:18083/downloads/zentravo-21.04.02.html\n")
+write("update_info", "seed-crlf", "21.03.21\r\nhttps://downloads.example.com/zentravo.deb\r\n")
+write("update_info", "seed-three-lines", "21.04.02\nfile:///etc/passwd\nextra\n")
+write("update_info", "seed-bad-bytes", b"\n\n21.04.02\n\n\xff\xfe://\x00x\n")

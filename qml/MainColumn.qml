@@ -13,6 +13,7 @@ Rectangle {
     property alias deviceTree: deviceTree
     property alias searchDeviceButton: searchDeviceButton
     property alias filterField: filterField
+    property alias cloudPicker: cloudPicker
     readonly property bool collapsed: state === "Collapsed"
 
     signal addClicked()
@@ -142,9 +143,6 @@ Rectangle {
                     textHorizontalCenter: false
                     text: qsTrId("common.menu.vantorel")
                     imageSource: "qrc:/res/images/fwtool.png"
-                    // The firmware tool is a Windows program.
-                    visible: Qt.platform.os === "windows"
-                    enabled: visible
                     onClicked: if (mainController.startFwtool) mainController.startFwtool()
                 }
                 ZentravoButtonLeftAlign {
@@ -174,6 +172,13 @@ Rectangle {
                     onClicked: column.settingsClicked()
                 }
             }
+        }
+
+        ZentravoHorzLine { width: parent.width }
+
+        CloudAccountPicker {
+            id: cloudPicker
+            width: parent.width
         }
 
         ZentravoHorzLine { width: parent.width }

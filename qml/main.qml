@@ -85,8 +85,7 @@ ApplicationWindow {
     function openSettings() { settings.open() }
     function closeApplication(code) {
         approot.disconnectItem(0)
-        if (typeof videoWindowsController !== "undefined" && videoWindowsController.closeAll)
-            videoWindowsController.closeAll()
+        videoWindowManager.closeAllWindows()
         mainConfig.windowGeometry = Qt.rect(x, y, width, height)
         mainConfig.windowState = visibility
         Qt.exit(code)
@@ -114,9 +113,10 @@ ApplicationWindow {
             }
             showNormal()
         }
-        // The assistant opens once the window has its size, so the popup centres on it.
+        // The assistant opens once the window has its size, so the popup centres on it; an offer
+        // shown already at start stays.
         if (mainConfig.showWizard)
-            Qt.callLater(openWizardAdd)
+            Qt.callLater(function() { if (!popup.visible) openWizardAdd() })
         console.log("color " + color)
         color = "transparent"
         setDevicePickker()
@@ -222,6 +222,40 @@ ApplicationWindow {
                     hoveredColor: "#24A65F"
                     pressedColor: "#2dd077"
                     onClicked: if (mainController.upgradeApp) mainController.upgradeApp()
+                }
+                // The extra video windows: one button each and the button that adds one.
+                ZentravoTitleButton {
+                    objectName: "addWindowButton"
+                    visible: !videoWindowsController.isFull
+                    Accessible.name: qsTrId("gui.elements.monitor") + " +"
+                    imageSource: "qrc:/res/images/Windows/window_" + (videoWindowsController.windowCount + 1) + "_plus.png"
+                    hoveredImageSource: imageSource
+                    onClicked: videoWindowManager.addWindow()
+                }
+                Repeater {
+                    model: videoWindowsController.windowCount
+                    WindowMenuButton {
+                        // Right to left: the last button stands for the first window.
+                        readonly property int listIndex: videoWindowsController.windowCount - 1 - index
+                        windowID: videoWindowsController.indexToID(listIndex)
+                        windowItem: videoWindowsController.getWindowItem(windowID)
+                        onLeftClicked: {
+                            if (windowItem && !windowItem.windowEnabled)
+                                videoWindowManager.openWindow(windowID, false)
+                            else
+                                videoWindowManager.showForegroundWindow(windowID)
+                        }
+                        onRightClicked: {
+                            if (action === WindowMenuButton.EnableWindow) {
+                                if (windowItem.windowEnabled)
+                                    videoWindowManager.disableWindow(windowID)
+                                else
+                                    videoWindowManager.openWindow(windowID, false)
+                            } else if (action === WindowMenuButton.DeleteWindow) {
+                                videoWindowManager.deleteWindow(windowID)
+                            }
+                        }
+                    }
                 }
             }
         }
@@ -442,19 +476,15 @@ ApplicationWindow {
             secondaryColumn.state = "Opened"
         }
     }
-    // The cloud account picker is not shown; its logic lives with the cloud accounts.
+    // The cloud account picker of the tree column.
     function setCloudAccountDeviceTree(model, index) {
-        if (typeof cirrodesk !== "undefined" && cirrodesk.initCloudDeviceTree(index.row))
-            model.setHighlighted(index)
+        mainColumn.cloudPicker.selectAccount(index.row)
     }
     function setDevicePickker() {
-        console.log("mainConfig.devicePicker " + mainConfig.devicePicker)
-        if (mainConfig.devicePicker >= 0 && typeof cirrodesk !== "undefined" && typeof cloudAccountsModel !== "undefined")
-            setCloudAccountDeviceTree(cloudAccountsModel, cloudAccountsModel.index(mainConfig.devicePicker, 0))
+        mainColumn.cloudPicker.restore()
     }
     function loadWindows() {
-        if (windowsAvailable && videoWindowsController.loadWindows)
-            videoWindowsController.loadWindows()
+        videoWindowManager.loadWindows()
     }
     function showNotAvailable() {
         popup.showMessage(qsTrId("common.messages.not_available_yet"))
@@ -510,19 +540,19 @@ ApplicationWindow {
             showNotAvailable()
             return
         }
-        var windowId = videoWindowsController.windowIdAt ? videoWindowsController.windowIdAt(windowNumber) : -1
+        var windowId = videoWindowManager.getWindowIDByIndex(windowNumber)
         if (windowId < 0) {
-            windowId = videoWindowsController.addWindow()
-            videoWindowsController.setViewItem(windowId, item)
+            windowId = videoWindowManager.addWindow()
+            if (windowId < 0)
+                return
+            videoWindowManager.setWindowView(windowId, model, index, true)
         } else {
-            if (!videoWindowsController.isEnabled(windowId))
-                videoWindowsController.openWindow(windowId)
-            if (action === 0)
-                videoWindowsController.addViewItem(windowId, item)
-            else
-                videoWindowsController.setViewItem(windowId, item)
+            var windowItem = videoWindowManager.getWindowItem(windowId)
+            if (windowItem && !windowItem.windowEnabled)
+                videoWindowManager.openWindow(windowId, false)
+            videoWindowManager.setWindowView(windowId, model, index, action !== 0)
         }
-        videoWindowsController.updateWindow(windowId)
+        videoWindowManager.updateWindow(windowId)
     }
 
     Connections {
@@ -534,6 +564,10 @@ ApplicationWindow {
         target: typeof smartWizardController !== "undefined" ? smartWizardController : null
         ignoreUnknownSignals: true
         function onAddNewDevice(index) { mainColumn.deviceTree.showItem(index) }
+    }
+    VideoWindowManager {
+        id: videoWindowManager
+        parentWindow: approot
     }
     TreeViewContextMenu {
         id: treeContextMenu

@@ -1,6 +1,5 @@
 // The device's replies to the protocol-1 library: a login's device record, a refusal's error number
 // (the stand-ins' shared core) and the configuration sections read into records.
-#include "ConfigCommands.h"
 #include "DeviceReplies.h"
 #include "FuzzSupport.h"
 #include "zstandin/LibraryCore.h"
@@ -23,13 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the firmware text is terminated inside its field");
     static const zstandin::LibraryCore core({-1, -2, -3, -4}, {{"bad_password", -5}, {"unknown_user", -6}});
     (void)core.errorOf(*reply);
-    for (const std::uint32_t command : {NETSDK_CONFIG_ABILITY, NETSDK_CONFIG_STORAGE}) {
-        const netsdk::ConfigCommand* entry = netsdk::findConfigCommand(command);
-        fuzz::require(entry != nullptr, "the library serves its configuration commands");
-        // Exactly the record's size: a write past it is a finding.
-        std::vector<std::uint8_t> buffer(entry->size);
-        const auto section = reply->find("value");
-        entry->read(section == reply->end() ? nlohmann::json() : *section, buffer.data());
-    }
+    const auto found = reply->find("value");
+    const nlohmann::json section = found == reply->end() ? nlohmann::json() : *found;
+    // Exactly the records' sizes: a write past them is a finding.
+    std::vector<std::uint8_t> ability(NETSDK_ABILITY_SIZE);
+    netsdk::fillAbilityRecord(section, ability.data());
+    std::vector<std::uint8_t> storage(NETSDK_STORAGE_SIZE);
+    netsdk::fillStorageRecord(section, storage.data());
     return 0;
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import PTZController 1.0
 import "../"
 import "../style"
@@ -218,7 +219,8 @@ Item {
         id: videoArea
         objectName: "videoArea"
         color: "black"
-        parent: page.fullScreen && typeof approot !== "undefined" ? approot.contentItem : page
+        // Full screen covers the window the page is in (the main window or an extra one).
+        parent: page.fullScreen && page.Window.contentItem ? page.Window.contentItem : page
         anchors.fill: parent
         anchors.bottomMargin: page.fullScreen ? 0 : controls.height
         z: page.fullScreen ? 2000 : 0

@@ -300,6 +300,21 @@ def icons():
     result['Network-Disable2'] = icon(20, network, '#ff4967')
     result['Profile_Enable'] = icon(20, person, '#2dd077')
     result['Profile_Disable'] = icon(20, person, '#ff4967')
+
+    # The cloud account picker.
+    def cloud(c, col):
+        c.circle(7, 12, 4.5, col)
+        c.circle(11.5, 9, 5.5, col)
+        c.circle(15, 12.5, 4, col)
+        c.rect(7, 12, 15, 16.5, col)
+    result['zentravo_cloud'] = icon(20, cloud, blue)
+    result['SettingsBlue'] = icon(20, gear, blue)
+
+    def screen(c, col):
+        c.frame(2, 3, 18, 14, 1.6, col)
+        c.rect(9, 14, 11, 17, col)
+        c.rect(5, 16.5, 15, 18, col)
+    result['my_devices'] = icon(20, screen, white)
     return result
 
 

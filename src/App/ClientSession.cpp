@@ -49,6 +49,7 @@ QObject* ClientSession::begin()
     root->setEngine(m_engine.get());
     root->registerQmlTypes();
     m_engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+    root->setMainWindowLoaded(mainWindow() != nullptr);
     return mainWindow();
 }
 
@@ -62,6 +63,7 @@ QObject* ClientSession::mainWindow() const
 void ClientSession::end(int result)
 {
     // The engine goes first, so no binding sees the shutdown.
+    MainController::instance()->setMainWindowLoaded(false);
     m_engine.reset();
     MainController::instance()->setEngine(nullptr);
     MainController::instance()->shutdownGuard(result);

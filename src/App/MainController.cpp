@@ -7,6 +7,7 @@
 #include "QrCodeMatrix.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
+#include "VideoWindowsController.h"
 #include "backend/TimeZoneIndex.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -47,6 +49,11 @@ QByteArray cloudAccessText()
     return configured.isEmpty() ? QByteArrayLiteral("zentravo-cloud-local") : configured;
 }
 
+// The out-of-the-box values of the deployment settings: the demo site's client key and the
+// simulator's update server.
+const char* const defaultCloudClientKey = "5a656e747261766f44656d6f436c6b31";
+const char* const defaultUpdateInfoUrl = "http://127.0.0.1:18083/Zentravo/Win/Zentravo.info";
+
 // A deployment setting read from the environment, with the out-of-the-box value as default.
 QString setting(const char* name, const char* fallback)
 {
@@ -64,11 +71,22 @@ MainController* MainController::instance()
 
 MainController::MainController()
     : m_version(appVersion()), m_videoPopups(*this, VideoNotifier::instance()),
-      m_configSaver([this] { return m_config.saveToFile(configPath()); })
+      m_configSaver([this] { return m_config.saveToFile(configPath()); }),
+      m_cloudAccounts(&m_config, &m_deviceTreeManager), m_updater(&m_config, appVersion())
 {
+    m_config.setCloudAccounts(&m_cloudAccounts);
+    connect(&m_cloudAccounts, &CloudAccountsManager::showMessage, this,
+            [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
+    connect(&m_updater, &AppUpdater::checkFinished, this, &MainController::updateCheckerHandle);
+    connect(&m_updater, &AppUpdater::updateOffered, this, &MainController::offerUpdate);
+    connect(&m_firmwareTool, &FirmwareToolLauncher::finished, this, &MainController::onFirmwareToolFinished);
     m_config.setDefaultSnapshotsPath([this] { return snapshotsPath(); });
     m_config.setTreeStore(&m_deviceTreeManager);
     connect(&m_deviceTreeManager, &DeviceTree::Manager::saveRequested, &m_configSaver,
+            &ConfigSaver::requestSave);
+    // The extra video windows keep their layout in the configuration.
+    m_config.setVideoWindows(&VideoWindowsController::instance());
+    connect(&VideoWindowsController::instance(), &VideoWindowsController::saveRequested, &m_configSaver,
             &ConfigSaver::requestSave);
 }
 
@@ -84,6 +102,7 @@ void MainController::startDeviceController()
             [this](const QUrl& source) { emit showDialog(source, Dialog::Context()); });
     // The tree's connections go to the video windows; the updated device goes back to the tree.
     m_deviceTreeManager.setItemConnector(m_deviceController.get());
+    VideoWindowsController::instance().setConnector(m_deviceController.get());
     connect(m_deviceController.get(), &DeviceController::connectedDeviceUpdated, &m_deviceTreeManager,
             &DeviceTree::Manager::updateConnectedDevice);
     m_deviceController->startWorker();
@@ -121,6 +140,10 @@ void MainController::init()
     ZSDK_InitCloud(cloudAccessText().constData());
 
     createApplicationDataDir();
+    // Each cycle's video windows come from the file alone (a file may be missing or unreadable).
+    VideoWindowsController::instance().load(QJsonArray());
+    // The configuration may sign in to a cloud account while it is read.
+    m_cloudAccounts.setClientKey(setting("ZSDK_CLOUD_CLIENT_KEY", defaultCloudClientKey));
     m_config.loadFromFile(configPath());
     m_storedLanguage = m_config.language();
     // The command line chooses the language of the first cycle only, and is not stored: a
@@ -131,6 +154,90 @@ void MainController::init()
     installTranslator();
     startDeviceController();
     populateAppLanguageModel();
+    scheduleUpdateCheck();
+}
+
+void MainController::scheduleUpdateCheck()
+{
+    m_updater.setInfoUrl(QUrl(setting("ZENTRAVO_UPDATE_URL", defaultUpdateInfoUrl)));
+    if (m_updater.scheduleCheck(QDate::currentDate()))
+        updateCheckerHandle();
+}
+
+void MainController::offerUpdate(const QString& url)
+{
+    // An answer that comes before the main window exists waits for it.
+    if (!m_engine || !m_mainWindowLoaded) {
+        m_pendingOffer = url;
+        return;
+    }
+    m_pendingOffer.clear();
+    emit showChoice(qtTrId("common.messages.upgrade_available_notifications"),
+                    Dialog::Context(Dialog::ContextId::UpdateApp, QUrl(url)),
+                    {QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::Yes, QString(), false)),
+                     QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::No, QString(), true))});
+}
+
+void MainController::setMainWindowLoaded(bool loaded)
+{
+    m_mainWindowLoaded = loaded;
+    if (loaded && !m_pendingOffer.isEmpty())
+        offerUpdate(m_pendingOffer);
+}
+
+void MainController::updateCheckerHandle()
+{
+    qDebug() << "currentAppVersion " << m_version;
+    qDebug() << "configAppVersion " << m_config.serverVersion();
+    if (m_updater.newerVersionStored())
+        setAppIsUpgradable(true);
+}
+
+void MainController::upgradeApp()
+{
+    const QUrl url = m_updater.trustedDownloadUrl();
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+    else
+        qWarning() << "Download address not opened:" << m_config.urlUpdate();
+    setAppIsUpgradable(false);
+    m_configSaver.saveNow();
+}
+
+void MainController::updateApp()
+{
+    m_config.setNextUpdate(QDate::currentDate().addDays(7));
+    setAppIsUpgradable(false);
+    m_configSaver.saveNow();
+}
+
+void MainController::dontUpdateApp()
+{
+    m_config.setNextUpdate(QDate::currentDate().addDays(7));
+    m_configSaver.saveNow();
+}
+
+void MainController::startFwtool()
+{
+    m_firmwareTool.setProgram(
+        setting("ZENTRAVO_FWTOOL",
+                (QCoreApplication::applicationDirPath() + QStringLiteral("/Vantorel")).toUtf8().constData()));
+    m_firmwareTool.setOutputFolder(m_temporaryDir.path());
+    switch (m_firmwareTool.start(m_config.language())) {
+    case FirmwareToolLauncher::Outcome::Started:
+        waitCursor(true);
+        break;
+    case FirmwareToolLauncher::Outcome::Missing:
+        emit showMessage(qtTrId("common.messages.fwtool_missing").arg(m_firmwareTool.program()));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainController::onFirmwareToolFinished(FirmwareToolLauncher::Outcome)
+{
+    waitCursor(false);
 }
 
 void MainController::shutdown()
@@ -139,14 +246,23 @@ void MainController::shutdown()
         m_config.setLanguage(m_storedLanguage);
     m_deviceTreeManager.saveRoot();
     m_configSaver.saveNow();
+    VideoWindowsController::instance().previews().stopAll();
+    // The network objects of a check go while the application object still exists.
+    m_updater.cancelCheck();
+    if (m_firmwareTool.isWaiting()) {
+        m_firmwareTool.abandonWait();
+        waitCursor(false);
+    }
     if (m_deviceController) {
         m_deviceTreeManager.setItemConnector(nullptr);
+        VideoWindowsController::instance().setConnector(nullptr);
         m_deviceController->stopAll();
         m_deviceController.reset();
     }
     FFmpegCameraManagerWindowsList::instance().cleanAll();
     // Device calls of the trees still running end before the layer goes.
     m_deviceTreeManager.waitForWork(10000);
+    VideoWindowsController::instance().previews().waitForDeviceWork(10000);
     ZSDK_cleanup(nullptr);
 }
 
@@ -275,6 +391,9 @@ void MainController::registerQmlTypes()
     // The subsystems' own types: the device tree, then the video pipeline.
     m_deviceTreeManager.registerQml(m_engine);
     registerVideoQmlTypes(m_engine);
+    VideoWindowsController::registerWindowItemQmlType();
+    VideoWindowsController::instance().setEngine(m_engine);
+    qmlRegisterType<WindowPopupChannel>("WindowPopupChannel", 1, 0, "WindowPopupChannel");
     qRegisterMetaType<QVector<ZSDK_STD_Person>>("QVector<ZSDK_STD_Person>");
     qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
@@ -290,6 +409,7 @@ void MainController::registerQmlTypes()
         {"deviceTreeManager", &m_deviceTreeManager},
         {"ffmpegCameraManagerWindowsList", &FFmpegCameraManagerWindowsList::instance()},
         {"appLanguageModel", &m_appLanguageModel},
+        {"videoWindowsController", &VideoWindowsController::instance()},
     };
     QQmlContext* context = m_engine->rootContext();
     for (const auto& [name, object] : contextObjects)
@@ -298,6 +418,12 @@ void MainController::registerQmlTypes()
         context->setContextProperty(QStringLiteral("deviceController"), m_deviceController.get());
         context->setContextProperty(QStringLiteral("ptzController"), m_deviceController->ptzController());
     }
+    m_cloudAccounts.registerQml(m_engine);
+}
+
+void MainController::setWindowPopupChannel(int windowId, QObject* channel)
+{
+    m_videoPopups.setWindowChannel(windowId, qobject_cast<WindowPopupChannel*>(channel));
 }
 
 void MainController::armTestExit(QObject* rootWindow)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "AppLanguageModel.h"
+#include "AppUpdater.h"
+#include "CloudAccountsManager.h"
 #include "Config.h"
 #include "ConfigSaver.h"
 #include "DeviceTree/Manager.h"
 #include "Dialog.h"
+#include "FirmwareToolLauncher.h"
 #include "Utils.h"
 #include "VideoPopupRouter.h"
 
@@ -65,6 +68,9 @@ public:
     // Connects tree items to video windows; made by init, stopped by shutdown.
     DeviceController* deviceController() { return m_deviceController.get(); }
     const QTemporaryDir* temporaryDir() const { return &m_temporaryDir; }
+    CloudAccountsManager* cloudAccountsManager() { return &m_cloudAccounts; }
+    AppUpdater* appUpdater() { return &m_updater; }
+    FirmwareToolLauncher* firmwareTool() { return &m_firmwareTool; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
     bool portable() const { return m_portable; }
@@ -85,6 +91,17 @@ public:
     Q_INVOKABLE void waitCursor(bool show);
     Q_INVOKABLE void openSnapshotsDir();
     Q_INVOKABLE QString chooseDir(const QString& startDir);
+    // An extra video window's own popups (null: none any more).
+    Q_INVOKABLE void setWindowPopupChannel(int windowId, QObject* channel);
+    // The update offer: the title bar's button, and the answers Yes and No to the popup.
+    Q_INVOKABLE void upgradeApp();
+    Q_INVOKABLE void updateApp();
+    Q_INVOKABLE void dontUpdateApp();
+    Q_INVOKABLE void startFwtool();
+    // Shows the upgrade button when the stored published version differs from this build's.
+    void updateCheckerHandle();
+    // The main window of this cycle is loaded (or gone): popups of the start can be shown.
+    void setMainWindowLoaded(bool loaded);
 
 signals:
     void showMessage(const QString& message, const Dialog::Context& context = Dialog::Context());
@@ -104,6 +121,9 @@ private:
     MainController();
     ~MainController() override;
     void startDeviceController();
+    void scheduleUpdateCheck();
+    void onFirmwareToolFinished(FirmwareToolLauncher::Outcome outcome);
+    void offerUpdate(const QString& url);
 
     bool m_appIsUpgradable = false;
     QQmlEngine* m_engine = nullptr;
@@ -117,11 +137,16 @@ private:
     QStringList m_arguments;
     int m_cycle = 0;
     bool m_waitCursorSet = false;
+    bool m_mainWindowLoaded = false;
+    QString m_pendingOffer;
     QTranslator m_translator;
     Config m_config;
     AppLanguageModel m_appLanguageModel;
     VideoPopupRouter m_videoPopups;
     DeviceTree::Manager m_deviceTreeManager{&m_config};
     ConfigSaver m_configSaver;
+    CloudAccountsManager m_cloudAccounts;
+    AppUpdater m_updater;
+    FirmwareToolLauncher m_firmwareTool;
     std::unique_ptr<DeviceController> m_deviceController;
 };

@@ -150,6 +150,7 @@ void DeviceController::connectView(const DeviceTree::View& view, int windowID)
         }
         ConnectionInfo source;
         source.address = device.address;
+        source.mediaPort = device.mediaPort;
         source.login = device.login;
         source.password = device.password;
         source.channel = channel->channelID;

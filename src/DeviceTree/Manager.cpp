@@ -184,7 +184,8 @@ void Manager::disconnectItem(int windowID)
 {
     if (m_connector)
         m_connector->disconnectWindow(windowID);
-    if (m_connectedIndex.isValid()) {
+    // The connected tree item is the main window's; an extra window going leaves it be.
+    if (windowID == 0 && m_connectedIndex.isValid()) {
         m_connectedIndex = QPersistentModelIndex();
         m_connectedModel = nullptr;
     }

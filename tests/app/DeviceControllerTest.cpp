@@ -59,15 +59,13 @@ protected:
         return d;
     }
 
-    // A view channel of a device; the sources of views carry no port, so the device's port is put
-    // into the address text.
+    // A view channel of a device, with the device's address and media port.
     std::unique_ptr<DeviceTree::ViewChannel> viewChannel(const std::string& id, int channelID,
                                                          DeviceTree::ConnectionType::Enum type)
     {
         auto channel = std::make_unique<DeviceTree::ViewChannel>();
         channel->channelID = channelID;
         channel->device = device(id);
-        channel->device.address = QString::fromStdString(sim.host(id) + ":" + std::to_string(sim.port(id)));
         channel->device.connectionType = type;
         return channel;
     }

@@ -26,6 +26,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
         env.insert("ZENTRAVO_TEST_EXIT_AFTER_MS", QString::number(exitAfterMs));
         env.insert("ZENTRAVO_TEST_RESTARTS", QString::number(restarts));
+        // No update offer from a server this machine happens to run.
+        env.insert("ZENTRAVO_UPDATE_URL", "http://127.0.0.1:9/Zentravo/Win/Zentravo.info");
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(m_dir.path());

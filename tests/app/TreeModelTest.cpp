@@ -559,11 +559,15 @@ TEST_F(TreeModel, ConnectAndUpdateTheConnectedDevice)
     turnEventLoop();
     EXPECT_EQ(m_saves, 1);
 
-    m_manager.disconnectItem(1); // any window forgets the connected device
+    m_manager.disconnectItem(1); // another window going leaves the main window's device connected
     updated.address = "10.8.8.8";
     m_manager.updateConnectedDevice(updated);
-    EXPECT_EQ(model().itemAsDevice(at("/A/a1")).address, "10.7.7.7");
-    EXPECT_EQ(connector.log.join(';'), "view v 2 1;device a1 0;off 1");
+    EXPECT_EQ(model().itemAsDevice(at("/A/a1")).address, "10.8.8.8");
+    m_manager.disconnectItem(0); // the main window forgets it
+    updated.address = "10.9.9.9";
+    m_manager.updateConnectedDevice(updated);
+    EXPECT_EQ(model().itemAsDevice(at("/A/a1")).address, "10.8.8.8");
+    EXPECT_EQ(connector.log.join(';'), "view v 2 1;device a1 0;off 1;off 0");
 }
 
 TEST_F(TreeModel, SearchModelChangesNeverSave)

@@ -239,11 +239,10 @@ TEST_F(SiteWorkers, TheAddressIsAppliedToTheDeviceFoundByItsMac)
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 20000));
     EXPECT_EQ(site.host("nvr"), fresh.toStdString());
     EXPECT_NE(site.host("cam"), fresh.toStdString());
-    // The login at the new address worked and was ended again; the protocol-1 backend offers no DHCP
-    // switch, and that failure is what the worker reports.
+    // The login at the new address worked, switched DHCP off and was ended again.
     EXPECT_EQ(site.device("nvr").stateJson()["sessions"], 0);
-    EXPECT_FALSE(done[0][0].toBool());
-    EXPECT_EQ(done[0][1].toString(), "devices.settings.config.general_error");
+    EXPECT_TRUE(done[0][0].toBool()) << done[0][1].toString().toStdString();
+    EXPECT_EQ(site.device("nvr").stateJson()["sections"]["network"]["dhcp"], false);
 }
 
 TEST_F(SiteWorkers, AWrongPasswordChangesNothingAndSaysSo)

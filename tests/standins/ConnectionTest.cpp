@@ -74,3 +74,33 @@ TEST_F(ConnectionContract, CloseAnswersPendingAsyncRequests)
 }
 
 } // namespace
+
+// Whatever shape a device's answer has, reading it is a yes or a no, never an exception.
+TEST(RequestResultShape, OnlyABooleanTrueIsSuccess)
+{
+    struct Case
+    {
+        zstandin::RequestStatus status;
+        nlohmann::json reply;
+        bool ok;
+    };
+    const Case cases[] = {
+        {zstandin::RequestStatus::Ok, {{"ok", true}}, true},
+        {zstandin::RequestStatus::Ok, {{"ok", false}}, false},
+        {zstandin::RequestStatus::Ok, {{"ok", "yes"}}, false},
+        {zstandin::RequestStatus::Ok, {{"ok", 1}}, false},
+        {zstandin::RequestStatus::Ok, nlohmann::json::array({true}), false},
+        {zstandin::RequestStatus::Ok, "ok", false},
+        {zstandin::RequestStatus::Ok, nullptr, false},
+        {zstandin::RequestStatus::Ok, nlohmann::json::object(), false},
+        {zstandin::RequestStatus::Timeout, {{"ok", true}}, false},
+    };
+    for (const Case& c : cases) {
+        RequestResult result;
+        result.status = c.status;
+        result.reply = c.reply;
+        bool ok = !c.ok;
+        EXPECT_NO_THROW(ok = result.ok()) << c.reply.dump();
+        EXPECT_EQ(ok, c.ok) << c.reply.dump();
+    }
+}

@@ -1,6 +1,5 @@
 // The protocol-1 library's reading of device replies: whatever kinds the members have, nothing
 // throws out of the library's C functions and the records get their fallbacks.
-#include "ConfigCommands.h"
 #include "DeviceReplies.h"
 
 #include <cstring>
@@ -65,15 +64,13 @@ TEST(NetSdkLoginReply, FirmwareIsCutToItsField)
 
 TEST(NetSdkStorageRecord, OddSectionsFillWhatTheyCan)
 {
-    const netsdk::ConfigCommand* storage = netsdk::findConfigCommand(NETSDK_CONFIG_STORAGE);
-    ASSERT_NE(storage, nullptr);
     const json section = json::parse(R"([
         "not a disk",
         {"number": "2", "partitions": "not a list"},
         {"number": 3, "partitions": [7, {"totalMB": -5, "freeMB": "x", "status": 1, "logical": 9}]}
     ])");
-    std::vector<std::uint8_t> record(storage->size, 0xee);
-    storage->read(section, record.data());
+    std::vector<std::uint8_t> record(NETSDK_STORAGE_SIZE, 0xee);
+    netsdk::fillStorageRecord(section, record.data());
     const auto int32At = [&](std::size_t offset) {
         std::int32_t value = 0;
         std::memcpy(&value, record.data() + offset, 4);
@@ -91,12 +88,10 @@ TEST(NetSdkStorageRecord, OddSectionsFillWhatTheyCan)
     EXPECT_EQ(int32At(second + 16), 1);
     EXPECT_EQ(int32At(second + 20), 9);
 
-    const netsdk::ConfigCommand* ability = netsdk::findConfigCommand(NETSDK_CONFIG_ABILITY);
-    ASSERT_NE(ability, nullptr);
-    std::vector<std::uint8_t> abilities(ability->size, 0);
-    ability->read(json{{"wifi", "yes"}}, abilities.data());
+    std::vector<std::uint8_t> abilities(NETSDK_ABILITY_SIZE, 0);
+    netsdk::fillAbilityRecord(json{{"wifi", "yes"}}, abilities.data());
     EXPECT_EQ(abilities[54], 0);
-    ability->read(json{{"wifi", true}}, abilities.data());
+    netsdk::fillAbilityRecord(json{{"wifi", true}}, abilities.data());
     EXPECT_EQ(abilities[54], 1);
 }
 

@@ -1,5 +1,7 @@
 #include "zsim/services/SimCloudService.h"
 
+#include "zsim/Device.h"
+#include "zsim/Site.h"
 #include "zsim/services/SiteServices.h"
 
 #include <stdexcept>
@@ -25,8 +27,16 @@ public:
 
     std::string name() const override { return "cloud"; }
 
+    void attach(zsim::Site& site) override { site_ = &site; }
+
     void start() override
     {
+        // The devices listen by now: the relay leads to where they really are (a test site gives
+        // them free ports, not their family's).
+        if (site_) {
+            for (zsim::Device* device : site_->devices())
+                services_.placeDevice(device->config().mac, device->address(), device->port());
+        }
         if (!services_.start("127.0.0.1"))
             throw std::runtime_error("cloud services: cannot listen on their ports");
     }
@@ -53,6 +63,7 @@ public:
 
 private:
     SiteServices services_;
+    zsim::Site* site_ = nullptr;
 };
 
 } // namespace

@@ -31,6 +31,8 @@ enum IpcnetError
     IPCNET_ERR_LOCKED = 13,       /* the account is locked for a while */
     IPCNET_ERR_CHANNEL = 20,      /* no such channel */
     IPCNET_ERR_UNSUPPORTED = 21,  /* an operation the device does not offer */
+    IPCNET_ERR_NO_FILE = 22,      /* no (further) recorded file, or a file name the device never gave */
+    IPCNET_ERR_FILE = 23,         /* the local file cannot be written */
 };
 
 /* Frame classes, video codings and video frame kinds of the stream header. */
@@ -76,6 +78,40 @@ typedef struct HssdkRealDataRequest
     int32_t mode;      /* always 2 */
 } HssdkRealDataRequest;
 
+/* Search condition of IPCNET_FindFile (32 bytes). Times: the device's wall clock, seconds since 1970
+ * read as UTC. An archive search lists every recorded file that overlaps the span, newest first; a
+ * playback search gives one file from the first recording at or after the begin to the end, as one
+ * playback or download plays it (gaps skipped). */
+typedef struct HssdkFindCondition
+{
+    uint32_t begin;   /* 0 */
+    uint32_t end;     /* 4 */
+    uint32_t limit;   /* 8: 3000 */
+    uint32_t purpose; /* 12: IPCNET_FIND_ARCHIVE or IPCNET_FIND_PLAYBACK */
+    uint8_t zero[16]; /* 16 */
+} HssdkFindCondition;
+#define IPCNET_FIND_PLAYBACK 85
+#define IPCNET_FIND_ARCHIVE 89
+
+/* One recorded file (92 bytes), filled by IPCNET_FindNextFile. */
+typedef struct HssdkFileRecord
+{
+    char name[64]; /* 0: ended by a zero byte; names the file to the library's other calls */
+    int32_t type;  /* 64: IpcnetFileType */
+    int32_t begin; /* 68: seconds, as in the search condition */
+    int32_t end;   /* 72 */
+    uint8_t reserved[16];
+} HssdkFileRecord;
+
+/* File types: why the camera recorded. */
+enum IpcnetFileType
+{
+    IPCNET_FILE_REGULAR = 0,
+    IPCNET_FILE_ALARM = 1,
+    IPCNET_FILE_MOTION = 2,
+    IPCNET_FILE_MANUAL = 8,
+};
+
 /* PTZ commands of IPCNET_PTZControl. */
 enum IpcnetPtzCommand
 {
@@ -97,6 +133,23 @@ enum IpcnetPtzCommand
  * bytes are valid only during the call. */
 typedef void (*IpcnetRealDataCallback)(int32_t realDataId, const HssdkStreamHeader* header,
                                        const uint8_t* data, uint32_t size, uintptr_t user);
+/* Playback callback: (playback identifier, data, size, user value). Each call's data is one frame
+ * behind its own 20-byte HssdkStreamHeader (its time stamp: the frame's wall-clock second, as in the
+ * search condition); the bytes are valid only during the call. A call with null data ends the
+ * recording (or tells that the device broke it off); no call of that playback follows. */
+typedef void (*IpcnetPlaybackCallback)(int32_t playbackId, const uint8_t* data, uint32_t size,
+                                       uintptr_t user);
+/* Download reports of every download, on the download's own thread: (download identifier, state,
+ * value, user value). IPCNET_DOWNLOAD_PROGRESS with the percent written; IPCNET_DOWNLOAD_DONE once
+ * the local file holds the whole span and is closed; IPCNET_DOWNLOAD_FAILED with the error number
+ * (the local file is incomplete). DONE and FAILED are the last report of a download. */
+typedef void (*IpcnetDownloadCallback)(int32_t downloadId, int32_t state, int32_t value, uintptr_t user);
+enum IpcnetDownloadState
+{
+    IPCNET_DOWNLOAD_PROGRESS = 1,
+    IPCNET_DOWNLOAD_DONE = 2,
+    IPCNET_DOWNLOAD_FAILED = 3,
+};
 /* Net exception callback: (login identifier, stream identifier or -1, exception number, user). */
 typedef void (*IpcnetNetExceptionCallback)(int32_t login, int32_t realDataId, int32_t exception,
                                            uintptr_t user);
@@ -127,6 +180,30 @@ IPCNET_API int32_t IPCNET_StartRawData(int32_t login, const HssdkRealDataRequest
 IPCNET_API bool IPCNET_StopRawData(int32_t realDataId);
 /* Sets the net exception callback of every login (null removes it). */
 IPCNET_API void IPCNET_SetNetExceptionCallBack(IpcnetNetExceptionCallback callback, uintptr_t user);
+
+/* Archive search: the search identifier (> 0), negative on failure. */
+IPCNET_API int32_t IPCNET_FindFile(int32_t login, const HssdkFindCondition* condition);
+/* The next file of a search into *record: 0, or -1 when there is none (error IPCNET_ERR_NO_FILE). */
+IPCNET_API int32_t IPCNET_FindNextFile(int32_t search, HssdkFileRecord* record);
+IPCNET_API void IPCNET_FindClose(int32_t search);
+
+/* Plays a file a search named, with its callback; the playback identifier (> 0), negative on failure.
+ * The last argument is unused. */
+IPCNET_API int32_t IPCNET_StartPlaybackRawData(int32_t login, const char* fileName,
+                                               IpcnetPlaybackCallback callback, uintptr_t user,
+                                               int32_t unused);
+/* Stops that playback, and only it, under the rule of IPCNET_StopRawData. */
+IPCNET_API bool IPCNET_StopPlaybackRawData(int32_t playbackId);
+
+/* Downloads a file a search named into the local file (created or emptied, H.264 frames as they
+ * come); the download identifier (> 0), 0 on failure. Reports go to the download callback. The last
+ * argument is unused. */
+IPCNET_API int32_t IPCNET_GetFileByName(int32_t login, const char* fileName, const char* localFile,
+                                        int32_t unused);
+/* Stops a download (under the rule of IPCNET_StopRawData); the local file stays as far as it came. */
+IPCNET_API bool IPCNET_StopGetFile(int32_t downloadId);
+/* Sets the download callback of every download (null removes it). */
+IPCNET_API void IPCNET_SetDownloadCallBack(IpcnetDownloadCallback callback, uintptr_t user);
 
 /* Moves a camera (IpcnetPtzCommand); speeds 1..100; stop non-zero ends the movement. */
 IPCNET_API bool IPCNET_PTZControl(int32_t login, int32_t channel, int32_t command, int32_t panSpeed,

@@ -1,56 +1,19 @@
 // libIPCSDK_Net over the stand-ins' library core: each login is a control connection to the device,
 // each live stream a media stream with its own delivery thread and its own identifier.
 
-#include "IPCSDK_Net.h"
-#include "zstandin/LibraryCore.h"
-#include "zstandin/LivePlays.h"
+#include "Library.h"
 
-#include <atomic>
 #include <cstddef>
-#include <mutex>
 
-namespace {
-
-using zstandin::Millis;
-using zwire::Codec;
-using zwire::FrameKind;
-using zwire::MediaKind;
-
-constexpr std::uint16_t kDefaultPort = 91;
-constexpr Millis kWait{10000};
-// What the library tells about its G.711 A-law audio.
-constexpr std::uint16_t kAudioRate = 8000;
-constexpr std::uint16_t kAudioBits = 8;
-constexpr std::uint8_t kAudioChannels = 1;
-
-class Library
-{
-public:
-    zstandin::LibraryCore core{
-        {IPCNET_ERR_FAILED, IPCNET_ERR_TIMEOUT, IPCNET_ERR_CONNECT, IPCNET_ERR_NOT_LOGGED_IN},
-        {
-            {"bad_password", IPCNET_ERR_PASSWORD},
-            {"unknown_user", IPCNET_ERR_USER},
-            {"too_many_sessions", IPCNET_ERR_SESSIONS},
-            {"locked", IPCNET_ERR_LOCKED},
-            {"not_logged_in", IPCNET_ERR_NOT_LOGGED_IN},
-            {"bad_channel", IPCNET_ERR_CHANNEL},
-            {"no_ptz", IPCNET_ERR_CHANNEL},
-            {"unknown_op", IPCNET_ERR_UNSUPPORTED},
-        },
-        "IPCSDK_Net"};
-    std::atomic<bool> initialised{false};
-    std::mutex exceptionMutex;
-    IpcnetNetExceptionCallback exception = nullptr;
-    uintptr_t exceptionUser = 0;
-    zstandin::LivePlays plays;
-};
+namespace ipcsdk {
 
 Library& library()
 {
     static Library instance;
     return instance;
 }
+
+namespace {
 
 std::uint8_t codingOf(Codec codec)
 {
@@ -66,11 +29,13 @@ std::uint8_t codingOf(Codec codec)
     }
 }
 
-HssdkStreamHeader headerOf(const zstandin::MediaFrame& frame)
+} // namespace
+
+HssdkStreamHeader headerOf(const zstandin::MediaFrame& frame, std::uint32_t timeStamp)
 {
     HssdkStreamHeader header{};
     const auto& media = frame.header;
-    header.timeStamp = static_cast<std::uint32_t>(media.deviceTimeUs / 1000);
+    header.timeStamp = timeStamp;
     if (media.mediaKind == MediaKind::Audio) {
         header.frameClass = IPCNET_CLASS_AUDIO;
         header.audioParam1 = kAudioRate;
@@ -86,6 +51,12 @@ HssdkStreamHeader headerOf(const zstandin::MediaFrame& frame)
     header.height = media.height;
     return header;
 }
+
+} // namespace ipcsdk
+
+namespace {
+
+using namespace ipcsdk;
 
 // Tells the library's user (on the connection's own thread) that a login's device went away.
 void watchDisconnect(std::int32_t login)
@@ -132,6 +103,7 @@ bool IPCNET_Cleanup(void)
     if (!lib.initialised.exchange(false))
         return lib.core.fail(IPCNET_ERR_FAILED, false);
     lib.plays.stopAll();
+    stopArchiveWork(0);
     for (auto& login : lib.core.logins.removeAll()) {
         login->connection->setClosedHandler({});
         login->connection->close();
@@ -167,6 +139,7 @@ bool IPCNET_Logout(int32_t login)
     // A logout of our own is no exception to report.
     session->connection->setClosedHandler({});
     lib.plays.stopOf(login);
+    stopArchiveWork(login);
     return lib.core.logout(login);
 }
 
@@ -181,7 +154,8 @@ int32_t IPCNET_StartRawData(int32_t login, const HssdkRealDataRequest* request,
     if (id < 0)
         return -1;
     lib.plays.setFrameHandler(id, [id, callback, user](const zstandin::MediaFrame& frame) {
-        const HssdkStreamHeader header = headerOf(frame);
+        const HssdkStreamHeader header =
+            headerOf(frame, static_cast<std::uint32_t>(frame.header.deviceTimeUs / 1000));
         callback(id, &header, frame.data, static_cast<std::uint32_t>(frame.size), user);
     });
     return id;

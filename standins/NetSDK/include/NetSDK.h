@@ -33,6 +33,7 @@ enum NetSdkOrdinal
     NETSDK_ORD_DEL_REAL_DATA_CALLBACK = 21, /* NetSdk_DelRealDataCallback */
     NETSDK_ORD_PTZ_CONTROL = 37,            /* NetSdk_PTZControl */
     NETSDK_ORD_CONTROL_DEVICE = 39,         /* NetSdk_ControlDevice */
+    NETSDK_ORD_SEARCH_DIGITAL = 87,         /* NetSdk_SearchDigitalDevices */
     NETSDK_ORD_SEARCH_BY_TIME = 23,         /* NetSdk_SearchByTime */
     NETSDK_ORD_STOP_PLAYBACK = 28,          /* NetSdk_StopPlayBack */
     NETSDK_ORD_PLAYBACK_CONTROL = 29,       /* H264_DVR_PlayBackControl */
@@ -59,6 +60,10 @@ enum NetSdkError
     NETSDK_ERR_SESSIONS = -11307,        /* the device takes no further session */
     NETSDK_ERR_NEEDS_REBOOT = -11401,    /* stored; takes effect after a reboot */
     NETSDK_ERR_UNSUPPORTED = -11000,     /* a command or operation the device does not offer */
+    NETSDK_ERR_BAD_VALUE = -11003,       /* the device refused a value of the record */
+    NETSDK_ERR_BUSY = -11004,            /* the device is busy with the same work */
+    NETSDK_ERR_NO_WIFI = -11005,         /* the device has no Wi-Fi, or the network is not there */
+    NETSDK_ERR_WIFI_KEY = -11006,        /* the Wi-Fi network refused the key */
     NETSDK_ERR_CHANNEL = -11500,         /* no such channel, or the channel has no PTZ */
 };
 
@@ -125,14 +130,298 @@ typedef int32_t (*NetsdkDataCallback)(int32_t playHandle, const NetsdkFrameRecor
 /* Disconnect callback (login handle, device host text, port, user value). */
 typedef void (*NetsdkDisconnectCallback)(int32_t login, const char* host, int32_t port, uintptr_t user);
 
-/* Configuration commands this library serves (H264_DVR_GetDevConfig / H264_DVR_SetDevConfig). */
+/* Configuration commands this library serves (H264_DVR_GetDevConfig / H264_DVR_SetDevConfig). Read
+ * and write unless said otherwise; "channel" is the channel argument the command takes. */
 enum NetSdkConfigCommand
 {
-    NETSDK_CONFIG_ABILITY = 9,  /* 204 bytes, read, channel -1: byte 54 non-zero = Wi-Fi */
-    NETSDK_CONFIG_STORAGE = 34, /* 5188 bytes, read, channel 0: disks and partitions */
+    NETSDK_CONFIG_PASSWORD = 8,          /* 96 bytes, write only, channel 0: NetsdkPasswordRecord */
+    NETSDK_CONFIG_ABILITY = 9,           /* 204 bytes, read, channel -1: byte 54 non-zero = Wi-Fi */
+    NETSDK_CONFIG_MOTION_GRID = 13,      /* 8 bytes, read, channel 0: NetsdkMotionGridRecord */
+    NETSDK_CONFIG_DST = 18,              /* 192 bytes: NetsdkDstRecord */
+    NETSDK_CONFIG_NETWORK = 20,          /* 144 bytes, channel 0: NetsdkNetworkRecord */
+    NETSDK_CONFIG_RECORDING = 23,        /* 1360 bytes, channel = channel: NetsdkRecordingRecord */
+    NETSDK_CONFIG_MOTION = 24,           /* 2692 bytes a channel; channel -1 reads 64 records */
+    NETSDK_CONFIG_FORMAT = 29,           /* 32 bytes, write only, channel -1: NetsdkFormatRequest */
+    NETSDK_CONFIG_CHANNEL_NAMES = 31,    /* 4096 bytes, channel -1: NetsdkChannelNameRecord */
+    NETSDK_CONFIG_RESET = 33,            /* 11 bytes, write only, channel -1: NetsdkResetRequest */
+    NETSDK_CONFIG_STORAGE = 34,          /* 5188 bytes, read, channel 0: disks and partitions */
+    NETSDK_CONFIG_DHCP = 37,             /* 165 bytes, channel 0: NetsdkDhcpRecord */
+    NETSDK_CONFIG_NTP = 41,              /* 216 bytes, channel -1: NetsdkNtpRecord */
+    NETSDK_CONFIG_DNS = 43,              /* 8 bytes, channel 0: NetsdkDnsRecord */
+    NETSDK_CONFIG_SYSTEM_TIME = 45,      /* 32 bytes, channel -1: NetsdkSystemTimeRecord */
+    NETSDK_CONFIG_WIFI = 66,             /* 284 bytes: NetsdkWifiRecord */
+    NETSDK_CONFIG_WIFI_SCAN = 67,        /* 4484 bytes, read, channel -1: NetsdkWifiScanRecord */
+    NETSDK_CONFIG_DIGITAL_CHANNEL = 79,  /* 19356 bytes, channel = digital channel from 0 */
+    NETSDK_CONFIG_DIGITAL_STATE = 102,   /* 13696 bytes, read, channel -1: NetsdkDigitalStateRecord */
+    NETSDK_CONFIG_OPERATING_MODE = 103,  /* 2056 bytes, channel -1: NetsdkOperatingModeRecord */
+    NETSDK_CONFIG_OPERATING_MODES = 141, /* 2088 bytes, read, channel -1: NetsdkOperatingModeListRecord */
+    NETSDK_CONFIG_TIME_ZONE = 165,       /* 8 bytes, channel -1: NetsdkTimeZoneRecord */
 };
 #define NETSDK_ABILITY_SIZE 204
 #define NETSDK_STORAGE_SIZE 5188
+#define NETSDK_MAX_CHANNELS 64
+#define NETSDK_MAX_DIGITAL_ENTRIES 32
+#define NETSDK_MAX_WIFI_NETWORKS 32
+#define NETSDK_MAX_FOUND_DEVICES 256
+#define NETSDK_MAX_OPERATING_MODES 32
+
+/* Command 20: the wired interface (144 bytes). Addresses are four bytes, first octet first. */
+typedef struct NetsdkNetworkRecord
+{
+    uint8_t reserved1[64]; /* 0 */
+    uint8_t address[4];    /* 64 */
+    uint8_t mask[4];       /* 68 */
+    uint8_t gateway[4];    /* 72 */
+    uint8_t reserved2[33]; /* 76 */
+    char mac[32];          /* 109: "aa:bb:cc:dd:ee:ff" */
+    uint8_t reserved3[3];  /* 141 */
+} NetsdkNetworkRecord;
+
+/* Command 43: DNS servers (8 bytes). */
+typedef struct NetsdkDnsRecord
+{
+    uint8_t first[4];
+    uint8_t second[4];
+} NetsdkDnsRecord;
+
+/* Command 37: DHCP of the wired and the Wi-Fi interface (165 bytes). */
+typedef struct NetsdkDhcpRecord
+{
+    uint8_t wired;         /* 0 */
+    uint8_t reserved1[65]; /* 1 */
+    uint8_t wifi;          /* 66 */
+    uint8_t reserved2[98]; /* 67 */
+} NetsdkDhcpRecord;
+
+/* Command 31: channel names, slot i = channel i (4096 bytes). */
+typedef struct NetsdkChannelNameRecord
+{
+    char names[NETSDK_MAX_CHANNELS][64];
+} NetsdkChannelNameRecord;
+
+/* Command 66: Wi-Fi settings (284 bytes). */
+typedef struct NetsdkWifiRecord
+{
+    uint8_t enabled;      /* 0 */
+    char ssid[36];        /* 1 */
+    uint8_t reserved1[3]; /* 37 */
+    int32_t channel;      /* 40: the radio channel */
+    char security[32];    /* 44 */
+    char texts[64];       /* 76: two texts of 32 bytes, passed through */
+    int32_t reserved2;    /* 140 */
+    char key[128];        /* 144 */
+    uint8_t address[4];   /* 272 */
+    uint8_t mask[4];      /* 276 */
+    uint8_t gateway[4];   /* 280 */
+} NetsdkWifiRecord;
+
+/* One network of a Wi-Fi scan (140 bytes); taken only when state is 1 or more. */
+typedef struct NetsdkWifiNetwork
+{
+    char ssid[32];        /* 0 */
+    int32_t channel;      /* 32 */
+    int32_t signal;       /* 36: 1 very low .. 5 excellent */
+    int32_t state;        /* 40: 1 visible */
+    char security[32];    /* 44 */
+    uint8_t reserved[64]; /* 76 */
+} NetsdkWifiNetwork;
+
+/* Command 67: the networks the device sees (4484 bytes). */
+typedef struct NetsdkWifiScanRecord
+{
+    int32_t count; /* 0 */
+    NetsdkWifiNetwork networks[NETSDK_MAX_WIFI_NETWORKS];
+} NetsdkWifiScanRecord;
+
+/* One configuration entry of a digital channel (604 bytes). */
+typedef struct NetsdkDigitalEntry
+{
+    uint8_t used;           /* 0 */
+    char user[64];          /* 1 */
+    char password[64];      /* 65 */
+    char address[131];      /* 129: dotted text */
+    int32_t protocol;       /* 260: 0 native, other ONVIF */
+    int32_t port;           /* 264 */
+    int32_t reserved1[2];   /* 268: 0 and 10 */
+    char name[64];          /* 276 */
+    int32_t reserved2;      /* 340: 1 */
+    int32_t stream;         /* 344: 0 main, 1 sub */
+    uint8_t reserved3[256]; /* 348 */
+} NetsdkDigitalEntry;
+
+/* Command 79: one digital channel (19356 bytes). */
+typedef struct NetsdkDigitalChannelRecord
+{
+    uint8_t enabled;                                        /* 0 */
+    uint8_t reserved1[3];                                   /* 1 */
+    int32_t reserved2[2];                                   /* 4: 0 and 10 */
+    int32_t current;                                        /* 12: the entry in use, from 1; 0 none */
+    uint8_t reserved3[4];                                   /* 16: byte 16 = 1 */
+    NetsdkDigitalEntry entries[NETSDK_MAX_DIGITAL_ENTRIES]; /* 20 */
+    int32_t enabledAgain;                                   /* 19348 */
+    uint8_t reserved4[4];                                   /* 19352 */
+} NetsdkDigitalChannelRecord;
+
+/* Command 102: the link state of every digital channel (13696 bytes). */
+typedef struct NetsdkDigitalState
+{
+    uint8_t reserved[164]; /* 0 */
+    char state[50];        /* 164: "Connected", "Offline" or another text */
+} NetsdkDigitalState;
+typedef struct NetsdkDigitalStateRecord
+{
+    NetsdkDigitalState channels[NETSDK_MAX_CHANNELS];
+} NetsdkDigitalStateRecord;
+
+/* One camera found by NetSdk_SearchDigitalDevices (560 bytes). */
+typedef struct NetsdkFoundDevice
+{
+    char name[64];          /* 0 */
+    uint8_t address[4];     /* 64 */
+    uint8_t mask[4];        /* 68 */
+    uint8_t gateway[4];     /* 72 */
+    uint8_t reserved1[164]; /* 76 */
+    int32_t port;           /* 240 */
+    uint8_t reserved2[25];  /* 244 */
+    char mac[32];           /* 269 */
+    uint8_t reserved3[259]; /* 301 */
+} NetsdkFoundDevice;
+typedef struct NetsdkDeviceSearchResult
+{
+    int32_t count; /* 0 */
+    NetsdkFoundDevice devices[NETSDK_MAX_FOUND_DEVICES];
+} NetsdkDeviceSearchResult;
+
+/* Command 41: NTP (216 bytes). */
+typedef struct NetsdkNtpRecord
+{
+    uint8_t enabled;      /* 0 */
+    uint8_t reserved1[3]; /* 1 */
+    char server[204];     /* 4 */
+    int32_t interval;     /* 208: minutes between updates */
+    int32_t reserved2;    /* 212 */
+} NetsdkNtpRecord;
+
+/* Command 45: the device's wall clock (32 bytes). */
+typedef struct NetsdkSystemTimeRecord
+{
+    int32_t year, month, day, weekday, hour, minute, second, reserved;
+} NetsdkSystemTimeRecord;
+
+/* A daylight-saving rule: year, month, week, weekday, hour. */
+typedef struct NetsdkDstRule
+{
+    int32_t year, month, week, weekday, hour;
+} NetsdkDstRule;
+
+/* Command 18: daylight saving (192 bytes). */
+typedef struct NetsdkDstRecord
+{
+    uint8_t reserved1[136]; /* 0 */
+    int32_t enabled;        /* 136 */
+    int32_t reserved2;      /* 140 */
+    NetsdkDstRule start;    /* 144 */
+    int32_t reserved3;      /* 164 */
+    NetsdkDstRule end;      /* 168 */
+    int32_t reserved4;      /* 188 */
+} NetsdkDstRecord;
+
+/* Command 165: the time zone as UTC minus local time, in minutes (8 bytes). */
+typedef struct NetsdkTimeZoneRecord
+{
+    int32_t minutesWest;
+    int32_t reserved;
+} NetsdkTimeZoneRecord;
+
+/* A section of a day's worksheet (28 bytes). */
+typedef struct NetsdkTimeSection
+{
+    int32_t enabled;
+    int32_t startHour, startMinute, startSecond;
+    int32_t endHour, endMinute, endSecond;
+} NetsdkTimeSection;
+
+/* Command 23: one channel's recording (1360 bytes). Kind masks: 1 regular, 2 alarm, 4 motion. */
+typedef struct NetsdkRecordingRecord
+{
+    int32_t preRecord;                /* 0: seconds; above 0 = on */
+    uint8_t redundancy;               /* 4 */
+    uint8_t reserved[3];              /* 5 */
+    int32_t lengthMinutes;            /* 8: 15, 30, 45 or 60 */
+    int32_t mode;                     /* 12: 0 off, 1 manual, 2 by schedule */
+    NetsdkTimeSection sections[7][6]; /* 16: day 0 Sunday */
+    uint32_t kinds[7][6];             /* 1192 */
+} NetsdkRecordingRecord;
+
+/* Command 141: the operating modes (2088 bytes). Each mode is two rows of 32 bytes: element p of
+ * row A (modes[i][0]) is the IP channel count of resolution code p (p = code below 6, code + 2 from
+ * code 6), element 6 the most channels played back at once; row B the analog channel counts. */
+typedef struct NetsdkOperatingModeListRecord
+{
+    int32_t count;                                    /* 0 */
+    int32_t current;                                  /* 4 */
+    uint8_t reserved[32];                             /* 8 */
+    uint8_t modes[NETSDK_MAX_OPERATING_MODES][2][32]; /* 40 */
+} NetsdkOperatingModeListRecord;
+
+/* Command 103: the current operating mode (2056 bytes). */
+typedef struct NetsdkOperatingModeRecord
+{
+    uint8_t reserved[2052];
+    int32_t current; /* 2052 */
+} NetsdkOperatingModeRecord;
+
+/* Command 24: one channel's motion detection (2692 bytes). Region words: a 7 x 7 device keeps one
+ * word per row (bit c = column c); a grid device keeps cell r * columns + c at bit i % 32 of word
+ * i / 32, its size in command 13. */
+typedef struct NetsdkMotionRecord
+{
+    uint8_t enabled;                  /* 0 */
+    uint8_t reserved1[3];             /* 1 */
+    int32_t level;                    /* 4: 1 lowest .. 6 highest */
+    uint32_t region[32];              /* 8 */
+    uint8_t recordChannels[64];       /* 136 */
+    uint8_t reserved2[588];           /* 200 */
+    int32_t ptzLinks[64][2];          /* 788: type, number */
+    NetsdkTimeSection sections[7][6]; /* 1300: only section 0 of a day is used */
+    uint8_t reserved3[4];             /* 2476 */
+    uint8_t ptzAction;                /* 2480 */
+    uint8_t reserved4;                /* 2481 */
+    uint8_t email;                    /* 2482 */
+    uint8_t reserved5[209];           /* 2483 */
+} NetsdkMotionRecord;
+
+/* Command 13: the motion grid of a grid device (8 bytes). */
+typedef struct NetsdkMotionGridRecord
+{
+    int32_t rows;
+    int32_t columns;
+} NetsdkMotionGridRecord;
+
+/* Command 29: formats a partition (32 bytes). */
+typedef struct NetsdkFormatRequest
+{
+    int32_t kind;      /* 0: 3 */
+    int32_t logical;   /* 4: the partition's logical number */
+    int32_t disk;      /* 8: the physical disk number (from 0) */
+    int32_t reserved1; /* 12 */
+    uint8_t reserved2[16];
+} NetsdkFormatRequest;
+
+/* Command 33: back to the factory settings (11 bytes): ten bytes 1, then 0. */
+typedef struct NetsdkResetRequest
+{
+    uint8_t parts[10];
+    uint8_t end;
+} NetsdkResetRequest;
+
+/* Command 8: a password change (96 bytes); passwords as H264_DVR_EncryptPassword encodes them. */
+typedef struct NetsdkPasswordRecord
+{
+    char user[32];
+    char oldPassword[32];
+    char newPassword[32];
+} NetsdkPasswordRecord;
 
 /* Command 9: the device's abilities (204 bytes). */
 typedef struct NetsdkAbilityRecord
@@ -220,6 +509,16 @@ NETSDK_API bool NetSdk_PTZControl(int32_t login, int32_t channel, int32_t comman
                                   uint8_t speed);
 /* Device control: type 0 reboots the device. */
 NETSDK_API bool NetSdk_ControlDevice(int32_t login, int32_t type, int32_t waitMs);
+
+/* Searches the cameras a recorder sees on its network: kind 0 those of the device's own protocol,
+ * kind 1 ONVIF cameras. Fills the result (143364 bytes); 1: filled, 0: failed, last error set. */
+NETSDK_API uint8_t NetSdk_SearchDigitalDevices(int32_t login, NetsdkDeviceSearchResult* result, int32_t kind,
+                                               int32_t waitMs);
+
+/* Encodes a password as the device expects it in a password change: the NUL-terminated encoded text
+ * in out (at least 100 bytes), out returned. A password of other than printable ASCII characters or
+ * of more than 31 of them cannot be encoded: out is then empty and null returned. */
+NETSDK_API char* H264_DVR_EncryptPassword(char* out, const char* password);
 
 /* --- Archive ----------------------------------------------------------------------------------- */
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace netsdk {
@@ -77,6 +78,48 @@ void fillDeviceRecord(const json& device, NetsdkDeviceRecord& record)
     record.analogChannels = int32Member(device, "analogChannels", 0);
     record.digitalChannels = int32Member(device, "digitalChannels", 0);
     record.deviceKind = textMember(device, "kind") == "camera" ? NETSDK_KIND_IP_CAMERA : NETSDK_KIND_RECORDER;
+}
+
+void fillAbilityRecord(const json& features, std::uint8_t* bytes)
+{
+    NetsdkAbilityRecord record;
+    std::memcpy(&record, bytes, sizeof record);
+    record.wifi = boolMember(features, "wifi", false) ? 1 : 0;
+    std::memcpy(bytes, &record, sizeof record);
+}
+
+// Command 34: up to 8 disks of up to 4 partitions; sizes in MB. The section comes from the
+// device: entries that are no objects read as empty ones, members of another kind as missing.
+void fillStorageRecord(const json& disks, std::uint8_t* bytes)
+{
+    NetsdkStorageRecord record;
+    std::memcpy(&record, bytes, sizeof record);
+    record.diskCount = 0;
+    if (disks.is_array()) {
+        const std::size_t count = std::min(disks.size(), std::size(record.disks));
+        record.diskCount = static_cast<std::int32_t>(count);
+        for (std::size_t d = 0; d < count; ++d) {
+            const json& disk = disks[d];
+            NetsdkDiskRecord& out = record.disks[d];
+            static const json kNoPartitions = json::array();
+            const auto found = disk.is_object() ? disk.find("partitions") : disk.end();
+            const bool listed = disk.is_object() && found != disk.end() && found->is_array();
+            const json& partitions = listed ? *found : kNoPartitions;
+            const std::size_t partitionCount = std::min(partitions.size(), std::size(out.partitions));
+            const std::int32_t number = int32Member(disk, "number", static_cast<std::int32_t>(d) + 1);
+            out.number = static_cast<std::int32_t>(static_cast<std::int64_t>(number) - 1);
+            out.partitionCount = static_cast<std::int32_t>(partitionCount);
+            for (std::size_t k = 0; k < partitionCount; ++k) {
+                const json& partition = partitions[k];
+                NetsdkPartitionRecord& part = out.partitions[k];
+                part.totalMB = uint32Member(partition, "totalMB", 0);
+                part.freeMB = uint32Member(partition, "freeMB", 0);
+                part.status = int32Member(partition, "status", 0);
+                part.logical = int32Member(partition, "logical", static_cast<std::int32_t>(k));
+            }
+        }
+    }
+    std::memcpy(bytes, &record, sizeof record);
 }
 
 } // namespace netsdk

@@ -23,4 +23,11 @@ bool boolMember(const nlohmann::json& object, const char* key, bool fallback);
 // The device record from a login reply's "device" object; the firmware text is cut to fit.
 void fillDeviceRecord(const nlohmann::json& device, NetsdkDeviceRecord& record);
 
+// The records of command 9 (from the device's "features" section) and command 34 (from its
+// "disks" section): the fields they carry; the rest of the buffer stays as it was.
+void fillAbilityRecord(const nlohmann::json& features, std::uint8_t* record);
+// Up to 8 disks of up to 4 partitions, sizes in MB. Entries that are no objects read as empty
+// ones, members of another kind as missing.
+void fillStorageRecord(const nlohmann::json& disks, std::uint8_t* record);
+
 } // namespace netsdk

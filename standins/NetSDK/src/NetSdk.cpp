@@ -42,6 +42,17 @@ public:
             {"no_ptz", NETSDK_ERR_CHANNEL},
             {"no_section", NETSDK_ERR_UNSUPPORTED},
             {"unknown_op", NETSDK_ERR_UNSUPPORTED},
+            {"read_only", NETSDK_ERR_UNSUPPORTED},
+            {"bad_value", NETSDK_ERR_BAD_VALUE},
+            {"bad_address", NETSDK_ERR_BAD_VALUE},
+            {"bad_zone", NETSDK_ERR_BAD_VALUE},
+            {"bad_time", NETSDK_ERR_BAD_VALUE},
+            {"bad_new_password", NETSDK_ERR_BAD_VALUE},
+            {"no_disk", NETSDK_ERR_BAD_VALUE},
+            {"busy", NETSDK_ERR_BUSY},
+            {"no_wifi", NETSDK_ERR_NO_WIFI},
+            {"no_network", NETSDK_ERR_NO_WIFI},
+            {"bad_key", NETSDK_ERR_WIFI_KEY},
         },
         "NetSDK"};
     std::atomic<bool> initialised{false};
@@ -155,43 +166,60 @@ int32_t NetSdk_Logout(int32_t loginHandle)
     return lib.core.logout(loginHandle) ? 1 : 0;
 }
 
-int32_t H264_DVR_GetDevConfig(int32_t login, uint32_t command, int32_t, void* buffer, uint32_t size,
+int32_t H264_DVR_GetDevConfig(int32_t login, uint32_t command, int32_t channel, void* buffer, uint32_t size,
                               uint32_t* returned, int32_t waitMs)
 {
     const netsdk::ConfigCommand* entry = netsdk::findConfigCommand(command);
     if (!library().core.logins.find(login))
         return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
-    if (!entry)
+    if (!entry || !entry->read)
         return fail(NETSDK_ERR_UNSUPPORTED, 0);
-    if (!buffer || size < entry->size)
+    const bool everyChannel = entry->everyChannel && channel == -1;
+    const std::uint32_t needed = everyChannel ? entry->size * NETSDK_MAX_CHANNELS : entry->size;
+    if (!buffer || size < needed)
         return fail(NETSDK_ERR_BAD_ARGUMENT, 0);
-    const auto reply = ask(login, {{"op", "settings.get"}, {"section", entry->section}}, waitMs);
-    if (!reply)
-        return 0;
-    entry->read(reply->value("value", json()), static_cast<std::uint8_t*>(buffer));
+    const netsdk::DeviceLink device(login, boundedWait(waitMs));
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    if (!everyChannel) {
+        if (netsdk::guarded([&] { return entry->read(device, channel, bytes); }) != 1)
+            return 0;
+    } else {
+        // One record per channel of the device, the first 64 of them.
+        const auto info = device.ask({{"op", "device.info"}});
+        if (!info)
+            return 0;
+        const json described = info->value("device", json());
+        const json channels = described.is_object() ? described.value("channels", json()) : json();
+        const std::size_t count =
+            channels.is_array() ? std::min<std::size_t>(channels.size(), NETSDK_MAX_CHANNELS) : 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            const auto record = bytes + c * entry->size;
+            if (netsdk::guarded([&] { return entry->read(device, static_cast<std::int32_t>(c), record); }) !=
+                1)
+                return 0;
+        }
+    }
     if (returned)
-        *returned = entry->size;
+        *returned = needed;
     return 1;
 }
 
-int32_t H264_DVR_SetDevConfig(int32_t login, uint32_t command, int32_t, const void* buffer, uint32_t size,
-                              int32_t waitMs)
+int32_t H264_DVR_SetDevConfig(int32_t login, uint32_t command, int32_t channel, const void* buffer,
+                              uint32_t size, int32_t waitMs)
 {
     const netsdk::ConfigCommand* entry = netsdk::findConfigCommand(command);
     if (!library().core.logins.find(login))
-        return fail(NETSDK_ERR_NOT_LOGGED_IN, 0);
+        return fail(NETSDK_ERR_NOT_LOGGED_IN, NETSDK_ERR_NOT_LOGGED_IN);
     if (!entry || !entry->write)
-        return fail(NETSDK_ERR_UNSUPPORTED, 0);
+        return fail(NETSDK_ERR_UNSUPPORTED, NETSDK_ERR_UNSUPPORTED);
     if (!buffer || size < entry->size)
-        return fail(NETSDK_ERR_BAD_ARGUMENT, 0);
-    auto current = ask(login, {{"op", "settings.get"}, {"section", entry->section}}, waitMs);
-    if (!current)
-        return 0;
-    json section = current->value("value", json());
-    entry->write(static_cast<const std::uint8_t*>(buffer), section);
-    if (!ask(login, {{"op", "settings.set"}, {"section", entry->section}, {"value", section}}, waitMs))
-        return 0;
-    return 1;
+        return fail(NETSDK_ERR_BAD_ARGUMENT, NETSDK_ERR_BAD_ARGUMENT);
+    // A record of every channel is written one channel at a time.
+    if (entry->everyChannel && channel < 0)
+        return fail(NETSDK_ERR_BAD_ARGUMENT, NETSDK_ERR_BAD_ARGUMENT);
+    const netsdk::DeviceLink device(login, boundedWait(waitMs));
+    return netsdk::guarded(
+        [&] { return entry->write(device, channel, static_cast<const std::uint8_t*>(buffer)); });
 }
 
 int32_t NetSdk_RealPlay(int32_t loginHandle, const NetsdkClientRecord* request)
@@ -245,6 +273,45 @@ bool NetSdk_ControlDevice(int32_t login, int32_t type, int32_t waitMs)
     if (type != 0)
         return fail(NETSDK_ERR_UNSUPPORTED, false);
     return ask(login, {{"op", "control"}, {"action", "reboot"}}, waitMs).has_value();
+}
+
+uint8_t NetSdk_SearchDigitalDevices(int32_t login, NetsdkDeviceSearchResult* result, int32_t kind,
+                                    int32_t waitMs)
+{
+    if (!result || (kind != 0 && kind != 1))
+        return fail(NETSDK_ERR_BAD_ARGUMENT, std::uint8_t{0});
+    const auto reply =
+        ask(login, {{"op", "cameras.search"}, {"protocol", kind == 0 ? "native" : "onvif"}}, waitMs);
+    if (!reply)
+        return 0;
+    const json cameras = reply->value("cameras", json::array());
+    const std::size_t count =
+        cameras.is_array() ? std::min<std::size_t>(cameras.size(), NETSDK_MAX_FOUND_DEVICES) : 0;
+    result->count = static_cast<std::int32_t>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const json& camera = cameras[i];
+        NetsdkFoundDevice& out = result->devices[i];
+        out = NetsdkFoundDevice{};
+        netsdk::putText(out.name, netsdk::textMember(camera, "model"));
+        netsdk::putAddress(netsdk::textMember(camera, "address"), out.address);
+        netsdk::putAddress("255.0.0.0", out.mask);
+        netsdk::putAddress("127.0.0.1", out.gateway);
+        out.port = netsdk::int32Member(camera, "port", 0);
+        netsdk::putText(out.mac, netsdk::textMember(camera, "mac"));
+    }
+    return 1;
+}
+
+char* H264_DVR_EncryptPassword(char* out, const char* password)
+{
+    if (!out)
+        return nullptr;
+    out[0] = '\0';
+    const auto encoded = password ? netsdk::encodePassword(password) : std::nullopt;
+    if (!encoded)
+        return nullptr;
+    std::memcpy(out, encoded->c_str(), encoded->size() + 1);
+    return out;
 }
 
 uint64_t NetSdk_CurrentFrameSendTimeNs(void)

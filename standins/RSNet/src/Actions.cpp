@@ -13,17 +13,19 @@ namespace {
 
 // How far apart the cameras of a search arrive, as a device finds them one by one.
 constexpr Millis kFoundCameraStep{100};
+constexpr std::uint32_t kSearchWaitMs = 10000;
 
+// A camera the device found: its own kind (0), ONVIF (4), or a device of neither (2, not a camera
+// the recorder can take).
 RssdkFoundCameraRecord foundCameraOf(const json& camera)
 {
     RssdkFoundCameraRecord record{};
     parseAddress(camera.value("address", ""), record.address);
-    parseAddress(camera.value("mask", ""), record.netmask);
-    parseAddress(camera.value("gateway", ""), record.gateway);
     record.port = camera.value("port", 0);
-    copyText(record.name, sizeof record.name, camera.value("name", ""));
-    const std::string protocol = camera.value("protocol", "native");
-    record.protocol = protocol == "onvif" ? RSNET_PROTOCOL_ONVIF : protocol == "native" ? 0 : 2;
+    copyText(record.name, sizeof record.name, camera.value("model", ""));
+    record.protocol = camera.value("native", false)  ? 0
+                      : camera.value("onvif", false) ? RSNET_PROTOCOL_ONVIF
+                                                     : 2;
     copyText(record.mac, sizeof record.mac - 1, camera.value("mac", ""));
     return record;
 }
@@ -50,20 +52,22 @@ int32_t RSNetQueryTemporaryParam(RSHANDLE connection, const RssdkTempParamQuery*
     const auto session = connectedSession(connection);
     if (!session)
         return 0;
-    // The device's view of its network; a device without one finds nothing.
-    const auto reply = ask(*session, {{"op", "settings.get"}, {"section", "cameraSearch"}}, kDefaultWaitMs);
-    const json cameras = reply ? reply->value("value", json::array()) : json::array();
-    if (!reply && RSNetGetLastError() != RSNET_ERR_UNSUPPORTED)
-        return 0;
     const RSNetRecordCallback callback = query->elementCallback;
     void* const user = query->user;
     const std::uint32_t size = query->elementSize;
-    session->jobs.start([cameras, callback, user, size](Jobs& jobs) {
+    // The device searches its network while the call returns; what it finds arrives one by one on a
+    // thread of the library. A device that cannot search finds nothing.
+    std::weak_ptr<Session> weak = session;
+    session->jobs.start([weak, callback, user, size](Jobs& jobs) {
+        std::optional<json> reply;
+        if (const auto alive = weak.lock())
+            reply = ask(*alive, {{"op", "cameras.search"}, {"protocol", "all"}}, kSearchWaitMs);
+        if (!reply)
+            return;
+        const json cameras = reply->value("cameras", json::array());
         std::vector<std::uint8_t> element(size, 0);
-        for (const json& camera : cameras) {
-            // A camera may be found late (tests: "delayMs").
-            const int delay = camera.value("delayMs", static_cast<int>(kFoundCameraStep.count()));
-            if (!jobs.sleep(Millis(delay)))
+        for (const json& camera : cameras.is_array() ? cameras : json::array()) {
+            if (!jobs.sleep(kFoundCameraStep))
                 return;
             const RssdkFoundCameraRecord record = foundCameraOf(camera);
             std::memcpy(element.data(), &record, sizeof record);

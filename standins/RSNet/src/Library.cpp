@@ -13,8 +13,6 @@ namespace rsnet {
 
 namespace {
 
-thread_local std::uint32_t tLastError = RSNET_OK;
-
 // The status a refused login reports.
 std::int32_t loginStatusOf(const json& reply)
 {
@@ -87,9 +85,31 @@ void connect(const std::shared_ptr<Session>& session)
 
 } // namespace
 
+const zstandin::LibraryCore& core()
+{
+    // The device's refusal words and the library's numbers for them; the core keeps the last error.
+    static const zstandin::LibraryCore instance(
+        {RSNET_ERR_REFUSED, RSNET_ERR_TIMEOUT, RSNET_ERR_CONNECT, RSNET_ERR_NOT_CONNECTED},
+        {{"not_logged_in", RSNET_ERR_NOT_CONNECTED},
+         {"bad_channel", RSNET_ERR_CHANNEL},
+         {"no_section", RSNET_ERR_UNSUPPORTED},
+         {"unknown_op", RSNET_ERR_UNSUPPORTED},
+         {"bad_action", RSNET_ERR_UNSUPPORTED},
+         {"no_record", RSNET_ERR_NO_RECORD},
+         {"bad_range", RSNET_ERR_BAD_ARGUMENT},
+         {"busy", RSNET_ERR_BUSY}},
+        "RSNet");
+    return instance;
+}
+
 void setLastError(std::uint32_t error)
 {
-    tLastError = error;
+    core().setLastError(static_cast<std::int32_t>(error));
+}
+
+std::uint32_t lastError()
+{
+    return static_cast<std::uint32_t>(core().lastError());
 }
 
 Millis boundedWait(std::uint32_t waitMs)
@@ -99,29 +119,12 @@ Millis boundedWait(std::uint32_t waitMs)
 
 std::uint32_t errorOf(const json& reply)
 {
-    static const std::map<std::string, std::uint32_t> kErrors{
-        {"not_logged_in", RSNET_ERR_NOT_CONNECTED}, {"bad_channel", RSNET_ERR_CHANNEL},
-        {"no_section", RSNET_ERR_UNSUPPORTED},      {"unknown_op", RSNET_ERR_UNSUPPORTED},
-        {"bad_action", RSNET_ERR_UNSUPPORTED},      {"no_record", RSNET_ERR_NO_RECORD},
-        {"bad_range", RSNET_ERR_BAD_ARGUMENT},      {"busy", RSNET_ERR_BUSY},
-    };
-    if (reply.contains("vendorError") && reply["vendorError"].is_number_integer())
-        return reply["vendorError"].get<std::uint32_t>();
-    const auto found = kErrors.find(reply.value("error", ""));
-    return found == kErrors.end() ? static_cast<std::uint32_t>(RSNET_ERR_REFUSED) : found->second;
+    return static_cast<std::uint32_t>(core().errorOf(reply));
 }
 
 std::uint32_t errorOf(const zstandin::RequestResult& result)
 {
-    switch (result.status) {
-    case zstandin::RequestStatus::Timeout:
-        return RSNET_ERR_TIMEOUT;
-    case zstandin::RequestStatus::Closed:
-        return RSNET_ERR_CONNECT;
-    case zstandin::RequestStatus::Ok:
-        break;
-    }
-    return errorOf(result.reply);
+    return static_cast<std::uint32_t>(core().errorOf(result));
 }
 
 void Jobs::start(std::function<void(Jobs&)> body)
@@ -360,7 +363,7 @@ void RSNetRelease(void)
 
 uint32_t RSNetGetLastError(void)
 {
-    return tLastError;
+    return lastError();
 }
 
 RSHANDLE RSNetConnectionStart(const RssdkConnectRecord* record)

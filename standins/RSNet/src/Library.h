@@ -6,6 +6,7 @@
 #include "zstandin/CallbackGate.h"
 #include "zstandin/Connection.h"
 #include "zstandin/HandleTable.h"
+#include "zstandin/LibraryCore.h"
 #include "zstandin/MediaStream.h"
 
 #include <atomic>
@@ -31,7 +32,10 @@ constexpr std::uint32_t kDefaultWaitMs = 10000;
 constexpr std::uint32_t kLongestWaitMs = 600000;
 constexpr Millis kConnectWait{5000};
 
+// The library's core: its last error (per thread) and the device's refusal words with their numbers.
+const zstandin::LibraryCore& core();
 void setLastError(std::uint32_t error);
+std::uint32_t lastError();
 template <typename T> T fail(std::uint32_t error, T result)
 {
     setLastError(error);

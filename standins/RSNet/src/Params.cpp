@@ -1,6 +1,7 @@
-// libRSNet's parameters: each kind is a translation between the device's state (its sections) and the
-// library's records. Reads and writes are whole sections: a write reads the section, changes what the
-// records carry and stores it back.
+// libRSNet's parameters: each kind is a translation between the device's state and the library's
+// records. Per-channel schedules and motion areas, digital channels and the clock go through the
+// device's own operations for them; the rest are whole sections. A write reads what it changes,
+// changes what the records carry and stores it back.
 
 #include "Library.h"
 
@@ -27,41 +28,9 @@ template <typename Record> Record recordOf(const void* data)
     return record;
 }
 
-json& arrayMember(json& object, const char* key)
-{
-    if (!object.contains(key) || !object[key].is_array())
-        object[key] = json::array();
-    return object[key];
-}
-
 json memberOr(const json& object, const char* key, json otherwise)
 {
     return object.is_object() && object.contains(key) ? object[key] : otherwise;
-}
-
-std::string hexOf(const std::uint8_t* data, std::size_t size)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text += kDigits[data[i] >> 4];
-        text += kDigits[data[i] & 15];
-    }
-    return text;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
-}
-
-void bytesFromHex(const std::string& text, std::uint8_t* out, std::size_t size)
-{
-    for (std::size_t i = 0; i < size && 2 * i + 1 < text.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(hexDigit(text[2 * i]) << 4 | hexDigit(text[2 * i + 1]));
 }
 
 // --- Users (505) -----------------------------------------------------------------------------------
@@ -123,6 +92,30 @@ void writeChannels(const std::vector<RssdkChannelRecord>& records, json& channel
         channels[i]["name"] = fieldText(records[i].newName, sizeof records[i].newName);
 }
 
+// --- Per-channel state (recording.*, motion.*) -----------------------------------------------------
+
+std::optional<json> getChannel(RSHANDLE connection, const char* op, std::size_t channel, std::uint32_t waitMs)
+{
+    auto reply = ask(connection, {{"op", op}, {"channel", channel}}, waitMs);
+    if (!reply)
+        return std::nullopt;
+    json value = reply->value("value", json::object());
+    return value.is_object() ? value : json::object();
+}
+
+// Reads a channel's state with `get`, changes it and stores it with `set`; false (last error set)
+// when a step failed.
+template <typename Change>
+bool changeChannel(RSHANDLE connection, const char* get, const char* set, std::size_t channel,
+                   std::uint32_t waitMs, Change&& change)
+{
+    auto value = getChannel(connection, get, channel, waitMs);
+    if (!value)
+        return false;
+    change(*value);
+    return ask(connection, {{"op", set}, {"channel", channel}, {"value", *value}}, waitMs).has_value();
+}
+
 // --- Digital channels (530) ------------------------------------------------------------------------
 
 std::uint8_t stateByte(const std::string& state)
@@ -147,8 +140,8 @@ void readDigital(const json& list, std::vector<Bytes>& elements)
             copyText(record.user, sizeof record.user, entry.value("user", ""));
             copyText(record.password, sizeof record.password, entry.value("password", ""));
             record.protocol = entry.value("protocol", "native") == "onvif" ? RSNET_PROTOCOL_ONVIF : 0;
-            record.state = stateByte(entry.value("state", "unknown"));
-            copyText(record.configName, sizeof record.configName - 1, entry.value("configName", ""));
+            record.state = stateByte(entry.value("state", "disabled"));
+            copyText(record.configName, sizeof record.configName - 1, entry.value("name", ""));
             copyText(record.address, sizeof record.address - 1, entry.value("address", ""));
         }
         elements.push_back(bytesOf(record));
@@ -156,45 +149,62 @@ void readDigital(const json& list, std::vector<Bytes>& elements)
     }
 }
 
-void writeDigital(const std::vector<RssdkDigitalChannelRecord>& records, json& list)
+json digitalLinkOf(const RssdkDigitalChannelRecord& record)
 {
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const RssdkDigitalChannelRecord& record = records[i];
-        while (list.size() <= i)
-            list.push_back({{"enabled", false}});
-        json& entry = list[i];
-        entry["enabled"] = record.enabled != 0;
-        entry["port"] = record.port;
-        entry["user"] = fieldText(record.user, sizeof record.user);
-        entry["password"] = fieldText(record.password, sizeof record.password);
-        entry["protocol"] = record.protocol == RSNET_PROTOCOL_ONVIF ? "onvif" : "native";
-        entry["address"] = fieldText(record.address, sizeof record.address);
-        // The device connects what is enabled; an empty channel has nothing to connect.
-        entry["state"] = record.enabled ? entry.value("state", "connected") : "unknown";
-    }
+    return {{"enabled", record.enabled != 0},
+            {"port", record.port},
+            {"user", fieldText(record.user, sizeof record.user)},
+            {"password", fieldText(record.password, sizeof record.password)},
+            {"protocol", record.protocol == RSNET_PROTOCOL_ONVIF ? "onvif" : "native"},
+            {"address", fieldText(record.address, sizeof record.address)}};
 }
 
 // --- Recording (519, 520) --------------------------------------------------------------------------
 
 constexpr int kLengthMinutes[4] = {15, 30, 45, 60};
+constexpr int kSlotSeconds = 1800;
+constexpr int kSlotKinds = RSNET_SLOT_REGULAR | RSNET_SLOT_MOTION | RSNET_SLOT_ALARM;
 
-json recordingChannel(const json& recording, std::size_t index)
+// The device keeps a channel's schedule as periods; the library's record as half-hour slots of kind
+// bits. A slot takes the kinds of every period that touches it.
+void slotsOf(const json& schedule, RssdkRecordScheduleRecord& record)
 {
-    const json channels = memberOr(recording, "channels", json::array());
-    json entry = index < channels.size() ? channels[index] : json::object();
-    if (!entry.contains("record"))
-        entry["record"] = true;
-    if (!entry.contains("preRecord"))
-        entry["preRecord"] = recording.value("preRecordSeconds", 0) > 0;
-    if (!entry.contains("schedule") || !entry["schedule"].is_array())
-        entry["schedule"] = json::array();
-    while (entry["schedule"].size() < 7)
-        entry["schedule"].push_back(std::string(48, '1'));
-    return entry;
+    const json days = memberOr(schedule, "days", json::array());
+    for (std::size_t day = 0; day < 7 && day < days.size(); ++day) {
+        for (const json& period : days[day].is_array() ? days[day] : json::array()) {
+            const int begin = period.value("begin", 0);
+            const int end = period.value("end", 0);
+            const int kinds = period.value("kinds", 0) & kSlotKinds;
+            for (int slot = 0; slot < 48; ++slot) {
+                if (begin < (slot + 1) * kSlotSeconds && end > slot * kSlotSeconds)
+                    record.slots[day][slot] |= static_cast<std::uint8_t>(kinds);
+            }
+        }
+    }
 }
 
-void readRecordMain(const json& recording, std::size_t channelCount, Bytes& main,
-                    std::vector<Bytes>& elements)
+// Runs of equal slots as periods (a slot without kinds records nothing).
+json daysOf(const RssdkRecordScheduleRecord& record)
+{
+    json days = json::array();
+    for (int day = 0; day < 7; ++day) {
+        json periods = json::array();
+        for (int slot = 0; slot < 48;) {
+            const int kinds = record.slots[day][slot] & kSlotKinds;
+            int end = slot + 1;
+            while (end < 48 && (record.slots[day][end] & kSlotKinds) == kinds)
+                ++end;
+            if (kinds != 0)
+                periods.push_back(
+                    {{"begin", slot * kSlotSeconds}, {"end", end * kSlotSeconds}, {"kinds", kinds}});
+            slot = end;
+        }
+        days.push_back(periods);
+    }
+    return days;
+}
+
+RssdkRecordMainRecord recordMainOf(const json& recording)
 {
     RssdkRecordMainRecord record{};
     record.size = sizeof record;
@@ -209,144 +219,99 @@ void readRecordMain(const json& recording, std::size_t channelCount, Bytes& main
         }
     }
     record.redundancy = recording.value("redundancy", false) ? 1 : 0;
-    main = bytesOf(record);
-    for (std::size_t i = 0; i < channelCount; ++i) {
-        const json entry = recordingChannel(recording, i);
-        RssdkRecordChannelRecord channel{};
-        channel.record = entry.value("record", true) ? 1 : 0;
-        channel.preRecord = entry.value("preRecord", false) ? 1 : 0;
-        elements.push_back(bytesOf(channel));
-    }
+    return record;
 }
 
-void readSchedules(const json& recording, std::size_t channelCount, std::vector<Bytes>& elements)
+void writeRecordMain(const RssdkRecordMainRecord& main, json& recording)
 {
-    for (std::size_t i = 0; i < channelCount; ++i) {
-        const json entry = recordingChannel(recording, i);
-        RssdkRecordScheduleRecord record{};
-        for (int day = 0; day < 7; ++day) {
-            const std::string slots = entry["schedule"][day].is_string()
-                                          ? entry["schedule"][day].get<std::string>()
-                                          : std::string();
-            for (int slot = 0; slot < 48 && slot < static_cast<int>(slots.size()); ++slot)
-                record.slots[day][slot] = static_cast<std::uint8_t>(hexDigit(slots[slot]) & 7);
-        }
-        elements.push_back(bytesOf(record));
-    }
+    recording["mode"] = main.mode == 1 ? "off" : main.mode == 2 ? "manual" : "schedule";
+    recording["fileLengthMinutes"] = kLengthMinutes[std::min<int>(main.lengthClass, 3)];
+    recording["redundancy"] = main.redundancy != 0;
 }
 
-void writeRecordMain(const RssdkRecordMainRecord* main, const std::vector<RssdkRecordChannelRecord>& channels,
-                     json& recording)
+// A channel's own recording flags live beside its schedule on the device.
+RssdkRecordChannelRecord recordChannelOf(const json& schedule, const json& recording)
 {
-    if (main) {
-        recording["mode"] = main->mode == 1 ? "off" : main->mode == 2 ? "manual" : "schedule";
-        recording["fileLengthMinutes"] = kLengthMinutes[std::min<int>(main->lengthClass, 3)];
-        recording["redundancy"] = main->redundancy != 0;
-    }
-    json& list = arrayMember(recording, "channels");
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        while (list.size() <= i)
-            list.push_back(recordingChannel(recording, list.size()));
-        list[i]["record"] = channels[i].record != 0;
-        list[i]["preRecord"] = channels[i].preRecord != 0;
-    }
-}
-
-void writeSchedules(const std::vector<RssdkRecordScheduleRecord>& records, json& recording)
-{
-    static const char kDigits[] = "01234567";
-    json& list = arrayMember(recording, "channels");
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        while (list.size() <= i)
-            list.push_back(recordingChannel(recording, list.size()));
-        json days = json::array();
-        for (int day = 0; day < 7; ++day) {
-            std::string slots(48, '0');
-            for (int slot = 0; slot < 48; ++slot)
-                slots[slot] = kDigits[records[i].slots[day][slot] & 7];
-            days.push_back(slots);
-        }
-        list[i]["schedule"] = days;
-    }
+    RssdkRecordChannelRecord record{};
+    record.record = schedule.value("record", true) ? 1 : 0;
+    record.preRecord = schedule.value("preRecord", recording.value("preRecordSeconds", 0) > 0) ? 1 : 0;
+    return record;
 }
 
 // --- Motion (516) ----------------------------------------------------------------------------------
 
-json motionChannel(const json& motion, std::size_t index)
+// The device's grid is rows of '0'/'1'; the record's cells are bits, row by row (bit i of byte b is
+// cell 8b + i). Cells beyond what the record holds are not read.
+void cellsOf(const json& area, RssdkMotionRecord& record)
 {
-    const json channels = memberOr(motion, "channels", json::array());
-    json entry = index < channels.size() ? channels[index] : json::object();
-    const int rows = std::clamp(entry.value("rows", motion.value("rows", 18)), 0, 255);
-    const int cols = std::clamp(entry.value("cols", motion.value("cols", 22)), 0, 255);
-    entry["rows"] = rows;
-    entry["cols"] = cols;
-    if (!entry.contains("enabled"))
-        entry["enabled"] = motion.value("enabled", true);
-    if (!entry.contains("level"))
-        entry["level"] = std::clamp(motion.value("level", 3), 1, 6);
-    if (!entry.contains("cells")) {
-        // Every cell on, as a device's factory setting.
-        const std::size_t cells = std::min<std::size_t>(static_cast<std::size_t>(rows * cols), 1920);
-        std::vector<std::uint8_t> bits((cells + 7) / 8, 0xFF);
-        if (cells % 8)
-            bits.back() = static_cast<std::uint8_t>((1u << (cells % 8)) - 1);
-        entry["cells"] = hexOf(bits.data(), bits.size());
-    }
-    return entry;
-}
-
-void readMotion(const json& motion, std::size_t channelCount, std::vector<Bytes>& elements)
-{
-    for (std::size_t i = 0; i < channelCount; ++i) {
-        const json entry = motionChannel(motion, i);
-        RssdkMotionRecord record{};
-        record.level = static_cast<std::uint8_t>(entry.value("level", 3));
-        record.enabled = entry.value("enabled", true) ? 1 : 0;
-        record.email = entry.value("email", false) ? 1 : 0;
-        record.rows = static_cast<std::uint8_t>(entry.value("rows", 0));
-        record.columns = static_cast<std::uint8_t>(entry.value("cols", 0));
-        bytesFromHex(entry.value("cells", ""), record.cells, sizeof record.cells);
-        for (const json& n : entry.value("record", json::array({static_cast<int>(i)}))) {
-            const int channel = n.is_number_integer() ? n.get<int>() : -1;
-            if (channel >= 0 && channel < 32)
-                record.recordLow |= 1u << channel;
-            else if (channel >= 32 && channel < 64)
-                record.recordHigh |= 1u << (channel - 32);
+    const json grid = memberOr(area, "grid", json::array());
+    const int cols = record.columns;
+    for (int row = 0; row < record.rows && row < static_cast<int>(grid.size()); ++row) {
+        const std::string line = grid[row].is_string() ? grid[row].get<std::string>() : std::string();
+        for (int col = 0; col < cols && col < static_cast<int>(line.size()); ++col) {
+            const int cell = row * cols + col;
+            if (cell < RSNET_MOTION_MAX_CELLS && line[col] == '1')
+                record.cells[cell / 8] |= static_cast<std::uint8_t>(1u << (cell % 8));
         }
-        record.cameraRecord = (record.recordLow & 1) ? 1 : 0;
-        elements.push_back(bytesOf(record));
     }
 }
 
-void writeMotion(const std::vector<RssdkMotionRecord>& records, bool camera, json& motion)
+json gridOf(const RssdkMotionRecord& record)
 {
-    json& list = arrayMember(motion, "channels");
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const RssdkMotionRecord& record = records[i];
-        while (list.size() <= i)
-            list.push_back(motionChannel(motion, list.size()));
-        json& entry = list[i];
-        entry["level"] = record.level;
-        entry["enabled"] = record.enabled != 0;
-        entry["email"] = record.email != 0;
-        entry["rows"] = record.rows;
-        entry["cols"] = record.columns;
-        const std::size_t cells = std::min<std::size_t>(
-            static_cast<std::size_t>(record.rows * record.columns), RSNET_MOTION_MAX_CELLS);
-        entry["cells"] = hexOf(record.cells, (cells + 7) / 8);
-        json channels = json::array();
-        if (camera) {
-            if (record.cameraRecord)
-                channels.push_back(0);
-        } else {
-            for (int n = 0; n < 64; ++n) {
-                const std::uint32_t word = n < 32 ? record.recordLow : record.recordHigh;
-                if (word & (1u << (n % 32)))
-                    channels.push_back(n);
-            }
+    json grid = json::array();
+    for (int row = 0; row < record.rows; ++row) {
+        std::string line(record.columns, '0');
+        for (int col = 0; col < record.columns; ++col) {
+            const int cell = row * record.columns + col;
+            if (record.cells[cell / 8] & (1u << (cell % 8)))
+                line[col] = '1';
         }
-        entry["record"] = channels;
+        grid.push_back(line);
     }
+    return grid;
+}
+
+RssdkMotionRecord motionRecordOf(const json& area, std::size_t channel)
+{
+    RssdkMotionRecord record{};
+    record.level = static_cast<std::uint8_t>(std::clamp(area.value("level", 3), 0, 6));
+    record.enabled = area.value("enabled", true) ? 1 : 0;
+    record.email = area.value("email", false) ? 1 : 0;
+    record.rows = static_cast<std::uint8_t>(std::clamp(area.value("rows", 0), 0, 255));
+    record.columns = static_cast<std::uint8_t>(std::clamp(area.value("cols", 0), 0, 255));
+    cellsOf(area, record);
+    // A channel records its own motion unless the device says otherwise.
+    for (const json& n : memberOr(area, "record", json::array({static_cast<int>(channel)}))) {
+        const int index = n.is_number_integer() ? n.get<int>() : -1;
+        if (index >= 0 && index < 32)
+            record.recordLow |= 1u << index;
+        else if (index >= 32 && index < 64)
+            record.recordHigh |= 1u << (index - 32);
+    }
+    record.cameraRecord = (record.recordLow & 1) ? 1 : 0;
+    return record;
+}
+
+void writeMotion(const RssdkMotionRecord& record, bool camera, json& area)
+{
+    area["level"] = record.level;
+    area["enabled"] = record.enabled != 0;
+    area["email"] = record.email != 0;
+    area["rows"] = record.rows;
+    area["cols"] = record.columns;
+    area["grid"] = gridOf(record);
+    json channels = json::array();
+    if (camera) {
+        if (record.cameraRecord)
+            channels.push_back(0);
+    } else {
+        for (int n = 0; n < 64; ++n) {
+            const std::uint32_t word = n < 32 ? record.recordLow : record.recordHigh;
+            if (word & (1u << (n % 32)))
+                channels.push_back(n);
+        }
+    }
+    area["record"] = channels;
 }
 
 // --- Network (511), Wi-Fi (532), system (502) ------------------------------------------------------
@@ -375,22 +340,11 @@ void writeNetwork(const RssdkNetworkRecord& record, json& network)
 
 // --- Time (524) ------------------------------------------------------------------------------------
 
-std::int64_t nowSeconds()
+// time: the device's answer to time.get (its wall clock, zone, DST and NTP); zoneIndex: the index of
+// its zone in the library's table, which the device keeps for the library.
+void readTime(const json& time, int zoneIndex, RssdkTimeRecord& record)
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-// The device's wall clock as the simulated device keeps it: host time, its zone and its offset.
-std::int64_t wallSeconds(const json& time)
-{
-    return nowSeconds() + time.value("offsetSeconds", 0) + 60ll * time.value("zoneMinutes", 0);
-}
-
-void readTime(const json& time, RssdkTimeRecord& record)
-{
-    const RssdkDateTime now = dateTimeOf(wallSeconds(time));
+    const RssdkDateTime now = dateTimeOf(time.value("time", std::int64_t{0}));
     record.format = 44;
     record.year = static_cast<std::uint16_t>(now.year - 2000);
     record.month = now.month;
@@ -402,14 +356,15 @@ void readTime(const json& time, RssdkTimeRecord& record)
     record.dst = time.value("dst", false) ? 1 : 0;
     const std::uint32_t rule[5] = {0x10403, 1, 0x1040A, 1, 20};
     std::memcpy(record.dstRule, rule, sizeof rule);
-    const json ntp = time.value("ntp", json::object());
+    const json ntp = memberOr(time, "ntp", json::object());
     record.ntp = ntp.value("enabled", false) ? 1 : 0;
     record.ntpServer = static_cast<std::uint32_t>(std::clamp(ntp.value("serverIndex", 0), 0, 2));
-    record.zone = static_cast<std::uint8_t>(time.value("zoneIndex", 14));
+    record.zone = static_cast<std::uint8_t>(std::clamp(zoneIndex, 0, 255));
     record.ntpPeriod = 60;
 }
 
-void writeTime(const RssdkTimeRecord& record, json& time)
+// The time.set request of a record: the wall clock it names, DST and NTP (other NTP members kept).
+json timeRequestOf(const RssdkTimeRecord& record, const json& current)
 {
     RssdkDateTime wanted{};
     wanted.year = static_cast<std::uint16_t>(record.year + 2000);
@@ -418,15 +373,12 @@ void writeTime(const RssdkTimeRecord& record, json& time)
     wanted.hour = record.hour;
     wanted.minute = record.minute;
     wanted.second = record.second;
-    const std::int64_t zoneSeconds = 60ll * time.value("zoneMinutes", 0);
-    time["offsetSeconds"] = secondsOf(wanted) - nowSeconds() - zoneSeconds;
-    time["dst"] = record.dst != 0;
-    time["zoneIndex"] = record.zone < RSNET_TIME_ZONES ? record.zone : 14;
-    json& ntp = time["ntp"];
+    json ntp = memberOr(current, "ntp", json::object());
     if (!ntp.is_object())
         ntp = json::object();
     ntp["enabled"] = record.ntp != 0;
     ntp["serverIndex"] = record.ntpServer & 0xFF;
+    return {{"op", "time.set"}, {"time", secondsOf(wanted)}, {"dst", record.dst != 0}, {"ntp", ntp}};
 }
 
 std::size_t channelCountOf(RSHANDLE connection)
@@ -543,12 +495,14 @@ int32_t RSNetQueryParamEx(RSHANDLE connection, const RssdkParamExQuery* query)
         return fill(record);
     }
     case RSNET_PARAM_TIME: {
-        const auto time = getSection(connection, "time", waitMs);
-        if (!time)
+        const auto time = ask(connection, {{"op", "time.get"}}, waitMs);
+        const auto section = time ? getSection(connection, "time", waitMs) : std::nullopt;
+        if (!section)
             return 0;
         RssdkTimeRecord record{};
         record.size = sizeof record;
-        readTime(*time, record);
+        const int zone = section->is_object() ? section->value("zoneIndex", 14) : 14;
+        readTime(*time, zone, record);
         return fill(record);
     }
     case RSNET_PARAM_WIFI: {
@@ -596,10 +550,10 @@ int32_t RSNetQueryParam(RSHANDLE connection, const RssdkParamQuery* query)
         break;
     }
     case RSNET_PARAM_DIGITAL: {
-        const auto list = getSection(connection, "digitalChannels", waitMs);
-        if (!list)
+        const auto reply = ask(connection, {{"op", "digital.get"}}, waitMs);
+        if (!reply)
             return 0;
-        readDigital(*list, elements);
+        readDigital(reply->value("channels", json::array()), elements);
         break;
     }
     case RSNET_PARAM_RECORD:
@@ -607,18 +561,31 @@ int32_t RSNetQueryParam(RSHANDLE connection, const RssdkParamQuery* query)
         const auto recording = getSection(connection, "recording", waitMs);
         if (!recording)
             return 0;
-        const std::size_t channels = channelCountOf(connection);
         if (query->kind == RSNET_PARAM_RECORD)
-            readRecordMain(*recording, channels, main, elements);
-        else
-            readSchedules(*recording, channels, elements);
+            main = bytesOf(recordMainOf(*recording));
+        const std::size_t channels = channelCountOf(connection);
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            const auto schedule = getChannel(connection, "recording.get", channel, waitMs);
+            if (!schedule)
+                return 0;
+            if (query->kind == RSNET_PARAM_RECORD) {
+                elements.push_back(bytesOf(recordChannelOf(*schedule, *recording)));
+            } else {
+                RssdkRecordScheduleRecord record{};
+                slotsOf(*schedule, record);
+                elements.push_back(bytesOf(record));
+            }
+        }
         break;
     }
     case RSNET_PARAM_MOTION: {
-        const auto motion = getSection(connection, "motion", waitMs);
-        if (!motion)
-            return 0;
-        readMotion(*motion, channelCountOf(connection), elements);
+        const std::size_t channels = channelCountOf(connection);
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            const auto area = getChannel(connection, "motion.get", channel, waitMs);
+            if (!area)
+                return 0;
+            elements.push_back(bytesOf(motionRecordOf(*area, channel)));
+        }
         break;
     }
     default:
@@ -660,8 +627,13 @@ int32_t RSNetSetParam(RSHANDLE connection, const RssdkSetParamRequest* request)
         if (record.month < 1 || record.month > 12 || record.day < 1 || record.day > 31 || record.hour > 23 ||
             record.minute > 59 || record.second > 59)
             return fail(RSNET_ERR_BAD_ARGUMENT, 0);
-        return changeSection(connection, "time", waitMs, [&](json& time) { writeTime(record, time); }) ? 1
-                                                                                                       : 0;
+        const auto current = ask(connection, {{"op", "time.get"}}, waitMs);
+        if (!current || !ask(connection, timeRequestOf(record, *current), waitMs))
+            return 0;
+        // The zone's index is the library's own; the device keeps it beside its clock.
+        const int zone = record.zone < RSNET_TIME_ZONES ? record.zone : 14;
+        return changeSection(connection, "time", waitMs, [&](json& time) { time["zoneIndex"] = zone; }) ? 1
+                                                                                                        : 0;
     }
     case RSNET_PARAM_USERS: {
         // Each changed user's password, through the device's own account change (it wants the
@@ -697,32 +669,39 @@ int32_t RSNetSetParam(RSHANDLE connection, const RssdkSetParamRequest* request)
     }
     case RSNET_PARAM_DIGITAL: {
         const auto records = elementsOf<RssdkDigitalChannelRecord>(*request);
-        return changeSection(connection, "digitalChannels", waitMs,
-                             [&](json& list) {
-                                 if (!list.is_array())
-                                     list = json::array();
-                                 writeDigital(records, list);
-                             })
-                   ? 1
-                   : 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!ask(connection, {{"op", "digital.set"}, {"index", i}, {"value", digitalLinkOf(records[i])}},
+                     waitMs))
+                return 0;
+        }
+        return 1;
     }
     case RSNET_PARAM_RECORD: {
-        std::optional<RssdkRecordMainRecord> main;
-        if (request->main)
-            main = recordOf<RssdkRecordMainRecord>(request->main);
         const auto records = elementsOf<RssdkRecordChannelRecord>(*request);
-        return changeSection(
-                   connection, "recording", waitMs,
-                   [&](json& recording) { writeRecordMain(main ? &*main : nullptr, records, recording); })
-                   ? 1
-                   : 0;
+        if (request->main) {
+            const auto main = recordOf<RssdkRecordMainRecord>(request->main);
+            if (!changeSection(connection, "recording", waitMs,
+                               [&](json& recording) { writeRecordMain(main, recording); }))
+                return 0;
+        }
+        for (std::size_t channel = 0; channel < records.size(); ++channel) {
+            if (!changeChannel(connection, "recording.get", "recording.set", channel, waitMs,
+                               [&](json& schedule) {
+                                   schedule["record"] = records[channel].record != 0;
+                                   schedule["preRecord"] = records[channel].preRecord != 0;
+                               }))
+                return 0;
+        }
+        return 1;
     }
     case RSNET_PARAM_RECORD_SCHEDULE: {
         const auto records = elementsOf<RssdkRecordScheduleRecord>(*request);
-        return changeSection(connection, "recording", waitMs,
-                             [&](json& recording) { writeSchedules(records, recording); })
-                   ? 1
-                   : 0;
+        for (std::size_t channel = 0; channel < records.size(); ++channel) {
+            if (!changeChannel(connection, "recording.get", "recording.set", channel, waitMs,
+                               [&](json& schedule) { schedule["days"] = daysOf(records[channel]); }))
+                return 0;
+        }
+        return 1;
     }
     case RSNET_PARAM_MOTION: {
         const auto records = elementsOf<RssdkMotionRecord>(*request);
@@ -731,14 +710,12 @@ int32_t RSNetSetParam(RSHANDLE connection, const RssdkSetParamRequest* request)
                 return fail(RSNET_ERR_BAD_ARGUMENT, 0);
         }
         const bool camera = isCamera(connection);
-        return changeSection(connection, "motion", waitMs,
-                             [&](json& motion) {
-                                 if (!motion.is_object())
-                                     motion = json::object();
-                                 writeMotion(records, camera, motion);
-                             })
-                   ? 1
-                   : 0;
+        for (std::size_t channel = 0; channel < records.size(); ++channel) {
+            if (!changeChannel(connection, "motion.get", "motion.set", channel, waitMs,
+                               [&](json& area) { writeMotion(records[channel], camera, area); }))
+                return 0;
+        }
+        return 1;
     }
     case RSNET_PARAM_RESET:
         return ask(connection, {{"op", "control"}, {"action", "reset"}}, waitMs) ? 1 : 0;

@@ -108,7 +108,7 @@ std::shared_ptr<zstandin::MediaStream> openStream(RSHANDLE connection, json requ
 {
     const auto session = connectedSession(connection);
     if (!session) {
-        *error = RSNetGetLastError();
+        *error = lastError();
         return nullptr;
     }
     request["session"] = session->sessionToken();

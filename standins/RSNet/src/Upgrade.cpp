@@ -1,21 +1,47 @@
-// libRSNet's firmware upgrades: the file is sent to the device in steps, the device applies it and
-// restarts. Each upgrade reports on a thread of its own; its last report is a done or failure type.
+// libRSNet's firmware upgrades: the file goes to the device through the stand-ins' firmware upload
+// (firmware.upload, then its chunks), the device applies it and restarts. Each upgrade reports on a
+// thread of its own, from the device's upgrade states; its last report is a done or failure type.
 
 #include "Library.h"
+#include "zstandin/FirmwareUpload.h"
 
-#include <fstream>
-#include <vector>
+#include <algorithm>
 
 namespace rsnet {
 namespace {
 
-constexpr Millis kStep{20};
-constexpr std::size_t kSteps = 10;
+// FirmwareUpload's answer for a file it cannot send (no RSNet number is that).
+constexpr std::int32_t kUnreadableFile = -1;
 
 struct Upgrade
 {
     RSHANDLE connection = 0;
-    Jobs jobs;
+    Jobs jobs; // opens the upload off the caller's thread
+    std::mutex mutex;
+    std::shared_ptr<zstandin::FirmwareUpload> upload;
+    bool stopped = false;
+
+    // Keeps the running upload for a stop; false (nothing kept) once stopped.
+    bool attach(std::shared_ptr<zstandin::FirmwareUpload> started)
+    {
+        std::lock_guard lock(mutex);
+        if (stopped)
+            return false;
+        upload = std::move(started);
+        return true;
+    }
+    void stop()
+    {
+        std::shared_ptr<zstandin::FirmwareUpload> running;
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+            running = std::move(upload);
+        }
+        jobs.stopAll();
+        if (running)
+            running->stop();
+    }
 };
 
 zstandin::HandleTable<Upgrade>& upgrades()
@@ -39,38 +65,50 @@ std::string filePath(const char* text)
     return path;
 }
 
-void run(std::weak_ptr<Session> weak, std::string path, RSNetUpgradeCallback callback, void* user, Jobs& jobs)
+// The library's report of an upload state: (size, sent) while sending, (-1, percent) while the device
+// applies the image, (0, -1) when it restarts with it, (0, -2) when the upgrade failed.
+void reportState(RSNetUpgradeCallback callback, void* user, std::int32_t total, std::int32_t sent)
+{
+    if (total > 0)
+        callback(
+            RSNET_UPGRADE_SENDING,
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{sent} * 100 / total, 0, 100)),
+            user);
+    else if (total < 0)
+        callback(RSNET_UPGRADE_UPGRADING, std::clamp(sent, 0, 100), user);
+    else if (sent == -1)
+        callback(RSNET_UPGRADE_DONE_REBOOT, 100, user);
+    else
+        callback(RSNET_UPGRADE_FAILED, 0, user);
+}
+
+void run(Upgrade& upgrade, const std::weak_ptr<Session>& weak, const std::string& path,
+         RSNetUpgradeCallback callback, void* user, Jobs& jobs)
 {
     auto report = [&](std::int32_t type, std::int32_t param) {
         jobs.call([&] { callback(type, param, user); });
     };
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
-    if (!file || size <= 0) {
-        report(RSNET_UPGRADE_BAD_FILE, 0);
+    zstandin::Session device;
+    if (const auto session = weak.lock()) {
+        device.host = session->host;
+        device.port = session->port;
+        device.session = session->sessionToken();
+    }
+    if (device.session.empty())
+        return report(RSNET_UPGRADE_SEND_FAILED, RSNET_ERR_NOT_CONNECTED);
+    const zstandin::FirmwareUpload::Opened opened =
+        zstandin::FirmwareUpload::open(core(), device, path, kUnreadableFile);
+    if (!opened.upload) {
+        if (opened.error == kUnreadableFile)
+            return report(RSNET_UPGRADE_BAD_FILE, 0);
+        return report(RSNET_UPGRADE_REFUSED, opened.error);
+    }
+    if (!upgrade.attach(opened.upload))
         return;
-    }
-    for (std::size_t step = 0; step <= kSteps; ++step) {
-        if (!jobs.sleep(kStep))
-            return;
-        report(RSNET_UPGRADE_SENDING, static_cast<std::int32_t>(step * 100 / kSteps));
-    }
-    const auto session = weak.lock();
-    if (!session) {
-        report(RSNET_UPGRADE_SEND_FAILED, 0);
-        return;
-    }
-    for (std::size_t step = 0; step <= kSteps; ++step) {
-        if (!jobs.sleep(kStep))
-            return;
-        report(RSNET_UPGRADE_UPGRADING, static_cast<std::int32_t>(step * 100 / kSteps));
-    }
-    // The device applies the image as it restarts; a device that refuses the restart keeps its old one.
-    if (!ask(*session, {{"op", "control"}, {"action", "reboot"}}, kDefaultWaitMs)) {
-        report(RSNET_UPGRADE_FAILED, static_cast<std::int32_t>(RSNetGetLastError()));
-        return;
-    }
-    report(RSNET_UPGRADE_DONE_REBOOT, 100);
+    report(RSNET_UPGRADE_SENDING, 0);
+    opened.upload->start([callback, user](std::int32_t total, std::int32_t sent) {
+        reportState(callback, user, total, sent);
+    });
 }
 
 } // namespace
@@ -79,13 +117,13 @@ void stopUpgradesOf(RSHANDLE connection)
 {
     for (auto& upgrade :
          upgrades().removeIf([connection](const Upgrade& u) { return u.connection == connection; }))
-        upgrade->jobs.stopAll();
+        upgrade->stop();
 }
 
 void stopAllUpgrades()
 {
     for (auto& upgrade : upgrades().removeAll())
-        upgrade->jobs.stopAll();
+        upgrade->stop();
 }
 
 } // namespace rsnet
@@ -107,8 +145,10 @@ RSHANDLE RSNetStartRemoteUpgrade(RSHANDLE connection, const RssdkUpgradeRecord* 
     if (handle == 0)
         return fail(RSNET_ERR_BAD_ARGUMENT, 0u);
     std::weak_ptr<Session> weak = session;
-    upgrade->jobs.start([weak, path = filePath(record->path), callback = record->callback,
-                         user = record->user](Jobs& jobs) { run(weak, path, callback, user, jobs); });
+    // The job holds its record: a stop from inside a report returns before the job has ended.
+    upgrade->jobs.start(
+        [upgrade, weak, path = filePath(record->path), callback = record->callback,
+         user = record->user](Jobs& jobs) { run(*upgrade, weak, path, callback, user, jobs); });
     return static_cast<RSHANDLE>(handle);
 }
 
@@ -119,7 +159,7 @@ int32_t RSNetStopRemoteUpgrade(RSHANDLE* upgrade)
     const RSHANDLE handle = *upgrade;
     *upgrade = 0;
     if (auto running = upgrades().remove(static_cast<std::int32_t>(handle)))
-        running->jobs.stopAll();
+        running->stop();
     return 1;
 }
 

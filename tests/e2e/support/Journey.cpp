@@ -1,7 +1,11 @@
 #include "Journey.h"
 
 #include "SiteFixture.h"
+#include "cloud/LayerCloudClient.h"
+#include "integrator/LayerServices.h"
 #include "zsim/discovery/DiscoveryService.h"
+#include "zsim/services/SimCloudService.h"
+#include "zsim/services/UpdateService.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -48,7 +52,9 @@ bool centreShown(QQuickItem* item)
 Journey::Journey(const nlohmann::json& siteDocument, std::string name) : m_name(std::move(name))
 {
     m_site = std::make_unique<zsim::testing::RunningSite>(
-        siteDocument, std::vector<zsim::ServiceFactory>{zsim::discovery::makeDiscoveryService});
+        siteDocument, std::vector<zsim::ServiceFactory>{zsim::discovery::makeDiscoveryService,
+                                                        zsim::services::makeCloudService,
+                                                        zsim::services::makeUpdateService});
     auto* discovery = dynamic_cast<zsim::discovery::DiscoveryService*>(m_site->site().service("discovery"));
     // Without the site's own discovery service the search would reach whatever answers on the
     // default address.
@@ -59,12 +65,32 @@ Journey::Journey(const nlohmann::json& siteDocument, std::string name) : m_name(
     setenv("XDG_DATA_HOME", QDir(m_data.path()).filePath("data").toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", QDir(m_data.path()).filePath("config").toLocal8Bit().constData(), 1);
     setenv("HOME", m_data.path().toLocal8Bit().constData(), 1);
+    // The update check asks the site's update server, or an address where nothing answers: never
+    // a server some other program runs.
+    auto* update = dynamic_cast<zsim::services::UpdateService*>(m_site->site().service("update"));
+    const std::string updateUrl =
+        update ? update->infoUrl() : std::string("http://127.0.0.1:9/Zentravo/Win/Zentravo.info");
+    setenv("ZENTRAVO_UPDATE_URL", updateUrl.c_str(), 1);
+    // The layer's cloud client talks to the site's own cloud services (the program reads their
+    // addresses once; the journeys of one process each have their site).
+    if (zsim::Service* cloud = m_site->site().service("cloud")) {
+        const nlohmann::json state = cloud->stateJson();
+        zsdk::cloud::CloudSettings settings;
+        settings.cloudLoginBaseUrl = state.value("accountBaseUrl", std::string());
+        settings.deviceManagementBaseUrl = state.value("deviceManagementBaseUrl", std::string());
+        settings.firmwareInfoUrl = state.value("firmwareInfoUrl", std::string());
+        zsdk::setCloudClientFactory(
+            [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
+        m_cloudClients = true;
+    }
 }
 
 Journey::~Journey()
 {
     if (m_session)
         stop();
+    if (m_cloudClients)
+        zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
 }
 
 bool Journey::start()

@@ -27,8 +27,9 @@ class Journey
 {
 public:
     // Starts the site of the document (its devices moved to random loopback addresses) and
-    // points the client's LAN search at its discovery service; the client's data lives in a
-    // folder of its own.
+    // points the client's LAN search at its discovery service, its cloud functions at its cloud
+    // services and its update check at its update server; the client's data lives in a folder of
+    // its own.
     explicit Journey(const nlohmann::json& siteDocument, std::string name);
     ~Journey();
 
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<zsim::testing::RunningSite> m_site;
     std::unique_ptr<ClientSession> m_session;
     QPointer<QQuickWindow> m_window;
+    bool m_cloudClients = false;
 };
 
 // The number of distinct colours in an area of the window's picture: a drawn panel has many,

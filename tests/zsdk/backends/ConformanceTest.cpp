@@ -406,7 +406,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {-12000, ZSDK_ERR_LOGIN_FAILED}},
                    -11301,
                    -11500,
-                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_FIRMWARE_UPGRADE, ZSDK_FEATURE_RESTART}},
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
+                    ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
+                    ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_OPERATING_MODE,
+                    ZSDK_FEATURE_MOTION_ALARMS}},
         // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
         FamilyCase{"VideoNetAPI",
                    4,
@@ -474,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, ZSDK_ERR_LOGIN_FAILED}},
                    5,
                    20,
-                   {ZSDK_FEATURE_LIVE_VIDEO}}),
+                   {ZSDK_FEATURE_LIVE_VIDEO, 2},
+                   true}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

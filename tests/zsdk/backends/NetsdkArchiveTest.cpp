@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -261,7 +262,11 @@ TEST_F(NetsdkArchive, PlaysAtTheRecordingsTimesAndFollowsTheControls)
     ASSERT_TRUE(waitFor([&] { return log.videoCount >= 10; }));
     {
         const auto packets = log.snapshot();
-        const auto& first = packets.front().fields;
+        // The first picture (a sound frame of the same moment may come before it).
+        const auto firstVideo =
+            std::find_if(packets.begin(), packets.end(), [](const auto& p) { return !p.fields.audio; });
+        ASSERT_NE(firstVideo, packets.end());
+        const auto& first = firstVideo->fields;
         EXPECT_EQ(first.dateTime.hour, 1);
         EXPECT_EQ(first.dateTime.minute, 0);
         EXPECT_EQ(first.codec, ZSDK_CODEC_H264);

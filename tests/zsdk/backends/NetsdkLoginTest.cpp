@@ -236,11 +236,8 @@ TEST_P(NetsdkFeatures, OfferThePartsTableAndAnswerOnlyWhatIsServed)
     for (int32_t feature = -1; feature <= 17; ++feature) {
         const bool offered = std::find(c.offered.begin(), c.offered.end(), feature) != c.offered.end();
         EXPECT_EQ(device.netsdk().familyOffers(feature), offered) << "feature " << feature;
-        // What this backend serves so far (live video, archive, firmware upload, restart), when the device
-        // offers it; the rest turns on as it is built.
-        const bool served = feature == ZSDK_FEATURE_LIVE_VIDEO || feature == 2 ||
-                            feature == ZSDK_FEATURE_FIRMWARE_UPGRADE || feature == ZSDK_FEATURE_RESTART;
-        EXPECT_EQ(ZSDK_getSupported(login, feature), served && offered) << "feature " << feature;
+        // The backend serves every feature of the family's table, when the device offers it.
+        EXPECT_EQ(ZSDK_getSupported(login, feature), offered) << "feature " << feature;
     }
     ZSDK_logout(login, nullptr);
 }

@@ -1,6 +1,7 @@
 // RSNet backend against a simulated site with recordings: archive search and its merge table,
 // playback, export into a file the library writes (read back with libavformat), and firmware states.
 #include "Decode.h"
+#include "ExportCheck.h"
 #include "RSNet.h"
 #include "RssdkLayerFixture.h"
 #include "backend/BackendContext.h"
@@ -13,13 +14,11 @@
 #include <filesystem>
 #include <fstream>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 namespace {
 
 using namespace rssdktest;
+using backendtest::ExportLog;
+using backendtest::videoFramesIn;
 
 nlohmann::json archiveSite()
 {
@@ -153,52 +152,6 @@ TEST_F(RssdkArchive, PlaybackDeliversTheRecordingFromAKeyFrame)
     ZSDK_logout(login, nullptr);
 }
 
-struct ExportLog
-{
-    std::mutex mutex;
-    std::vector<std::pair<int, int>> reports;
-    std::atomic<bool> finished{false};
-
-    static ExportLog*& current()
-    {
-        static ExportLog* log = nullptr;
-        return log;
-    }
-    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
-    {
-        ExportLog* log = current();
-        std::lock_guard lock(log->mutex);
-        log->reports.emplace_back(stage, progress);
-        if (stage == ZSDK_EXPORT_FINISHED)
-            log->finished = true;
-    }
-};
-
-// Frames of the first video stream of a file, as libavformat reads it; -1 when it cannot be read.
-int videoFramesIn(const std::string& path, AVCodecID* codec)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    int frames = -1;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        const int stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream >= 0) {
-            *codec = context->streams[stream]->codecpar->codec_id;
-            frames = 0;
-            AVPacket* packet = av_packet_alloc();
-            while (av_read_frame(context, packet) >= 0) {
-                if (packet->stream_index == stream)
-                    ++frames;
-                av_packet_unref(packet);
-            }
-            av_packet_free(&packet);
-        }
-    }
-    avformat_close_input(&context);
-    return frames;
-}
-
 TEST_F(RssdkArchive, ExportWritesAFileThatLibavformatReads)
 {
     const ZSDK_LoginId login = loginTo("nvr7");
@@ -280,51 +233,103 @@ struct StateLog
     }
 };
 
-TEST_F(RssdkArchive, FirmwareStatesEndInAnErrorWhenTheDeviceRefuses)
+class RssdkFirmware : public RssdkArchive
 {
-    const std::unique_ptr<BaseSdkInterface> backend =
-        BaseSdkInterface::createSdkInterface(7, zsdk::layerBackendContext(7));
-    ZSDK_LoginInfo request = loginRequest("nvr7");
-    ZSDK_Result result;
-    ASSERT_TRUE(backend->login(std::make_shared<ZSDK_LoginInfoInternal>(request), &result));
-    const std::string image = ::testing::TempDir() + "rssdk-fw-" + std::to_string(::getpid()) + ".bin";
-    std::ofstream(image, std::ios::binary) << std::string(4096, 'F');
+protected:
+    void SetUp() override
+    {
+        RssdkArchive::SetUp();
+        backend = BaseSdkInterface::createSdkInterface(7, zsdk::layerBackendContext(7));
+        ZSDK_LoginInfo request = loginRequest("nvr7");
+        ZSDK_Result result;
+        ASSERT_TRUE(backend->login(std::make_shared<ZSDK_LoginInfoInternal>(request), &result));
+        image = ::testing::TempDir() + "rssdk-fw-" + std::to_string(::getpid()) + ".bin";
+        // Three chunks of the device's size.
+        std::ofstream(image, std::ios::binary) << std::string(2500000, 'F');
+    }
+    void TearDown() override
+    {
+        ZSDK_Result result;
+        EXPECT_TRUE(backend->logout(&result));
+        backend.reset();
+        std::filesystem::remove(image);
+        RssdkArchive::TearDown();
+    }
+    // Starts an upgrade with the file and waits for its last state.
+    void upgrade(const std::string& file, StateLog& log, std::chrono::seconds limit)
+    {
+        ZSDK_FirmwareUpgradeInfo info;
+        info.firmwareFile = file;
+        info.stateCallback = &StateLog::callback;
+        info.userData = &log;
+        ZSDK_Result result;
+        ASSERT_TRUE(backend->firmwareStartUpgrade(&info, &result)) << result.code;
+        ASSERT_TRUE(waitFor([&] { return log.ended.load(); }, limit));
+    }
+    static std::string firmware() { return site->device("nvr7").stateJson().value("firmware", ""); }
 
+    std::unique_ptr<BaseSdkInterface> backend;
+    std::string image;
+};
+
+TEST_F(RssdkFirmware, TheImageReachesTheDeviceWhichRestartsWithIt)
+{
+    const std::string before = firmware();
+    StateLog log;
+    // The device restarts with the new image; the upgrade ends once the device had its time to settle.
+    upgrade(image, log, 60s);
+    EXPECT_NE(firmware(), before) << "the device's stamp names the new image";
+    EXPECT_EQ(site->device("nvr7").stateJson().value("lastUpgrade", ""), "rebooting");
+    std::lock_guard lock(log.mutex);
+    ASSERT_FALSE(log.states.empty());
+    EXPECT_EQ(log.states.back(), (std::pair<int, int>{UPGRADE_FINISHED, 100}));
+    EXPECT_EQ(log.states.front(), (std::pair<int, int>{UPLOADING, 0}));
+    // Sent in chunks, then applied: each state's progress rises to 100 before the next begins.
+    const auto upgrading = std::find_if(log.states.begin(), log.states.end(),
+                                        [](const auto& s) { return s.first == UPGRADING; });
+    ASSERT_NE(upgrading, log.states.end());
+    EXPECT_GT(std::distance(log.states.begin(), upgrading), 2) << "more than one chunk reported";
+    EXPECT_EQ(std::prev(upgrading)->second, 100);
+    EXPECT_TRUE(std::is_sorted(log.states.begin(), upgrading,
+                               [](const auto& a, const auto& b) { return a.second < b.second; }));
+    EXPECT_EQ(std::prev(log.states.end(), 2)->second, 100) << "applied to the end";
+    EXPECT_EQ(zsdk::firmwareUpgrades().size(), 0u) << "an ended upload's record goes";
+}
+
+TEST_F(RssdkFirmware, FailuresEndInAnErrorAndTheDeviceKeepsItsImage)
+{
     struct Case
     {
         const char* name;
-        std::string file;
-        bool refuse;
-        int finalState;
+        bool missingFile;
+        std::string atState; // where the device fails; empty: it refuses the upload at once
+        bool uploaded;       // the states got as far as applying the image
     };
-    for (const Case& c : {Case{"missing file", image + ".none", false, UPGRADE_ERROR},
-                          Case{"device refuses", image, true, UPGRADE_ERROR}}) {
+    for (const Case& c : {Case{"missing file", true, "", false}, Case{"device refuses", false, "", false},
+                          Case{"fails while applying", false, "upgrading", true}}) {
         SCOPED_TRACE(c.name);
-        if (c.refuse)
-            site->device("nvr7").faults().setOperation("control", zsim::OperationFault{0, 55, 1});
+        const std::string before = firmware();
+        if (!c.missingFile) {
+            zsim::FaultStage stage;
+            stage.atState = c.atState;
+            site->device("nvr7").faults().setOperation("firmware.upload", zsim::OperationFault{0, 55, 1},
+                                                       stage);
+        }
         StateLog log;
-        ZSDK_FirmwareUpgradeInfo info;
-        info.firmwareFile = c.file;
-        info.stateCallback = &StateLog::callback;
-        info.userData = &log;
-        ASSERT_TRUE(backend->firmwareStartUpgrade(&info, &result)) << result.code;
-        ASSERT_TRUE(waitFor([&] { return log.ended.load(); }, 20s));
+        upgrade(c.missingFile ? image + ".none" : image, log, 20s);
+        EXPECT_EQ(firmware(), before);
         std::lock_guard lock(log.mutex);
-        EXPECT_EQ(log.states.back().first, c.finalState);
-        if (c.refuse) {
-            // Sent, then applied, then refused: the states in order, the progress rising in each.
-            EXPECT_EQ(log.states.front(), (std::pair<int, int>{UPLOADING, 0}));
+        EXPECT_EQ(log.states.back().first, UPGRADE_ERROR);
+        const bool applied = std::any_of(log.states.begin(), log.states.end(),
+                                         [](const auto& s) { return s.first == UPGRADING; });
+        EXPECT_EQ(applied, c.uploaded);
+        if (c.uploaded) {
             const auto upgrading = std::find_if(log.states.begin(), log.states.end(),
                                                 [](const auto& s) { return s.first == UPGRADING; });
-            ASSERT_NE(upgrading, log.states.end());
-            EXPECT_TRUE(std::all_of(log.states.begin(), upgrading,
-                                    [](const auto& s) { return s.first == UPLOADING; }));
-            EXPECT_EQ(std::prev(upgrading)->second, 100);
+            EXPECT_EQ(std::prev(upgrading)->second, 100) << "sent whole before it failed";
         }
         EXPECT_EQ(zsdk::firmwareUpgrades().size(), 0u) << "an ended upload's record goes";
     }
-    std::filesystem::remove(image);
-    EXPECT_TRUE(backend->logout(&result));
 }
 
 } // namespace

@@ -354,43 +354,62 @@ TEST_F(RssdkSettings, DigitalChannelsRoundTripAndSearch)
     EXPECT_EQ(list.channels[0].protocol, 1);
     EXPECT_EQ(list.channels[0].port, 34567);
     EXPECT_EQ(list.channels[0].configName, "Garage");
-    EXPECT_EQ(list.channels[0].connectionState, 0);
+    EXPECT_EQ(list.channels[0].connectionState, 1) << "nothing answers at its address";
     EXPECT_EQ(list.channels[0].address.octets[3], 3);
     EXPECT_EQ(list.channels[1].enabled, 0);
     EXPECT_TRUE(list.channels[1].user.empty());
 
+    // The second channel linked to a camera of the site: the recorder connects it.
+    const std::string cameraHost = site->host("cam7");
+    std::string parsed = cameraHost; // parsing cuts the text
+    ZSDK_IPv4 cameraAddress{};
+    ASSERT_TRUE(zsdk::parseIpv4(parsed, cameraAddress.octets));
     list.channels[1].enabled = 1;
-    list.channels[1].address = ZSDK_IPv4{{127, 0, 0, 8}};
-    list.channels[1].port = 80;
-    list.channels[1].user = "viewer";
-    list.channels[1].password = "pw";
+    list.channels[1].address = cameraAddress;
+    list.channels[1].port = site->port("cam7");
+    list.channels[1].user = "admin";
+    list.channels[1].password = "secret";
     list.channels[1].protocol = 0;
     ASSERT_TRUE(ZSDK_setDigitalChannelSettings(login, &list, nullptr));
-    const auto stored = section("nvr7", "digitalChannels");
-    EXPECT_EQ(stored[1]["address"], "127.0.0.8");
-    EXPECT_EQ(stored[1]["user"], "viewer");
+    const auto stored = section("nvr7", "digital");
+    EXPECT_EQ(stored[1]["address"], cameraHost);
+    EXPECT_EQ(stored[1]["user"], "admin");
     EXPECT_EQ(stored[1]["protocol"], "native");
+    EXPECT_EQ(stored[0]["name"], "Garage") << "a name the records do not carry is kept";
+    const auto states = site->device("nvr7").stateJson().value("digitalState", nlohmann::json());
     ZSDK_DigitalChannelList again;
     ASSERT_TRUE(ZSDK_getDigitalChannelSettings(login, &again, nullptr));
-    EXPECT_EQ(again.channels[1].password, "pw");
+    EXPECT_EQ(again.channels[1].password, "secret");
+    EXPECT_EQ(again.channels[1].connectionState, 0) << "connected: " << states.dump();
     list.channels[0].user = std::string(37, 'u');
     ZSDK_Result result;
     EXPECT_FALSE(ZSDK_setDigitalChannelSettings(login, &list, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_DIGITAL_CHANNELS);
+    // A port the device cannot take is its refusal, and nothing changes.
+    again.channels[0].port = 70000;
+    EXPECT_FALSE(ZSDK_setDigitalChannelSettings(login, &again, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_DIGITAL_CHANNELS);
+    EXPECT_EQ(section("nvr7", "digital")[0]["port"], 34567);
 
-    // The search lists the cameras found within its wait; one of another kind is not listed, and one
-    // found later never reaches the returned list.
+    // The search lists the site's cameras found within its wait; one the recorder cannot take is not
+    // listed.
     ZSDK_DigitalChannelDecorderConfig found;
     ASSERT_TRUE(ZSDK_digitChannelConfig_SearchDevice(login, &found, nullptr));
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0].name, "CAM-A");
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.mac < b.mac; });
+    EXPECT_EQ(found[0].name, "ONVIF-CA") << "cut to its field";
     EXPECT_EQ(found[0].protocol, 1);
     EXPECT_EQ(found[0].mac, "00:12:41:00:00:08");
-    EXPECT_EQ(found[0].port, 80);
-    EXPECT_EQ(found[1].name, "CAM-B");
+    EXPECT_EQ(found[0].port, site->port("onvif1"));
+    EXPECT_EQ(found[1].mac, "00:12:41:00:07:02");
     EXPECT_EQ(found[1].protocol, 0);
+    // A device that answers after the wait: what it finds never reaches the returned list.
+    site->device("nvr7").faults().setOperation("cameras.search", zsim::OperationFault{2500, std::nullopt, 1});
+    ZSDK_DigitalChannelDecorderConfig late;
+    ASSERT_TRUE(ZSDK_digitChannelConfig_SearchDevice(login, &late, nullptr));
+    EXPECT_TRUE(late.empty());
     std::this_thread::sleep_for(900ms);
-    EXPECT_EQ(found.size(), 2u);
+    EXPECT_TRUE(late.empty());
     ZSDK_logout(login, nullptr);
 }
 
@@ -475,9 +494,12 @@ TEST_F(RssdkSettings, RecordingSlotsRoundTripBitExact)
     settings[2].recordMode = 0;
     settings[3].preRecord = 0;
     ASSERT_TRUE(ZSDK_setRecordSettings(login, &settings, &result)) << result.code;
-    const auto stored = section("nvr7", "recording")["channels"];
-    EXPECT_EQ(stored[1]["schedule"][2], std::string(16, '0') + std::string(20, '2') + std::string(12, '1'));
-    EXPECT_EQ(stored[1]["schedule"][5], std::string(17, '0') + "1" + std::string(30, '0'));
+    // The device holds the periods the slots make: runs of equal slots, in seconds of the day.
+    using nlohmann::json;
+    const auto stored = section("nvr7", "schedules");
+    EXPECT_EQ(stored[1]["days"][2], json::parse(R"([{"begin": 28800, "end": 64800, "kinds": 2},
+                                                    {"begin": 64800, "end": 86400, "kinds": 1}])"));
+    EXPECT_EQ(stored[1]["days"][5], json::parse(R"([{"begin": 30600, "end": 32400, "kinds": 1}])"));
     EXPECT_EQ(stored[2]["record"], false);
     EXPECT_EQ(stored[3]["preRecord"], false);
     ZSDK_RecordSettingsMap again;
@@ -505,7 +527,7 @@ TEST_F(RssdkSettings, RecordingSlotsRoundTripBitExact)
     EXPECT_EQ(section("nvr7", "recording")["mode"], "schedule");
 
     // An end after midnight and a missing channel write nothing.
-    const auto before = section("nvr7", "recording");
+    const auto before = section("nvr7", "schedules");
     ZSDK_RecordSettingsMap bad = manual;
     bad[0].schedule[1] = {period(22, 0, 24, 30, true, false)};
     EXPECT_FALSE(ZSDK_setRecordSettings(login, &bad, &result));
@@ -514,7 +536,7 @@ TEST_F(RssdkSettings, RecordingSlotsRoundTripBitExact)
     bad.erase(3);
     EXPECT_FALSE(ZSDK_setRecordSettings(login, &bad, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_RECORD_SETTINGS);
-    EXPECT_EQ(section("nvr7", "recording"), before);
+    EXPECT_EQ(section("nvr7", "schedules"), before);
 
     ZSDK_logout(login, nullptr);
 }
@@ -542,14 +564,20 @@ TEST_F(RssdkSettings, MotionBitmapsAndRecordChannelsRoundTrip)
     motion[1].recordChannels[3] = 1;
     motion[1].recordChannels[1] = 0;
     ASSERT_TRUE(ZSDK_setVideoMotionSettings(login, &motion, &result)) << result.code;
-    const auto stored = section("nvr7", "motion")["channels"][1];
+    const auto stored = section("nvr7", "motionAreas")[1];
     EXPECT_EQ(stored["level"], 1);
     EXPECT_EQ(stored["record"], nlohmann::json::array({0, 3}));
+    ASSERT_EQ(stored["grid"].size(), 18u);
+    // Cell 22 r + c is bit (22 r + c) % 32 of word (22 r + c) / 32.
+    for (int cell : {0, 1, 31, 32, 100, 395}) {
+        const bool on = (motion[1].region[cell / 32] >> (cell % 32)) & 1u;
+        EXPECT_EQ(stored["grid"][cell / 22].get<std::string>()[cell % 22], on ? '1' : '0') << "cell " << cell;
+    }
     std::vector<ZSDK_VideoMotionSettings> again;
     ASSERT_TRUE(ZSDK_getVideoMotionSettings(login, &again, &result));
     for (int w = 0; w < 12; ++w)
         EXPECT_EQ(again[1].region[w], motion[1].region[w]) << "word " << w;
-    EXPECT_EQ(again[1].region[12], motion[1].region[12] & 0xFFFFu) << "50 bitmap bytes: two of word 12";
+    EXPECT_EQ(again[1].region[12], motion[1].region[12] & 0x0FFFu) << "396 cells: twelve bits of word 12";
     EXPECT_EQ(again[1].region[13], 0u);
     EXPECT_EQ(again[1].sensitivity, 5);
     EXPECT_EQ(again[1].sendEmail, 1);

@@ -40,28 +40,23 @@ inline nlohmann::json rssdkSite()
     recorder["settings"] = {
         {"recording",
          {{"preRecordSeconds", 5}, {"redundancy", true}, {"fileLengthMinutes", 30}, {"mode", "schedule"}}},
-        {"motion", {{"enabled", true}, {"level", 3}, {"rows", 18}, {"cols", 22}}},
-        {"digitalChannels", json::array({{{"enabled", true},
-                                          {"address", "127.0.0.3"},
-                                          {"port", 34567},
-                                          {"user", "admin"},
-                                          {"password", "cam"},
-                                          {"protocol", "onvif"},
-                                          {"configName", "Garage"},
-                                          {"state", "connected"}},
-                                         {{"enabled", false}}})},
-        {"cameraSearch",
-         json::array(
-             {{{"name", "CAM-A"},
-               {"address", "127.0.0.8"},
-               {"mask", "255.0.0.0"},
-               {"gateway", "127.0.0.1"},
-               {"port", 80},
-               {"mac", "00:12:41:00:00:08"},
-               {"protocol", "onvif"}},
-              {{"name", "NOTCAM"}, {"address", "127.0.0.9"}, {"protocol", "other"}},
-              {{"name", "CAM-B"}, {"address", "127.0.0.10"}, {"port", 9988}, {"protocol", "native"}},
-              {{"name", "LATE"}, {"address", "127.0.0.11"}, {"protocol", "native"}, {"delayMs", 2500}}})}};
+        {"motion", {{"enabled", true}, {"level", 3}, {"rows", 18}, {"cols", 22}}}};
+    // Recording all day on every channel: the device's schedules hold one period a day.
+    recorder["archive"] = {{"plan", json::array({{{"channels", {0, 1, 2, 3}},
+                                                  {"days", {0, 1, 2, 3, 4, 5, 6}},
+                                                  {"begin", "00:00"},
+                                                  {"end", "24:00"},
+                                                  {"kind", "regular"}}})},
+                           {"retentionDays", 1}};
+    // Two cameras over the network: one that answers, one that does not.
+    recorder["digital"] = json::array({{{"enabled", true},
+                                        {"address", "127.0.0.3"},
+                                        {"port", 34567},
+                                        {"user", "admin"},
+                                        {"password", "cam"},
+                                        {"protocol", "onvif"},
+                                        {"name", "Garage"}},
+                                       {{"enabled", false}}});
     auto camera = smallDevice("cam7", 7, "camera", 1, 3);
     camera["firmware"] = "ABC-123-X";
     camera["channels"][0]["main"]["codec"] = "hevc";
@@ -71,7 +66,14 @@ inline nlohmann::json rssdkSite()
     camera["features"] = {{"wifi", true}, {"motion", false}};
     camera["network"] = {{"dhcp", true}, {"wifi", {{"enabled", true}, {"ssid", "Shop"}}}};
     camera["disks"] = json::array();
-    return {{"devices", json::array({recorder, camera})}};
+    camera["mac"] = "00:12:41:00:07:02";
+    // Cameras the recorder's search finds: its own kind, one over ONVIF, and one it cannot take.
+    auto onvifCamera = smallDevice("onvif1", 1, "camera", 1, 5);
+    onvifCamera["model"] = "ONVIF-CAM";
+    onvifCamera["mac"] = "00:12:41:00:00:08";
+    auto closedCamera = smallDevice("closed6", 6, "camera", 1, 6);
+    closedCamera["onvif"] = false;
+    return {{"devices", json::array({recorder, camera, onvifCamera, closedCamera})}};
 }
 
 class RssdkLayer : public ::testing::Test

@@ -2,13 +2,21 @@
 
 #include "Families.h"
 #include "backend/BackendFactory.h"
+#include "common/ArchiveFlow.h"
 #include "common/LiveFlow.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
+#include "core/Utils.h"
 #include "hssdk/HssdkRecords.h"
 #include "hssdk/HssdkTables.h"
+#include "playback/ArchivePlayInfo.h"
+#include "playback/ExportInfo.h"
 #include "playback/LivePlayInfo.h"
+#include "playback/PlayCallbacks.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 
 using zsdk::backends::FamilyDescriptor;
@@ -60,6 +68,45 @@ const LiveFlow& liveFlow()
     return flow;
 }
 
+// The library starts a playback or download before it returns its identifier, so its first frames or
+// reports may come before the play or export knows it: a start holds this lock until the identifier
+// is stored, and each callback passes the lock before it compares identifiers.
+std::mutex& startLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The export of each running download (the library's reports carry the download's identifier).
+struct DownloadTargets
+{
+    std::mutex mutex;
+    std::map<int32_t, int32_t> exportOf;
+
+    void set(int32_t download, int32_t exportHandle)
+    {
+        std::lock_guard lock(mutex);
+        exportOf[download] = exportHandle;
+    }
+    void erase(int32_t download)
+    {
+        std::lock_guard lock(mutex);
+        exportOf.erase(download);
+    }
+    int32_t find(int32_t download)
+    {
+        std::lock_guard lock(mutex);
+        const auto found = exportOf.find(download);
+        return found == exportOf.end() ? 0 : found->second;
+    }
+};
+
+DownloadTargets& downloadTargets()
+{
+    static DownloadTargets targets;
+    return targets;
+}
+
 // Installs the backend of protocol 9 and its library when the layer is loaded.
 const bool kInstalled = [] {
     zsdk::setBackendFactory(
@@ -87,8 +134,10 @@ uintptr_t HssdkInterface::sessionKey() const
 bool HssdkInterface::init(ZSDK_Result* result)
 {
     const bool ready = IPCNET_Init();
-    if (ready)
+    if (ready) {
         IPCNET_SetNetExceptionCallBack(&HssdkInterface::netExceptionCallback, 0);
+        IPCNET_SetDownloadCallBack(&HssdkInterface::downloadCallback, 0);
+    }
     return zsdk::backends::libraryResult(ready, ZSDK_ERR_VENDOR_INIT, ready ? 0 : IPCNET_GetLastError(),
                                          result);
 }
@@ -96,6 +145,7 @@ bool HssdkInterface::init(ZSDK_Result* result)
 bool HssdkInterface::cleanup(ZSDK_Result* result)
 {
     IPCNET_SetNetExceptionCallBack(nullptr, 0);
+    IPCNET_SetDownloadCallBack(nullptr, 0);
     const bool done = IPCNET_Cleanup();
     return zsdk::backends::libraryResult(done, ZSDK_ERR_VENDOR_CLEANUP, done ? 0 : IPCNET_GetLastError(),
                                          result);
@@ -168,14 +218,172 @@ bool HssdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
     return liveFlow().stop(sessionKey(), *play, result);
 }
 
-bool HssdkInterface::doArchiveVideoStop(ArchivePlayInfo*, ZSDK_Result*)
+bool HssdkInterface::getArchiveAvailable(bool* available, ZSDK_Result*)
 {
-    return false;
+    if (available)
+        *available = true;
+    return true;
 }
 
-bool HssdkInterface::doArchiveVideoStopExport(ExportInfo*, ZSDK_Result*)
+bool HssdkInterface::archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result)
 {
-    return false;
+    if (!info)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    info->intervals.clear();
+    const HssdkFindCondition condition = records::findCondition(
+        zsdk::netTimeToTime(info->begin), zsdk::netTimeToTime(info->end), IPCNET_FIND_ARCHIVE);
+    const int32_t search = IPCNET_FindFile(session_.login(), &condition);
+    if (search < 0)
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_SEARCH, IPCNET_GetLastError());
+    HssdkFileRecord record{};
+    int32_t found = IPCNET_FindNextFile(search, &record);
+    // A day without recordings is an empty answer, not a failure; any other error still is.
+    const int32_t error = found < 0 ? IPCNET_GetLastError() : 0;
+    while (found >= 0) {
+        const ZSDK_ArchiveInterval interval{zsdk::minuteOfDay(record.begin, info->begin.day),
+                                            zsdk::minuteOfDay(record.end, info->begin.day),
+                                            records::recordTypeOfFile(record.type)};
+        // The files come newest first: each goes in front.
+        prependArchiveInterval(interval, info->intervals);
+        record = HssdkFileRecord{};
+        found = IPCNET_FindNextFile(search, &record);
+    }
+    IPCNET_FindClose(search);
+    if (error != 0 && error != IPCNET_ERR_NO_FILE) {
+        zsdk::traceLine("HssdkInterface IPCNET_FindNextFile error " + std::to_string(error));
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_SEARCH_2, error);
+    }
+    return succeed(result);
+}
+
+std::optional<HssdkFileRecord> HssdkInterface::firstFile(const ZSDK_DateTime& begin, const ZSDK_DateTime& end,
+                                                         ZSDK_Error code, ZSDK_Result* result)
+{
+    const HssdkFindCondition condition =
+        records::findCondition(zsdk::netTimeToTime(begin), zsdk::netTimeToTime(end), IPCNET_FIND_PLAYBACK);
+    const int32_t search = IPCNET_FindFile(session_.login(), &condition);
+    if (search < 0) {
+        zsdk::fail(result, code, IPCNET_GetLastError());
+        return std::nullopt;
+    }
+    HssdkFileRecord record{};
+    const bool found = IPCNET_FindNextFile(search, &record) >= 0;
+    const int32_t error = found ? 0 : IPCNET_GetLastError();
+    IPCNET_FindClose(search);
+    if (!found) {
+        zsdk::fail(result, code, error);
+        return std::nullopt;
+    }
+    record.name[sizeof record.name - 1] = '\0';
+    return record;
+}
+
+bool HssdkInterface::doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* result)
+{
+    if (!play)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // Nothing recorded from the resume time on is a playback that does not start.
+    const auto file = firstFile(play->resumeTime(), play->request().end, ZSDK_ERR_ARCHIVE_PLAY, result);
+    if (!file)
+        return false;
+    const auto user = static_cast<uintptr_t>(static_cast<uint32_t>(play->playHandle()));
+    std::lock_guard lock(startLock());
+    const int32_t playback = IPCNET_StartPlaybackRawData(session_.login(), file->name,
+                                                         &HssdkInterface::archiveVideoCallback, user, 554);
+    if (playback < 0)
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_PLAY, IPCNET_GetLastError());
+    play->setVendorHandle(playback);
+    return succeed(result);
+}
+
+bool HssdkInterface::doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result)
+{
+    if (!play)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    zsdk::logLine("HssdkInterface::doArchiveVideoStop() playInfo: " +
+                  zsdk::handleToString(static_cast<uint32_t>(play->playHandle())));
+    // The play's own playback, not the one started last.
+    if (!IPCNET_StopPlaybackRawData(play->vendorHandle()))
+        return zsdk::fail(result, ZSDK_ERR_ARCHIVE_STOP, IPCNET_GetLastError());
+    return succeed(result);
+}
+
+bool HssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result)
+{
+    if (!exportInfo)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    const ZSDK_ArchiveExportInfo& request = exportInfo->request();
+    const auto file = firstFile(request.begin, request.end, ZSDK_ERR_EXPORT, result);
+    if (!file)
+        return false;
+    exportInfo->setTempFileName(1);
+    if (!exportInfo->openExportTempFile())
+        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+    // The library writes the temporary file itself.
+    const std::string target = exportInfo->exportTempFilePath();
+    std::lock_guard lock(startLock());
+    const int32_t download = IPCNET_GetFileByName(session_.login(), file->name, target.c_str(), 8088);
+    if (download == 0) {
+        const int32_t error = IPCNET_GetLastError();
+        exportInfo->removeExportTempFile();
+        return zsdk::fail(result, ZSDK_ERR_EXPORT, error);
+    }
+    exportInfo->setVendorHandle(download);
+    downloadTargets().set(download, exportInfo->exportHandle());
+    return succeed(result);
+}
+
+bool HssdkInterface::doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result)
+{
+    if (!exportInfo)
+        return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    zsdk::logLine("HssdkInterface::doArchiveVideoStopExport() exportInfo: " +
+                  zsdk::handleToString(static_cast<uint32_t>(exportInfo->exportHandle())));
+    const int32_t download = exportInfo->vendorHandle();
+    downloadTargets().erase(download);
+    const bool stopped = IPCNET_StopGetFile(download);
+    const int32_t error = stopped ? 0 : IPCNET_GetLastError();
+    exportInfo->removeExportTempFile();
+    if (!stopped)
+        return zsdk::fail(result, ZSDK_ERR_EXPORT, error);
+    return succeed(result);
+}
+
+void HssdkInterface::archiveVideoCallback(int32_t playbackId, const uint8_t* data, uint32_t size,
+                                          uintptr_t user)
+{
+    if (!data)
+        return; // the end of the recording: the pacing queue plays out what it holds
+    {
+        std::lock_guard lock(startLock());
+    }
+    ZSDK_MediaPacket packet;
+    if (!records::fillArchivePacket(data, size, family(), packet))
+        return;
+    zsdk::backends::deliverArchivePacket(static_cast<int32_t>(user), playbackId, packet);
+}
+
+void HssdkInterface::downloadCallback(int32_t downloadId, int32_t state, int32_t value, uintptr_t)
+{
+    {
+        std::lock_guard lock(startLock());
+    }
+    const int32_t exportHandle = downloadTargets().find(downloadId);
+    if (exportHandle == 0 || !zsdk::backends::exportRunsWith(exportHandle, downloadId))
+        return;
+    switch (state) {
+    case IPCNET_DOWNLOAD_PROGRESS:
+        zsdk::reportExportProgress(exportHandle, static_cast<uint8_t>(std::clamp(value, 0, 100)));
+        break;
+    case IPCNET_DOWNLOAD_DONE:
+        zsdk::finishDownloadedExport(exportHandle);
+        break;
+    case IPCNET_DOWNLOAD_FAILED:
+        zsdk::backends::failDownloadedExport(exportHandle, ZSDK_ERR_EXPORT, value);
+        break;
+    default:
+        break;
+    }
 }
 
 void HssdkInterface::liveVideoCallback(int32_t realDataId, const HssdkStreamHeader* header,

@@ -8,10 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
-// The backend of protocol 9: one object per login of a camera served by libIPCSDK_Net (live video
-// and PTZ). The layer calls it under the integrator's lock; the library calls its callbacks on
-// threads of its own.
+// The backend of protocol 9: one object per login of a camera served by libIPCSDK_Net (live video,
+// PTZ, archive search, playback and export). The layer calls it under the integrator's lock; the library
+// calls its callbacks on threads of its own.
 class ZSDK_INTERNAL HssdkInterface final : public BaseSdkInterface
 {
 public:
@@ -28,11 +29,19 @@ public:
 
     bool PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result) override;
 
+    bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
+    bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
+
     bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;
     // Stops the stream of this play only, by its own stream identifier.
     bool doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result) override;
-    // This backend starts no archive play or export, so there is never one to stop.
+    // Plays the span the device finds from the play's resume time to its end; stops by the play's own
+    // playback identifier. The library cannot pause: the layer's pacing queue keeps its bound.
+    bool doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    // Downloads the export's span into its temporary file (the library writes it); the download's
+    // reports give the progress and the end, and the layer converts the file.
+    bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
 
     // The library's callbacks: a login's connection failed (logged only), and live frames (the user
@@ -40,9 +49,17 @@ public:
     static void netExceptionCallback(int32_t login, int32_t realDataId, int32_t exception, uintptr_t user);
     static void liveVideoCallback(int32_t realDataId, const HssdkStreamHeader* header, const uint8_t* data,
                                   uint32_t size, uintptr_t user);
+    // Archive frames (the user value is the play's handle), each behind its own description.
+    static void archiveVideoCallback(int32_t playbackId, const uint8_t* data, uint32_t size, uintptr_t user);
+    // Reports of every download of the library.
+    static void downloadCallback(int32_t downloadId, int32_t state, int32_t value, uintptr_t user);
 
 private:
     uintptr_t sessionKey() const;
+    // The first file of a search of this login; nullopt (code and vendor error in the result) when
+    // the search failed or found nothing.
+    std::optional<HssdkFileRecord> firstFile(const ZSDK_DateTime& begin, const ZSDK_DateTime& end,
+                                             ZSDK_Error code, ZSDK_Result* result);
 
     const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;

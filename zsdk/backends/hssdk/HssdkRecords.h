@@ -28,6 +28,18 @@ struct HssdkFrame
 ZSDK_INTERNAL void fillMediaPacket(const HssdkFrame& frame, const FamilyDescriptor& family,
                                    PacketClock& clock, ZSDK_MediaPacket& packet);
 
+// The archive frame converter: the packet of a frame behind its own description (video or audio as
+// live frames are, without play timestamp: the pacing queue gives it), its date-time the frame's own
+// wall-clock second. A frame shorter than its description gives false.
+ZSDK_INTERNAL bool fillArchivePacket(const uint8_t* data, uint32_t size, const FamilyDescriptor& family,
+                                     ZSDK_MediaPacket& packet);
+
+// The layer's record type of a file type: 3 alarm, 4 motion, 0 manual, 2 anything else.
+ZSDK_INTERNAL int32_t recordTypeOfFile(int32_t fileType);
+
+// The search condition of a span (seconds taken as UTC, low 32 bits) for a purpose.
+ZSDK_INTERNAL HssdkFindCondition findCondition(int64_t begin, int64_t end, uint32_t purpose);
+
 // The layer's device information of every protocol-9 login: one analog channel of an IP camera.
 ZSDK_INTERNAL ZSDK_DeviceInfo cameraDeviceInfo();
 

@@ -50,11 +50,10 @@ constexpr std::array<CodeMapping, 12> kPtzCommands{{
     {IPCNET_PTZ_FOCUS_FAR, 11},
 }};
 
-// Live video and the archive are offered; served: what this backend does today (PTZ needs no
-// feature number).
+// Live video and the archive are offered and served (PTZ needs no feature number).
 constexpr std::array<FeatureRow, 2> kFeatures{{
     {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always, true},
-    {2, FeatureRule::Always, false}, // archive search, playback and export
+    {2, FeatureRule::Always, true}, // archive search, playback and export
 }};
 
 } // namespace zsdk::backends::hssdk

@@ -242,14 +242,6 @@ bool NetsdkInterface::doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result)
     return liveFlow().stop(sessionKey(), *play, result);
 }
 
-bool NetsdkInterface::rebootDevice(ZSDK_Result* result)
-{
-    if (!NetSdk_ControlDevice(session_.login(), 0, waitMs("reboot")))
-        return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    copyOut(ZSDK_Result{}, result);
-    return true;
-}
-
 // Archive.
 
 bool NetsdkInterface::archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result)

@@ -27,7 +27,40 @@ public:
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result) override;
 
+    // Network, Wi-Fi and channel settings.
+    bool getDeviceIpInfo(ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override;
+    bool setDeviceIpInfo(const ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override;
+    bool getChannelsInfo(std::vector<std::string>* names, ZSDK_Result* result) override;
+    bool setChannelsInfo(const std::vector<std::string>* names, ZSDK_Result* result) override;
+    bool getWIFIsettings(ZSDK_WIFIsettings* settings, ZSDK_Result* result) override;
+    bool setWIFIsettings(const ZSDK_WIFIsettings* settings, ZSDK_Result* result) override;
+    bool wifiScan(ZSDK_WifiScanResult* scan, ZSDK_Result* result) override;
+    bool getDigitalChannelSettings(ZSDK_DigitalChannelList* list, ZSDK_Result* result) override;
+    bool setDigitalChannelSettings(const ZSDK_DigitalChannelList* list, ZSDK_Result* result) override;
+    bool digitChannelConfig_SearchDevice(ZSDK_DigitalChannelDecorderConfig* found,
+                                         ZSDK_Result* result) override;
+    bool setDhcpState(bool enable, ZSDK_Result* result) override;
+    bool getDhcpState(bool* enabled, ZSDK_Result* result) override;
+    bool getMacAddress(std::string* mac, ZSDK_Result* result) override;
+
+    // Time, recording, motion, storage and maintenance.
+    bool GetTimeAndTimeSettings(ZSDK_TimeSettings* settings, ZSDK_Result* result) override;
+    bool SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result) override;
+    bool resetDevice(ZSDK_Result* result) override;
     bool rebootDevice(ZSDK_Result* result) override;
+    bool changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> info, std::string newPassword,
+                        ZSDK_Result* result) override;
+    bool getRecordSettings(ZSDK_RecordSettingsMap* settings, ZSDK_Result* result) override;
+    bool setRecordSettings(const ZSDK_RecordSettingsMap* settings, ZSDK_Result* result) override;
+    bool getOperatingModeSettings(ZSDK_OperatingModeSettings* settings, ZSDK_Result* result) override;
+    bool setOperatingModeSettings(const ZSDK_OperatingModeSettings* settings, ZSDK_Result* result) override;
+    bool getVideoMotionSettings(std::vector<ZSDK_VideoMotionSettings>* settings,
+                                ZSDK_Result* result) override;
+    bool setVideoMotionSettings(const std::vector<ZSDK_VideoMotionSettings>* settings,
+                                ZSDK_Result* result) override;
+    bool getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* result) override;
+    bool formatStorage(const ZSDK_StorageList* storage, uint16_t position, ZSDK_Result* result) override;
+
     bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
 
     bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;
@@ -69,6 +102,16 @@ private:
                          ZSDK_Result* result);
 
     int32_t waitMs(const char* name) const;
+    // A configuration read: the library's answer; *returned (when given) the size it filled.
+    int32_t readConfig(uint32_t command, int32_t channel, void* record, uint32_t size, int32_t wait,
+                       uint32_t* returned = nullptr) const;
+    int32_t writeConfig(uint32_t command, int32_t channel, const void* record, uint32_t size,
+                        int32_t wait) const;
+    // Success with the restart-needed flag when given.
+    static bool succeed(ZSDK_Result* result, bool restartNeeded = false);
+    // The step of the time write that sets the time zone, and the one that sets the clock.
+    bool writeTimeZone(const ZSDK_TimeSettings& settings, ZSDK_Result* result);
+    bool writeSystemTime(const ZSDK_TimeSettings& settings, ZSDK_Result* result);
     // The login handle as the live flow's session value.
     uintptr_t sessionKey() const;
 

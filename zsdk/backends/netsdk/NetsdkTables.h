@@ -15,13 +15,26 @@
 namespace zsdk::backends::netsdk {
 
 // Waits by name: settable entries of the layer's table, or the Part's fixed waits.
-constexpr std::array<TimeoutRow, 5> kTimeouts{{
-    TimeoutRow::entry("connect", 2), // the login's connection wait (time-out kind 1)
-    TimeoutRow::entry("general", 0), // settings reads and writes (kind 0)
+constexpr std::array<TimeoutRow, 15> kTimeouts{{
+    TimeoutRow::entry("connect", 2),     // the login's connection wait (time-out kind 1)
+    TimeoutRow::entry("general", 0),     // settings reads and writes (kind 0)
+    TimeoutRow::entry("reset pause", 5), // the pause after a reset (kind 3)
     TimeoutRow::fixed("ability", 10000),
     TimeoutRow::fixed("search", 10000), // archive search by day
     TimeoutRow::fixed("reboot", 2000),
+    TimeoutRow::fixed("network", 10000),       // network, Wi-Fi, digital channels, camera search
+    TimeoutRow::fixed("network write", 20000), // the wired address and its reboot
+    TimeoutRow::fixed("channel names write", 10000),
+    TimeoutRow::fixed("time", 1000),
+    TimeoutRow::fixed("recording read", 5000),
+    TimeoutRow::fixed("recording write", 10000),
+    TimeoutRow::fixed("operating mode", 5000),
+    TimeoutRow::fixed("motion", 10000), // motion reads; a channel's write waits "motion write"
+    TimeoutRow::fixed("format", 300000),
 }};
+constexpr int32_t kMotionWriteMs = 5000;
+constexpr int32_t kPasswordMs = 1000;
+constexpr int32_t kResetMs = 10000;
 
 // Login errors (the login's error out value); anything else is code 15.
 constexpr std::array<ErrorRange, 3> kLoginErrors{{
@@ -54,23 +67,22 @@ constexpr std::array<CodeMapping, 12> kPtzCommands{{
     {10, 11}, // focus far
 }};
 
-// The features of a protocol-1 device: offered always, or as the device's records say; served: what
-// this backend does today (live video, archive and firmware upload; PTZ and the storage query need
-// no feature number).
+// The features of a protocol-1 device: offered always, or as the device's records say; this backend
+// serves every one of them.
 constexpr std::array<FeatureRow, 13> kFeatures{{
     {ZSDK_FEATURE_LIVE_VIDEO, FeatureRule::Always, true},
     {2, FeatureRule::Always, true}, // archive search, playback and export
-    {ZSDK_FEATURE_NETWORK, FeatureRule::Always, false},
+    {ZSDK_FEATURE_NETWORK, FeatureRule::Always, true},
     {ZSDK_FEATURE_FIRMWARE_UPGRADE, FeatureRule::Always, true},
-    {ZSDK_FEATURE_WIFI, FeatureRule::AskDevice, false},
-    {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, false},
+    {ZSDK_FEATURE_WIFI, FeatureRule::AskDevice, true},
+    {ZSDK_FEATURE_CHANGE_PASSWORD, FeatureRule::Always, true},
     {ZSDK_FEATURE_RESTART, FeatureRule::Always, true},
-    {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, false},
-    {ZSDK_FEATURE_TIME, FeatureRule::Always, false},
-    {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, false},
-    {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice, false},
-    {ZSDK_FEATURE_OPERATING_MODE, FeatureRule::Always, false},
-    {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, false},
+    {ZSDK_FEATURE_FACTORY_RESET, FeatureRule::Always, true},
+    {ZSDK_FEATURE_TIME, FeatureRule::Always, true},
+    {ZSDK_FEATURE_DIGITAL_CHANNELS, FeatureRule::AskDevice, true},
+    {ZSDK_FEATURE_RECORD_SETTINGS, FeatureRule::AskDevice, true},
+    {ZSDK_FEATURE_OPERATING_MODE, FeatureRule::Always, true},
+    {ZSDK_FEATURE_MOTION_ALARMS, FeatureRule::Always, true},
 }};
 
 // The vendor file type of a request's record type; every other record type asks for every kind.

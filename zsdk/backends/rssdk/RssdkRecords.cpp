@@ -17,27 +17,13 @@ std::string textOf(const char* field, std::size_t size)
     return fixedText(field, size);
 }
 
-void setDateTimeFromSeconds(int64_t seconds, ZSDK_DateTime& dateTime)
-{
-    const std::time_t value = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    if (!gmtime_r(&value, &parts))
-        return;
-    dateTime.year = static_cast<uint16_t>(parts.tm_year + 1900);
-    dateTime.month = static_cast<uint8_t>(parts.tm_mon + 1);
-    dateTime.day = static_cast<uint8_t>(parts.tm_mday);
-    dateTime.hour = static_cast<uint8_t>(parts.tm_hour);
-    dateTime.minute = static_cast<uint8_t>(parts.tm_min);
-    dateTime.second = static_cast<uint8_t>(parts.tm_sec);
-}
-
 void fillCommon(const RssdkFrameRecord& frame, const FamilyDescriptor& family, ZSDK_MediaPacket& packet)
 {
     packet.data = RSNET_FRAME_DATA(&frame);
     packet.size = frame.size;
     packet.vendorTime = frame.frameTime;
     packet.audio = frame.type == RSNET_FRAME_AUDIO ? 1 : 0;
-    setDateTimeFromSeconds(static_cast<int64_t>(frame.timeUs / 1000000), packet.dateTime);
+    packet.dateTime = zsdk::timeToNetTime(static_cast<int64_t>(frame.timeUs / 1000000));
     if (packet.audio) {
         packet.audioParam1 = static_cast<int32_t>(frame.u.audioSampleRate);
         packet.audioParam2 = frame.audioBits;

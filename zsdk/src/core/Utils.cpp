@@ -184,6 +184,22 @@ int64_t netTimeToTime(const ZSDK_DateTime& dateTime)
     return value < 0 ? -1 : static_cast<int64_t>(value);
 }
 
+ZSDK_DateTime timeToNetTime(int64_t seconds)
+{
+    const std::time_t value = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    ZSDK_DateTime dateTime;
+    if (!gmtime_r(&value, &parts))
+        return dateTime;
+    dateTime.year = static_cast<uint16_t>(parts.tm_year + 1900);
+    dateTime.month = static_cast<uint8_t>(parts.tm_mon + 1);
+    dateTime.day = static_cast<uint8_t>(parts.tm_mday);
+    dateTime.hour = static_cast<uint8_t>(parts.tm_hour);
+    dateTime.minute = static_cast<uint8_t>(parts.tm_min);
+    dateTime.second = static_cast<uint8_t>(parts.tm_sec);
+    return dateTime;
+}
+
 bool isZeroDateTime(const ZSDK_DateTime& dateTime)
 {
     return dateTime.year == 0 && dateTime.month == 0 && dateTime.day == 0 && dateTime.hour == 0 &&

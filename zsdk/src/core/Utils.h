@@ -45,6 +45,8 @@ ZSDK_INTERNAL bool parseIpv4(std::string& text, uint8_t out[4]);
 
 // Date-times, taken as UTC.
 ZSDK_INTERNAL int64_t netTimeToTime(const ZSDK_DateTime& dateTime);
+// The date-time of seconds since 1970 (UTC); all zero when they are out of range.
+ZSDK_INTERNAL ZSDK_DateTime timeToNetTime(int64_t seconds);
 ZSDK_INTERNAL bool isZeroDateTime(const ZSDK_DateTime& dateTime);
 // The minute (0 to 1440) of the searched day of month at which the time value lies,
 // clipped to that day.

@@ -31,7 +31,14 @@ struct RequestResult
 {
     RequestStatus status = RequestStatus::Closed;
     nlohmann::json reply; // the device's answer when status is Ok
-    bool ok() const { return status == RequestStatus::Ok && reply.value("ok", false); }
+    // A reply of any other shape is a refusal, never an exception in a library call.
+    bool ok() const
+    {
+        if (status != RequestStatus::Ok || !reply.is_object())
+            return false;
+        const auto found = reply.find("ok");
+        return found != reply.end() && found->is_boolean() && found->get<bool>();
+    }
 };
 
 class Connection

@@ -1,0 +1,240 @@
+#include "CloudAccountsManager.h"
+
+#include "Config.h"
+#include "DeviceTree/Manager.h"
+#include "DeviceTree/Model.h"
+#include "Utils.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+namespace {
+
+// The texts of the refusals the user can act on; other codes (a network failure among them) show nothing.
+const char* refusalTextId(int code)
+{
+    switch (code) {
+    case 61:
+        return "NOT ACTIVATED USER(nt)";
+    case 62:
+        return "USER NOT EXIST(nt)";
+    case 63:
+        return "BAD CREDENTIAL(nt)";
+    case 64:
+        return "UNKNOWN ERROR(nt)";
+    case 65:
+        return "INVALID API KEY(nt)";
+    case 66:
+        return "DISABLED USER(nt)";
+    default:
+        return nullptr;
+    }
+}
+
+// The layer's calls wait for the cloud service; the cursor says so meanwhile.
+class BusyCursor
+{
+public:
+    BusyCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+            m_set = true;
+        }
+    }
+    ~BusyCursor()
+    {
+        if (m_set)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool m_set = false;
+};
+
+} // namespace
+
+CloudAccountsManager::CloudAccountsManager(Config* config, DeviceTree::Manager* trees, QObject* parent)
+    : QObject(parent), m_config(config), m_trees(trees)
+{
+    connect(&m_model, &CloudAccountsModel::accountDeleted, this, &CloudAccountsManager::onAccountDeleted);
+}
+
+CloudAccountsManager::~CloudAccountsManager() = default;
+
+bool CloudAccountsManager::load(const QJsonArray& accounts)
+{
+    QVector<CloudAccount> read;
+    for (const QJsonValue& element : accounts) {
+        const QJsonObject object = element.toObject();
+        if (object.isEmpty()) {
+            qWarning() << "Invalid item." << object;
+            return false;
+        }
+        read.append(CloudAccount{object.value(QStringLiteral("email")).toString(),
+                                 object.value(QStringLiteral("password")).toString(), false, false});
+    }
+    if (read.isEmpty())
+        return false;
+    m_model.setAccounts(read);
+    return true;
+}
+
+QJsonArray CloudAccountsManager::save() const
+{
+    QJsonArray array;
+    for (const CloudAccount& account : m_model.accounts())
+        array.append(QJsonObject{{QStringLiteral("email"), account.email},
+                                 {QStringLiteral("password"), account.password}});
+    return array;
+}
+
+bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
+{
+    m_trees->saveRoot();
+    m_accountTreeRoot.deleteChildren();
+    const QVector<CloudAccount>& accounts = m_model.accounts();
+    if (cloudAccountIndex < 0 || cloudAccountIndex >= accounts.size())
+        return false;
+    const CloudAccount& account = accounts.at(cloudAccountIndex);
+
+    ZSDK_CloudLoginInfo request;
+    request.clientKey = m_clientKey.toStdString();
+    request.login = account.email.toUtf8().toStdString();
+    request.password = account.password.toUtf8().toStdString();
+    request.clientVersion = "2.0.0";
+    request.rememberMe = false;
+    ZSDK_CloudUserInfo user;
+    ZSDK_Result result;
+    const BusyCursor busy;
+    if (!ZSDK_cloud_login(&request, &user, &result)) {
+        qDebug() << "ZSDK_cloud_login() res:" << result.code;
+        if (const char* textId = refusalTextId(result.code))
+            emit showMessage(qtTrId(textId));
+        return false;
+    }
+    m_userInfo = user;
+    m_deviceList = ZSDK_CloudUserDeviceList();
+    ZSDK_cloud_getUserDeviceList(&m_deviceList, &m_userInfo, nullptr);
+    const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(m_deviceList);
+    DeviceTree::Manager::copyTree(&m_accountTreeRoot, container.get());
+    m_trees->importCloudRoot(m_accountTreeRoot);
+    if (m_config)
+        m_config->setDevicePicker(cloudAccountIndex);
+    return true;
+}
+
+int CloudAccountsManager::shownAccount() const
+{
+    if (!m_config || m_trees->getRootType() != DeviceTree::RootType::Cloud)
+        return -1;
+    const int picker = m_config->devicePicker();
+    return picker >= 0 && picker < m_model.rowCount() ? picker : -1;
+}
+
+void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
+{
+    if (m_trees->getRootType() != DeviceTree::RootType::Cloud)
+        return;
+    const QModelIndex source = m_trees->mapToSource(index);
+    DeviceTree::Model* model = m_trees->model();
+    const auto* folder =
+        dynamic_cast<const DeviceTree::Folder*>(source.isValid() ? model->itemFromIndex(source) : nullptr);
+    if (!folder)
+        return;
+    const QString folderName = folder->getName();
+    ZSDK_CloudUserInfo request;
+    request.userRole = m_userInfo.userRole;
+    request.groupId = std::to_string(folder->groupId());
+    model->clearChildren(source);
+
+    ZSDK_CloudUserDeviceList content;
+    {
+        const BusyCursor busy;
+        ZSDK_cloud_getUserDeviceList(&content, &request, nullptr);
+    }
+    const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(content);
+    initFolderContent(*container, source, folderName);
+}
+
+std::unique_ptr<DeviceTree::Item>
+CloudAccountsManager::parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content)
+{
+    auto container = std::make_unique<DeviceTree::Item>();
+    for (const CloudGroupRecord& group : content.groups) {
+        qDebug() << "group.id" << group.id;
+        qDebug() << "group.name" << QString::fromStdString(group.name);
+        auto folder = std::make_unique<DeviceTree::Folder>();
+        folder->setName(QString::fromStdString(group.name));
+        folder->setGroupId(group.id);
+        folder->appendChild(std::make_unique<DeviceTree::Device>());
+        container->appendChild(std::move(folder));
+    }
+    for (const CloudDeviceRecord& record : content.devices) {
+        auto device = std::make_unique<DeviceTree::Device>();
+        device->setName(QString::fromStdString(record.name));
+        device->udid = static_cast<DeviceTree::UDID::Enum>(record.udid);
+        device->deviceType = static_cast<DeviceTree::DeviceType::Enum>(record.deviceType);
+        device->connectionType = DeviceTree::ConnectionType::MAC;
+        device->address = Utils::macFromNumber(static_cast<quint64>(record.hwid));
+        // A device without cameras keeps the defaults: no cloud identifier, one channel.
+        if (!record.cameras.empty()) {
+            device->zentravoID = QString::number(record.cameras.front().id);
+            device->channelCount = record.cameras.front().channel;
+        }
+        device->login = QString::fromStdString(record.login);
+        device->password = QString::fromStdString(record.password);
+        container->appendChild(std::move(device));
+    }
+    return container;
+}
+
+void CloudAccountsManager::initFolderContent(const DeviceTree::Item& container, QModelIndex index,
+                                             const QString& folderName)
+{
+    qDebug() << "folder" << folderName;
+    DeviceTree::Model* model = m_trees->model();
+    for (int row = 0; row < container.childCount(); ++row) {
+        const DeviceTree::Item* child = container.child(row);
+        if (const auto* folder = dynamic_cast<const DeviceTree::Folder*>(child)) {
+            qDebug() << "folder.name" << folder->getName();
+            qDebug() << "folder.groupId" << folder->groupId();
+            QModelIndex parent = index;
+            model->appendFolderCopy(parent, *folder);
+        } else if (const auto* device = dynamic_cast<const DeviceTree::Device*>(child)) {
+            model->insertDevice(*device, index, true, false);
+        }
+    }
+}
+
+void CloudAccountsManager::onAccountDeleted(int index)
+{
+    if (!m_config)
+        return;
+    const int picker = m_config->devicePicker();
+    if (picker < 0)
+        return;
+    // The stored choice is a row number: it follows its account, and the local tree comes back
+    // when the shown account itself went away.
+    if (index < picker) {
+        m_config->setDevicePicker(picker - 1);
+    } else if (index == picker) {
+        if (m_trees->getRootType() == DeviceTree::RootType::Cloud)
+            m_trees->getConfigRoot();
+        m_config->setDevicePicker(-1);
+    }
+}
+
+void CloudAccountsManager::registerQml(QQmlEngine* engine)
+{
+    if (!engine)
+        return;
+    engine->rootContext()->setContextProperty(QStringLiteral("cloudAccountsModel"), &m_model);
+    engine->rootContext()->setContextProperty(QStringLiteral("cirrodesk"), this);
+}

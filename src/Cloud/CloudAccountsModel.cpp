@@ -1,0 +1,102 @@
+#include "CloudAccountsModel.h"
+
+#include <QDebug>
+
+int CloudAccountsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_accounts.size();
+}
+
+QVariant CloudAccountsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !isRow(index.row()))
+        return {};
+    const CloudAccount& account = m_accounts.at(index.row());
+    switch (role) {
+    case HighlightedRole:
+        return account.highlighted;
+    case CheckedRole:
+        return account.checked;
+    case EmailRole:
+        return account.email;
+    case PasswordRole:
+        return account.password;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CloudAccountsModel::roleNames() const
+{
+    return {{HighlightedRole, "accountHighlighted"},
+            {CheckedRole, "accountChecked"},
+            {EmailRole, "accountEmail"},
+            {PasswordRole, "accountPassword"}};
+}
+
+void CloudAccountsModel::setHighlighted(int index)
+{
+    if (!isRow(index) || m_accounts.at(index).highlighted)
+        return;
+    clearHighlighted();
+    m_accounts[index].highlighted = true;
+    qDebug() << "item->highlighted " << m_accounts.at(index).highlighted;
+    qDebug() << "this->accountsList->highlighted " << m_accounts.at(index).highlighted;
+    emit dataChanged(this->index(index), this->index(index));
+}
+
+void CloudAccountsModel::clearHighlighted()
+{
+    for (CloudAccount& account : m_accounts)
+        account.highlighted = false;
+    if (!m_accounts.isEmpty())
+        emit dataChanged(index(0), index(m_accounts.size() - 1));
+    emit cleanAll();
+}
+
+void CloudAccountsModel::addNewAccount(const QString& email, const QString& password)
+{
+    const int row = m_accounts.size();
+    qDebug() << "rowCount" << row;
+    beginInsertRows(QModelIndex(), row, row);
+    m_accounts.append(CloudAccount{email, password, false, false});
+    endInsertRows();
+}
+
+void CloudAccountsModel::editAccount(int index, const QString& email, const QString& password)
+{
+    if (!isRow(index))
+        return;
+    m_accounts[index].email = email;
+    m_accounts[index].password = password;
+    emit dataChanged(this->index(index), this->index(index));
+}
+
+void CloudAccountsModel::deleteAccount(int index)
+{
+    if (!isRow(index))
+        return;
+    beginRemoveRows(QModelIndex(), index, index);
+    m_accounts.removeAt(index);
+    endRemoveRows();
+    emit accountDeleted(index);
+    const int highlighted = highlightedRow();
+    if (highlighted >= 0)
+        emit dataChanged(this->index(highlighted), this->index(highlighted));
+}
+
+int CloudAccountsModel::highlightedRow() const
+{
+    for (int row = 0; row < m_accounts.size(); ++row) {
+        if (m_accounts.at(row).highlighted)
+            return row;
+    }
+    return -1;
+}
+
+void CloudAccountsModel::setAccounts(const QVector<CloudAccount>& accounts)
+{
+    beginResetModel();
+    m_accounts = accounts;
+    endResetModel();
+}

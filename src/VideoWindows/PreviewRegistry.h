@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ConnectionInfo.h"
+#include "DevicePort.h"
+
+#include <QObject>
+#include <QPointer>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class FFmpegCamera;
+class QThreadPool;
+
+// The running previews of the video maps: one login and one camera per (window, channel), each
+// feeding one QML video item. Lives on the GUI thread and its table is only touched there; the
+// blocking login runs on the thread pool and hands its result back.
+//
+// A preview stopped while its login still runs never reaches its item: the login is handed back
+// through a ticket that the stop cancels, and the item is held by a guarded pointer that is looked
+// at on the GUI thread, where items are destroyed.
+class PreviewRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PreviewRegistry(std::shared_ptr<DevicePort> port = DevicePort::library(),
+                             QThreadPool* pool = nullptr, QObject* parent = nullptr);
+    ~PreviewRegistry() override;
+
+    // Logs in to the channel's device and plays its live sub stream into the item (a video item).
+    // A preview running at that place is stopped first.
+    void play(int windowID, int index, const ConnectionInfo& source, QObject* item);
+    // Stops the preview and ends its login; nothing when none runs there.
+    void stop(int windowID, int index);
+    void stopWindow(int windowID);
+    void stopAll();
+    // Waits until every login and logout started here has ended; false on time-out.
+    bool waitForDeviceWork(int timeoutMs);
+
+    // A camera plays (or is being started) at that place.
+    bool isPlaying(int windowID, int index) const;
+    // The login of that place still runs.
+    bool isStarting(int windowID, int index) const;
+    int count() const { return int(m_entries.size()); }
+    // The camera of a playing preview (null otherwise); for checks of what it decoded.
+    const FFmpegCamera* camera(int windowID, int index) const;
+
+    // The connection text of a source: the address, and ":port" when the media port is set.
+    static std::string connectString(const ConnectionInfo& source);
+
+signals:
+    // The camera of that place was made and asked to play.
+    void started(int windowID, int index);
+
+private:
+    using Key = std::pair<int, int>;
+    struct Ticket;
+    struct Entry;
+
+    void onLoggedIn(Key key, std::shared_ptr<Ticket> ticket);
+    void release(Entry& entry);
+    void logoutLater(ZSDK_LoginId login);
+    void runTask(std::function<void()> task);
+
+    const std::shared_ptr<DevicePort> m_port;
+    QThreadPool* const m_pool;
+    std::map<Key, Entry> m_entries;
+
+    std::mutex m_tasksMutex;
+    std::condition_variable m_tasksDone;
+    int m_tasks = 0;
+};

@@ -1,0 +1,352 @@
+// The cloud accounts against the simulated cloud account service: sign-in with its refusals, the
+// account trees filled folder by folder, the stored accounts and the stored choice.
+#include "CloudAccountsManager.h"
+#include "Config.h"
+#include "DeviceTree/Manager.h"
+#include "DeviceTree/TreeProxies.h"
+#include "cloud/LayerCloudClient.h"
+#include "integrator/LayerServices.h"
+#include "support/TreeFixture.h"
+#include "zsdk/zsdk.h"
+#include "zsim/services/SiteServices.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kClientKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kFolderPath = "/restProtected/getUserDeviceListDirContent";
+
+// Two usable accounts with trees of their own, and one account in each refused state.
+json cloudConfig()
+{
+    return json::parse(R"({
+      "cloud": {
+        "clientKeys": ["0123456789abcdef0123456789abcdef"],
+        "devices": [
+          {"mac": "00:1A:2B:3C:4D:5E", "protocol": 1, "type": 1, "address": "127.0.0.1", "port": 1},
+          {"mac": "00:1A:2B:3C:4D:5F", "protocol": 9, "type": 2, "address": "127.0.0.1", "port": 1},
+          {"mac": "00:1A:2B:3C:4D:60", "protocol": 7, "type": 1, "address": "127.0.0.1", "port": 1}
+        ],
+        "accounts": [
+          {"email": "first@example.test", "password": "one", "role": "owner",
+           "root": {"id": 17, "name": "Root",
+                    "groups": [{"id": 18, "name": "Shop", "devices": [
+                                  {"mac": "00:1A:2B:3C:4D:5F", "name": "Door cam", "login": "admin",
+                                   "password": "campw", "cameras": [{"id": 21, "channel": 0}]}],
+                                "groups": [{"id": 19, "name": "Back room"}]},
+                               {"id": 20, "name": "Attic"}],
+                    "devices": [{"mac": "00:1A:2B:3C:4D:5E", "name": "NVR", "login": "admin", "password": "devpw",
+                                 "cameras": [{"id": 12, "channel": 3}]},
+                                {"mac": "00:1A:2B:3C:4D:60", "name": "Bare", "login": "admin", "password": "x",
+                                 "cameras": []}]}},
+          {"email": "second@example.test", "password": "two", "role": "viewer",
+           "root": {"id": 40, "name": "Root",
+                    "devices": [{"mac": "00:1A:2B:3C:4D:5F", "name": "Second shop cam", "login": "admin",
+                                 "password": "campw", "cameras": [{"id": 41, "channel": 0}]}]}},
+          {"email": "off@example.test", "password": "x", "state": "disabled", "root": {"id": 30, "name": "Root"}},
+          {"email": "new@example.test", "password": "x", "state": "inactive", "root": {"id": 31, "name": "Root"}}
+        ]
+      }
+    })");
+}
+
+QJsonArray accountsJson(std::initializer_list<std::pair<const char*, const char*>> accounts)
+{
+    QJsonArray array;
+    for (const auto& [email, password] : accounts)
+        array.append(QJsonObject{{"email", email}, {"password", password}});
+    return array;
+}
+
+// One client's worth of the application: configuration, trees and cloud accounts.
+struct Client
+{
+    explicit Client(const QString& key = kClientKey)
+    {
+        config.setTreeStore(&trees);
+        config.setCloudAccounts(&cloud);
+        cloud.setClientKey(key);
+    }
+    ~Client()
+    {
+        config.setCloudAccounts(nullptr);
+        config.setTreeStore(nullptr);
+    }
+    QString shown() { return treetest::describe(*trees.model()); }
+
+    Config config;
+    DeviceTree::Manager trees{&config};
+    CloudAccountsManager cloud{&config, &trees};
+};
+
+class CloudAccounts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        services = std::make_unique<zsim::services::SiteServices>(cloudConfig());
+        ASSERT_TRUE(services->start());
+        zsdk::cloud::CloudSettings settings;
+        settings.cloudLoginBaseUrl = services->accountBaseUrl();
+        settings.deviceManagementBaseUrl = services->managementBaseUrl();
+        settings.firmwareInfoUrl = services->firmwareInfoUrl();
+        settings.requestTimeout = std::chrono::seconds(10);
+        zsdk::setCloudClientFactory(
+            [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("config.dat");
+    }
+    void TearDown() override
+    {
+        ZSDK_cleanup(nullptr);
+        zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
+    }
+
+    // Loads a configuration of a local tree with one folder, these accounts and that choice.
+    void loadInto(Client& client, const QJsonArray& accounts, int picker)
+    {
+        QJsonObject settings{{"configVersion", Config::currentVersion},
+                             {"cloudAccounts", accounts},
+                             {"devicePickerNumber", picker},
+                             {"deviceTree", treetest::treeFromText("F:Home(D:@10.0.0.5)")}};
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"config", settings}}).toJson());
+        file.close();
+        ASSERT_TRUE(client.config.loadFromFile(path) || picker >= 0);
+    }
+    int folderRequests() { return int(services->journal().forPath(kFolderPath).size()); }
+    QModelIndex shownIndex(Client& client, const QString& path)
+    {
+        // The tree view works on the filter proxy: the manager takes its indexes.
+        const QModelIndex source = client.trees.model()->indexByPath(path);
+        return client.trees.filterProxyModel()->mapFromSource(source);
+    }
+
+    std::unique_ptr<zsim::services::SiteServices> services;
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(CloudAccounts, SignInShowsTheAccountsTopFolderSubFoldersFirstEachWithAPlaceholder)
+{
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
+    QSignalSpy picker(&client.config, &Config::devicePickerChanged);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    EXPECT_EQ(client.trees.getRootType(), DeviceTree::RootType::Cloud);
+    // Proxy order sorts folders first anyway; the model keeps the service's order.
+    EXPECT_EQ(client.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare");
+    const auto* nvr = dynamic_cast<const DeviceTree::Device*>(client.trees.modelRoot().child(2));
+    ASSERT_NE(nvr, nullptr);
+    EXPECT_EQ(nvr->connectionType, DeviceTree::ConnectionType::MAC);
+    EXPECT_EQ(nvr->address, "00:1A:2B:3C:4D:5E");
+    EXPECT_EQ(nvr->udid, DeviceTree::UDID::NETSDK);
+    EXPECT_EQ(nvr->deviceType, DeviceTree::DeviceType::DVR);
+    EXPECT_EQ(nvr->zentravoID, "12");
+    EXPECT_EQ(nvr->channelCount, 3);
+    EXPECT_EQ(nvr->login, "admin");
+    EXPECT_EQ(nvr->password, "devpw");
+    // A device without cameras keeps the defaults instead of reading a camera that is not there.
+    const auto* bare = dynamic_cast<const DeviceTree::Device*>(client.trees.modelRoot().child(3));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->zentravoID, "");
+    EXPECT_EQ(bare->channelCount, 1);
+    const auto* shop = dynamic_cast<const DeviceTree::Folder*>(client.trees.modelRoot().child(0));
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->groupId(), 18);
+    EXPECT_EQ(client.config.devicePicker(), 0);
+    ASSERT_FALSE(picker.isEmpty());
+    EXPECT_EQ(picker.last().at(0).toInt(), 0);
+
+    // The second account's tree replaces the first; the local tree comes back unchanged.
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    EXPECT_EQ(client.shown(), "D:Second shop cam");
+    EXPECT_EQ(client.cloud.userInfo().userRole, "viewer");
+    client.trees.getConfigRoot();
+    EXPECT_EQ(client.shown(), "F:Home(D:10.0.0.5)");
+    EXPECT_EQ(client.config.devicePicker(), -1);
+    EXPECT_EQ(client.cloud.shownAccount(), -1);
+}
+
+struct RefusalCase
+{
+    const char* name;
+    const char* email;
+    const char* password;
+    const char* clientKey;
+    int scriptedServiceCode; // 0: the service answers itself
+    const char* message;     // empty: nothing is shown
+};
+
+class CloudRefusals : public CloudAccounts, public ::testing::WithParamInterface<RefusalCase>
+{};
+
+TEST_P(CloudRefusals, ShowTheirTextAndLeaveTheShownTree)
+{
+    const RefusalCase& c = GetParam();
+    Client client(QString::fromLatin1(c.clientKey));
+    loadInto(client, accountsJson({{c.email, c.password}}), -1);
+    const QString before = client.shown();
+    if (c.scriptedServiceCode != 0)
+        services->script().push("/rest/securityLogin",
+                                zsim::services::HttpReply::json(
+                                    "{\"error_code\":" + std::to_string(c.scriptedServiceCode) + "}"));
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+    EXPECT_FALSE(client.cloud.initCloudDeviceTree(0));
+    if (*c.message) {
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).at(0).toString(), QString::fromLatin1(c.message));
+    } else {
+        EXPECT_TRUE(messages.isEmpty());
+    }
+    EXPECT_EQ(client.trees.getRootType(), DeviceTree::RootType::Config);
+    EXPECT_EQ(client.shown(), before);
+    EXPECT_EQ(client.config.devicePicker(), -1);
+}
+
+// Without a translator the text id is the text.
+INSTANTIATE_TEST_SUITE_P(
+    Codes, CloudRefusals,
+    ::testing::Values(
+        RefusalCase{"NotActivated61", "new@example.test", "x", kClientKey, 0, "NOT ACTIVATED USER(nt)"},
+        RefusalCase{"UnknownUser62", "nobody@example.test", "x", kClientKey, 0, "USER NOT EXIST(nt)"},
+        RefusalCase{"BadPassword63", "first@example.test", "wrong", kClientKey, 0, "BAD CREDENTIAL(nt)"},
+        RefusalCase{"UnknownError64", "first@example.test", "one", kClientKey, 208, "UNKNOWN ERROR(nt)"},
+        RefusalCase{"BadClientKey65", "first@example.test", "one", "ffffffffffffffffffffffffffffffff", 0,
+                    "INVALID API KEY(nt)"},
+        RefusalCase{"Disabled66", "off@example.test", "x", kClientKey, 0, "DISABLED USER(nt)"},
+        RefusalCase{"EmptyPassword59", "first@example.test", "", kClientKey, 0, ""},
+        RefusalCase{"OtherServiceCode67", "first@example.test", "one", kClientKey, 2, ""}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CloudAccounts, OpeningAFolderFetchesItOnceAndReplacesWhatItHeld)
+{
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}}), -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    const int before = folderRequests();
+
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    EXPECT_EQ(folderRequests(), before + 1);
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+    const auto* door = dynamic_cast<const DeviceTree::Device*>(
+        client.trees.model()->itemFromIndex(client.trees.model()->indexByPath("/Shop/Door cam")));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->address, "00:1A:2B:3C:4D:5F");
+    EXPECT_EQ(door->udid, DeviceTree::UDID::HSSDK);
+
+    // Opened again: fetched again, the first content removed first.
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    EXPECT_EQ(folderRequests(), before + 2);
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+
+    // An empty folder loses its placeholder; a device, an index of another model, or the local
+    // tree fetch nothing.
+    client.cloud.initCloudFolder(shownIndex(client, "/Attic"));
+    EXPECT_EQ(folderRequests(), before + 3);
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic,D:NVR,D:Bare");
+    client.cloud.initCloudFolder(shownIndex(client, "/NVR"));
+    client.cloud.initCloudFolder(client.trees.model()->indexByPath("/Shop"));
+    client.trees.getConfigRoot();
+    client.cloud.initCloudFolder(shownIndex(client, "/Home"));
+    EXPECT_EQ(folderRequests(), before + 3);
+    EXPECT_EQ(client.shown(), "F:Home(D:10.0.0.5)");
+}
+
+TEST_F(CloudAccounts, RestartSignsInToTheChosenAccountWhileTheConfigurationIsRead)
+{
+    {
+        Client client;
+        loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+        ASSERT_TRUE(client.config.saveToFile(path));
+    }
+    Client restarted;
+    ASSERT_TRUE(restarted.config.loadFromFile(path));
+    EXPECT_EQ(restarted.trees.getRootType(), DeviceTree::RootType::Cloud);
+    EXPECT_EQ(restarted.shown(), "D:Second shop cam");
+    EXPECT_EQ(restarted.config.devicePicker(), 1);
+    EXPECT_EQ(restarted.cloud.shownAccount(), 1);
+    EXPECT_EQ(restarted.cloud.model()->rowCount(), 2);
+    // The local tree was stored as it was, not the cloud tree.
+    restarted.trees.getConfigRoot();
+    EXPECT_EQ(restarted.shown(), "F:Home(D:10.0.0.5)");
+}
+
+TEST_F(CloudAccounts, DeletingAnAccountKeepsTheStoredChoiceOnItsAccount)
+{
+    Client client;
+    loadInto(client,
+             accountsJson(
+                 {{"off@example.test", "x"}, {"first@example.test", "one"}, {"second@example.test", "two"}}),
+             -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+    client.cloud.model()->setHighlighted(2);
+    client.cloud.model()->deleteAccount(0);
+    EXPECT_EQ(client.config.devicePicker(), 1);
+    EXPECT_EQ(client.cloud.model()->highlightedRow(), 1);
+    client.cloud.model()->deleteAccount(1);
+    // The shown account went: the local tree is back and no account is chosen.
+    EXPECT_EQ(client.config.devicePicker(), -1);
+    EXPECT_EQ(client.trees.getRootType(), DeviceTree::RootType::Config);
+    EXPECT_EQ(client.shown(), "F:Home(D:10.0.0.5)");
+    ASSERT_TRUE(client.config.saveToFile(path));
+
+    // A deletion below the shown account changes nothing; the next start shows the same account.
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    client.cloud.model()->addNewAccount("second@example.test", "two");
+    client.cloud.model()->deleteAccount(1);
+    EXPECT_EQ(client.config.devicePicker(), 0);
+    ASSERT_TRUE(client.config.saveToFile(path));
+    Client restarted;
+    ASSERT_TRUE(restarted.config.loadFromFile(path));
+    EXPECT_EQ(restarted.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare");
+}
+
+TEST_F(CloudAccounts, StoredAccountsRoundTripAndABadListReadsNothing)
+{
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
+    client.cloud.model()->editAccount(1, "renamed@example.test", "pw2");
+    client.cloud.model()->addNewAccount("third@example.test", "three");
+    EXPECT_EQ(client.cloud.save(), accountsJson({{"first@example.test", "one"},
+                                                 {"renamed@example.test", "pw2"},
+                                                 {"third@example.test", "three"}}));
+    ASSERT_TRUE(client.config.saveToFile(path));
+    Client restarted;
+    restarted.config.loadFromFile(path);
+    EXPECT_EQ(restarted.cloud.save(), client.cloud.save());
+    EXPECT_EQ(restarted.config.devicePicker(), -1);
+
+    // An element that is no account object: nothing is read, the list stays.
+    QJsonArray bad = accountsJson({{"a@example.test", "x"}});
+    bad.append(QJsonValue(5));
+    EXPECT_FALSE(restarted.cloud.load(bad));
+    EXPECT_FALSE(restarted.cloud.load(QJsonArray()));
+    EXPECT_EQ(restarted.cloud.model()->rowCount(), 3);
+    // Rows outside the list change nothing.
+    restarted.cloud.model()->editAccount(3, "x@example.test", "x");
+    restarted.cloud.model()->deleteAccount(-1);
+    EXPECT_EQ(restarted.cloud.save(), client.cloud.save());
+    EXPECT_FALSE(restarted.cloud.initCloudDeviceTree(3));
+}
+
+} // namespace
