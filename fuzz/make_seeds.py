@@ -224,6 +224,11 @@ out_of_range[0]["Folder"]["children"].append({"Device": dict(DEVICE["Device"], u
 write("device_tree", "regress-udid-out-of-range.json", compact(out_of_range))
 write("config_file", "regress-udid-out-of-range.json", compact({"config": dict(SETTINGS, deviceTree=out_of_range)}))
 
+# Attendance times with numbers too large for an int were read by sscanf (undefined behaviour).
+write("person_reply", "regress-attendance-time-overflow.txt", person_response(compact({"Code": 1, "Data": {
+    "Result": 0, "list": [{"UserID": "p-1", "Name": "Ada", "Time": "2026-99999999999-05 08:01:02"},
+                          {"UserID": "p-2", "Name": "B", "Time": "-2147483649-1-1 1:1:99999999999999999999"}]}})))
+
 # The update server's information file.
 write("update_info", "seed-lf", "21.04.02\nhttp://127.0.0.1:18083/downloads/zentravo-21.04.02.html\n")
 write("update_info", "seed-crlf", "21.03.21\r\nhttps://downloads.example.com/zentravo.deb\r\n")
