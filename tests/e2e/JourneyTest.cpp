@@ -3,6 +3,7 @@
 
 #include "DeviceTree/Items.h"
 #include "SiteFixture.h"
+#include "zsim/Device.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -27,6 +28,21 @@ json threeDeviceSite()
     json camera2 = zsim::testing::smallDevice("cam2", 1, "camera", 1, 4);
     camera2["mac"] = "00:12:41:00:20:03";
     return {{"devices", json::array({recorder, camera1, camera2})}, {"discovery", {{"port", 0}}}};
+}
+
+// One device of every family the LAN search finds, each with its own MAC address.
+json everyFamilySite()
+{
+    json devices = json::array();
+    int host = 2;
+    for (const int protocol : {1, 3, 4, 6, 7, 9}) {
+        json device = zsim::testing::smallDevice("p" + std::to_string(protocol), protocol,
+                                                 host % 2 ? "camera" : "recorder", 2, host);
+        device["mac"] = "00:12:41:00:30:0" + std::to_string(host);
+        devices.push_back(device);
+        ++host;
+    }
+    return {{"devices", devices}, {"discovery", {{"port", 0}}}};
 }
 
 DeviceTree::Item itemAt(QAbstractItemModel* model, const QModelIndex& index)
@@ -241,6 +257,87 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     const QRectF area(panel->mapToScene(QPointF(0, 0)), QSizeF(panel->width(), panel->height()));
     EXPECT_GT(e2e::distinctColours(journey.window(), area), 20) << "the tree panel draws its rows";
     journey.savePicture("after-restart");
+}
+
+// The edit button of a checked device, pressed at once after "Next" while the devices' tests
+// still run, opens that device's network page and the client stays open. Rounds alternate between
+// devices that answer their login at once and late (so the answers come while the page opens or is
+// shown), and vary the rest on the button and the time between press and release.
+// ZENTRAVO_JOURNEY_ROUNDS sets the number of rounds for a longer run.
+TEST_F(Journeys, EditRightAfterNextOpensTheDevicesNetworkPage)
+{
+    const json site = everyFamilySite();
+    Journey journey(site, "search-edit-at-once");
+    ASSERT_TRUE(journey.start());
+    QAbstractItemModel* found = journey.model("deviceTreeWizardSearchModel");
+    ASSERT_NE(found, nullptr);
+    const int deviceCount = int(site["devices"].size());
+    const int rounds = qEnvironmentVariableIsSet("ZENTRAVO_JOURNEY_ROUNDS")
+                           ? qEnvironmentVariableIntValue("ZENTRAVO_JOURNEY_ROUNDS")
+                           : 4;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& device : site["devices"]) {
+            zsim::OperationFault login;
+            login.delayMs = round % 2 ? 300 + (round * 131) % 900 : 0;
+            journey.site().device(device["id"].get<std::string>()).faults().setOperation("login", login);
+        }
+        ASSERT_TRUE(openAddAssistant(journey));
+        ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
+        ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
+        ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000))
+            << "the search ends on the list";
+        ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(found).size() == deviceCount; },
+                                    "every device is found"));
+        ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
+        ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("nextButton"))->isEnabled(); },
+                                    "all devices are checked"));
+        ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+
+        // The cursor goes onto a row of the checked list; its edit button is pressed the moment
+        // it shows.
+        const std::string host =
+            journey.site().host(site["devices"][round % deviceCount]["id"].get<std::string>());
+        const QString address = QString::fromStdString(host);
+        QQuickItem* edit = nullptr;
+        int hoverX = 10;
+        ASSERT_TRUE(journey.waitFor(
+            [&] {
+                QQuickItem* list = journey.find(QStringLiteral("checkedTree"));
+                QQuickItem* row =
+                    list ? Journey::findIn(list, QStringLiteral("treeRow_") + address) : nullptr;
+                if (!row)
+                    return false;
+                // A move to where the cursor already is brings no event: the point alternates.
+                hoverX = hoverX == 10 ? 14 : 10;
+                QTest::mouseMove(journey.window(),
+                                 row->mapToScene(QPointF(hoverX, row->height() / 2)).toPoint());
+                edit = Journey::findIn(row, QStringLiteral("editButton"));
+                return edit != nullptr;
+            },
+            "the edit button of " + host + " shows", 30000));
+        QTest::qWait((round * 97) % 1300);
+        // A person's press and release are apart, with events handled between them.
+        const QPoint centre = edit->mapToScene(QPointF(edit->width() / 2, edit->height() / 2)).toPoint();
+        QTest::mouseMove(journey.window(), centre);
+        QTest::mousePress(journey.window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::qWait((round * 53) % 200);
+        QTest::mouseRelease(journey.window(), Qt::LeftButton, Qt::NoModifier, centre);
+
+        QQuickItem* ipField = journey.item(QStringLiteral("ipAddressField"));
+        ASSERT_NE(ipField, nullptr) << "the network page opens";
+        EXPECT_EQ(ipField->property("text").toString(), address);
+        EXPECT_FALSE(journey.exitRequested()) << "the client asked to end";
+        ASSERT_TRUE(journey.window() && journey.window()->isVisible());
+
+        // Back to the list, where the late answers land, and the assistant closes.
+        ASSERT_TRUE(journey.click(QStringLiteral("prevButton")));
+        ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3")));
+        ASSERT_TRUE(journey.click(QStringLiteral("popupCloseButton")));
+        ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("wizardAdd")); },
+                                    "the assistant closes"));
+        EXPECT_FALSE(journey.exitRequested()) << "the client asked to end";
+    }
 }
 
 TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)

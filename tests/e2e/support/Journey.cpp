@@ -96,7 +96,12 @@ Journey::~Journey()
 bool Journey::start()
 {
     m_session = std::make_unique<ClientSession>(1, programArguments);
+    m_exitRequested = false;
     m_window = qobject_cast<QQuickWindow*>(m_session->begin());
+    if (QQmlApplicationEngine* engine = m_session->engine()) {
+        QObject::connect(engine, &QQmlEngine::exit, [this](int) { m_exitRequested = true; });
+        QObject::connect(engine, &QQmlEngine::quit, [this] { m_exitRequested = true; });
+    }
     if (!m_window)
         return false;
     m_window->requestActivate();

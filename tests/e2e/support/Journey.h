@@ -60,6 +60,9 @@ public:
     QString savePicture(const std::string& step) const;
 
     QString dataDir() const { return m_data.path(); }
+    // Whether the running client asked the event loop to end (Qt.exit or Qt.quit in its QML), as
+    // the program would have ended there; the journeys have no running loop to end.
+    bool exitRequested() const { return m_exitRequested; }
 
 private:
     std::string m_name;
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<zsim::testing::RunningSite> m_site;
     std::unique_ptr<ClientSession> m_session;
     QPointer<QQuickWindow> m_window;
+    bool m_exitRequested = false;
     bool m_cloudClients = false;
 };
 

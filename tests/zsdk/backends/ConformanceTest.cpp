@@ -37,6 +37,7 @@ struct FamilyCase
     int32_t missingChannelVendor;   // the library's number for a live start on a channel the device lacks
     std::vector<int32_t> supported; // the features ZSDK_getSupported answers yes for, of -1 to 17
     bool exports = false;           // exports the archive into a file through the layer's temporary file
+    bool channelNames = false;      // reads and writes the channels' names on the device
 };
 
 class Conformance : public ::testing::TestWithParam<FamilyCase>
@@ -369,6 +370,32 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
     EXPECT_TRUE(ZSDK_logout(id, &result));
 }
 
+// A settings write reaches the device itself, and a read gives back what the device holds.
+TEST_P(Conformance, ChannelNamesRoundTripThroughTheDevice)
+{
+    const FamilyCase& c = GetParam();
+    if (!c.channelNames)
+        GTEST_SKIP() << c.name << " has no channel names";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    ZSDK_Result result;
+    std::vector<std::string> names;
+    ASSERT_TRUE(ZSDK_getChannelsInfo(id, &names, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_EQ(names.size(), 2u);
+    const std::vector<std::string> before = names;
+    names = {"Gate " + std::string(c.name), "Yard"};
+    ASSERT_TRUE(ZSDK_setChannelsInfo(id, &names, &result)) << result.code << " " << result.vendorCode;
+    const nlohmann::json channels = device().stateJson()["sections"]["channels"];
+    ASSERT_GE(channels.size(), 2u) << channels;
+    EXPECT_EQ(channels[0]["name"], names[0]);
+    EXPECT_EQ(channels[1]["name"], "Yard");
+    std::vector<std::string> back;
+    ASSERT_TRUE(ZSDK_getChannelsInfo(id, &back, &result));
+    EXPECT_EQ(back, names);
+    EXPECT_TRUE(ZSDK_setChannelsInfo(id, &before, &result));
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+}
+
 TEST_P(Conformance, LogoutFreesEverything)
 {
     const int sessionsBefore = device().stateJson()["sessions"].get<int>();
@@ -409,7 +436,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
                     ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
                     ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_OPERATING_MODE,
-                    ZSDK_FEATURE_MOTION_ALARMS}},
+                    ZSDK_FEATURE_MOTION_ALARMS},
+                   false,
+                   true},
         // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
         FamilyCase{"VideoNetAPI",
                    4,
@@ -436,7 +465,9 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
                     ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
-                    ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}},
+                    ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS},
+                   false,
+                   true},
         // Protocol 6, libzlnetsdk.
         FamilyCase{"zlnetsdk",
                    6,
@@ -450,7 +481,9 @@ INSTANTIATE_TEST_SUITE_P(
                    static_cast<int32_t>(0x80000009u),
                    {ZSDK_FEATURE_LIVE_VIDEO, 2, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_FIRMWARE_UPGRADE,
                     ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
-                    ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS}},
+                    ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS},
+                   false,
+                   true},
         // Protocol 3, libP2PSDKClient: each call answers its own error value;
         // only wrong credentials end detection.
         FamilyCase{"P2P",
