@@ -48,11 +48,18 @@ function(zentravo_sanitizer_test_environment)
     prepend_option(LSAN_OPTIONS "suppressions=${dir}/lsan.supp")
     # A finding fails the test instead of scrolling past in its output.
     prepend_option(UBSAN_OPTIONS "suppressions=${dir}/ubsan.supp:print_stacktrace=1:halt_on_error=1")
+    # Libraries opened at run time stay mapped until exit (see KeepLibrariesLoaded.c); the
+    # preload comes before the ASan runtime, which must then not insist on being first.
+    add_library(zentravo_keep_libraries_loaded SHARED ${dir}/KeepLibrariesLoaded.c)
+    target_compile_options(zentravo_keep_libraries_loaded PRIVATE -fno-sanitize=all)
+    target_link_options(zentravo_keep_libraries_loaded PRIVATE -fno-sanitize=all)
+    prepend_option(ASAN_OPTIONS "verify_asan_link_order=0")
+    string(APPEND lines "set(ENV{LD_PRELOAD} \"$<TARGET_FILE:zentravo_keep_libraries_loaded>\")\n")
   endif()
   if(ZENTRAVO_TSAN)
     prepend_option(TSAN_OPTIONS "suppressions=${dir}/tsan.supp:second_deadlock_stack=1")
   endif()
-  file(WRITE ${script} "${lines}")
+  file(GENERATE OUTPUT ${script} CONTENT "${lines}")
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 

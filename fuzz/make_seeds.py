@@ -181,6 +181,37 @@ write("http_request", "seed-control.txt",
       'POST /devices/nvr-1/faults HTTP/1.1\r\ncontent-length: 62\r\n\r\n'
       '{"operations":{"login":{"vendorError":-11307,"delayMs":0,"count":1}}}'[:62])
 
+# The person database's replies: whole HTTP responses and bodies alone.
+def person_response(body, extra=""):
+    data = body.encode("utf-8") + b"\r\n"
+    return (("HTTP/1.1 200 OK\r\nContent-Type: text/plain;charset=UTF-8\r\n" + extra +
+             "Content-Length: %d\r\n\r\n" % len(data)).encode("utf-8") + data)
+
+
+PERSON_INFO = {"PersonId": "p-1", "PersonName": "Ada", "Sex": 2, "IDCard": "X1", "Nation": "N",
+               "Birthday": "1990-01-02", "Phone": "555", "Address": "A", "SaveTime": "2026-01-05 08:01:02",
+               "LimitTime": 0, "StartTime": "", "EndTime": "", "Label": "staff", "PersonPhoto": "/9j/4AAQ",
+               "PersonExtension": {"PersonCode1": "c1", "PersonCode2": "", "PersonCode3": "",
+                                   "PersonReserveName": "", "PersonParam1": 1, "PersonParam2": 0,
+                                   "PersonParam3": 0, "PersonParam4": 0, "PersonParam5": 0,
+                                   "PersonData1": "", "PersonData2": "", "PersonData3": "", "PersonData4": "",
+                                   "PersonData5": ""}}
+PERSON = {"Code": 1, "Data": {"Result": 0, "PersonType": 2, "PersonInfo": PERSON_INFO}}
+write("person_reply", "seed-person.txt", person_response(json.dumps(PERSON, indent=3)))
+lenient = json.loads(json.dumps(PERSON))
+lenient["Data"]["PersonType"] = "3"
+lenient["Data"]["PersonInfo"].update({"Sex": "1", "LimitTime": True, "Phone": 5551234})
+del lenient["Data"]["PersonInfo"]["PersonExtension"]
+del lenient["Data"]["PersonInfo"]["PersonPhoto"]
+write("person_reply", "seed-person-lenient.json", compact(lenient))
+write("person_reply", "seed-person-list.txt", person_response(compact(
+    {"Code": 1, "Data": {"Result": 0, "PersonType": 2, "PersonList": [{"PersonId": "p-1"}, {"PersonId": "p-2"}]}}),
+    "Connection: close\r\n"))
+write("person_reply", "seed-attendance.txt", person_response(compact({"Code": 1, "Data": {"Result": 0, "list": [
+    {"UserID": "p-1", "Name": "Ada", "Time": "2026-01-05 08:01:02"}, {"UserID": 7, "Name": "B", "Time": "42-1-2"}]}})))
+write("person_reply", "seed-refused.txt", person_response(compact({"Code": 0, "Data": {"Result": 3}})))
+write("person_reply", "seed-short-body.txt", b"HTTP/1.1 200 OK\r\ncontent-length:\t40 \r\n\r\n{\"Code\":1}")
+
 # Regression inputs: each once crashed a parser (see the closing comment of each).
 # A few hundred bytes that unpack to a manifest nested 100 000 levels deep: its log line turned the
 # nesting back into text with a recursive serialiser and overflowed the stack.
@@ -192,6 +223,11 @@ out_of_range[0]["Folder"]["children"][0]["Device"]["udid"] = 99
 out_of_range[0]["Folder"]["children"].append({"Device": dict(DEVICE["Device"], udid=8, name="gap")})
 write("device_tree", "regress-udid-out-of-range.json", compact(out_of_range))
 write("config_file", "regress-udid-out-of-range.json", compact({"config": dict(SETTINGS, deviceTree=out_of_range)}))
+
+# Attendance times with numbers too large for an int were read by sscanf (undefined behaviour).
+write("person_reply", "regress-attendance-time-overflow.txt", person_response(compact({"Code": 1, "Data": {
+    "Result": 0, "list": [{"UserID": "p-1", "Name": "Ada", "Time": "2026-99999999999-05 08:01:02"},
+                          {"UserID": "p-2", "Name": "B", "Time": "-2147483649-1-1 1:1:99999999999999999999"}]}})))
 
 # The update server's information file.
 write("update_info", "seed-lf", "21.04.02\nhttp://127.0.0.1:18083/downloads/zentravo-21.04.02.html\n")

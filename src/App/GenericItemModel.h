@@ -10,6 +10,7 @@ class GenericItemModelBase : public QAbstractListModel
     Q_OBJECT
 
 public:
+    using QAbstractListModel::data; // the index form stays visible beside the row form
     using QAbstractListModel::QAbstractListModel;
 
     Q_INVOKABLE virtual QVariant data(int row, int role) const = 0;

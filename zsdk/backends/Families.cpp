@@ -22,12 +22,6 @@ constexpr const zwire::Family* identity(int32_t protocol)
     throw "no identity row for this protocol";
 }
 
-// A family whose backend is still to come: its identity and nothing more.
-constexpr FamilyDescriptor identityOnly(int32_t protocol)
-{
-    return FamilyDescriptor{identity(protocol), {}, {}, ZSDK_ERR_LOGIN_FAILED, {}, {}, {}, {}};
-}
-
 constexpr std::array<FamilyDescriptor, 6> kFamilies{{
     FamilyDescriptor{
         identity(1),

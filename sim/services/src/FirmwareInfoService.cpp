@@ -37,6 +37,18 @@ FirmwareInfoService::FirmwareInfoService(std::vector<FirmwareRelease> releases)
     : releases_(std::move(releases))
 {}
 
+void FirmwareInfoService::setPublicBase(std::string base)
+{
+    const std::lock_guard lock(mutex_);
+    publicBase_ = std::move(base);
+}
+
+std::string FirmwareInfoService::publicBase() const
+{
+    const std::lock_guard lock(mutex_);
+    return publicBase_;
+}
+
 HttpReply FirmwareInfoService::handle(const HttpRequest& request) const
 {
     if (request.method != "GET")
@@ -48,7 +60,7 @@ HttpReply FirmwareInfoService::handle(const HttpRequest& request) const
                 return HttpReply::json(json::array({{{"date", release.date},
                                                      {"hash", release.md5},
                                                      {"id", release.id},
-                                                     {"url", publicBase_ + "/files/" + release.fileName}}})
+                                                     {"url", publicBase() + "/files/" + release.fileName}}})
                                            .dump());
         return HttpReply::json("{\"status\":404}", 404);
     }

@@ -70,7 +70,6 @@ private:
     std::unique_ptr<zsim::testing::RunningSite> m_site;
     std::unique_ptr<ClientSession> m_session;
     QPointer<QQuickWindow> m_window;
-    int m_pictures = 0;
     bool m_exitRequested = false;
     bool m_cloudClients = false;
 };

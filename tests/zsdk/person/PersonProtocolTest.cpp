@@ -291,4 +291,38 @@ TEST(Times, RoundTripAndKeepShortYears)
     EXPECT_EQ(parseTime("2021-03").hour, 0);
 }
 
+struct TimeCase
+{
+    const char* text;
+    int year, month, day, hour, minute, second;
+};
+
+class TimeTexts : public ::testing::TestWithParam<TimeCase>
+{};
+
+TEST_P(TimeTexts, GiveTheFieldsTheyHold)
+{
+    const TimeCase& c = GetParam();
+    const ZSDK_DateTime time = parseTime(c.text);
+    EXPECT_EQ(time.year, c.year);
+    EXPECT_EQ(time.month, c.month);
+    EXPECT_EQ(time.day, c.day);
+    EXPECT_EQ(time.hour, c.hour);
+    EXPECT_EQ(time.minute, c.minute);
+    EXPECT_EQ(time.second, c.second);
+}
+
+// A device's attendance times are read as they come: blanks and signs as scanf takes them, and a
+// number too large for any field (once undefined behaviour) ends the reading.
+INSTANTIATE_TEST_SUITE_P(Attendance, TimeTexts,
+                         ::testing::Values(TimeCase{"2026-01-05 08:01:02", 2026, 1, 5, 8, 1, 2},
+                                           TimeCase{" 2026-1-5   8:1:2", 2026, 1, 5, 8, 1, 2},
+                                           TimeCase{"2026-01-05T08:01:02", 2026, 1, 5, 0, 0, 0},
+                                           TimeCase{"+2026-01-x5 08:01:02", 2026, 1, 0, 0, 0, 0},
+                                           TimeCase{"2026-/01-05", 2026, 0, 0, 0, 0, 0},
+                                           TimeCase{"2026-99999999999-05 08:01:02", 2026, 0, 0, 0, 0, 0},
+                                           TimeCase{"2026-01-05 08:01:99999999999999999999", 2026, 1, 5, 8, 1,
+                                                    0},
+                                           TimeCase{"", 0, 0, 0, 0, 0, 0}));
+
 } // namespace

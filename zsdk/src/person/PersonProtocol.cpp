@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -308,11 +309,39 @@ std::string formatTime(const ZSDK_DateTime& time)
 
 ZSDK_DateTime parseTime(std::string_view text)
 {
-    ZSDK_DateTime time{};
+    // Read as scanf reads "%d-%d-%d %d:%d:%d" (blanks before a number, a sign, digits; a blank
+    // matches any run of blanks), except that a number too large for an int ends the reading
+    // instead of being undefined: that field and the ones after it stay 0.
+    constexpr char kSeparators[6] = {'\0', '-', '-', ' ', ':', ':'};
+    const std::string_view input = text.substr(0, 64);
+    const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     int fields[6] = {0, 0, 0, 0, 0, 0};
-    const std::string copy(text.substr(0, 64));
-    std::sscanf(copy.c_str(), "%d-%d-%d %d:%d:%d", &fields[0], &fields[1], &fields[2], &fields[3], &fields[4],
-                &fields[5]);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (kSeparators[i] == ' ') {
+            while (at < input.size() && isBlank(input[at]))
+                ++at;
+        } else if (i > 0) {
+            if (at >= input.size() || input[at] != kSeparators[i])
+                break;
+            ++at;
+        }
+        while (at < input.size() && isBlank(input[at]))
+            ++at;
+        const bool negative = at < input.size() && input[at] == '-';
+        if (at < input.size() && (input[at] == '-' || input[at] == '+'))
+            ++at;
+        if (at >= input.size() || !std::isdigit(static_cast<unsigned char>(input[at])))
+            break;
+        int value = 0;
+        const char* first = input.data() + at;
+        const auto [end, error] = std::from_chars(first, input.data() + input.size(), value);
+        if (error != std::errc())
+            break;
+        at += static_cast<std::size_t>(end - first);
+        fields[i] = negative ? -value : value;
+    }
+    ZSDK_DateTime time{};
     time.year = static_cast<decltype(time.year)>(fields[0]);
     time.month = static_cast<decltype(time.month)>(fields[1]);
     time.day = static_cast<decltype(time.day)>(fields[2]);

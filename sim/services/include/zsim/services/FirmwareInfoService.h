@@ -2,6 +2,7 @@
 
 #include "zsim/services/HttpServer.h"
 
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -31,13 +32,17 @@ public:
     static constexpr const char* kInfoPath = "/api/firmwares/public/info/latest";
 
     explicit FirmwareInfoService(std::vector<FirmwareRelease> releases);
-    // The address the download links start with, e.g. http://127.0.0.1:PORT.
-    void setPublicBase(std::string base) { publicBase_ = std::move(base); }
+    // The address the download links start with, e.g. http://127.0.0.1:PORT. Set once the server
+    // has its port, so possibly while it already answers requests on its own thread.
+    void setPublicBase(std::string base);
     HttpReply handle(const HttpRequest& request) const;
 
 private:
+    std::string publicBase() const;
+
     std::vector<FirmwareRelease> releases_;
-    std::string publicBase_;
+    mutable std::mutex mutex_;
+    std::string publicBase_; // guarded by mutex_
 };
 
 } // namespace zsim::services
