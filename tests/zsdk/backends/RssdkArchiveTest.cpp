@@ -156,7 +156,8 @@ TEST_F(RssdkArchive, ExportWritesAFileThatLibavformatReads)
 {
     const ZSDK_LoginId login = loginTo("nvr7");
     const std::string folder = ::testing::TempDir() + "rssdk-export-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
+    // A folder the user named but nobody made yet: the export makes it.
+    std::filesystem::remove_all(folder);
     ExportLog log;
     ExportLog::current() = &log;
     ZSDK_Result exportResult;

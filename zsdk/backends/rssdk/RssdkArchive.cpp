@@ -156,6 +156,12 @@ bool RssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
     // A path that does not fit the record would be cut and written elsewhere.
     if (target.empty() || target.size() >= sizeof record.path)
         return zsdk::fail(result, ZSDK_ERR_EXPORT);
+    // The library writes into the folder; one the user named but nobody made yet is made, as the
+    // layer's own conversion does.
+    if (!zsdk::ensureParentFolder(target)) {
+        zsdk::logLine("RssdkInterface::doArchiveVideoStartExport() no folder for " + target);
+        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+    }
 
     auto answer = std::make_shared<rssdk::DayAnswer>();
     RssdkDayQuery day{};
