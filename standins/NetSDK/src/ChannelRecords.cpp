@@ -4,6 +4,7 @@
 #include "ConfigCommands.h"
 #include "DeviceReplies.h"
 #include "NetSDK.h"
+#include "RecordBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -41,24 +42,6 @@ static_assert(offsetof(NetsdkDigitalChannelRecord, entries) == 20);
 static_assert(offsetof(NetsdkDigitalChannelRecord, enabledAgain) == 19348);
 static_assert(sizeof(NetsdkDigitalState) == 214);
 static_assert(sizeof(NetsdkDigitalStateRecord) == 13696);
-
-template <typename Record> Record load(const std::uint8_t* bytes)
-{
-    Record record;
-    std::memcpy(&record, bytes, sizeof record);
-    return record;
-}
-
-template <typename Record> void save(std::uint8_t* bytes, const Record& record)
-{
-    std::memcpy(bytes, &record, sizeof record);
-}
-
-// An object member's value, or an empty object (a copy: the member may be a temporary).
-json objectOr(const json& value)
-{
-    return value.is_object() ? value : json::object();
-}
 
 // Command 31: one name slot per channel of the device's "channels" section.
 std::int32_t readNames(const DeviceLink& device, std::int32_t, std::uint8_t* bytes)

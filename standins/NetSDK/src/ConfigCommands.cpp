@@ -3,6 +3,7 @@
 #include "DeviceReplies.h"
 #include "Library.h"
 #include "NetSDK.h"
+#include "RecordBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -157,25 +158,6 @@ static_assert(offsetof(NetsdkOperatingModeRecord, current) == 2052);
 static_assert(sizeof(NetsdkFormatRequest) == 32);
 static_assert(sizeof(NetsdkResetRequest) == 11);
 static_assert(sizeof(NetsdkPasswordRecord) == 96);
-
-// Records are read and written whole, with memcpy, because the caller's buffer need not be aligned.
-template <typename Record> Record load(const std::uint8_t* bytes)
-{
-    Record record;
-    std::memcpy(&record, bytes, sizeof record);
-    return record;
-}
-
-template <typename Record> void save(std::uint8_t* bytes, const Record& record)
-{
-    std::memcpy(bytes, &record, sizeof record);
-}
-
-// An object member's value, or an empty object (a copy: the member may be a temporary).
-json objectOr(const json& value)
-{
-    return value.is_object() ? value : json::object();
-}
 
 // Command 9: whether the device has Wi-Fi.
 std::int32_t readAbility(const DeviceLink& device, std::int32_t, std::uint8_t* bytes)
