@@ -16,9 +16,9 @@
 
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
-#include "VideoQmlTypes.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "PictureGeometry.h"
+#include "VideoQmlTypes.h"
 #include "VideoStreamView.h"
 #include "zsim/Site.h"
 
@@ -27,23 +27,29 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QRegularExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #include <vector>
 
 namespace {
@@ -127,6 +133,89 @@ double percentile(std::vector<int64_t> values, double p)
     return double(values[index]) / 1000.0;
 }
 
+// A child process started with posix_spawn, its output in files. The bench process holds hundreds of
+// megabytes that its decoding threads write all the time: a fork would share them copy-on-write until the
+// child's exec, and the page faults and TLB flushes that follow would be charged to the camera path.
+class SpawnedProcess
+{
+public:
+    SpawnedProcess(const QString& folder, int number)
+        : m_out(folder + QString("/out%1.txt").arg(number)), m_err(folder + QString("/err%1.txt").arg(number))
+    {}
+    ~SpawnedProcess() { wait(); }
+    SpawnedProcess(const SpawnedProcess&) = delete;
+    SpawnedProcess& operator=(const SpawnedProcess&) = delete;
+
+    bool start(const QStringList& arguments)
+    {
+        std::vector<QByteArray> storage;
+        for (const QString& argument : arguments)
+            storage.push_back(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, m_out.toLocal8Bit().constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, m_err.toLocal8Bit().constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int failed = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) {
+            m_pid = -1;
+            std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(failed));
+        }
+        return !failed;
+    }
+
+    // Waits for the end; true when the process exited with 0.
+    bool wait()
+    {
+        if (m_pid <= 0)
+            return m_exitedCleanly;
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        m_exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return m_exitedCleanly;
+    }
+
+    QString output() const { return readAll(m_out); }
+    QString errors() const { return readAll(m_err); }
+
+private:
+    static QString readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+    QString m_out;
+    QString m_err;
+    pid_t m_pid = -1;
+    bool m_exitedCleanly = false;
+};
+
+// CPU seconds that ffmpeg's -benchmark line reports for the process itself; negative when missing.
+double benchmarkCpuSeconds(const QString& errors)
+{
+    const auto bench = QRegularExpression("utime=([0-9.]+)s stime=([0-9.]+)s").match(errors);
+    return bench.hasMatch() ? bench.captured(1).toDouble() + bench.captured(2).toDouble() : -1;
+}
+
+// The picture count of ffmpeg's last -progress report.
+uint64_t progressFrames(const QString& output)
+{
+    uint64_t last = 0;
+    for (auto it = QRegularExpression("frame=(\\d+)").globalMatch(output); it.hasNext();)
+        last = it.next().captured(1).toULongLong();
+    return last;
+}
+
 // `ffmpeg -threads 1 -i FILE -f null -` on the stream's loop. It runs while the camera path is measured,
 // so that both decode under the same load (the software renderer keeps every core busy).
 class ReferenceDecode
@@ -137,7 +226,6 @@ public:
         m_path = m_dir.filePath(hevc ? "ref.hevc" : "ref.h264");
         // Long enough that the program's start-up does not count: the loop repeated to 1500 pictures.
         const int copies = std::max(1, int(1500 / std::max<size_t>(1, loop.frames.size())));
-        m_frames = loop.frames.size() * size_t(copies);
         std::ofstream out(m_path.toStdString(), std::ios::binary);
         for (int i = 0; i < copies; ++i)
             for (const auto& frame : loop.frames)
@@ -148,33 +236,29 @@ public:
 
     void start()
     {
-        m_before = cpuSeconds(RUSAGE_CHILDREN);
-        m_ffmpeg.start("ffmpeg", {"-v", "error", "-threads", "1", "-i", m_path, "-f", "null", "-"});
+        m_process.start({"ffmpeg", "-hide_banner", "-loglevel", "info", "-nostats", "-benchmark", "-threads",
+                         "1", "-i", m_path, "-f", "null", "-", "-progress", "pipe:1"});
     }
 
     const QString& path() const { return m_path; }
 
-    // CPU seconds per frame; 0 when ffmpeg failed.
+    // CPU milliseconds per picture; 0 when ffmpeg failed.
     double finish()
     {
-        // It has usually finished while the event loop ran.
-        if (m_ffmpeg.state() != QProcess::NotRunning)
-            m_ffmpeg.waitForFinished(600000);
-        if (m_ffmpeg.state() != QProcess::NotRunning || m_ffmpeg.exitStatus() != QProcess::NormalExit ||
-            m_ffmpeg.exitCode() != 0 || m_frames == 0) {
-            std::fprintf(stderr, "ffmpeg failed: %s %s\n", qPrintable(m_ffmpeg.errorString()),
-                         m_ffmpeg.readAllStandardError().constData());
+        const bool exited = m_process.wait();
+        const double cpu = benchmarkCpuSeconds(m_process.errors());
+        const uint64_t frames = progressFrames(m_process.output());
+        if (!exited || cpu < 0 || frames == 0) {
+            std::fprintf(stderr, "ffmpeg failed: %s\n", qPrintable(m_process.errors().right(400)));
             return 0;
         }
-        return (cpuSeconds(RUSAGE_CHILDREN) - m_before) / double(m_frames);
+        return cpu * 1000 / double(frames);
     }
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
-    size_t m_frames = 0;
-    double m_before = 0;
-    QProcess m_ffmpeg;
+    SpawnedProcess m_process{m_dir.path(), 0};
 };
 
 // N `ffmpeg -re -threads 1` processes decoding the same stream at its own pace for the measured time:
@@ -187,13 +271,12 @@ public:
     void start(const QString& path, int processes, int seconds)
     {
         for (int i = 0; i < processes; ++i) {
-            auto process = std::make_unique<QProcess>();
-            // -benchmark reports at the info level.
-            process->start("ffmpeg", {"-hide_banner", "-loglevel", "info", "-nostats", "-benchmark", "-re",
-                                      "-threads", "1", "-stream_loop", "-1",
-                                      "-i", path, "-t", QString::number(seconds), "-f", "null", "-", "-progress",
-                                      "pipe:1"});
-            m_processes.push_back(std::move(process));
+            m_processes.push_back(std::make_unique<SpawnedProcess>(m_dir.path(), i));
+            m_processes.back()->start(
+                {"ffmpeg",     "-hide_banner", "-loglevel", "info",      "-nostats",
+                 "-benchmark", "-re",          "-threads",  "1",         "-stream_loop",
+                 "-1",         "-i",           path,        "-t",        QString::number(seconds),
+                 "-f",         "null",         "-",         "-progress", "pipe:1"});
         }
     }
 
@@ -204,27 +287,23 @@ public:
         uint64_t frames = 0;
         bool failed = false;
         for (auto& process : m_processes) {
-            process->waitForFinished(600000);
-            const QString out = QString::fromUtf8(process->readAllStandardOutput());
-            const QString err = QString::fromUtf8(process->readAllStandardError());
-            const auto frameMatches = QRegularExpression("frame=(\\d+)").globalMatch(out);
-            uint64_t last = 0;
-            for (auto it = frameMatches; it.hasNext();)
-                last = it.next().captured(1).toULongLong();
-            const auto bench = QRegularExpression("utime=([0-9.]+)s stime=([0-9.]+)s").match(err);
-            if (process->exitCode() != 0 || !bench.hasMatch() || last == 0) {
-                std::fprintf(stderr, "paced ffmpeg failed: %s\n", qPrintable(err.right(400)));
+            const bool exited = process->wait();
+            const double used = benchmarkCpuSeconds(process->errors());
+            const uint64_t last = progressFrames(process->output());
+            if (!exited || used < 0 || last == 0) {
+                std::fprintf(stderr, "paced ffmpeg failed: %s\n", qPrintable(process->errors().right(400)));
                 failed = true;
                 continue;
             }
-            cpu += bench.captured(1).toDouble() + bench.captured(2).toDouble();
+            cpu += used;
             frames += last;
         }
         return failed || !frames ? 0 : cpu * 1000 / double(frames);
     }
 
 private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<SpawnedProcess>> m_processes;
 };
 
 // The longest gap between the turns of a 5 ms timer on the GUI thread, minus its period.
@@ -358,10 +437,9 @@ int main(int argc, char** argv)
     const int seconds = std::max(1, soak ? parser.value("soak").toInt() : parser.value("seconds").toInt());
     const bool useGrid = parser.isSet("grid");
     // The QML grid chooses the stream itself: sub streams in a grid, the main stream for one camera.
-    const bool mainStream = useGrid ? streams == 1
-                                    : (parser.isSet("stream") ? parser.value("stream") != "sub" : streams <= 16);
+    const bool mainStream =
+        useGrid ? streams == 1 : (parser.isSet("stream") ? parser.value("stream") != "sub" : streams <= 16);
     const bool gl = parser.value("item") != "painted";
-
 
     std::fprintf(stderr, "starting the site (first use encodes its media)...\n");
     zsim::SiteOptions options;
@@ -392,8 +470,8 @@ int main(int argc, char** argv)
     window.resize(1920, 1080);
     window.show();
     std::atomic<uint64_t> renders{0};
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&renders] { ++renders; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&renders] { ++renders; }, Qt::DirectConnection);
     const int columns = int(std::ceil(std::sqrt(double(streams))));
     const int rows = (streams + columns - 1) / columns;
     const qreal cellW = 1920.0 / columns;
@@ -425,13 +503,15 @@ int main(int argc, char** argv)
     std::unique_ptr<QObject> grid;
     if (useGrid) {
         registerVideoQmlTypes(&engine);
-        QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
-        grid.reset(component.createWithInitialProperties({{"manager", QVariant::fromValue<QObject*>(&manager)},
-                                                          {"channels", columns},
-                                                          {"startIndex", 0},
-                                                          {"videoType", gl ? 0 : 1},
-                                                          {"width", 1920},
-                                                          {"height", 1080}}));
+        QQmlComponent component(&engine,
+                                QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
+        grid.reset(
+            component.createWithInitialProperties({{"manager", QVariant::fromValue<QObject*>(&manager)},
+                                                   {"channels", columns},
+                                                   {"startIndex", 0},
+                                                   {"videoType", gl ? 0 : 1},
+                                                   {"width", 1920},
+                                                   {"height", 1080}}));
         if (!grid) {
             std::fprintf(stderr, "grid: %s\n", qPrintable(component.errorString()));
             return 1;
@@ -484,7 +564,6 @@ int main(int argc, char** argv)
     const double decodeCpu0 = threadCpuSeconds("zvideo-decode");
     const double rssWarm = rssMegabytes();
     const uint64_t renders0 = renders;
-    // The reference processes start first: starting a process from a large one blocks its thread.
     reference.start();
     paced.start(reference.path(), streams, seconds);
     g_recording = true;
@@ -523,18 +602,19 @@ int main(int argc, char** argv)
     const double cpuPerFrame = decoded ? decodeCpu / double(decoded) : 0;
     const double processCpuPerFrame = decoded ? cpu / double(decoded) : 0;
     std::printf("item=%s stream=%s size=%dx%d fps_sent=%.1f fps_decoded=%.1f shown=%zu process_cores=%.2f "
-                "process_cpu_ms_per_frame=%.3f decode_ratio_to_ref=%.2f rss_mb_warm=%.1f rss_mb_end=%.1f\n",
+                "process_cpu_ms_per_frame=%.3f decode_ratio_to_ref=%.2f decode_ratio_to_paced=%.2f "
+                "rss_mb_warm=%.1f rss_mb_end=%.1f\n",
                 gl ? "gl" : "painted", mainStream ? "main" : "sub", profile.width, profile.height,
                 double(sent) / seconds, double(decoded) / seconds, delays.size(), cpu / seconds,
-                processCpuPerFrame * 1000, referenceCpu > 0 ? cpuPerFrame / referenceCpu : 0.0, rssWarm,
-                rssEnd);
+                processCpuPerFrame * 1000, referenceCpu > 0 ? cpuPerFrame * 1000 / referenceCpu : 0.0,
+                pacedCpuMs > 0 ? cpuPerFrame * 1000 / pacedCpuMs : 0.0, rssWarm, rssEnd);
     std::printf(
         "streams=%d sent=%llu decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "
         "ref_cpu_ms_per_frame=%.3f ref_paced_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f "
         "gui_stall_max_ms=%lld renders_per_s=%.1f",
         streams, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(decoded),
         static_cast<unsigned long long>(dropped), percentile(delays, 0.50), percentile(delays, 0.99),
-        cpuPerFrame * 1000, referenceCpu * 1000, pacedCpuMs, rssPerStream, static_cast<long long>(stalls.maxMs()),
+        cpuPerFrame * 1000, referenceCpu, pacedCpuMs, rssPerStream, static_cast<long long>(stalls.maxMs()),
         double(rendered) / seconds);
     if (soak)
         std::printf(" soak_s=%d rss_mb_start=%.1f rss_mb_end=%.1f", seconds, rssWarm, rssEnd);
