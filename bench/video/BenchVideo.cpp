@@ -3,23 +3,32 @@
 // cost of `ffmpeg -threads 1` decoding the same stream in the same run.
 //
 //   bench-video --streams N --seconds S --item gl|painted [--stream main|sub] [--site FILE]
-//               [--grid] [--soak S]
+//               [--grid] [--soak S] [--churn]
 //
 // --grid drives the program's own QML grid (VideoSplitter) instead of a grid of bare items; --soak S
 // measures for S seconds and adds the resident memory at its start and end. The last line also holds
 // the cost of N `ffmpeg -re -threads 1` processes decoding the stream at its own pace, the longest stall
 // of the GUI thread (a 5 ms heartbeat timer) and the scene-graph frames rendered per second.
 //
+// --churn measures the GUI thread while a view connects instead: N cameras on recorders of 4 channels
+// and one more on a device whose login answers only after the layer's login time-out (10 s by
+// default) are connected as the video page does (logins on the manager's worker, then the items bound
+// and played); once they play, the first recorder goes offline. The run takes that time-out plus about
+// 10 s (--seconds is not used) and prints one line: the longest GUI stall of each phase and of all
+// (churn_stall_max_ms), and whether each event really happened and was reported.
+//
 // Without --site the site is generated: protocol-1 recorders of up to 16 channels, 1920x1080 H.264
 // main streams and 640x360 sub streams at 25 pictures per second. Either way the site runs inside
 // this process, its devices moved to random 127.x.y.z addresses.
 
+#include "CameraErrors.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "PictureGeometry.h"
 #include "VideoQmlTypes.h"
 #include "VideoStreamView.h"
+#include "zsdk/lifecycle.h"
 #include "zsim/Site.h"
 
 #include <QCommandLineParser>
@@ -39,18 +48,24 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <pthread.h>
 #include <random>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
-#include <vector>
 
 namespace {
 
@@ -327,6 +342,8 @@ public:
         m_recording = on;
     }
     qint64 maxMs() const { return m_max; }
+    // The longest stall since the last call (or the start); the next phase starts from zero.
+    qint64 takeMaxMs() { return std::exchange(m_max, 0); }
 
 private:
     QTimer m_timer;
@@ -335,26 +352,172 @@ private:
     qint64 m_max = 0;
 };
 
-// The generated site: `streams` channels on recorders of up to 16 channels each.
-nlohmann::json generatedSite(int streams)
+nlohmann::json generatedChannel(int number)
+{
+    return {{"name", "Camera " + std::to_string(number)},
+            {"main", {{"codec", "h264"}, {"width", 1920}, {"height", 1080}, {"fps", 25}, {"gop", 25}}},
+            {"sub", {{"codec", "h264"}, {"width", 640}, {"height", 360}, {"fps", 25}, {"gop", 25}}}};
+}
+
+nlohmann::json generatedRecorder(const std::string& id, int number, nlohmann::json channels)
+{
+    return {{"id", id},
+            {"protocol", 1},
+            {"kind", "recorder"},
+            {"address", "127.0.0." + std::to_string(1 + number)},
+            {"credentials", {{"user", "admin"}, {"password", "bench"}}},
+            {"maxSessions", 4},
+            {"channels", std::move(channels)}};
+}
+
+// ZENTRAVO_BENCH_STALL_STACKS=MS: while the GUI thread is more than MS late for its heartbeat, a watcher
+// thread samples its stack and the scene-graph render thread's every 5 ms (a signal makes each record
+// its own backtrace), so that a stall shows what the GUI thread was doing or waiting on, and what the
+// thread it waited on was doing. The samples go to stderr at the end; frames of the bench binary print
+// as offsets for addr2line.
+class StallSampler
+{
+public:
+    explicit StallSampler(int thresholdMs) : m_thresholdMs(thresholdMs) {}
+    ~StallSampler() { stop(); }
+    StallSampler(const StallSampler&) = delete;
+    StallSampler& operator=(const StallSampler&) = delete;
+
+    // Call on the GUI thread.
+    void start()
+    {
+        void* warm[4];
+        backtrace(warm, 4); // loads the unwinder now, not inside the signal handler
+        struct sigaction action
+        {};
+        action.sa_handler = &StallSampler::onSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGURG, &action, nullptr);
+        m_gui = gettid();
+        m_beat = nowMicroseconds();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_beat = nowMicroseconds(); });
+        m_timer.start(5);
+        m_watcher = std::thread([this] { watch(); });
+    }
+
+    void stop()
+    {
+        if (!m_watcher.joinable())
+            return;
+        m_stop = true;
+        m_watcher.join();
+        m_timer.stop();
+    }
+
+    // Prints each stall's samples, the same stacks counted once; times from `originUs` on.
+    void print(int64_t originUs) const
+    {
+        for (const Stall& stall : m_stalls) {
+            std::fprintf(stderr, "=== GUI stall at %.3f s, %lld ms late\n",
+                         double(stall.startUs - originUs) / 1e6, static_cast<long long>(stall.lateMs));
+            printSamples("GUI thread", stall.gui);
+            printSamples("render thread", stall.render);
+        }
+    }
+
+private:
+    using Stack = std::vector<void*>;
+    struct Stall
+    {
+        int64_t startUs = 0;
+        int64_t lateMs = 0;
+        std::vector<Stack> gui;
+        std::vector<Stack> render;
+    };
+
+    static void printSamples(const char* thread, const std::vector<Stack>& samples)
+    {
+        std::map<Stack, int> counted;
+        for (const Stack& sample : samples)
+            ++counted[sample];
+        for (const auto& [frames, count] : counted) {
+            std::fprintf(stderr, "--- %s, %d of %zu sample(s):\n", thread, count, samples.size());
+            backtrace_symbols_fd(const_cast<void* const*>(frames.data()), int(frames.size()), 2);
+        }
+    }
+
+    static void onSignal(int)
+    {
+        s_depth = backtrace(s_frames, int(std::size(s_frames)));
+        s_taken = true;
+    }
+
+    // The stack of one thread of this process; empty when it did not answer.
+    static Stack sample(pid_t thread)
+    {
+        s_taken = false;
+        if (syscall(SYS_tgkill, getpid(), thread, SIGURG) != 0)
+            return {};
+        for (int i = 0; i < 200 && !s_taken; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return s_taken ? Stack(s_frames, s_frames + s_depth) : Stack();
+    }
+
+    static pid_t renderThread()
+    {
+        for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm("/proc/self/task/" + tid + "/comm");
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QSGRenderThread")
+                return pid_t(tid.toInt());
+        }
+        return 0;
+    }
+
+    void watch()
+    {
+        int64_t lastBeat = 0;
+        pid_t render = 0;
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const int64_t beat = m_beat;
+            const int64_t late = (nowMicroseconds() - beat) / 1000 - 5;
+            if (late < m_thresholdMs)
+                continue;
+            if (beat != lastBeat) {
+                lastBeat = beat;
+                m_stalls.push_back({beat, 0, {}, {}});
+            }
+            m_stalls.back().lateMs = late;
+            if (Stack stack = sample(m_gui); !stack.empty())
+                m_stalls.back().gui.push_back(std::move(stack));
+            if (!render)
+                render = renderThread();
+            if (render) {
+                if (Stack stack = sample(render); !stack.empty())
+                    m_stalls.back().render.push_back(std::move(stack));
+            }
+        }
+    }
+
+    static inline void* s_frames[48];
+    static inline volatile sig_atomic_t s_depth = 0;
+    static inline std::atomic<bool> s_taken{false};
+    const int m_thresholdMs;
+    pid_t m_gui = 0;
+    QTimer m_timer;
+    std::atomic<int64_t> m_beat{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_watcher;
+    std::vector<Stall> m_stalls; // written by the watcher, read after stop()
+};
+
+// The generated site: `streams` channels on recorders of up to `perRecorder` channels each.
+nlohmann::json generatedSite(int streams, int perRecorder = 16)
 {
     using nlohmann::json;
-    constexpr int kChannelsPerRecorder = 16;
     json devices = json::array();
-    for (int first = 0, number = 1; first < streams; first += kChannelsPerRecorder, ++number) {
+    for (int first = 0, number = 1; first < streams; first += perRecorder, ++number) {
         json channels = json::array();
-        for (int i = first; i < std::min(streams, first + kChannelsPerRecorder); ++i)
-            channels.push_back(
-                {{"name", "Camera " + std::to_string(i + 1)},
-                 {"main", {{"codec", "h264"}, {"width", 1920}, {"height", 1080}, {"fps", 25}, {"gop", 25}}},
-                 {"sub", {{"codec", "h264"}, {"width", 640}, {"height", 360}, {"fps", 25}, {"gop", 25}}}});
-        devices.push_back({{"id", "rec" + std::to_string(number)},
-                           {"protocol", 1},
-                           {"kind", "recorder"},
-                           {"address", "127.0.0." + std::to_string(1 + number)},
-                           {"credentials", {{"user", "admin"}, {"password", "bench"}}},
-                           {"maxSessions", 4},
-                           {"channels", channels}});
+        for (int i = first; i < std::min(streams, first + perRecorder); ++i)
+            channels.push_back(generatedChannel(i + 1));
+        devices.push_back(generatedRecorder("rec" + std::to_string(number), number, channels));
     }
     return {{"devices", devices}};
 }
@@ -397,6 +560,277 @@ std::vector<Source> pickSources(zsim::Site& site, int streams)
     return sources;
 }
 
+ConnectionInfo connectionTo(const Source& source)
+{
+    ConnectionInfo info;
+    info.address = QString::fromStdString(source.device->address());
+    info.mediaPort = source.device->port();
+    info.connectionType = 1;
+    info.udid = 1;
+    info.channel = source.channel;
+    info.login = QString::fromStdString(source.device->config().credentials.user);
+    info.password = QString::fromStdString(source.device->config().credentials.password);
+    return info;
+}
+
+// The program's own QML grid of `columns` x `columns` positions on the manager, filling the window;
+// as on the video page, it binds its items and plays its positions when it is made. Null on failure.
+std::unique_ptr<QObject> loadGrid(QQmlEngine& engine, FFmpegCameraManager& manager, int columns, bool gl,
+                                  QQuickWindow& window)
+{
+    registerVideoQmlTypes(&engine);
+    QQmlComponent component(&engine,
+                            QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
+    std::unique_ptr<QObject> grid(
+        component.createWithInitialProperties({{"manager", QVariant::fromValue<QObject*>(&manager)},
+                                               {"channels", columns},
+                                               {"startIndex", 0},
+                                               {"videoType", gl ? 0 : 1},
+                                               {"width", 1920},
+                                               {"height", 1080}}));
+    if (!grid) {
+        std::fprintf(stderr, "grid: %s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    qobject_cast<QQuickItem*>(grid.get())->setParentItem(window.contentItem());
+    return grid;
+}
+
+// Bare items in a grid filling the window, bound to positions 0..count-1 and played.
+std::vector<QQuickItem*> playOnItems(FFmpegCameraManager& manager, int count, bool gl, bool mainStream,
+                                     QQuickWindow& window)
+{
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const int rows = (count + columns - 1) / columns;
+    const qreal cellW = 1920.0 / columns;
+    const qreal cellH = 1080.0 / rows;
+    std::vector<QQuickItem*> items;
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
+                              : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
+        item->setPosition(QPointF((i % columns) * cellW, (i / columns) * cellH));
+        item->setSize(QSizeF(cellW, cellH));
+        if (gl)
+            manager.setVideoOutput(i, static_cast<OpenGLVideoStreamView*>(item));
+        else
+            manager.setVideoOutput2(i, static_cast<VideoStreamView*>(item));
+        items.push_back(item);
+        manager.playLive(i, mainStream);
+    }
+    return items;
+}
+
+// Runs the event loop until `done` holds or `limitMs` passed; whether it holds.
+template <typename Condition> bool runUntil(Condition done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= limitMs)
+            return false;
+        runFor(20);
+    }
+    return true;
+}
+
+// The churn site: `streams` channels on recorders of 4 channels each, and a device "slow" of one channel
+// (its login is made to time out).
+nlohmann::json churnSite(int streams)
+{
+    constexpr int kChannelsPerRecorder = 4;
+    nlohmann::json site = generatedSite(streams, kChannelsPerRecorder);
+    const int number = int(site["devices"].size()) + 1;
+    site["devices"].push_back(
+        generatedRecorder("slow", number, nlohmann::json::array({generatedChannel(streams + 1)})));
+    return site;
+}
+
+// --churn: the GUI thread while the cameras of a view connect, a login times out and a device goes
+// offline, through the same calls as the video page. Prints one line; returns the exit code.
+int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGrid, bool gl, bool mainStream,
+             QQuickWindow& window)
+{
+    zsim::Device* slow = nullptr;
+    for (zsim::Device* device : site.devices())
+        if (device->id() == "slow")
+            slow = device;
+    zsim::Device* dropped = reachable.front().device; // the device that goes offline
+    if (!slow || reachable.size() < 2 || reachable.back().device == dropped) {
+        std::fprintf(stderr, "churn: the site needs a second recorder and the slow device\n");
+        return 1;
+    }
+
+    // The slow device answers a login only after the layer stopped waiting for it.
+    int32_t loginTimeoutMs = 0;
+    ZSDK_Result result;
+    if (!ZSDK_getTimeout(ZSDK_TIMEOUT_LOGIN, &loginTimeoutMs, &result) || loginTimeoutMs <= 0) {
+        std::fprintf(stderr, "churn: cannot read the login time-out (%d)\n", result.code);
+        return 1;
+    }
+    zsim::OperationFault lateLogin;
+    lateLogin.delayMs = loginTimeoutMs + 3000;
+    slow->faults().setOperation("login", lateLogin);
+
+    const int reachableCount = int(reachable.size());
+    const int positions = reachableCount + 1; // the slow camera is the last position
+    QList<ConnectionInfo> sources;
+    std::vector<int> droppedPositions;
+    for (int i = 0; i < reachableCount; ++i) {
+        sources.append(connectionTo(reachable[size_t(i)]));
+        if (reachable[size_t(i)].device == dropped)
+            droppedPositions.push_back(i);
+    }
+    sources.append(connectionTo({slow, 0}));
+    const int slowPosition = positions - 1;
+
+    FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getMainManager();
+    QElapsedTimer clock;
+    // What the manager reported per position, and when (ms since the start; -1: never).
+    std::vector<qint64> noConnectionAt(size_t(positions), -1);
+    qint64 offlineAt = -1;
+    std::vector<qint64> lostAt(size_t(positions), -1); // a failure reported after the device went offline
+    QObject::connect(&manager, &FFmpegCameraManager::message, &window, [&](int position, int code) {
+        if (position < 0 || position >= positions || code != CameraErrors::NO_CONNECTION)
+            return;
+        if (noConnectionAt[size_t(position)] < 0)
+            noConnectionAt[size_t(position)] = clock.elapsed();
+        if (offlineAt >= 0 && lostAt[size_t(position)] < 0)
+            lostAt[size_t(position)] = clock.elapsed();
+    });
+    int errorsAfterOffline = 0;
+    QObject::connect(&manager, &FFmpegCameraManager::Error, &window, [&](const QString&) {
+        if (offlineAt >= 0)
+            ++errorsAfterOffline;
+    });
+    bool initFinished = false;
+    QObject::connect(&manager, &FFmpegCameraManager::initFinished, &window, [&] { initFinished = true; });
+    auto decodedAt = [&](int position) -> uint64_t {
+        const FFmpegCamera* camera = manager.camera(position);
+        return camera ? camera->decoder().video().decodedPictures() : 0;
+    };
+    auto playing = [&](int first, int end) {
+        int count = 0;
+        for (int i = first; i < end; ++i)
+            count += decodedAt(i) > 0 ? 1 : 0;
+        return count;
+    };
+
+    StallMeter stalls;
+    stalls.start();
+    std::unique_ptr<StallSampler> sampler;
+    if (const int threshold = qEnvironmentVariableIntValue("ZENTRAVO_BENCH_STALL_STACKS"); threshold > 0) {
+        sampler = std::make_unique<StallSampler>(threshold);
+        sampler->start();
+    }
+    runFor(500); // the empty window is on screen first
+    clock.start();
+    const int64_t churnStartUs = nowMicroseconds();
+    stalls.record(true);
+
+    // The logins run on the manager's worker, one device after the other, as when the video page
+    // connects a view; the items follow once the cameras exist.
+    manager.startInit(sources, {}, true);
+    const bool initDone = runUntil([&] { return initFinished; }, loginTimeoutMs + 30000);
+    const qint64 initMs = clock.elapsed();
+    const qint64 stallLogin = stalls.takeMaxMs();
+
+    QQmlEngine engine;
+    std::unique_ptr<QObject> grid;
+    std::vector<QQuickItem*> items;
+    if (initDone) {
+        if (useGrid) {
+            grid = loadGrid(engine, manager, int(std::ceil(std::sqrt(double(positions)))), gl, window);
+            if (!grid)
+                return 1;
+        } else {
+            items = playOnItems(manager, positions, gl, mainStream, window);
+        }
+    }
+    runUntil(
+        [&] {
+            return playing(0, reachableCount) == reachableCount && noConnectionAt[size_t(slowPosition)] >= 0;
+        },
+        initDone ? 20000 : 0);
+    const int connected = playing(0, reachableCount);
+    const qint64 connectedMs = clock.elapsed();
+    runFor(2000); // everything plays for a while
+    const qint64 stallConnect = stalls.takeMaxMs();
+
+    // The device goes away on a thread of its own, as a far device would: its joins are no GUI stall.
+    std::vector<uint64_t> before;
+    for (int position : droppedPositions)
+        before.push_back(decodedAt(position));
+    offlineAt = clock.elapsed();
+    std::thread offline([dropped] { dropped->setOnline(false); });
+    // Long enough for the layer's waits on the lost connections to run out.
+    constexpr int kWatchMs = 8000;
+    runFor(kWatchMs / 2);
+    std::vector<uint64_t> settled;
+    for (int position : droppedPositions)
+        settled.push_back(decodedAt(position));
+    const std::vector<uint64_t> othersBefore = [&] {
+        std::vector<uint64_t> counts;
+        for (int i = 0; i < reachableCount; ++i)
+            counts.push_back(decodedAt(i));
+        return counts;
+    }();
+    runFor(kWatchMs / 2);
+    offline.join();
+    const qint64 stallOffline = stalls.takeMaxMs();
+    stalls.record(false);
+    const qint64 churnMs = clock.elapsed();
+    if (sampler) {
+        sampler->stop();
+        std::fprintf(stderr, "churn phases (s since the start): init done %.3f, playing %.3f, offline %.3f\n",
+                     double(initMs) / 1000, double(connectedMs) / 1000, double(offlineAt) / 1000);
+        sampler->print(churnStartUs);
+    }
+
+    // The offline device's cameras: their pictures stopped, and the manager said so.
+    int frozen = 0, reported = 0, othersPlaying = 0;
+    for (size_t i = 0; i < droppedPositions.size(); ++i) {
+        const int position = droppedPositions[i];
+        frozen += before[i] > 0 && decodedAt(position) == settled[i] ? 1 : 0;
+        reported += lostAt[size_t(position)] >= 0 ? 1 : 0;
+    }
+    int others = 0;
+    for (int i = 0; i < reachableCount; ++i) {
+        if (std::find(droppedPositions.begin(), droppedPositions.end(), i) != droppedPositions.end())
+            continue;
+        ++others;
+        othersPlaying += decodedAt(i) > othersBefore[size_t(i)] ? 1 : 0;
+    }
+    const int droppedCount = int(droppedPositions.size());
+    const bool offlineSeen = droppedCount > 0 && reported == droppedCount;
+    const qint64 slowFailedMs = noConnectionAt[size_t(slowPosition)];
+    // Reported as a failure, and not before the layer's wait ran out (a quicker failure is another fault).
+    const bool loginTimeoutSeen =
+        slowFailedMs >= 0 && decodedAt(slowPosition) == 0 && slowFailedMs >= loginTimeoutMs;
+
+    for (int i = 0; i < positions; ++i)
+        manager.stopLive(i);
+    if (grid)
+        QMetaObject::invokeMethod(grid.get(), "clearAllVideoOutputs");
+    manager.clean();
+    grid.reset();
+    ZSDK_cleanup(nullptr);
+    site.stop();
+
+    std::printf("churn cameras=%d grid=%s item=%s login_timeout_ms=%d churn_s=%.1f init_s=%.1f "
+                "churn_login_timeout_seen=%d login_failed_s=%.1f churn_connected=%d/%d connected_s=%.1f "
+                "churn_offline_cameras=%d churn_offline_frozen=%d churn_offline_seen=%d offline_reported=%d "
+                "offline_errors=%d others_playing=%d/%d stall_login_ms=%lld stall_connect_ms=%lld "
+                "stall_offline_ms=%lld churn_stall_max_ms=%lld\n",
+                positions, useGrid ? "qml" : "items", gl ? "gl" : "painted", loginTimeoutMs,
+                double(churnMs) / 1000, double(initMs) / 1000, loginTimeoutSeen ? 1 : 0,
+                slowFailedMs >= 0 ? double(slowFailedMs) / 1000 : -1.0, connected, reachableCount,
+                double(connectedMs) / 1000, droppedCount, frozen, offlineSeen ? 1 : 0, reported,
+                errorsAfterOffline, othersPlaying, others, static_cast<long long>(stallLogin),
+                static_cast<long long>(stallConnect), static_cast<long long>(stallOffline),
+                static_cast<long long>(std::max({stallLogin, stallConnect, stallOffline})));
+    return 0;
+}
+
 // Re-runs this program inside a virtual X display when there is no display.
 int runUnderXvfb(int argc, char** argv)
 {
@@ -431,6 +865,8 @@ int main(int argc, char** argv)
     parser.addOption({"site", "Site file (default: a generated site with N channels).", "FILE"});
     parser.addOption({"grid", "Drive the program's QML grid instead of bare items."});
     parser.addOption({"soak", "Measure for S seconds and report the memory at its start and end.", "S"});
+    parser.addOption({"churn", "Measure the GUI thread while the cameras connect, a login times out and a "
+                               "device goes offline."});
     parser.process(app);
     const int streams = std::max(1, parser.value("streams").toInt());
     const bool soak = parser.isSet("soak");
@@ -440,15 +876,21 @@ int main(int argc, char** argv)
     const bool mainStream =
         useGrid ? streams == 1 : (parser.isSet("stream") ? parser.value("stream") != "sub" : streams <= 16);
     const bool gl = parser.value("item") != "painted";
+    const bool churn = parser.isSet("churn");
+    if (churn && (parser.isSet("site") || soak)) {
+        std::fprintf(stderr, "--churn makes its own site and takes neither --site nor --soak\n");
+        return 1;
+    }
 
     std::fprintf(stderr, "starting the site (first use encodes its media)...\n");
     zsim::SiteOptions options;
     options.controlPortFromSite = false;
     std::unique_ptr<zsim::Site> site;
     try {
-        const zsim::SiteConfig config = parser.isSet("site")
-                                            ? zsim::SiteConfig::fromFile(parser.value("site").toStdString())
-                                            : zsim::SiteConfig::fromJson(generatedSite(streams));
+        const zsim::SiteConfig config =
+            parser.isSet("site")
+                ? zsim::SiteConfig::fromFile(parser.value("site").toStdString())
+                : zsim::SiteConfig::fromJson(churn ? churnSite(streams) : generatedSite(streams));
         site = std::make_unique<zsim::Site>(isolated(config), options);
         site->start();
     } catch (const std::exception& error) {
@@ -472,23 +914,13 @@ int main(int argc, char** argv)
     std::atomic<uint64_t> renders{0};
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window, [&renders] { ++renders; }, Qt::DirectConnection);
+    if (churn)
+        return runChurn(*site, picked, useGrid, gl, mainStream, window);
     const int columns = int(std::ceil(std::sqrt(double(streams))));
-    const int rows = (streams + columns - 1) / columns;
-    const qreal cellW = 1920.0 / columns;
-    const qreal cellH = 1080.0 / rows;
     FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getMainManager();
     QList<ConnectionInfo> sources;
-    for (const Source& entry : picked) {
-        ConnectionInfo source;
-        source.address = QString::fromStdString(entry.device->address());
-        source.mediaPort = entry.device->port();
-        source.connectionType = 1;
-        source.udid = 1;
-        source.channel = entry.channel;
-        source.login = QString::fromStdString(entry.device->config().credentials.user);
-        source.password = QString::fromStdString(entry.device->config().credentials.password);
-        sources.append(source);
-    }
+    for (const Source& entry : picked)
+        sources.append(connectionTo(entry));
     auto framesSent = [&] {
         uint64_t sent = 0;
         for (zsim::Device* device : site->devices())
@@ -502,35 +934,11 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     std::unique_ptr<QObject> grid;
     if (useGrid) {
-        registerVideoQmlTypes(&engine);
-        QQmlComponent component(&engine,
-                                QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
-        grid.reset(
-            component.createWithInitialProperties({{"manager", QVariant::fromValue<QObject*>(&manager)},
-                                                   {"channels", columns},
-                                                   {"startIndex", 0},
-                                                   {"videoType", gl ? 0 : 1},
-                                                   {"width", 1920},
-                                                   {"height", 1080}}));
-        if (!grid) {
-            std::fprintf(stderr, "grid: %s\n", qPrintable(component.errorString()));
+        grid = loadGrid(engine, manager, columns, gl, window);
+        if (!grid)
             return 1;
-        }
-        auto* gridItem = qobject_cast<QQuickItem*>(grid.get());
-        gridItem->setParentItem(window.contentItem());
     } else {
-        for (int i = 0; i < streams; ++i) {
-            QQuickItem* item = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
-                                  : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
-            item->setPosition(QPointF((i % columns) * cellW, (i / columns) * cellH));
-            item->setSize(QSizeF(cellW, cellH));
-            if (gl)
-                manager.setVideoOutput(i, static_cast<OpenGLVideoStreamView*>(item));
-            else
-                manager.setVideoOutput2(i, static_cast<VideoStreamView*>(item));
-            items.push_back(item);
-            manager.playLive(i, mainStream);
-        }
+        items = playOnItems(manager, streams, gl, mainStream, window);
     }
     PictureShownProbe::setObserver(&onPictureShown);
 
