@@ -10,12 +10,15 @@
 // the cost of N `ffmpeg -re -threads 1` processes decoding the stream at its own pace, the longest stall
 // of the GUI thread (a 5 ms heartbeat timer) and the scene-graph frames rendered per second.
 //
-// --churn measures the GUI thread while a view connects instead: N cameras on recorders of 4 channels
-// and one more on a device whose login answers only after the layer's login time-out (10 s by
-// default) are connected as the video page does (logins on the manager's worker, then the items bound
-// and played); once they play, the first recorder goes offline. The run takes that time-out plus about
-// 10 s (--seconds is not used) and prints one line: the longest GUI stall of each phase and of all
-// (churn_stall_max_ms), and whether each event really happened and was reported.
+// --churn measures the GUI thread through a churn instead, as the video page drives the manager: N
+// cameras on recorders of 4 channels connect and play (logins on the manager's worker, then the items
+// or the grid bound and played); while they play, a second video window connects a camera whose device
+// answers its login only after the layer's login time-out (10 s by default), and a second later the
+// first recorder goes offline. A timer asks both managers what the grid's bindings ask every 5 ms. The
+// run takes that time-out plus about 8 s (--seconds is not used) and prints one line: whether each event
+// happened and how the managers reported it, and the longest GUI stall of the connection, of the churn
+// and of both (churn_stall_max_ms). ZENTRAVO_BENCH_STALL_STACKS=MS prints the GUI and render threads'
+// stacks while the GUI thread is more than MS late.
 //
 // Without --site the site is generated: protocol-1 recorders of up to 16 channels, 1920x1080 H.264
 // main streams and 640x360 sub streams at 25 pictures per second. Either way the site runs inside
@@ -645,8 +648,49 @@ nlohmann::json churnSite(int streams)
     return site;
 }
 
-// --churn: the GUI thread while the cameras of a view connect, a login times out and a device goes
-// offline, through the same calls as the video page. Prints one line; returns the exit code.
+// What one camera manager reported per position: the first "no connection" and the first one after
+// a given moment (ms since the churn's start; -1: never).
+class ReportLog
+{
+public:
+    ReportLog(FFmpegCameraManager& manager, int positions, const QElapsedTimer& clock, QObject* context)
+        : m_failedAt(size_t(positions), -1), m_lostAt(size_t(positions), -1)
+    {
+        QObject::connect(
+            &manager, &FFmpegCameraManager::message, context, [this, &clock](int position, int code) {
+                if (position < 0 || position >= int(m_failedAt.size()) || code != CameraErrors::NO_CONNECTION)
+                    return;
+                if (m_failedAt[size_t(position)] < 0)
+                    m_failedAt[size_t(position)] = clock.elapsed();
+                if (m_since >= 0 && m_lostAt[size_t(position)] < 0)
+                    m_lostAt[size_t(position)] = clock.elapsed();
+            });
+        QObject::connect(&manager, &FFmpegCameraManager::Error, context, [this](const QString&) {
+            if (m_since >= 0)
+                ++m_errorsSince;
+        });
+        QObject::connect(&manager, &FFmpegCameraManager::initFinished, context,
+                         [this] { m_initFinished = true; });
+    }
+
+    // From now on failures count as losses.
+    void watchFrom(qint64 ms) { m_since = ms; }
+    bool initFinished() const { return m_initFinished; }
+    qint64 failedAt(int position) const { return m_failedAt[size_t(position)]; }
+    bool lost(int position) const { return m_lostAt[size_t(position)] >= 0; }
+    int errorsSince() const { return m_errorsSince; }
+
+private:
+    std::vector<qint64> m_failedAt;
+    std::vector<qint64> m_lostAt;
+    qint64 m_since = -1;
+    int m_errorsSince = 0;
+    bool m_initFinished = false;
+};
+
+// --churn: the GUI thread while a view's cameras connect, and then, while they play, a second video
+// window's login times out and one recorder goes offline; all through the calls the video page makes.
+// Prints one line; returns the exit code.
 int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGrid, bool gl, bool mainStream,
              QQuickWindow& window)
 {
@@ -671,52 +715,50 @@ int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGri
     lateLogin.delayMs = loginTimeoutMs + 3000;
     slow->faults().setOperation("login", lateLogin);
 
-    const int reachableCount = int(reachable.size());
-    const int positions = reachableCount + 1; // the slow camera is the last position
+    const int count = int(reachable.size());
     QList<ConnectionInfo> sources;
     std::vector<int> droppedPositions;
-    for (int i = 0; i < reachableCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         sources.append(connectionTo(reachable[size_t(i)]));
         if (reachable[size_t(i)].device == dropped)
             droppedPositions.push_back(i);
     }
-    sources.append(connectionTo({slow, 0}));
-    const int slowPosition = positions - 1;
 
-    FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getMainManager();
+    // Window 0 plays the view; window 1 (a second video window) connects the slow camera meanwhile.
+    FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getManager(0);
+    FFmpegCameraManager& second = *FFmpegCameraManagerWindowsList::instance().getManager(1);
     QElapsedTimer clock;
-    // What the manager reported per position, and when (ms since the start; -1: never).
-    std::vector<qint64> noConnectionAt(size_t(positions), -1);
-    qint64 offlineAt = -1;
-    std::vector<qint64> lostAt(size_t(positions), -1); // a failure reported after the device went offline
-    QObject::connect(&manager, &FFmpegCameraManager::message, &window, [&](int position, int code) {
-        if (position < 0 || position >= positions || code != CameraErrors::NO_CONNECTION)
-            return;
-        if (noConnectionAt[size_t(position)] < 0)
-            noConnectionAt[size_t(position)] = clock.elapsed();
-        if (offlineAt >= 0 && lostAt[size_t(position)] < 0)
-            lostAt[size_t(position)] = clock.elapsed();
-    });
-    int errorsAfterOffline = 0;
-    QObject::connect(&manager, &FFmpegCameraManager::Error, &window, [&](const QString&) {
-        if (offlineAt >= 0)
-            ++errorsAfterOffline;
-    });
-    bool initFinished = false;
-    QObject::connect(&manager, &FFmpegCameraManager::initFinished, &window, [&] { initFinished = true; });
-    auto decodedAt = [&](int position) -> uint64_t {
-        const FFmpegCamera* camera = manager.camera(position);
+    ReportLog reports(manager, count, clock, &window);
+    ReportLog secondReports(second, 1, clock, &window);
+    auto decodedAt = [](FFmpegCameraManager& from, int position) -> uint64_t {
+        const FFmpegCamera* camera = from.camera(position);
         return camera ? camera->decoder().video().decodedPictures() : 0;
     };
-    auto playing = [&](int first, int end) {
-        int count = 0;
-        for (int i = first; i < end; ++i)
-            count += decodedAt(i) > 0 ? 1 : 0;
-        return count;
+    auto playing = [&] {
+        int started = 0;
+        for (int i = 0; i < count; ++i)
+            started += decodedAt(manager, i) > 0 ? 1 : 0;
+        return started;
+    };
+    auto decodedCounts = [&] {
+        std::vector<uint64_t> counts;
+        for (int i = 0; i < count; ++i)
+            counts.push_back(decodedAt(manager, i));
+        return counts;
     };
 
     StallMeter stalls;
     stalls.start();
+    // The grid's bindings ask the managers all the time; so does this timer, so that a manager lock held
+    // across a device call shows as a stall.
+    QTimer asking;
+    QObject::connect(&asking, &QTimer::timeout, [&] {
+        for (FFmpegCameraManager* each : {&manager, &second}) {
+            for (int i = 0; i < each->getChannelsCount(); ++i)
+                each->camera(i);
+        }
+    });
+    asking.start(5);
     std::unique_ptr<StallSampler> sampler;
     if (const int threshold = qEnvironmentVariableIntValue("ZENTRAVO_BENCH_STALL_STACKS"); threshold > 0) {
         sampler = std::make_unique<StallSampler>(threshold);
@@ -727,107 +769,118 @@ int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGri
     const int64_t churnStartUs = nowMicroseconds();
     stalls.record(true);
 
-    // The logins run on the manager's worker, one device after the other, as when the video page
-    // connects a view; the items follow once the cameras exist.
+    // Connect: the logins run on the manager's worker, as when the video page connects a view; the
+    // items follow once the cameras exist.
     manager.startInit(sources, {}, true);
-    const bool initDone = runUntil([&] { return initFinished; }, loginTimeoutMs + 30000);
-    const qint64 initMs = clock.elapsed();
-    const qint64 stallLogin = stalls.takeMaxMs();
-
+    const bool initDone = runUntil([&] { return reports.initFinished(); }, loginTimeoutMs + 30000);
     QQmlEngine engine;
     std::unique_ptr<QObject> grid;
     std::vector<QQuickItem*> items;
     if (initDone) {
         if (useGrid) {
-            grid = loadGrid(engine, manager, int(std::ceil(std::sqrt(double(positions)))), gl, window);
+            grid = loadGrid(engine, manager, int(std::ceil(std::sqrt(double(count)))), gl, window);
             if (!grid)
                 return 1;
         } else {
-            items = playOnItems(manager, positions, gl, mainStream, window);
+            items = playOnItems(manager, count, gl, mainStream, window);
         }
     }
-    runUntil(
-        [&] {
-            return playing(0, reachableCount) == reachableCount && noConnectionAt[size_t(slowPosition)] >= 0;
-        },
-        initDone ? 20000 : 0);
-    const int connected = playing(0, reachableCount);
+    runUntil([&] { return playing() == count; }, initDone ? 20000 : 0);
+    const int connected = playing();
     const qint64 connectedMs = clock.elapsed();
     runFor(2000); // everything plays for a while
     const qint64 stallConnect = stalls.takeMaxMs();
 
-    // The device goes away on a thread of its own, as a far device would: its joins are no GUI stall.
+    // Churn while the view plays: the second window's login starts, and a second later the recorder
+    // goes offline, on a thread of its own as a far device would (its joins are no GUI stall).
+    const qint64 loginAt = clock.elapsed();
+    second.startInit({connectionTo({slow, 0})}, {}, true);
+    runFor(1000);
     std::vector<uint64_t> before;
     for (int position : droppedPositions)
-        before.push_back(decodedAt(position));
-    offlineAt = clock.elapsed();
+        before.push_back(decodedAt(manager, position));
+    const std::vector<uint64_t> othersBefore = decodedCounts();
+    const qint64 offlineAt = clock.elapsed();
+    reports.watchFrom(offlineAt);
     std::thread offline([dropped] { dropped->setOnline(false); });
-    // Long enough for the layer's waits on the lost connections to run out.
-    constexpr int kWatchMs = 8000;
-    runFor(kWatchMs / 2);
+    // The second window binds an item and plays once its camera exists, as the grid does.
+    QQuickItem* secondItem = nullptr;
+    constexpr int kSettleMs = 4000; // the layer's waits on the lost connections run out
+    runUntil([&] { return secondReports.initFinished(); }, loginTimeoutMs + 20000);
+    if (secondReports.initFinished()) {
+        secondItem = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
+                        : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
+        secondItem->setSize(QSizeF(320, 180));
+        secondItem->setZ(1);
+        if (gl)
+            second.setVideoOutput(0, static_cast<OpenGLVideoStreamView*>(secondItem));
+        else
+            second.setVideoOutput2(0, static_cast<VideoStreamView*>(secondItem));
+        second.playLive(0, false);
+    }
+    runUntil([&] { return secondReports.failedAt(0) >= 0; }, 5000);
+    const std::vector<uint64_t> othersDuringLogin = decodedCounts();
+    runUntil([&] { return clock.elapsed() >= offlineAt + 2 * kSettleMs; }, 2 * kSettleMs);
     std::vector<uint64_t> settled;
     for (int position : droppedPositions)
-        settled.push_back(decodedAt(position));
-    const std::vector<uint64_t> othersBefore = [&] {
-        std::vector<uint64_t> counts;
-        for (int i = 0; i < reachableCount; ++i)
-            counts.push_back(decodedAt(i));
-        return counts;
-    }();
-    runFor(kWatchMs / 2);
+        settled.push_back(decodedAt(manager, position));
+    runFor(kSettleMs);
     offline.join();
-    const qint64 stallOffline = stalls.takeMaxMs();
+    const qint64 stallChurn = stalls.takeMaxMs();
     stalls.record(false);
+    asking.stop();
     const qint64 churnMs = clock.elapsed();
     if (sampler) {
         sampler->stop();
-        std::fprintf(stderr, "churn phases (s since the start): init done %.3f, playing %.3f, offline %.3f\n",
-                     double(initMs) / 1000, double(connectedMs) / 1000, double(offlineAt) / 1000);
+        std::fprintf(stderr, "churn (s since the start): playing %.3f, login %.3f, offline %.3f\n",
+                     double(connectedMs) / 1000, double(loginAt) / 1000, double(offlineAt) / 1000);
         sampler->print(churnStartUs);
     }
 
     // The offline device's cameras: their pictures stopped, and the manager said so.
-    int frozen = 0, reported = 0, othersPlaying = 0;
+    int frozen = 0, reported = 0;
     for (size_t i = 0; i < droppedPositions.size(); ++i) {
         const int position = droppedPositions[i];
-        frozen += before[i] > 0 && decodedAt(position) == settled[i] ? 1 : 0;
-        reported += lostAt[size_t(position)] >= 0 ? 1 : 0;
+        frozen += before[i] > 0 && decodedAt(manager, position) == settled[i] ? 1 : 0;
+        reported += reports.lost(position) ? 1 : 0;
     }
-    int others = 0;
-    for (int i = 0; i < reachableCount; ++i) {
+    // The other cameras went on playing while the login waited.
+    int others = 0, othersPlaying = 0;
+    for (int i = 0; i < count; ++i) {
         if (std::find(droppedPositions.begin(), droppedPositions.end(), i) != droppedPositions.end())
             continue;
         ++others;
-        othersPlaying += decodedAt(i) > othersBefore[size_t(i)] ? 1 : 0;
+        othersPlaying += othersDuringLogin[size_t(i)] > othersBefore[size_t(i)] ? 1 : 0;
     }
     const int droppedCount = int(droppedPositions.size());
     const bool offlineSeen = droppedCount > 0 && reported == droppedCount;
-    const qint64 slowFailedMs = noConnectionAt[size_t(slowPosition)];
+    const qint64 loginFailedAt = secondReports.failedAt(0);
+    const double loginFailedS = loginFailedAt >= 0 ? double(loginFailedAt - loginAt) / 1000 : -1.0;
     // Reported as a failure, and not before the layer's wait ran out (a quicker failure is another fault).
     const bool loginTimeoutSeen =
-        slowFailedMs >= 0 && decodedAt(slowPosition) == 0 && slowFailedMs >= loginTimeoutMs;
+        loginFailedAt >= 0 && loginFailedAt - loginAt >= loginTimeoutMs && decodedAt(second, 0) == 0;
 
-    for (int i = 0; i < positions; ++i)
+    for (int i = 0; i < count; ++i)
         manager.stopLive(i);
+    second.stopLive(0);
     if (grid)
         QMetaObject::invokeMethod(grid.get(), "clearAllVideoOutputs");
     manager.clean();
+    second.clean();
     grid.reset();
     ZSDK_cleanup(nullptr);
     site.stop();
 
-    std::printf("churn cameras=%d grid=%s item=%s login_timeout_ms=%d churn_s=%.1f init_s=%.1f "
-                "churn_login_timeout_seen=%d login_failed_s=%.1f churn_connected=%d/%d connected_s=%.1f "
-                "churn_offline_cameras=%d churn_offline_frozen=%d churn_offline_seen=%d offline_reported=%d "
-                "offline_errors=%d others_playing=%d/%d stall_login_ms=%lld stall_connect_ms=%lld "
-                "stall_offline_ms=%lld churn_stall_max_ms=%lld\n",
-                positions, useGrid ? "qml" : "items", gl ? "gl" : "painted", loginTimeoutMs,
-                double(churnMs) / 1000, double(initMs) / 1000, loginTimeoutSeen ? 1 : 0,
-                slowFailedMs >= 0 ? double(slowFailedMs) / 1000 : -1.0, connected, reachableCount,
-                double(connectedMs) / 1000, droppedCount, frozen, offlineSeen ? 1 : 0, reported,
-                errorsAfterOffline, othersPlaying, others, static_cast<long long>(stallLogin),
-                static_cast<long long>(stallConnect), static_cast<long long>(stallOffline),
-                static_cast<long long>(std::max({stallLogin, stallConnect, stallOffline})));
+    std::printf("churn cameras=%d grid=%s item=%s login_timeout_ms=%d churn_s=%.1f churn_connected=%d/%d "
+                "connected_s=%.1f churn_login_timeout_seen=%d login_failed_s=%.1f churn_offline_cameras=%d "
+                "churn_offline_frozen=%d churn_offline_seen=%d offline_reported=%d offline_errors=%d "
+                "others_playing=%d/%d stall_connect_ms=%lld stall_churn_ms=%lld churn_stall_max_ms=%lld\n",
+                count, useGrid ? "qml" : "items", gl ? "gl" : "painted", loginTimeoutMs,
+                double(churnMs) / 1000, connected, count, double(connectedMs) / 1000,
+                loginTimeoutSeen ? 1 : 0, loginFailedS, droppedCount, frozen, offlineSeen ? 1 : 0, reported,
+                reports.errorsSince(), othersPlaying, others, static_cast<long long>(stallConnect),
+                static_cast<long long>(stallChurn),
+                static_cast<long long>(std::max(stallConnect, stallChurn)));
     return 0;
 }
 
