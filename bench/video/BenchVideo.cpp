@@ -355,24 +355,6 @@ private:
     qint64 m_max = 0;
 };
 
-nlohmann::json generatedChannel(int number)
-{
-    return {{"name", "Camera " + std::to_string(number)},
-            {"main", {{"codec", "h264"}, {"width", 1920}, {"height", 1080}, {"fps", 25}, {"gop", 25}}},
-            {"sub", {{"codec", "h264"}, {"width", 640}, {"height", 360}, {"fps", 25}, {"gop", 25}}}};
-}
-
-nlohmann::json generatedRecorder(const std::string& id, int number, nlohmann::json channels)
-{
-    return {{"id", id},
-            {"protocol", 1},
-            {"kind", "recorder"},
-            {"address", "127.0.0." + std::to_string(1 + number)},
-            {"credentials", {{"user", "admin"}, {"password", "bench"}}},
-            {"maxSessions", 4},
-            {"channels", std::move(channels)}};
-}
-
 // ZENTRAVO_BENCH_STALL_STACKS=MS: while the GUI thread is more than MS late for its heartbeat, a watcher
 // thread samples its stack and the scene-graph render thread's every 5 ms (a signal makes each record
 // its own backtrace), so that a stall shows what the GUI thread was doing or waiting on, and what the
@@ -391,8 +373,7 @@ public:
     {
         void* warm[4];
         backtrace(warm, 4); // loads the unwinder now, not inside the signal handler
-        struct sigaction action
-        {};
+        struct sigaction action = {};
         action.sa_handler = &StallSampler::onSignal;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
@@ -510,6 +491,24 @@ private:
     std::thread m_watcher;
     std::vector<Stall> m_stalls; // written by the watcher, read after stop()
 };
+
+nlohmann::json generatedChannel(int number)
+{
+    return {{"name", "Camera " + std::to_string(number)},
+            {"main", {{"codec", "h264"}, {"width", 1920}, {"height", 1080}, {"fps", 25}, {"gop", 25}}},
+            {"sub", {{"codec", "h264"}, {"width", 640}, {"height", 360}, {"fps", 25}, {"gop", 25}}}};
+}
+
+nlohmann::json generatedRecorder(const std::string& id, int number, nlohmann::json channels)
+{
+    return {{"id", id},
+            {"protocol", 1},
+            {"kind", "recorder"},
+            {"address", "127.0.0." + std::to_string(1 + number)},
+            {"credentials", {{"user", "admin"}, {"password", "bench"}}},
+            {"maxSessions", 4},
+            {"channels", std::move(channels)}};
+}
 
 // The generated site: `streams` channels on recorders of up to `perRecorder` channels each.
 nlohmann::json generatedSite(int streams, int perRecorder = 16)
