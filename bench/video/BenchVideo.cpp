@@ -8,7 +8,8 @@
 // --grid drives the program's own QML grid (VideoSplitter) instead of a grid of bare items; --soak S
 // measures for S seconds and adds the resident memory at its start and end. The last line also holds
 // the cost of N `ffmpeg -re -threads 1` processes decoding the stream at its own pace, the longest stall
-// of the GUI thread (a 5 ms heartbeat timer) and the scene-graph frames rendered per second.
+// of the GUI thread (a 5 ms heartbeat timer), the scene-graph frames rendered per second, and the cores
+// the software rasteriser took (a graphics card's work on a desktop) beside the process's other cores.
 //
 // --churn measures the GUI thread through a churn instead, as the video page drives the manager: N
 // cameras on recorders of 4 channels connect and play (logins on the manager's worker, then the items
@@ -78,6 +79,13 @@ std::vector<int64_t> g_delays(kMaxSamples);
 std::atomic<size_t> g_delayCount{0};
 std::atomic<bool> g_recording{false};
 
+// The software OpenGL rasteriser's worker threads: under Xvfb they do what a graphics card does on a
+// desktop, so the last line gives their share apart.
+const QByteArray kRasterThreads = "llvmpipe-";
+
+// How long the reference decoders run before the measured time begins.
+constexpr int kReferenceLeadSeconds = 2;
+
 // Runs the event loop for a while without spinning.
 void runFor(int milliseconds)
 {
@@ -110,14 +118,18 @@ double cpuSeconds(int who)
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of the process's threads with the given name (the decoding threads name themselves).
-double threadCpuSeconds(const QByteArray& name)
+// CPU seconds of the process's threads with the given name (the decoding threads name themselves), or
+// whose name starts with it when `prefix`.
+double threadCpuSeconds(const QByteArray& name, bool prefix = false)
 {
     double total = 0;
     const long ticks = sysconf(_SC_CLK_TCK);
     for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm("/proc/self/task/" + tid + "/comm");
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray threadName = comm.readAll().trimmed();
+        if (prefix ? !threadName.startsWith(name) : threadName != name)
             continue;
         QFile stat("/proc/self/task/" + tid + "/stat");
         if (!stat.open(QIODevice::ReadOnly))
@@ -1017,15 +1029,20 @@ int main(int argc, char** argv)
     }
     StallMeter stalls;
     stalls.start();
+    // The references start before the measured time: dozens of processes loading FFmpeg at once would
+    // take the cores from the program for a moment, a stall the program did not cause. Their own start
+    // stays in their figures.
     PacedReference paced;
+    reference.start();
+    paced.start(reference.path(), streams, seconds + kReferenceLeadSeconds);
+    runFor(kReferenceLeadSeconds * 1000);
     const auto [decoded0, dropped0] = totals();
     const uint64_t sent0 = framesSent();
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     const double decodeCpu0 = threadCpuSeconds("zvideo-decode");
+    const double rasterCpu0 = threadCpuSeconds(kRasterThreads, true);
     const double rssWarm = rssMegabytes();
     const uint64_t renders0 = renders;
-    reference.start();
-    paced.start(reference.path(), streams, seconds);
     g_recording = true;
     stalls.record(true);
     for (int elapsed = 0; elapsed < seconds; elapsed += 10) {
@@ -1038,6 +1055,7 @@ int main(int argc, char** argv)
     const uint64_t rendered = renders - renders0;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const double decodeCpu = threadCpuSeconds("zvideo-decode") - decodeCpu0;
+    const double rasterCpu = threadCpuSeconds(kRasterThreads, true) - rasterCpu0;
     const auto [decoded1, dropped1] = totals();
     const uint64_t sent = framesSent() - sent0;
     const double rssEnd = rssMegabytes();
@@ -1071,11 +1089,11 @@ int main(int argc, char** argv)
     std::printf(
         "streams=%d sent=%llu decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "
         "ref_cpu_ms_per_frame=%.3f ref_paced_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f "
-        "gui_stall_max_ms=%lld renders_per_s=%.1f",
+        "gui_stall_max_ms=%lld renders_per_s=%.1f raster_cores=%.2f process_cores_without_raster=%.2f",
         streams, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(decoded),
         static_cast<unsigned long long>(dropped), percentile(delays, 0.50), percentile(delays, 0.99),
         cpuPerFrame * 1000, referenceCpu, pacedCpuMs, rssPerStream, static_cast<long long>(stalls.maxMs()),
-        double(rendered) / seconds);
+        double(rendered) / seconds, rasterCpu / seconds, (cpu - rasterCpu) / seconds);
     if (soak)
         std::printf(" soak_s=%d rss_mb_start=%.1f rss_mb_end=%.1f", seconds, rssWarm, rssEnd);
     std::printf(" grid=%s\n", useGrid ? "qml" : "items");

@@ -71,7 +71,7 @@ void VideoStreamView::showImage(QImage image, qint64 stamp)
 
 void VideoStreamView::clean()
 {
-    QImage black(1, 1, QImage::Format_RGB888);
+    QImage black(1, 1, QImage::Format_RGB32);
     black.fill(Qt::black);
     m_image = black;
     m_stamp = 0;

@@ -233,16 +233,19 @@ QImage VideoThread::toRgb(const AVFrame& picture, QSize size)
 {
     if (size.width() < 1 || size.height() < 1)
         size = QSize(picture.width, picture.height);
+    // Native-endian 32-bit RGB is what QImage::Format_RGB32 holds: the painter draws it without a
+    // conversion, and the converter has vector code for it (about twice as fast as 24-bit RGB). Pictures
+    // are only ever made smaller here, where area averaging is both cheap and free of aliasing.
     m_toRgb = sws_getCachedContext(m_toRgb, picture.width, picture.height, AV_PIX_FMT_YUV420P, size.width(),
-                                   size.height(), AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                   size.height(), AV_PIX_FMT_RGB32, SWS_AREA, nullptr, nullptr, nullptr);
     if (!m_toRgb)
         return {};
     // A fresh image per picture: the GUI thread may still hold the previous one.
-    QImage image(size, QImage::Format_RGB888);
+    QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    // QImage rows are 32-bit aligned: the real stride, not three bytes per pixel.
+    // The image's own stride, as QImage lays its rows out.
     const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(m_toRgb, picture.data, picture.linesize, 0, picture.height, dst, dstStride);
     return image;

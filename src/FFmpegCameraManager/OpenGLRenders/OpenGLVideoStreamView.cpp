@@ -1,9 +1,8 @@
 #include "OpenGLVideoStreamView.h"
 
-#include "VideoFrameRenderer.h"
-
 #include <QDebug>
 #include <QMouseEvent>
+#include <QSGSimpleRectNode>
 #include <QWheelEvent>
 #include <cstring>
 
@@ -29,8 +28,9 @@ void copyPlane(std::vector<uint8_t>& dst, const uint8_t* src, int stride, int wi
 
 } // namespace
 
-OpenGLVideoStreamView::OpenGLVideoStreamView(QQuickItem* parent) : QQuickFramebufferObject(parent)
+OpenGLVideoStreamView::OpenGLVideoStreamView(QQuickItem* parent) : QQuickItem(parent)
 {
+    setFlag(ItemHasContents, true);
     setAcceptedMouseButtons(Qt::LeftButton);
 }
 
@@ -48,8 +48,11 @@ IVideoStreamView::ASPECT_RATIO OpenGLVideoStreamView::aspectRatio() const
 
 void OpenGLVideoStreamView::setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_aspect = ratio;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_aspect = ratio;
+    }
+    update();
 }
 
 void OpenGLVideoStreamView::presentYuv(const YuvPicture& picture)
@@ -66,16 +69,18 @@ void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)
     // Chroma planes are read with their own strides and their real size (odd sizes round up).
     const int chromaWidth = (picture.width + 1) / 2;
     const int chromaHeight = (picture.height + 1) / 2;
+    HeldYuvPicture held;
+    held.width = picture.width;
+    held.height = picture.height;
+    held.stamp = picture.stamp;
     if (picture.owner) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_owner = picture.owner;
+        held.owner = picture.owner;
         for (int i = 0; i < 3; ++i) {
-            m_planes[i] = picture.planes[i];
-            m_strides[i] = picture.strides[i];
+            held.planes[i] = picture.planes[i];
+            held.strides[i] = picture.strides[i];
         }
-        m_frameWidth = picture.width;
-        m_frameHeight = picture.height;
-        m_stamp = picture.stamp;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_picture = std::move(held);
         return;
     }
     auto copy = std::make_shared<CopiedPicture>();
@@ -83,26 +88,21 @@ void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)
     copyPlane(copy->planes[1], picture.planes[1], picture.strides[1], chromaWidth, chromaHeight);
     copyPlane(copy->planes[2], picture.planes[2], picture.strides[2], chromaWidth, chromaHeight);
     const int widths[3] = {picture.width, chromaWidth, chromaWidth};
-    std::lock_guard<std::mutex> lock(m_mutex);
     for (int i = 0; i < 3; ++i) {
-        m_planes[i] = copy->planes[i].data();
-        m_strides[i] = widths[i];
+        held.planes[i] = copy->planes[i].data();
+        held.strides[i] = widths[i];
     }
-    m_owner = std::move(copy);
-    m_frameWidth = picture.width;
-    m_frameHeight = picture.height;
-    m_stamp = picture.stamp;
+    held.owner = std::move(copy);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_picture = std::move(held);
 }
 
 void OpenGLVideoStreamView::clean()
 {
     {
+        // The scene graph keeps showing the last uploaded picture.
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_owner.reset();
-        for (auto& plane : m_planes)
-            plane = nullptr;
-        m_frameWidth = 0;
-        m_frameHeight = 0;
+        m_picture = HeldYuvPicture();
     }
     update();
 }
@@ -111,36 +111,37 @@ OpenGLVideoStreamView::Snapshot OpenGLVideoStreamView::snapshot() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Snapshot snap;
-    snap.owner = m_owner;
-    for (int i = 0; i < 3; ++i) {
-        snap.planes[i] = m_planes[i];
-        snap.strides[i] = m_strides[i];
-    }
-    snap.width = m_frameWidth;
-    snap.height = m_frameHeight;
-    snap.stamp = m_stamp;
+    snap.picture = m_picture;
     snap.zoom = m_zoomPan.zoom();
     snap.pan = QPointF(int(m_zoomPan.pan().x()), int(m_zoomPan.pan().y()));
     snap.aspect = m_aspect;
     return snap;
 }
 
-QQuickFramebufferObject::Renderer* OpenGLVideoStreamView::createRenderer() const
+QSGNode* OpenGLVideoStreamView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    auto* renderer = new VideoFrameRenderer;
-    auto* self = const_cast<OpenGLVideoStreamView*>(this);
-    renderer->setItem(self);
-    connect(
-        self, &OpenGLVideoStreamView::stopRendering, renderer, [renderer] { renderer->setItem(nullptr); },
-        Qt::DirectConnection);
-    return renderer;
-}
-
-void OpenGLVideoStreamView::releaseResources()
-{
-    qDebug() << "OpenGLVideoStreamView::releaseResources()";
-    QQuickFramebufferObject::releaseResources();
-    emit stopRendering();
+    // Render thread, GUI thread blocked: only a hold on the picture passes; render() uploads it.
+    auto* background = static_cast<QSGSimpleRectNode*>(oldNode);
+    if (!background) {
+        background = new QSGSimpleRectNode;
+        background->setColor(Qt::black);
+        background->appendChildNode(new YuvVideoNode);
+    }
+    const QRectF bounds(0, 0, width(), height());
+    background->setRect(bounds);
+    auto* video = static_cast<YuvVideoNode*>(background->firstChild());
+    Snapshot snap = snapshot();
+    if (snap.picture.owner && snap.picture.width > 0 && snap.picture.height > 0 &&
+        !video->isSamePicture(snap.picture))
+        video->setPending(std::move(snap.picture));
+    const QSizeF picture = video->pictureSize();
+    if (picture.isEmpty()) {
+        video->setRect(QRectF(), bounds);
+    } else {
+        const QRectF fitted = PictureGeometry::fit(bounds.size(), picture, snap.aspect);
+        video->setRect(PictureGeometry::zoomedRect(fitted, snap.zoom, snap.pan), bounds);
+    }
+    return background;
 }
 
 void OpenGLVideoStreamView::setZoomMode(bool on)
@@ -160,7 +161,7 @@ void OpenGLVideoStreamView::clampPan()
     int aspect;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        frame = QSize(m_frameWidth, m_frameHeight);
+        frame = QSize(m_picture.width, m_picture.height);
         aspect = m_aspect;
     }
     const QSizeF itemSize(width(), height());

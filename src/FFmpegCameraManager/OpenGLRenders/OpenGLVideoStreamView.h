@@ -2,16 +2,18 @@
 
 #include "IVideoStreamView.h"
 #include "PictureGeometry.h"
+#include "YuvVideoNode.h"
 
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-// QML video item that keeps the last picture as three YUV 4:2:0 planes and lets its renderer convert
-// them to RGB on the GPU. A picture that comes with an owner is kept by holding it; any other is copied
-// once into a held buffer. The renderer takes a hold during synchronisation and uploads in render().
-class OpenGLVideoStreamView : public QQuickFramebufferObject, public IVideoStreamView
+// QML video item that keeps the last picture as three YUV 4:2:0 planes and has the GPU convert them to
+// RGB as it draws the picture into the window. A picture that comes with an owner is kept by holding it;
+// any other is copied once into a held buffer. Synchronisation only passes a hold on the picture to the
+// scene graph; the textures are uploaded while the scene is rendered.
+class OpenGLVideoStreamView : public QQuickItem, public IVideoStreamView
 {
     Q_OBJECT
     Q_PROPERTY(int index READ index WRITE setIndex)
@@ -29,9 +31,6 @@ public:
     // Decoding thread: keeps the picture under the item's mutex (held by its owner, or copied).
     void setFrame(const YuvPicture& picture);
 
-    Renderer* createRenderer() const override;
-    void releaseResources() override;
-
     int index() const { return m_index; }
     void setIndex(int index) { m_index = index; }
     bool zoomMode() const { return m_zoomPan.zoomMode(); }
@@ -41,16 +40,11 @@ public:
 
     Q_INVOKABLE void clean();
 
-    // What the renderer takes during synchronisation (render thread, GUI thread blocked): pointers and
-    // a hold on the picture, nothing copied.
+    // What the scene graph takes during synchronisation (render thread, GUI thread blocked): pointers
+    // and a hold on the picture, nothing copied.
     struct Snapshot
     {
-        std::shared_ptr<const void> owner;
-        const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
-        int strides[3] = {0, 0, 0};
-        int width = 0;
-        int height = 0;
-        int64_t stamp = 0;
+        HeldYuvPicture picture;
         float zoom = 1.0f;
         QPointF pan;
         int aspect = ASPECT_16_9;
@@ -66,11 +60,11 @@ public slots:
     }
 
 signals:
-    void stopRendering();
     void zoomModeChanged();
     void doubleClickEvent();
 
 protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -80,12 +74,7 @@ private:
     void clampPan();
 
     mutable std::mutex m_mutex;
-    std::shared_ptr<const void> m_owner; // the held picture
-    const uint8_t* m_planes[3] = {nullptr, nullptr, nullptr};
-    int m_strides[3] = {0, 0, 0};
-    int m_frameWidth = 0;
-    int m_frameHeight = 0;
-    int64_t m_stamp = 0;
+    HeldYuvPicture m_picture; // the latest picture (owner empty after clean)
     int m_aspect = ASPECT_16_9;
     std::atomic<bool> m_updateScheduled{false}; // one update call waits at most
     ZoomPanState m_zoomPan;
