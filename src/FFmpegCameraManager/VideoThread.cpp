@@ -8,14 +8,13 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <chrono>
-#include <pthread.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
-VideoThread::VideoThread() = default;
+VideoThread::VideoThread(DecodePool& pool) : m_pool(pool) {}
 
 VideoThread::~VideoThread()
 {
@@ -33,21 +32,22 @@ void VideoThread::prepare()
 
 void VideoThread::startThread()
 {
-    if (m_thread.joinable())
+    if (m_started)
         return;
+    m_started = true;
     m_queue.start();
-    m_thread = std::thread([this] {
-        pthread_setname_np(pthread_self(), "zvideo-decode");
-        run();
-    });
+    m_pool.attach(this);
 }
 
 void VideoThread::stopThread()
 {
+    if (!m_started)
+        return;
+    m_started = false;
     m_queue.abort();
-    qDebug() << "WAITIINH";
-    if (m_thread.joinable())
-        m_thread.join();
+    m_pool.detach(this);
+    // No decoding turn runs any more: the codec can go here.
+    closeCodec();
     m_queue.flush();
 }
 
@@ -90,7 +90,10 @@ void VideoThread::closeCodec()
 
 bool VideoThread::pushPacket(PacketPtr packet, bool keyFrame, int codec)
 {
-    return m_queue.push(std::move(packet), keyFrame, codec);
+    if (!m_queue.push(std::move(packet), keyFrame, codec))
+        return false;
+    m_pool.schedule(this);
+    return true;
 }
 
 void VideoThread::setVideoOutput(IVideoStreamView* item)
@@ -135,20 +138,17 @@ bool VideoThread::getSnapshot(const QString& path, bool wait)
                                    [&] { return m_snapshotsSaved != before; });
 }
 
-void VideoThread::run()
+bool VideoThread::runOne()
 {
-    for (;;) {
-        PacketQueue::Entry entry;
-        if (m_queue.pop(entry) != PacketQueue::PopResult::Packet)
-            break;
-        // The queue lets a new codec through only with a key frame: the codec opens here, never on
-        // the thread that delivers the packets.
-        if (entry.codec != m_openCodec)
-            openCodec(entry.codec);
-        decode(entry.packet.get(), entry.serial);
-    }
-    closeCodec();
-    qDebug() << "END";
+    PacketQueue::Entry entry;
+    if (m_queue.pop(entry, 0) != PacketQueue::PopResult::Packet)
+        return false;
+    // The queue lets a new codec through only with a key frame: the codec opens here, never on the
+    // thread that delivers the packets.
+    if (entry.codec != m_openCodec)
+        openCodec(entry.codec);
+    decode(entry.packet.get(), entry.serial);
+    return m_queue.size() > 0;
 }
 
 void VideoThread::decode(AVPacket* packet, int serial)
@@ -202,7 +202,7 @@ FramePtr VideoThread::toPlanar420(const AVFrame& frame)
                              frame.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_toPlanar)
         return nullptr;
-    FramePtr converted(m_pool.get(frame.width, frame.height));
+    FramePtr converted(m_pictures.get(frame.width, frame.height));
     if (!converted)
         return nullptr;
     sws_scale(m_toPlanar, frame.data, frame.linesize, 0, frame.height, converted->data, converted->linesize);
@@ -214,7 +214,7 @@ FramePtr VideoThread::adjustLuma(const AVFrame& frame)
 {
     // The decoder's pictures stay untouched (later pictures predict from them): the adjusted one is
     // a pooled copy.
-    FramePtr adjusted(m_pool.get(frame.width, frame.height));
+    FramePtr adjusted(m_pictures.get(frame.width, frame.height));
     if (!adjusted)
         return nullptr;
     const LumaAdjustment::Table table = LumaAdjustment::makeTable(m_brightness, m_contrast);

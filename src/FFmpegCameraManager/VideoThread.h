@@ -1,12 +1,12 @@
 #pragma once
 
+#include "DecodePool.h"
 #include "IVideoStreamView.h"
 #include "LumaAdjustment.h"
 #include "PacketQueue.h"
 #include "PicturePool.h"
 
 #include <QImage>
-#include <thread>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -19,25 +19,25 @@ extern "C" {
 struct SwsContext;
 
 // Decodes the video packets of one camera and hands every picture to the bound item: planes to the
-// OpenGL item, an RGB image to the painted item. Opens and reopens the codec itself, on its own
-// thread, from the codec of the key frame that starts a stream. Also applies brightness and contrast
-// and saves pending snapshots.
-class VideoThread
+// OpenGL item, an RGB image to the painted item. Its packets are decoded on the shared decoding threads
+// (DecodePool), one at a time and in order; it opens and reopens the codec there, from the codec of the
+// key frame that starts a stream. Also applies brightness and contrast and saves pending snapshots.
+class VideoThread : private DecodePool::Job
 {
 public:
     // About four seconds at 25 pictures per second; past that the queue restarts at a key frame.
     static constexpr size_t kQueueCapacity = 100;
     static constexpr int kSnapshotWaitMs = 5000;
 
-    VideoThread();
-    ~VideoThread();
+    explicit VideoThread(DecodePool& pool = DecodePool::instance());
+    ~VideoThread() override;
     VideoThread(const VideoThread&) = delete;
     VideoThread& operator=(const VideoThread&) = delete;
 
     // Before a stream: brightness and contrast back to neutral.
     void prepare();
     void startThread();
-    // Stops the thread; the codec is closed on it before it ends.
+    // Stops decoding: waits for a packet being decoded, then closes the codec and drops what is queued.
     void stopThread();
     bool pushPacket(PacketPtr packet, bool keyFrame, int codec);
 
@@ -59,7 +59,7 @@ public:
     uint64_t codecOpens() const { return m_opens.load(); }
 
 private:
-    void run();
+    bool runOne() override;
 
     bool openCodec(int codec);
     void closeCodec();
@@ -71,15 +71,16 @@ private:
     void saveSnapshot(const AVFrame& picture);
     void handOver(FramePtr picture);
 
-    std::thread m_thread; // a plain thread: its end and join are visible to the thread checker
+    DecodePool& m_pool;
+    bool m_started = false; // start and stop come from one thread at a time (the decoder's lock)
     PacketQueue m_queue{kQueueCapacity, PacketQueue::Overflow::DropUntilKeyFrame};
-    // Decoding thread only.
+    // Decoding turns only (and stopThread once no turn runs).
     AVCodecContext* m_context = nullptr;
     int m_openCodec = -1; // the codec m_context was opened for (-1: none asked yet)
     AVFrame* m_frame = nullptr;
     SwsContext* m_toPlanar = nullptr;
     SwsContext* m_toRgb = nullptr;
-    PicturePool m_pool; // converted and adjusted pictures
+    PicturePool m_pictures; // converted and adjusted pictures
     int m_shownWidth = 0;
     int m_shownHeight = 0;
 
