@@ -1,5 +1,7 @@
 #include "OpenGLVideoStreamView.h"
 
+#include "FramePacer.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QSGSimpleRectNode>
@@ -60,6 +62,15 @@ void OpenGLVideoStreamView::presentYuv(const YuvPicture& picture)
     setFrame(picture);
     if (!m_updateScheduled.exchange(true))
         QMetaObject::invokeMethod(this, "YUV420PFrameReady", Qt::QueuedConnection);
+}
+
+void OpenGLVideoStreamView::YUV420PFrameReady()
+{
+    m_updateScheduled = false;
+    if (FramePacer* pacer = FramePacer::forWindow(window()))
+        pacer->requestUpdate(this);
+    else
+        update();
 }
 
 void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)
