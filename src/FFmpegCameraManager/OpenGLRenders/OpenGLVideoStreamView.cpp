@@ -131,7 +131,8 @@ OpenGLVideoStreamView::Snapshot OpenGLVideoStreamView::snapshot() const
 
 QSGNode* OpenGLVideoStreamView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    // Render thread, GUI thread blocked: only a hold on the picture passes; render() uploads it.
+    // Render thread, GUI thread blocked: only a hold on the picture passes; the material uploads it
+    // while the scene renders.
     auto* background = static_cast<QSGSimpleRectNode*>(oldNode);
     if (!background) {
         background = new QSGSimpleRectNode;
