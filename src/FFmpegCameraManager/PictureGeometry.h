@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Placement of a picture inside a video item: fitting by aspect-ratio mode, zoom about the cursor and
-// pan limits. Shared by the OpenGL item, its renderer and the painted item so that all three agree.
+// pan limits. Shared by the OpenGL item, its scene-graph node and the painted item so that all agree.
 namespace PictureGeometry {
 
 constexpr float kMinZoom = 1.0f;

@@ -1,5 +1,7 @@
 #include "VideoStreamView.h"
 
+#include "FramePacer.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,7 +68,10 @@ void VideoStreamView::showImage(QImage image, qint64 stamp)
 {
     m_image = std::move(image);
     m_stamp = stamp;
-    update();
+    if (FramePacer* pacer = FramePacer::forWindow(window()))
+        pacer->requestUpdate(this);
+    else
+        update();
 }
 
 void VideoStreamView::clean()

@@ -1,16 +1,20 @@
 #include "FixtureEncoder.h"
+#include "FramePacer.h"
 #include "LayerPacket.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "VideoStreamView.h"
 #include "ZentravoH264Decoder.h"
 
-#include <QThread>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -77,9 +81,12 @@ protected:
         return item;
     }
 
+    // The window once the pictures handed over so far have had their frame.
     QImage grab()
     {
         QCoreApplication::processEvents();
+        FramePacer* pacer = FramePacer::forWindow(&window);
+        EXPECT_TRUE(QTest::qWaitFor([pacer] { return !pacer->hasPending(); }, 5000));
         return window.grabWindow();
     }
 
@@ -279,6 +286,76 @@ TEST_F(ItemWindow, PicturesFasterThanTheGuiThreadWaitOneAtATime)
     expectColour(grab(), {300, 100}, QColor(255, 0, 0), "painted item, next picture");
     EXPECT_EQ(glCalls.calls, 2);
     EXPECT_EQ(paintedCalls.calls, 2);
+}
+
+// However many items get pictures however fast, the window renders at most once per display frame, and
+// each item ends on its latest picture.
+TEST_F(ItemWindow, ManyItemsChangingFastRenderAtMostOncePerDisplayFrame)
+{
+    const Patches patches;
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(32, 32, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    std::vector<OpenGLVideoStreamView*> glItems;
+    std::vector<VideoStreamView*> paintedItems;
+    for (int i = 0; i < 16; ++i) {
+        auto* gl = addItem<OpenGLVideoStreamView>();
+        gl->setSize(QSizeF(25, 100));
+        gl->setPosition(QPointF(i * 25, 0));
+        gl->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+        glItems.push_back(gl);
+        auto* painted = addItem<VideoStreamView>();
+        painted->setSize(QSizeF(25, 100));
+        painted->setPosition(QPointF(i * 25, 100));
+        painted->setAspectRatio(IVideoStreamView::ASPECT_FILL);
+        paintedItems.push_back(painted);
+    }
+    ASSERT_FALSE(grab().isNull());
+    const int interval = FramePacer::forWindow(&window)->intervalMs();
+    int frames = 0;
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
+    QElapsedTimer clock;
+    clock.start();
+    // A picture for some item every millisecond or so, from a thread, as 32 cameras would send them.
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        for (int n = 0; sending; ++n) {
+            glItems[size_t(n % 16)]->presentYuv(patches.picture());
+            paintedItems[size_t(n % 16)]->presentImage(n % 2 ? red : blue, n + 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        for (auto* item : paintedItems)
+            item->presentImage(red, 1);
+    });
+    QTest::qWait(600);
+    sending = false;
+    sender.join();
+    const QImage shot = grab();
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_GT(frames, 2) << "pictures were not shown";
+    EXPECT_LE(frames, elapsed / interval + 2) << frames << " frames in " << elapsed << " ms";
+    for (int i = 0; i < 16; ++i) {
+        expectColour(shot, {i * 25 + 5, 25}, QColor(255, 255, 255), "OpenGL item, white patch");
+        expectColour(shot, {i * 25 + 12, 150}, QColor(255, 0, 0), "painted item, latest picture");
+    }
+}
+
+// A picture after a quiet spell is passed on at once, not a frame later.
+TEST(FramePacerTiming, ARequestAfterAQuietSpellIsPassedOnAtOnce)
+{
+    FramePacer pacer(1000);
+    QQuickItem item;
+    pacer.requestUpdate(&item);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pacer.flushes(), 1);
+    // The next one waits for the frame's turn; asking again adds nothing.
+    pacer.requestUpdate(&item);
+    pacer.requestUpdate(&item);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pacer.flushes(), 1);
+    EXPECT_TRUE(pacer.hasPending());
 }
 
 // The whole painted path: fixture packets decoded, converted to RGB and painted.

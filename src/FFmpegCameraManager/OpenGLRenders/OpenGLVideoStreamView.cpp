@@ -1,5 +1,7 @@
 #include "OpenGLVideoStreamView.h"
 
+#include "FramePacer.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QSGSimpleRectNode>
@@ -62,6 +64,15 @@ void OpenGLVideoStreamView::presentYuv(const YuvPicture& picture)
         QMetaObject::invokeMethod(this, "YUV420PFrameReady", Qt::QueuedConnection);
 }
 
+void OpenGLVideoStreamView::YUV420PFrameReady()
+{
+    m_updateScheduled = false;
+    if (FramePacer* pacer = FramePacer::forWindow(window()))
+        pacer->requestUpdate(this);
+    else
+        update();
+}
+
 void OpenGLVideoStreamView::setFrame(const YuvPicture& picture)
 {
     if (picture.width < 1 || picture.height < 1)
@@ -120,7 +131,8 @@ OpenGLVideoStreamView::Snapshot OpenGLVideoStreamView::snapshot() const
 
 QSGNode* OpenGLVideoStreamView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    // Render thread, GUI thread blocked: only a hold on the picture passes; render() uploads it.
+    // Render thread, GUI thread blocked: only a hold on the picture passes; the material uploads it
+    // while the scene renders.
     auto* background = static_cast<QSGSimpleRectNode*>(oldNode);
     if (!background) {
         background = new QSGSimpleRectNode;

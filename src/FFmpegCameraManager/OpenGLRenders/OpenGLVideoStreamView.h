@@ -53,11 +53,7 @@ public:
 
 public slots:
     void setAspectRatio(IVideoStreamView::ASPECT_RATIO ratio) override;
-    void YUV420PFrameReady()
-    {
-        m_updateScheduled = false;
-        update();
-    }
+    void YUV420PFrameReady();
 
 signals:
     void zoomModeChanged();

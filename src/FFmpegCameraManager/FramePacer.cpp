@@ -1,0 +1,64 @@
+#include "FramePacer.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+
+constexpr qreal kFallbackRefreshRate = 60.0;
+
+int frameIntervalMs(const QQuickWindow* window)
+{
+    qreal rate = window && window->screen() ? window->screen()->refreshRate() : kFallbackRefreshRate;
+    if (!(rate >= 1.0))
+        rate = kFallbackRefreshRate;
+    return std::max(1, int(std::floor(1000.0 / rate)));
+}
+
+} // namespace
+
+FramePacer* FramePacer::forWindow(QQuickWindow* window)
+{
+    if (!window)
+        return nullptr;
+    if (auto* pacer = window->findChild<FramePacer*>(QString(), Qt::FindDirectChildrenOnly))
+        return pacer;
+    return new FramePacer(frameIntervalMs(window), window);
+}
+
+FramePacer::FramePacer(int intervalMs, QObject* parent)
+    : QObject(parent), m_intervalMs(std::max(1, intervalMs))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
+}
+
+void FramePacer::requestUpdate(QQuickItem* item)
+{
+    if (!item)
+        return;
+    for (const QPointer<QQuickItem>& pending : qAsConst(m_pending)) {
+        if (pending == item)
+            return;
+    }
+    m_pending.append(item);
+    if (m_timer.isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_intervalMs;
+    m_timer.start(int(std::max<qint64>(0, m_intervalMs - since)));
+}
+
+void FramePacer::flush()
+{
+    m_sinceFlush.start();
+    ++m_flushes;
+    const QVector<QPointer<QQuickItem>> pending = std::move(m_pending);
+    m_pending.clear();
+    for (const QPointer<QQuickItem>& item : pending) {
+        if (item)
+            item->update();
+    }
+}
