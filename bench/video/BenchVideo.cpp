@@ -3,7 +3,7 @@
 // cost of `ffmpeg -threads 1` decoding the same stream in the same run.
 //
 //   bench-video --streams N --seconds S --item gl|painted [--stream main|sub] [--site FILE]
-//               [--grid] [--soak S]
+//               [--grid] [--soak S] [--churn]
 //
 // --grid drives the program's own QML grid (VideoSplitter) instead of a grid of bare items; --soak S
 // measures for S seconds and adds the resident memory at its start and end. The last line also holds
@@ -11,16 +11,28 @@
 // of the GUI thread (a 5 ms heartbeat timer), the scene-graph frames rendered per second, and the cores
 // the software rasteriser took (a graphics card's work on a desktop) beside the process's other cores.
 //
+// --churn measures the GUI thread through a churn instead, as the video page drives the manager: N
+// cameras on recorders of 4 channels connect and play (logins on the manager's worker, then the items
+// or the grid bound and played); while they play, a second video window connects a camera whose device
+// answers its login only after the layer's login time-out (10 s by default), and a second later the
+// first recorder goes offline. A timer asks both managers what the grid's bindings ask every 5 ms. The
+// run takes that time-out plus about 8 s (--seconds is not used) and prints one line: whether each event
+// happened and how the managers reported it, and the longest GUI stall of the connection, of the churn
+// and of both (churn_stall_max_ms). ZENTRAVO_BENCH_STALL_STACKS=MS prints the GUI and render threads'
+// stacks while the GUI thread is more than MS late.
+//
 // Without --site the site is generated: protocol-1 recorders of up to 16 channels, 1920x1080 H.264
 // main streams and 640x360 sub streams at 25 pictures per second. Either way the site runs inside
 // this process, its devices moved to random 127.x.y.z addresses.
 
+#include "CameraErrors.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "PictureGeometry.h"
 #include "VideoQmlTypes.h"
 #include "VideoStreamView.h"
+#include "zsdk/lifecycle.h"
 #include "zsim/Site.h"
 
 #include <QCommandLineParser>
@@ -40,18 +52,24 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <pthread.h>
 #include <random>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
-#include <vector>
 
 namespace {
 
@@ -339,6 +357,8 @@ public:
         m_recording = on;
     }
     qint64 maxMs() const { return m_max; }
+    // The longest stall since the last call (or the start); the next phase starts from zero.
+    qint64 takeMaxMs() { return std::exchange(m_max, 0); }
 
 private:
     QTimer m_timer;
@@ -347,26 +367,171 @@ private:
     qint64 m_max = 0;
 };
 
-// The generated site: `streams` channels on recorders of up to 16 channels each.
-nlohmann::json generatedSite(int streams)
+// ZENTRAVO_BENCH_STALL_STACKS=MS: while the GUI thread is more than MS late for its heartbeat, a watcher
+// thread samples its stack and the scene-graph render thread's every 5 ms (a signal makes each record
+// its own backtrace), so that a stall shows what the GUI thread was doing or waiting on, and what the
+// thread it waited on was doing. The samples go to stderr at the end; frames of the bench binary print
+// as offsets for addr2line.
+class StallSampler
+{
+public:
+    explicit StallSampler(int thresholdMs) : m_thresholdMs(thresholdMs) {}
+    ~StallSampler() { stop(); }
+    StallSampler(const StallSampler&) = delete;
+    StallSampler& operator=(const StallSampler&) = delete;
+
+    // Call on the GUI thread.
+    void start()
+    {
+        void* warm[4];
+        backtrace(warm, 4); // loads the unwinder now, not inside the signal handler
+        struct sigaction action = {};
+        action.sa_handler = &StallSampler::onSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGURG, &action, nullptr);
+        m_gui = gettid();
+        m_beat = nowMicroseconds();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_beat = nowMicroseconds(); });
+        m_timer.start(5);
+        m_watcher = std::thread([this] { watch(); });
+    }
+
+    void stop()
+    {
+        if (!m_watcher.joinable())
+            return;
+        m_stop = true;
+        m_watcher.join();
+        m_timer.stop();
+    }
+
+    // Prints each stall's samples, the same stacks counted once; times from `originUs` on.
+    void print(int64_t originUs) const
+    {
+        for (const Stall& stall : m_stalls) {
+            std::fprintf(stderr, "=== GUI stall at %.3f s, %lld ms late\n",
+                         double(stall.startUs - originUs) / 1e6, static_cast<long long>(stall.lateMs));
+            printSamples("GUI thread", stall.gui);
+            printSamples("render thread", stall.render);
+        }
+    }
+
+private:
+    using Stack = std::vector<void*>;
+    struct Stall
+    {
+        int64_t startUs = 0;
+        int64_t lateMs = 0;
+        std::vector<Stack> gui;
+        std::vector<Stack> render;
+    };
+
+    static void printSamples(const char* thread, const std::vector<Stack>& samples)
+    {
+        std::map<Stack, int> counted;
+        for (const Stack& sample : samples)
+            ++counted[sample];
+        for (const auto& [frames, count] : counted) {
+            std::fprintf(stderr, "--- %s, %d of %zu sample(s):\n", thread, count, samples.size());
+            backtrace_symbols_fd(const_cast<void* const*>(frames.data()), int(frames.size()), 2);
+        }
+    }
+
+    static void onSignal(int)
+    {
+        s_depth = backtrace(s_frames, int(std::size(s_frames)));
+        s_taken = true;
+    }
+
+    // The stack of one thread of this process; empty when it did not answer.
+    static Stack sample(pid_t thread)
+    {
+        s_taken = false;
+        if (syscall(SYS_tgkill, getpid(), thread, SIGURG) != 0)
+            return {};
+        for (int i = 0; i < 200 && !s_taken; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return s_taken ? Stack(s_frames, s_frames + s_depth) : Stack();
+    }
+
+    static pid_t renderThread()
+    {
+        for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm("/proc/self/task/" + tid + "/comm");
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QSGRenderThread")
+                return pid_t(tid.toInt());
+        }
+        return 0;
+    }
+
+    void watch()
+    {
+        int64_t lastBeat = 0;
+        pid_t render = 0;
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const int64_t beat = m_beat;
+            const int64_t late = (nowMicroseconds() - beat) / 1000 - 5;
+            if (late < m_thresholdMs)
+                continue;
+            if (beat != lastBeat) {
+                lastBeat = beat;
+                m_stalls.push_back({beat, 0, {}, {}});
+            }
+            m_stalls.back().lateMs = late;
+            if (Stack stack = sample(m_gui); !stack.empty())
+                m_stalls.back().gui.push_back(std::move(stack));
+            if (!render)
+                render = renderThread();
+            if (render) {
+                if (Stack stack = sample(render); !stack.empty())
+                    m_stalls.back().render.push_back(std::move(stack));
+            }
+        }
+    }
+
+    static inline void* s_frames[48];
+    static inline volatile sig_atomic_t s_depth = 0;
+    static inline std::atomic<bool> s_taken{false};
+    const int m_thresholdMs;
+    pid_t m_gui = 0;
+    QTimer m_timer;
+    std::atomic<int64_t> m_beat{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_watcher;
+    std::vector<Stall> m_stalls; // written by the watcher, read after stop()
+};
+
+nlohmann::json generatedChannel(int number)
+{
+    return {{"name", "Camera " + std::to_string(number)},
+            {"main", {{"codec", "h264"}, {"width", 1920}, {"height", 1080}, {"fps", 25}, {"gop", 25}}},
+            {"sub", {{"codec", "h264"}, {"width", 640}, {"height", 360}, {"fps", 25}, {"gop", 25}}}};
+}
+
+nlohmann::json generatedRecorder(const std::string& id, int number, nlohmann::json channels)
+{
+    return {{"id", id},
+            {"protocol", 1},
+            {"kind", "recorder"},
+            {"address", "127.0.0." + std::to_string(1 + number)},
+            {"credentials", {{"user", "admin"}, {"password", "bench"}}},
+            {"maxSessions", 4},
+            {"channels", std::move(channels)}};
+}
+
+// The generated site: `streams` channels on recorders of up to `perRecorder` channels each.
+nlohmann::json generatedSite(int streams, int perRecorder = 16)
 {
     using nlohmann::json;
-    constexpr int kChannelsPerRecorder = 16;
     json devices = json::array();
-    for (int first = 0, number = 1; first < streams; first += kChannelsPerRecorder, ++number) {
+    for (int first = 0, number = 1; first < streams; first += perRecorder, ++number) {
         json channels = json::array();
-        for (int i = first; i < std::min(streams, first + kChannelsPerRecorder); ++i)
-            channels.push_back(
-                {{"name", "Camera " + std::to_string(i + 1)},
-                 {"main", {{"codec", "h264"}, {"width", 1920}, {"height", 1080}, {"fps", 25}, {"gop", 25}}},
-                 {"sub", {{"codec", "h264"}, {"width", 640}, {"height", 360}, {"fps", 25}, {"gop", 25}}}});
-        devices.push_back({{"id", "rec" + std::to_string(number)},
-                           {"protocol", 1},
-                           {"kind", "recorder"},
-                           {"address", "127.0.0." + std::to_string(1 + number)},
-                           {"credentials", {{"user", "admin"}, {"password", "bench"}}},
-                           {"maxSessions", 4},
-                           {"channels", channels}});
+        for (int i = first; i < std::min(streams, first + perRecorder); ++i)
+            channels.push_back(generatedChannel(i + 1));
+        devices.push_back(generatedRecorder("rec" + std::to_string(number), number, channels));
     }
     return {{"devices", devices}};
 }
@@ -409,6 +574,327 @@ std::vector<Source> pickSources(zsim::Site& site, int streams)
     return sources;
 }
 
+ConnectionInfo connectionTo(const Source& source)
+{
+    ConnectionInfo info;
+    info.address = QString::fromStdString(source.device->address());
+    info.mediaPort = source.device->port();
+    info.connectionType = 1;
+    info.udid = 1;
+    info.channel = source.channel;
+    info.login = QString::fromStdString(source.device->config().credentials.user);
+    info.password = QString::fromStdString(source.device->config().credentials.password);
+    return info;
+}
+
+// The program's own QML grid of `columns` x `columns` positions on the manager, filling the window;
+// as on the video page, it binds its items and plays its positions when it is made. Null on failure.
+std::unique_ptr<QObject> loadGrid(QQmlEngine& engine, FFmpegCameraManager& manager, int columns, bool gl,
+                                  QQuickWindow& window)
+{
+    registerVideoQmlTypes(&engine);
+    QQmlComponent component(&engine,
+                            QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
+    std::unique_ptr<QObject> grid(
+        component.createWithInitialProperties({{"manager", QVariant::fromValue<QObject*>(&manager)},
+                                               {"channels", columns},
+                                               {"startIndex", 0},
+                                               {"videoType", gl ? 0 : 1},
+                                               {"width", 1920},
+                                               {"height", 1080}}));
+    if (!grid) {
+        std::fprintf(stderr, "grid: %s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    qobject_cast<QQuickItem*>(grid.get())->setParentItem(window.contentItem());
+    return grid;
+}
+
+// Bare items in a grid filling the window, bound to positions 0..count-1 and played.
+std::vector<QQuickItem*> playOnItems(FFmpegCameraManager& manager, int count, bool gl, bool mainStream,
+                                     QQuickWindow& window)
+{
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const int rows = (count + columns - 1) / columns;
+    const qreal cellW = 1920.0 / columns;
+    const qreal cellH = 1080.0 / rows;
+    std::vector<QQuickItem*> items;
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
+                              : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
+        item->setPosition(QPointF((i % columns) * cellW, (i / columns) * cellH));
+        item->setSize(QSizeF(cellW, cellH));
+        if (gl)
+            manager.setVideoOutput(i, static_cast<OpenGLVideoStreamView*>(item));
+        else
+            manager.setVideoOutput2(i, static_cast<VideoStreamView*>(item));
+        items.push_back(item);
+        manager.playLive(i, mainStream);
+    }
+    return items;
+}
+
+// Runs the event loop until `done` holds or `limitMs` passed; whether it holds.
+template <typename Condition> bool runUntil(Condition done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= limitMs)
+            return false;
+        runFor(20);
+    }
+    return true;
+}
+
+// The churn site: `streams` channels on recorders of 4 channels each, and a device "slow" of one channel
+// (its login is made to time out).
+nlohmann::json churnSite(int streams)
+{
+    constexpr int kChannelsPerRecorder = 4;
+    nlohmann::json site = generatedSite(streams, kChannelsPerRecorder);
+    const int number = int(site["devices"].size()) + 1;
+    site["devices"].push_back(
+        generatedRecorder("slow", number, nlohmann::json::array({generatedChannel(streams + 1)})));
+    return site;
+}
+
+// What one camera manager reported per position: the first "no connection" and the first one after
+// a given moment (ms since the churn's start; -1: never).
+class ReportLog
+{
+public:
+    ReportLog(FFmpegCameraManager& manager, int positions, const QElapsedTimer& clock, QObject* context)
+        : m_failedAt(size_t(positions), -1), m_lostAt(size_t(positions), -1)
+    {
+        QObject::connect(
+            &manager, &FFmpegCameraManager::message, context, [this, &clock](int position, int code) {
+                if (position < 0 || position >= int(m_failedAt.size()) || code != CameraErrors::NO_CONNECTION)
+                    return;
+                if (m_failedAt[size_t(position)] < 0)
+                    m_failedAt[size_t(position)] = clock.elapsed();
+                if (m_since >= 0 && m_lostAt[size_t(position)] < 0)
+                    m_lostAt[size_t(position)] = clock.elapsed();
+            });
+        QObject::connect(&manager, &FFmpegCameraManager::Error, context, [this](const QString&) {
+            if (m_since >= 0)
+                ++m_errorsSince;
+        });
+        QObject::connect(&manager, &FFmpegCameraManager::initFinished, context,
+                         [this] { m_initFinished = true; });
+    }
+
+    // From now on failures count as losses.
+    void watchFrom(qint64 ms) { m_since = ms; }
+    bool initFinished() const { return m_initFinished; }
+    qint64 failedAt(int position) const { return m_failedAt[size_t(position)]; }
+    bool lost(int position) const { return m_lostAt[size_t(position)] >= 0; }
+    int errorsSince() const { return m_errorsSince; }
+
+private:
+    std::vector<qint64> m_failedAt;
+    std::vector<qint64> m_lostAt;
+    qint64 m_since = -1;
+    int m_errorsSince = 0;
+    bool m_initFinished = false;
+};
+
+// --churn: the GUI thread while a view's cameras connect, and then, while they play, a second video
+// window's login times out and one recorder goes offline; all through the calls the video page makes.
+// Prints one line; returns the exit code.
+int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGrid, bool gl, bool mainStream,
+             QQuickWindow& window)
+{
+    zsim::Device* slow = nullptr;
+    for (zsim::Device* device : site.devices())
+        if (device->id() == "slow")
+            slow = device;
+    zsim::Device* dropped = reachable.front().device; // the device that goes offline
+    if (!slow || reachable.size() < 2 || reachable.back().device == dropped) {
+        std::fprintf(stderr, "churn: the site needs a second recorder and the slow device\n");
+        return 1;
+    }
+
+    // The slow device answers a login only after the layer stopped waiting for it.
+    int32_t loginTimeoutMs = 0;
+    ZSDK_Result result;
+    if (!ZSDK_getTimeout(ZSDK_TIMEOUT_LOGIN, &loginTimeoutMs, &result) || loginTimeoutMs <= 0) {
+        std::fprintf(stderr, "churn: cannot read the login time-out (%d)\n", result.code);
+        return 1;
+    }
+    zsim::OperationFault lateLogin;
+    lateLogin.delayMs = loginTimeoutMs + 3000;
+    slow->faults().setOperation("login", lateLogin);
+
+    const int count = int(reachable.size());
+    QList<ConnectionInfo> sources;
+    std::vector<int> droppedPositions;
+    for (int i = 0; i < count; ++i) {
+        sources.append(connectionTo(reachable[size_t(i)]));
+        if (reachable[size_t(i)].device == dropped)
+            droppedPositions.push_back(i);
+    }
+
+    // Window 0 plays the view; window 1 (a second video window) connects the slow camera meanwhile.
+    FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getManager(0);
+    FFmpegCameraManager& second = *FFmpegCameraManagerWindowsList::instance().getManager(1);
+    QElapsedTimer clock;
+    ReportLog reports(manager, count, clock, &window);
+    ReportLog secondReports(second, 1, clock, &window);
+    auto decodedAt = [](FFmpegCameraManager& from, int position) -> uint64_t {
+        const FFmpegCamera* camera = from.camera(position);
+        return camera ? camera->decoder().video().decodedPictures() : 0;
+    };
+    auto playing = [&] {
+        int started = 0;
+        for (int i = 0; i < count; ++i)
+            started += decodedAt(manager, i) > 0 ? 1 : 0;
+        return started;
+    };
+    auto decodedCounts = [&] {
+        std::vector<uint64_t> counts;
+        for (int i = 0; i < count; ++i)
+            counts.push_back(decodedAt(manager, i));
+        return counts;
+    };
+
+    StallMeter stalls;
+    stalls.start();
+    // The grid's bindings ask the managers all the time; so does this timer, so that a manager lock held
+    // across a device call shows as a stall.
+    QTimer asking;
+    QObject::connect(&asking, &QTimer::timeout, [&] {
+        for (FFmpegCameraManager* each : {&manager, &second}) {
+            for (int i = 0; i < each->getChannelsCount(); ++i)
+                each->camera(i);
+        }
+    });
+    asking.start(5);
+    std::unique_ptr<StallSampler> sampler;
+    if (const int threshold = qEnvironmentVariableIntValue("ZENTRAVO_BENCH_STALL_STACKS"); threshold > 0) {
+        sampler = std::make_unique<StallSampler>(threshold);
+        sampler->start();
+    }
+    runFor(500); // the empty window is on screen first
+    clock.start();
+    const int64_t churnStartUs = nowMicroseconds();
+    stalls.record(true);
+
+    // Connect: the logins run on the manager's worker, as when the video page connects a view; the
+    // items follow once the cameras exist.
+    manager.startInit(sources, {}, true);
+    const bool initDone = runUntil([&] { return reports.initFinished(); }, loginTimeoutMs + 30000);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> grid;
+    std::vector<QQuickItem*> items;
+    if (initDone) {
+        if (useGrid) {
+            grid = loadGrid(engine, manager, int(std::ceil(std::sqrt(double(count)))), gl, window);
+            if (!grid)
+                return 1;
+        } else {
+            items = playOnItems(manager, count, gl, mainStream, window);
+        }
+    }
+    runUntil([&] { return playing() == count; }, initDone ? 20000 : 0);
+    const int connected = playing();
+    const qint64 connectedMs = clock.elapsed();
+    runFor(2000); // everything plays for a while
+    const qint64 stallConnect = stalls.takeMaxMs();
+
+    // Churn while the view plays: the second window's login starts, and a second later the recorder
+    // goes offline, on a thread of its own as a far device would (its joins are no GUI stall).
+    const qint64 loginAt = clock.elapsed();
+    second.startInit({connectionTo({slow, 0})}, {}, true);
+    runFor(1000);
+    std::vector<uint64_t> before;
+    for (int position : droppedPositions)
+        before.push_back(decodedAt(manager, position));
+    const std::vector<uint64_t> othersBefore = decodedCounts();
+    const qint64 offlineAt = clock.elapsed();
+    reports.watchFrom(offlineAt);
+    std::thread offline([dropped] { dropped->setOnline(false); });
+    // The second window binds an item and plays once its camera exists, as the grid does.
+    QQuickItem* secondItem = nullptr;
+    constexpr int kSettleMs = 4000; // the layer's waits on the lost connections run out
+    runUntil([&] { return secondReports.initFinished(); }, loginTimeoutMs + 20000);
+    if (secondReports.initFinished()) {
+        secondItem = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
+                        : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
+        secondItem->setSize(QSizeF(320, 180));
+        secondItem->setZ(1);
+        if (gl)
+            second.setVideoOutput(0, static_cast<OpenGLVideoStreamView*>(secondItem));
+        else
+            second.setVideoOutput2(0, static_cast<VideoStreamView*>(secondItem));
+        second.playLive(0, false);
+    }
+    runUntil([&] { return secondReports.failedAt(0) >= 0; }, 5000);
+    const std::vector<uint64_t> othersDuringLogin = decodedCounts();
+    runUntil([&] { return clock.elapsed() >= offlineAt + 2 * kSettleMs; }, 2 * kSettleMs);
+    std::vector<uint64_t> settled;
+    for (int position : droppedPositions)
+        settled.push_back(decodedAt(manager, position));
+    runFor(kSettleMs);
+    offline.join();
+    const qint64 stallChurn = stalls.takeMaxMs();
+    stalls.record(false);
+    asking.stop();
+    const qint64 churnMs = clock.elapsed();
+    if (sampler) {
+        sampler->stop();
+        std::fprintf(stderr, "churn (s since the start): playing %.3f, login %.3f, offline %.3f\n",
+                     double(connectedMs) / 1000, double(loginAt) / 1000, double(offlineAt) / 1000);
+        sampler->print(churnStartUs);
+    }
+
+    // The offline device's cameras: their pictures stopped, and the manager said so.
+    int frozen = 0, reported = 0;
+    for (size_t i = 0; i < droppedPositions.size(); ++i) {
+        const int position = droppedPositions[i];
+        frozen += before[i] > 0 && decodedAt(manager, position) == settled[i] ? 1 : 0;
+        reported += reports.lost(position) ? 1 : 0;
+    }
+    // The other cameras went on playing while the login waited.
+    int others = 0, othersPlaying = 0;
+    for (int i = 0; i < count; ++i) {
+        if (std::find(droppedPositions.begin(), droppedPositions.end(), i) != droppedPositions.end())
+            continue;
+        ++others;
+        othersPlaying += othersDuringLogin[size_t(i)] > othersBefore[size_t(i)] ? 1 : 0;
+    }
+    const int droppedCount = int(droppedPositions.size());
+    const bool offlineSeen = droppedCount > 0 && reported == droppedCount;
+    const qint64 loginFailedAt = secondReports.failedAt(0);
+    const double loginFailedS = loginFailedAt >= 0 ? double(loginFailedAt - loginAt) / 1000 : -1.0;
+    // Reported as a failure, and not before the layer's wait ran out (a quicker failure is another fault).
+    const bool loginTimeoutSeen =
+        loginFailedAt >= 0 && loginFailedAt - loginAt >= loginTimeoutMs && decodedAt(second, 0) == 0;
+
+    for (int i = 0; i < count; ++i)
+        manager.stopLive(i);
+    second.stopLive(0);
+    if (grid)
+        QMetaObject::invokeMethod(grid.get(), "clearAllVideoOutputs");
+    manager.clean();
+    second.clean();
+    grid.reset();
+    ZSDK_cleanup(nullptr);
+    site.stop();
+
+    std::printf("churn cameras=%d grid=%s item=%s login_timeout_ms=%d churn_s=%.1f churn_connected=%d/%d "
+                "connected_s=%.1f churn_login_timeout_seen=%d login_failed_s=%.1f churn_offline_cameras=%d "
+                "churn_offline_frozen=%d churn_offline_seen=%d offline_reported=%d offline_errors=%d "
+                "others_playing=%d/%d stall_connect_ms=%lld stall_churn_ms=%lld churn_stall_max_ms=%lld\n",
+                count, useGrid ? "qml" : "items", gl ? "gl" : "painted", loginTimeoutMs,
+                double(churnMs) / 1000, connected, count, double(connectedMs) / 1000,
+                loginTimeoutSeen ? 1 : 0, loginFailedS, droppedCount, frozen, offlineSeen ? 1 : 0, reported,
+                reports.errorsSince(), othersPlaying, others, static_cast<long long>(stallConnect),
+                static_cast<long long>(stallChurn),
+                static_cast<long long>(std::max(stallConnect, stallChurn)));
+    return 0;
+}
+
 // Re-runs this program inside a virtual X display when there is no display.
 int runUnderXvfb(int argc, char** argv)
 {
@@ -443,6 +929,8 @@ int main(int argc, char** argv)
     parser.addOption({"site", "Site file (default: a generated site with N channels).", "FILE"});
     parser.addOption({"grid", "Drive the program's QML grid instead of bare items."});
     parser.addOption({"soak", "Measure for S seconds and report the memory at its start and end.", "S"});
+    parser.addOption({"churn", "Measure the GUI thread while the cameras connect, a login times out and a "
+                               "device goes offline."});
     parser.process(app);
     const int streams = std::max(1, parser.value("streams").toInt());
     const bool soak = parser.isSet("soak");
@@ -452,15 +940,21 @@ int main(int argc, char** argv)
     const bool mainStream =
         useGrid ? streams == 1 : (parser.isSet("stream") ? parser.value("stream") != "sub" : streams <= 16);
     const bool gl = parser.value("item") != "painted";
+    const bool churn = parser.isSet("churn");
+    if (churn && (parser.isSet("site") || soak)) {
+        std::fprintf(stderr, "--churn makes its own site and takes neither --site nor --soak\n");
+        return 1;
+    }
 
     std::fprintf(stderr, "starting the site (first use encodes its media)...\n");
     zsim::SiteOptions options;
     options.controlPortFromSite = false;
     std::unique_ptr<zsim::Site> site;
     try {
-        const zsim::SiteConfig config = parser.isSet("site")
-                                            ? zsim::SiteConfig::fromFile(parser.value("site").toStdString())
-                                            : zsim::SiteConfig::fromJson(generatedSite(streams));
+        const zsim::SiteConfig config =
+            parser.isSet("site")
+                ? zsim::SiteConfig::fromFile(parser.value("site").toStdString())
+                : zsim::SiteConfig::fromJson(churn ? churnSite(streams) : generatedSite(streams));
         site = std::make_unique<zsim::Site>(isolated(config), options);
         site->start();
     } catch (const std::exception& error) {
@@ -484,23 +978,13 @@ int main(int argc, char** argv)
     std::atomic<uint64_t> renders{0};
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window, [&renders] { ++renders; }, Qt::DirectConnection);
+    if (churn)
+        return runChurn(*site, picked, useGrid, gl, mainStream, window);
     const int columns = int(std::ceil(std::sqrt(double(streams))));
-    const int rows = (streams + columns - 1) / columns;
-    const qreal cellW = 1920.0 / columns;
-    const qreal cellH = 1080.0 / rows;
     FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getMainManager();
     QList<ConnectionInfo> sources;
-    for (const Source& entry : picked) {
-        ConnectionInfo source;
-        source.address = QString::fromStdString(entry.device->address());
-        source.mediaPort = entry.device->port();
-        source.connectionType = 1;
-        source.udid = 1;
-        source.channel = entry.channel;
-        source.login = QString::fromStdString(entry.device->config().credentials.user);
-        source.password = QString::fromStdString(entry.device->config().credentials.password);
-        sources.append(source);
-    }
+    for (const Source& entry : picked)
+        sources.append(connectionTo(entry));
     auto framesSent = [&] {
         uint64_t sent = 0;
         for (zsim::Device* device : site->devices())
@@ -514,35 +998,11 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     std::unique_ptr<QObject> grid;
     if (useGrid) {
-        registerVideoQmlTypes(&engine);
-        QQmlComponent component(&engine,
-                                QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
-        grid.reset(
-            component.createWithInitialProperties({{"manager", QVariant::fromValue<QObject*>(&manager)},
-                                                   {"channels", columns},
-                                                   {"startIndex", 0},
-                                                   {"videoType", gl ? 0 : 1},
-                                                   {"width", 1920},
-                                                   {"height", 1080}}));
-        if (!grid) {
-            std::fprintf(stderr, "grid: %s\n", qPrintable(component.errorString()));
+        grid = loadGrid(engine, manager, columns, gl, window);
+        if (!grid)
             return 1;
-        }
-        auto* gridItem = qobject_cast<QQuickItem*>(grid.get());
-        gridItem->setParentItem(window.contentItem());
     } else {
-        for (int i = 0; i < streams; ++i) {
-            QQuickItem* item = gl ? static_cast<QQuickItem*>(new OpenGLVideoStreamView(window.contentItem()))
-                                  : static_cast<QQuickItem*>(new VideoStreamView(window.contentItem()));
-            item->setPosition(QPointF((i % columns) * cellW, (i / columns) * cellH));
-            item->setSize(QSizeF(cellW, cellH));
-            if (gl)
-                manager.setVideoOutput(i, static_cast<OpenGLVideoStreamView*>(item));
-            else
-                manager.setVideoOutput2(i, static_cast<VideoStreamView*>(item));
-            items.push_back(item);
-            manager.playLive(i, mainStream);
-        }
+        items = playOnItems(manager, streams, gl, mainStream, window);
     }
     PictureShownProbe::setObserver(&onPictureShown);
 
