@@ -119,6 +119,39 @@ TEST_F(CameraTest, LiveStartShowsPicturesAndStopEndsThem)
     EXPECT_EQ(message.front().at(0).toInt(), 2); // the camera's index
 }
 
+// A device that stops sending (gone away, cable pulled) ends no live play in the layer: the camera
+// reports the silence as a lost connection once, and the connection back when packets return.
+TEST_F(CameraTest, ASilentLivePlayIsReportedLostOnceAndBackWhenPacketsReturn)
+{
+    RecordingView view;
+    camera->setVideoOutput(&view);
+    camera->setLiveSilenceLimit(300);
+    QSignalSpy message(camera.get(), &FFmpegCamera::message);
+    camera->startThread();
+    camera->addCommand({Command::PlayLive, {true}});
+    ASSERT_TRUE(view.waitFor(10));
+    QTest::qWait(400); // longer than the limit, with packets flowing
+    EXPECT_EQ(codes(message), (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK}));
+
+    device->silent = true;
+    ASSERT_TRUE(waitUntil([&] { return codes(message).back() == CameraErrors::NO_CONNECTION; }));
+    QTest::qWait(700);
+    EXPECT_EQ(codes(message),
+              (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK, CameraErrors::NO_CONNECTION}));
+
+    device->silent = false;
+    ASSERT_TRUE(waitUntil([&] { return codes(message).back() == CameraErrors::OK; }));
+    EXPECT_EQ(message.back().at(0).toInt(), 2); // the camera's index
+
+    // A stopped play is not watched.
+    camera->addCommand({Command::StopLive, {}});
+    ASSERT_TRUE(waitUntil([&] { return device->count("live stop") == 1; }));
+    const size_t reports = codes(message).size();
+    device->silent = true;
+    QTest::qWait(700);
+    EXPECT_EQ(codes(message).size(), reports);
+}
+
 TEST_F(CameraTest, FailedLiveStartReportsNoConnection)
 {
     device->failLive = true;
