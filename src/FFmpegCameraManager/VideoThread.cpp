@@ -284,7 +284,9 @@ QSize paintedSize(const IVideoStreamView& view, int width, int height)
     QSizeF fitted = PictureGeometry::fit(item, QSizeF(width, height), view.aspectRatio()).size();
     if (fitted.width() > width || fitted.height() > height)
         fitted.scale(width, height, Qt::KeepAspectRatio);
-    return QSize(qMax(1, qRound(fitted.width())), qMax(1, qRound(fitted.height())));
+    // An even width: the converter's vector code needs it (an odd one costs about five times as much);
+    // the painter stretches the picture by the missing column.
+    return QSize(qMax(2, qRound(fitted.width()) & ~1), qMax(1, qRound(fitted.height())));
 }
 
 } // namespace

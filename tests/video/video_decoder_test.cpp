@@ -4,11 +4,11 @@
 #include "RecordingView.h"
 #include "ZentravoH264Decoder.h"
 
-#include <QThread>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
@@ -397,8 +397,10 @@ TEST(Decoder, PaintedPicturesAreConvertedAtTheItemsSize)
         QSizeF display;
         QSize expected;
     };
-    for (const Case& c : {Case{{176, 144}, {176, 99}}, Case{{320, 320}, {320, 180}},
-                          Case{{1920, 1080}, {352, 198}}, Case{{}, {352, 288}}}) {
+    // An odd width is made even (the converter is several times slower at odd widths).
+    for (const Case& c :
+         {Case{{176, 144}, {176, 99}}, Case{{320, 320}, {320, 180}}, Case{{177, 144}, {176, 100}},
+          Case{{1920, 1080}, {352, 198}}, Case{{}, {352, 288}}}) {
         RecordingView view(IVideoStreamView::RENDER_PAINTED);
         view.setDisplaySize(c.display);
         ZentravoH264Decoder decoder(noAudio());
