@@ -16,7 +16,8 @@
 // or the grid bound and played); while they play, a second video window connects a camera whose device
 // answers its login only after the layer's login time-out (10 s by default), and a second later the
 // first recorder goes offline. A timer asks both managers what the grid's bindings ask every 5 ms. The
-// run takes that time-out plus about 8 s (--seconds is not used) and prints one line: whether each event
+// run takes that time-out plus about 8 s, or until the offline cameras are reported lost (the cameras'
+// silence limit, 10 s, after the offline moment), --seconds unused, and prints one line: whether each event
 // happened and how the managers reported it, and the longest GUI stall of the connection, of the churn
 // and of both (churn_stall_max_ms). ZENTRAVO_BENCH_STALL_STACKS=MS prints the GUI and render threads'
 // stacks while the GUI thread is more than MS late.
@@ -26,6 +27,7 @@
 // this process, its devices moved to random 127.x.y.z addresses.
 
 #include "CameraErrors.h"
+#include "FFmpegCamera.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
@@ -836,6 +838,13 @@ int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGri
     for (int position : droppedPositions)
         settled.push_back(decodedAt(manager, position));
     runFor(kSettleMs);
+    // A live play that goes silent is reported lost after the camera's silence limit.
+    runUntil(
+        [&] {
+            return std::all_of(droppedPositions.begin(), droppedPositions.end(),
+                               [&](int position) { return reports.lost(position); });
+        },
+        int(std::max<qint64>(0, offlineAt + FFmpegCamera::kLiveSilenceLimitMs + 3000 - clock.elapsed())));
     offline.join();
     const qint64 stallChurn = stalls.takeMaxMs();
     stalls.record(false);

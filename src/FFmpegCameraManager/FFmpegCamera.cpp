@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QTime>
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -125,6 +127,17 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
 
 } // namespace
 
+namespace {
+
+int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder::AudioOutput audio)
     : m_port(std::move(port)), m_decoder(std::move(audio))
 {
@@ -213,7 +226,14 @@ void FFmpegCamera::run()
 {
     for (;;) {
         std::unique_lock<std::mutex> lock(m_queueMutex);
-        m_queueCondition.wait(lock, [this] { return !m_running || !m_queue.empty(); });
+        // Between commands the thread looks after its live play now and then.
+        const auto checkEvery =
+            std::chrono::milliseconds(std::clamp(m_liveSilenceLimitMs.load() / 4, 10, 1000));
+        if (!m_queueCondition.wait_for(lock, checkEvery, [this] { return !m_running || !m_queue.empty(); })) {
+            lock.unlock();
+            checkLiveSilence();
+            continue;
+        }
         if (m_queue.empty())
             break; // stopped, and everything queued before the stop has run
         const Command command = m_queue.front();
@@ -307,11 +327,29 @@ void FFmpegCamera::playStream(bool quality)
         return;
     }
     m_liveHandle = request.playHandle;
+    m_lastLivePacketMs = steadyMilliseconds();
+    m_liveSilenceReported = false;
+    m_liveActive = true;
     emit message(m_index, CameraErrors::OK);
+}
+
+void FFmpegCamera::checkLiveSilence()
+{
+    if (!m_liveActive || m_liveSilenceReported)
+        return;
+    // Under the lock a packet's "back again" cannot overtake this report.
+    std::lock_guard<std::mutex> lock(m_silenceMutex);
+    if (!m_liveActive || m_liveSilenceReported ||
+        steadyMilliseconds() - m_lastLivePacketMs < m_liveSilenceLimitMs)
+        return;
+    m_liveSilenceReported = true;
+    qDebug() << "Live stream silent, channel" << m_channel;
+    emit message(m_index, CameraErrors::NO_CONNECTION);
 }
 
 void FFmpegCamera::stopStream()
 {
+    m_liveActive = false;
     if (m_liveHandle == 0)
         return;
     ZSDK_Result result;
@@ -596,6 +634,16 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // The decoder takes the layer's packet as it is; its queue waits for the first key frame and
     // its thread opens (or, at a codec change, reopens) the codec.
     m_decoder.pushPacket(packet);
+    if (m_liveActive) {
+        m_lastLivePacketMs = steadyMilliseconds();
+        if (m_liveSilenceReported) {
+            std::lock_guard<std::mutex> lock(m_silenceMutex);
+            if (m_liveSilenceReported) {
+                m_liveSilenceReported = false;
+                emit message(m_index, CameraErrors::OK);
+            }
+        }
+    }
     if (packet.audio != 0)
         return;
     // The current camera reports its time once per second of the picture's clock. (The vendor's own

@@ -50,6 +50,12 @@ public:
     // No command queued and none running.
     bool isIdle() const;
 
+    // A live play that delivers nothing for this long is reported lost (NO_CONNECTION), and OK again
+    // when its packets come back: the device layer reports no end of a live stream, and a device that
+    // went away would otherwise leave its last picture standing as if it were live.
+    static constexpr int kLiveSilenceLimitMs = 10000;
+    void setLiveSilenceLimit(int milliseconds) { m_liveSilenceLimitMs = milliseconds; }
+
     // Live start and stop; previews call them directly from their own threads.
     void playStream(bool quality);
     void stopStream();
@@ -79,6 +85,7 @@ protected:
 private:
     void runCommand(const Command& command);
     void onPacket(const ZSDK_MediaPacket& packet);
+    void checkLiveSilence();
 
     void stopPlayback();
     void initPlayback(const QDate& date, int minutes, bool forced);
@@ -113,6 +120,11 @@ private:
     ZSDK_LoginId m_login = nullptr;
     ZentravoH264Decoder m_decoder;
     int32_t m_liveHandle = 0;
+    std::atomic<bool> m_liveActive{false};
+    std::atomic<int64_t> m_lastLivePacketMs{0}; // steady clock
+    std::atomic<bool> m_liveSilenceReported{false};
+    std::mutex m_silenceMutex; // a silence report and its end, in the order they happen
+    std::atomic<int> m_liveSilenceLimitMs{kLiveSilenceLimitMs};
     ZSDK_ArchivePlayInfo m_archive;
     std::mutex m_exportMutex; // the export this camera started last
     int32_t m_exportHandle = 0;

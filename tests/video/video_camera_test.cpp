@@ -12,6 +12,7 @@
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -63,6 +64,36 @@ protected:
             out.push_back(args.at(1).toInt());
         return out;
     }
+
+    // The camera's messages as they come, from whatever thread sends them; readable while they come.
+    class MessageLog
+    {
+    public:
+        explicit MessageLog(FFmpegCamera& camera)
+        {
+            QObject::connect(&camera, &FFmpegCamera::message, [this](int index, int code) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_entries.emplace_back(index, code);
+            });
+        }
+        std::vector<int> codes() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<int> out;
+            for (const auto& entry : m_entries)
+                out.push_back(entry.second);
+            return out;
+        }
+        int lastIndex() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_entries.empty() ? -1 : m_entries.back().first;
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        std::vector<std::pair<int, int>> m_entries;
+    };
 
     std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
     std::unique_ptr<FFmpegCamera> camera;
@@ -117,6 +148,39 @@ TEST_F(CameraTest, LiveStartShowsPicturesAndStopEndsThem)
     EXPECT_FALSE(camera->decoder().isInitialised());
     EXPECT_EQ(codes(message), (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK}));
     EXPECT_EQ(message.front().at(0).toInt(), 2); // the camera's index
+}
+
+// A device that stops sending (gone away, cable pulled) ends no live play in the layer: the camera
+// reports the silence as a lost connection once, and the connection back when packets return.
+TEST_F(CameraTest, ASilentLivePlayIsReportedLostOnceAndBackWhenPacketsReturn)
+{
+    RecordingView view;
+    camera->setVideoOutput(&view);
+    camera->setLiveSilenceLimit(300);
+    MessageLog message(*camera);
+    camera->startThread();
+    camera->addCommand({Command::PlayLive, {true}});
+    ASSERT_TRUE(view.waitFor(10));
+    QTest::qWait(400); // longer than the limit, with packets flowing
+    EXPECT_EQ(message.codes(), (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK}));
+
+    device->silent = true;
+    ASSERT_TRUE(waitUntil([&] { return message.codes().back() == CameraErrors::NO_CONNECTION; }));
+    QTest::qWait(700);
+    EXPECT_EQ(message.codes(),
+              (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK, CameraErrors::NO_CONNECTION}));
+
+    device->silent = false;
+    ASSERT_TRUE(waitUntil([&] { return message.codes().back() == CameraErrors::OK; }));
+    EXPECT_EQ(message.lastIndex(), 2); // the camera's index
+
+    // A stopped play is not watched.
+    camera->addCommand({Command::StopLive, {}});
+    ASSERT_TRUE(waitUntil([&] { return device->count("live stop") == 1; }));
+    const size_t reports = message.codes().size();
+    device->silent = true;
+    QTest::qWait(700);
+    EXPECT_EQ(message.codes().size(), reports);
 }
 
 TEST_F(CameraTest, FailedLiveStartReportsNoConnection)

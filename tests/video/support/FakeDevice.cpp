@@ -96,6 +96,10 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
             for (const auto& p : packets) {
                 if (raw->stop)
                     break;
+                if (silent) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(packetIntervalMs));
+                    continue;
+                }
                 ZSDK_MediaPacket packet;
                 packet.data = reinterpret_cast<const uint8_t*>(p.data.constData());
                 packet.size = uint32_t(p.data.size());

@@ -22,6 +22,7 @@ public:
     // --- script ---
     std::vector<FixtureEncoder::Packet> packets; // delivered in a loop by every live play
     int packetIntervalMs = 5;
+    std::atomic<bool> silent{false};             // live plays go on but deliver nothing (a device gone away)
     std::vector<ZSDK_ArchiveInterval> intervals; // every search answers these
     bool failSearch = false;
     bool failLive = false;
