@@ -342,8 +342,14 @@ ApplicationWindow {
         if (!context)
             return
         if (context.id === ContextId.DeviceTree_DeleteItem && id === ChoiceId.Delete) {
+            // The question holds a kept index (keepIndex): the tree may have changed while it was
+            // open, and an item that is gone since is not replaced by whatever took its row.
             var data = context.data
             if (data && data.model) {
+                if (!data.index || !data.index.valid) {
+                    popup.showMessage(qsTrId("devices.errors.item_gone"))
+                    return
+                }
                 if (data.model.item && data.model.item(data.index).highlighted)
                     approot.disconnectItem(0)
                 data.model.removeItem(data.index)
@@ -383,7 +389,7 @@ ApplicationWindow {
         console.log("connectItem " + model + " " + index)
         disconnectItem(0)
         model.setHighlighted(index)
-        rebootItem = { model: model, index: index }
+        rebootItem = { model: model, index: model.keepIndex ? model.keepIndex(index) : index }
         if (!videoAvailable) {
             // Without the video screen nothing answers the connection: say so on its page.
             pages.showPage(PageId.Video, 0)
@@ -518,7 +524,7 @@ ApplicationWindow {
                  : kind === ItemType.View ? qsTrId("devices.confirmation.delete_view")
                  : qsTrId("devices.confirmation.delete_device")
         popup.showChoice(text + "<br>" + view.getItemText(index),
-                         { id: ContextId.DeviceTree_DeleteItem, data: { model: view.model, index: index } },
+                         { id: ContextId.DeviceTree_DeleteItem, data: { model: view.model, index: view.model.keepIndex(index) } },
                          [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
     }
     function addFoundDevice(index) {
@@ -594,7 +600,7 @@ ApplicationWindow {
             if (!model.itemAsDevice(index).isValid())
                 return
             popup.showChoice(qsTrId("devices.confirmation.delete_device") + "<br>" + secondaryColumn.searchTree.getItemText(index),
-                             { id: ContextId.DeviceTree_DeleteItem, data: { model: model, index: index } },
+                             { id: ContextId.DeviceTree_DeleteItem, data: { model: model, index: model.keepIndex(index) } },
                              [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
         }
         function onAddDevice(index) { approot.addFoundDevice(index) }

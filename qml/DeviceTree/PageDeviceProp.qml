@@ -36,6 +36,10 @@ WizardPage {
     function apply() {
         if (!valid)
             return
+        if (!wizard.index.valid) {
+            wizard.showNotice(qsTrId("devices.errors.item_gone"), wizard.cancel)
+            return
+        }
         var model = wizard.deviceTree.model
         if (model.item(wizard.index).highlighted)
             approot.disconnectItem(0)
@@ -58,7 +62,7 @@ WizardPage {
     }
     function askDelete() {
         wizard.popup.showChoice(qsTrId("devices.confirmation.delete_device") + "<br>" + wizard.deviceTree.getItemText(wizard.index),
-                                { id: ContextId.DeviceTree_DeleteItem, data: { model: wizard.deviceTree.model, index: wizard.index } },
+                                { id: ContextId.DeviceTree_DeleteItem, data: { model: wizard.deviceTree.model, index: wizard.deviceTree.model.keepIndex(wizard.index) } },
                                 [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
     }
     Keys.onReturnPressed: apply()

@@ -9,6 +9,8 @@ WizardPage {
     objectName: "pageIP"
     title: qsTrId("devices.settings.networking.network_settings")
     property var model: null
+    // A kept index (keepIndex): the list may change while the page is open and while the
+    // address is applied; the answer goes to this device or, once it is gone, nowhere.
     property var index: null
     property var device: null
     readonly property bool wizardPage: model !== null && model.objectName === "deviceTreeWizardSearchModel"
@@ -21,7 +23,7 @@ WizardPage {
 
     function init(args) {
         model = args.model
-        index = args.index
+        index = model.keepIndex(args.index)
         var found = model.itemAsDevice(index)
         device = found.isValid() ? found : null
         if (!device)
@@ -50,6 +52,10 @@ WizardPage {
     function apply() {
         if (!valid)
             return
+        if (!index.valid) {
+            status.text = qsTrId("devices.errors.item_gone")
+            return
+        }
         if (!wizardPage && model.item(index).highlighted && typeof approot !== "undefined")
             approot.disconnectItem(0)
         if (!changed()) {
@@ -75,13 +81,25 @@ WizardPage {
         deviceController.applyIp(value)
     }
     property var pending: null
+    function applyFinished(success, message) {
+        if (!visible || pending === null)
+            return
+        wizard.unblock()
+        // A device that left the list meanwhile has no row to update.
+        if (success && index.valid)
+            model.setDevice(pending, index)
+        pending = null
+        ok(success, message)
+    }
     // The end of the page: the wizard goes back to the checked devices, the dialog answers.
     function ok(success, message) {
         if (wizardPage) {
             if (!success && message !== "") {
                 status.text = message
-                model.testConnection(index)
-                model.testLogin(index)
+                if (index.valid) {
+                    model.testConnection(index)
+                    model.testLogin(index)
+                }
                 return
             }
             wizard.showPage("PageDeviceSearch3", { keepTests: true })
@@ -109,15 +127,7 @@ WizardPage {
             dns1.text = firstDns
             dns2.text = secondDns
         }
-        function onApplyIpFinished(success, message) {
-            if (!page.visible || page.pending === null)
-                return
-            wizard.unblock()
-            if (success)
-                page.model.setDevice(page.pending, page.index)
-            page.pending = null
-            page.ok(success, message)
-        }
+        function onApplyIpFinished(success, message) { page.applyFinished(success, message) }
     }
 
     Grid {

@@ -42,6 +42,10 @@ WizardPage {
     function apply() {
         if (!valid)
             return
+        if (edit && !wizard.index.valid) {
+            wizard.showNotice(qsTrId("devices.errors.item_gone"), wizard.cancel)
+            return
+        }
         var model = wizard.deviceTree.model
         var path = deviceTreeManager.normalizePath(pathField.text)
         var value = wizard.item
@@ -79,7 +83,7 @@ WizardPage {
         var model = wizard.deviceTree.model
         wizard.popup.showChoice((kind === "folder" ? qsTrId("devices.confirmation.delete_folder")
                                                    : qsTrId("devices.confirmation.delete_view")) + "<br>" + nameField.text,
-                                { id: ContextId.DeviceTree_DeleteItem, data: { model: model, index: wizard.index } },
+                                { id: ContextId.DeviceTree_DeleteItem, data: { model: model, index: model.keepIndex(wizard.index) } },
                                 [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
     }
 

@@ -57,7 +57,10 @@ FocusScope {
     function init() {
         var data = context && context.data ? context.data : {}
         deviceTree = data.deviceTree ? data.deviceTree : (typeof approot !== "undefined" ? approot.deviceTree : null)
-        index = data.index !== undefined ? data.index : null
+        // A property dialog keeps its item's index (keepIndex): the tree may change while it is open.
+        var given = data.index !== undefined ? data.index : null
+        index = given !== null && deviceTree && deviceTree.model && deviceTree.model.keepIndex
+                ? deviceTree.model.keepIndex(given) : given
         if (startPage === "PageAdd" && typeof approot !== "undefined")
             approot.disconnectItem(0)
         showPage(startPage, startArgs)

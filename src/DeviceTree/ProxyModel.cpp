@@ -252,4 +252,9 @@ void ProxyModel::updateDeviceChannels(const QModelIndex& index)
     m_model->updateDeviceChannels(toSource(index));
 }
 
+QPersistentModelIndex ProxyModel::keepIndex(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == this ? QPersistentModelIndex(index) : QPersistentModelIndex();
+}
+
 } // namespace DeviceTree

@@ -63,6 +63,11 @@ public:
     Q_INVOKABLE void clearChildren(const QModelIndex& index);
     Q_INVOKABLE bool qmlForEach(const QJSValue& func, const QModelIndex& baseIndex = QModelIndex());
     Q_INVOKABLE void updateDeviceChannels(const QModelIndex& index);
+    // A handle on the item of index that QML keeps across a question or a network step: it
+    // follows the item while rows around it change and turns invalid once the item is gone,
+    // so a late answer acts on the item asked about or on nothing. The operations above take it
+    // in place of a plain index. Invalid for an index of another model.
+    Q_INVOKABLE QPersistentModelIndex keepIndex(const QModelIndex& index) const;
 
 signals:
     void busyChanged();

@@ -111,6 +111,79 @@ TEST_F(TreeQml, ForEachAndMoveThroughTheProxy)
     EXPECT_EQ(answer.toString(), "Office,Zeta,Gate|Gate|Office");
 }
 
+// A question or a network step keeps the index of its item while the tree changes under it:
+// rows inserted before it, a neighbour removed, a device's values rewritten (which sorts again).
+// The kept index still designates that item; a plain index of the same row no longer does.
+TEST_F(TreeQml, KeptIndexFollowsItsItemWhileRowsChange)
+{
+    const QVariant answer = run(R"(
+        var asked = deviceTreeModel.indexByPath("/Gate")
+        var kept = deviceTreeModel.keepIndex(asked)
+        var row = asked.row
+        function camera(name) {
+            var d = deviceTreeManager.createDevice()
+            d.name = name
+            d.address = "127.0.0.1"
+            return d
+        }
+        deviceTreeModel.appendDevice(camera("Alpha"))
+        deviceTreeModel.appendDevice(camera("Beta"))
+        deviceTreeModel.removeItem(deviceTreeModel.indexByPath("/Office/Zeta"))
+        var renamed = deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Alpha"))
+        renamed.name = "Hall"
+        deviceTreeModel.setDevice(renamed, deviceTreeModel.indexByPath("/Alpha"))
+        var stale = deviceTreeModel.item(deviceTreeModel.index(row, 0)).name
+        var name = deviceTreeModel.item(kept).name
+        var address = deviceTreeModel.itemAsDevice(kept)
+        address.address = "127.0.0.9"
+        deviceTreeModel.setDevice(address, kept)
+        deviceTreeModel.removeItem(kept)
+        return [kept.valid, row, stale, name].join("|")
+    )");
+    EXPECT_EQ(answer.toString(), "false|1|Beta|Gate") << "the kept index is invalid once its item is removed";
+    EXPECT_EQ(treetest::describe(*m_manager.model()), "F:Office,D:Hall,D:Beta")
+        << "Gate and only Gate is removed";
+}
+
+// An item gone while the question was open leaves a kept index that acts on nothing, even when
+// another item now holds its row.
+TEST_F(TreeQml, KeptIndexOfAGoneItemActsOnNothing)
+{
+    const QVariant answer = run(R"(
+        var kept = deviceTreeModel.keepIndex(deviceTreeModel.indexByPath("/Gate"))
+        deviceTreeModel.removeItem(deviceTreeModel.indexByPath("/Gate"))
+        var d = deviceTreeManager.createDevice()
+        d.name = "Gate"
+        deviceTreeModel.appendDevice(d)
+        var before = deviceTreeModel.rowCount()
+        var other = deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Gate"))
+        other.address = "127.0.0.9"
+        deviceTreeModel.setDevice(other, kept)
+        deviceTreeModel.removeItem(kept)
+        return [kept.valid, !deviceTreeModel.itemAsDevice(kept).isValid(), before,
+                deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Gate")).address].join("|")
+    )");
+    EXPECT_EQ(answer.toString(), "false|true|2|");
+    EXPECT_EQ(treetest::describe(*m_manager.model()), "F:Office(D:Zeta),D:Gate");
+}
+
+// A filter that hides the item, an index of another model or no index keep nothing.
+TEST_F(TreeQml, KeepIndexOnlyOfVisibleRowsOfItsOwnModel)
+{
+    const QVariant answer = run(R"(
+        var hidden = deviceTreeModel.keepIndex(deviceTreeModel.indexByPath("/Gate"))
+        deviceTreeModel.setFilter("zeta")
+        var hiddenValid = hidden.valid
+        deviceTreeModel.setFilter("")
+        return [hiddenValid, hidden.valid,
+                deviceTreeModel.keepIndex(deviceTreeViewModel.indexByPath("/Gate")).valid,
+                deviceTreeModel.keepIndex(deviceTreeModel.indexByPath("/Nowhere")).valid,
+                deviceTreeModel.keepIndex(deviceTreeModel.indexByPath("/Office")).valid].join("|")
+    )");
+    EXPECT_EQ(answer.toString(), "false|false|false|false|true");
+    EXPECT_EQ(treetest::describe(*m_manager.model()), "F:Office(D:Zeta),D:Gate");
+}
+
 TEST_F(TreeQml, SearchCredentialsFromAScriptArray)
 {
     // No layer runs here: the search ends at once, the pairs are what is checked.

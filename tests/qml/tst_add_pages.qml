@@ -239,6 +239,33 @@ TestCase {
         compare(devicesIn(deviceTreeViewModel).length, 1)
     }
 
+    // The property dialog stays open while the tree changes: its answer goes to its own device.
+    function test_device_properties_apply_to_their_device_after_the_tree_changed() {
+        deviceTreeModel.appendDevice(camera("Shed", "127.0.0.13"))
+        win.openItemProperties(win.deviceTree, deviceTreeModel.indexByPath("/Shed"))
+        tryVerify(function() { return findChild(content(), "pageDeviceProp") !== null })
+        deviceTreeModel.appendDevice(camera("Attic", "127.0.0.15")) // now in the row Shed had
+        type("nameField", "Stable")
+        press("okButton")
+        compare(namesIn(deviceTreeViewModel), "Attic,Stable")
+        compare(deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Attic")).address, "127.0.0.15")
+        compare(deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Stable")).address, "127.0.0.13")
+    }
+    function test_device_properties_of_a_device_gone_change_nothing() {
+        deviceTreeModel.appendDevice(camera("Shed", "127.0.0.13"))
+        win.openItemProperties(win.deviceTree, deviceTreeModel.indexByPath("/Shed"))
+        tryVerify(function() { return findChild(content(), "pageDeviceProp") !== null })
+        deviceTreeModel.removeItem(deviceTreeModel.indexByPath("/Shed"))
+        deviceTreeModel.appendDevice(camera("Attic", "127.0.0.15"))
+        type("nameField", "Stable")
+        press("okButton")
+        compare(content().noticeText, qsTrId("devices.errors.item_gone"))
+        picture("device-properties-item-gone")
+        press("wizardNoticeOk")
+        verify(!content(), "the dialog closes")
+        compare(namesIn(deviceTreeViewModel), "Attic")
+    }
+
     function test_delete_asks_first_and_removes_on_delete() {
         deviceTreeModel.appendDevice(camera("Shed", "127.0.0.13"))
         var index = deviceTreeModel.indexByPath("/Shed")
@@ -253,6 +280,116 @@ TestCase {
         win.askRemove(win.deviceTree, deviceTreeModel.indexByPath("/Shed"))
         mouseClick(findChild(content(), "choice_" + ChoiceId.Delete))
         compare(devicesIn(deviceTreeViewModel).length, 0)
+    }
+
+    // The delete question of the tree and of the search list: the answer comes after the list
+    // changed under it, and goes to the item asked about or, once that is gone, to nothing.
+    function deleteCases() {
+        return [
+            { tag: "device tree", model: deviceTreeModel,
+              ask: function(index) { win.askRemove(win.deviceTree, index) } },
+            { tag: "search list", model: deviceTreeSearchModel,
+              ask: function(index) { win.searchTree.itemRemove(index) } }
+        ]
+    }
+    function namesIn(model) {
+        return devicesIn(model).map(function(d) { return d.name }).sort().join(",")
+    }
+    function clearSearchList() {
+        var model = deviceTreeSearchModel
+        while (model.rowCount() > 0)
+            model.removeItem(model.index(0, 0))
+    }
+    function askAndAnswerDelete(data, name, meanwhile) {
+        data.ask(data.model.indexByPath("/" + name))
+        tryVerify(function() { return content() && content().choices !== undefined })
+        meanwhile()
+        mouseClick(findChild(content(), "choice_" + ChoiceId.Delete))
+    }
+    function test_delete_answer_goes_to_the_item_asked_about_data() { return deleteCases() }
+    function test_delete_answer_goes_to_the_item_asked_about(data) {
+        clearSearchList()
+        var model = data.model
+        model.appendDevice(camera("Shed", "127.0.0.13"))
+        model.appendDevice(camera("Yard", "127.0.0.14"))
+        askAndAnswerDelete(data, "Shed", function() {
+            // Rows sort in before it, its neighbour goes, a device's values change.
+            model.appendDevice(camera("Attic", "127.0.0.15"))
+            model.appendDevice(camera("Barn", "127.0.0.16"))
+            model.removeItem(model.indexByPath("/Yard"))
+            var barn = model.itemAsDevice(model.indexByPath("/Barn"))
+            barn.address = "127.0.0.17"
+            model.setDevice(barn, model.indexByPath("/Barn"))
+        })
+        compare(namesIn(model), "Attic,Barn", "Shed and only Shed is deleted")
+        verify(!content(), "no message when the item was there")
+        clearSearchList()
+    }
+    function test_delete_answer_after_the_item_is_gone_deletes_nothing_data() { return deleteCases() }
+    function test_delete_answer_after_the_item_is_gone_deletes_nothing(data) {
+        clearSearchList()
+        var model = data.model
+        model.appendDevice(camera("Shed", "127.0.0.13"))
+        model.appendDevice(camera("Yard", "127.0.0.14"))
+        askAndAnswerDelete(data, "Shed", function() {
+            model.removeItem(model.indexByPath("/Shed"))
+            model.appendDevice(camera("Attic", "127.0.0.15")) // now in the row Shed had
+        })
+        compare(namesIn(model), "Attic,Yard")
+        tryVerify(function() { return content() && content().message !== undefined })
+        compare(content().message, qsTrId("devices.errors.item_gone"))
+        clearSearchList()
+    }
+
+    // The address page of a found device: the list changes while the address is applied; the
+    // new values go to that device, or nowhere once it left the list.
+    function openAddressPage(name) {
+        win.searchTree.itemProperties(deviceTreeSearchModel.indexByPath("/" + name))
+        tryVerify(function() { return content() && findChild(content(), "pageIP") !== null })
+        return findChild(content(), "pageIP")
+    }
+    function test_address_page_result_goes_to_its_device() {
+        clearSearchList()
+        var model = deviceTreeSearchModel
+        model.appendDevice(camera("Shed", "127.0.0.13"))
+        model.appendDevice(camera("Yard", "127.0.0.14"))
+        var page = openAddressPage("Shed")
+        var value = page.device
+        value.address = "127.0.0.99"
+        page.pending = value
+        model.appendDevice(camera("Attic", "127.0.0.15"))
+        model.removeItem(model.indexByPath("/Yard"))
+        page.applyFinished(true, "")
+        compare(model.itemAsDevice(model.indexByPath("/Shed")).address, "127.0.0.99")
+        compare(model.itemAsDevice(model.indexByPath("/Attic")).address, "127.0.0.15")
+        clearSearchList()
+    }
+    function test_address_page_of_a_device_gone_changes_nothing() {
+        clearSearchList()
+        var model = deviceTreeSearchModel
+        model.appendDevice(camera("Shed", "127.0.0.13"))
+        var page = openAddressPage("Shed")
+        var value = page.device
+        value.address = "127.0.0.99"
+        page.pending = value
+        model.removeItem(model.indexByPath("/Shed"))
+        var attic = camera("Attic", "127.0.0.15")
+        attic.loginValid = true
+        attic.mask = "255.0.0.0"
+        attic.gateway = "127.0.0.1"
+        attic.dns1 = "127.0.0.1"
+        model.appendDevice(attic)
+        page.applyFinished(true, "")
+        compare(model.itemAsDevice(model.indexByPath("/Attic")).address, "127.0.0.15")
+        compare(namesIn(model), "Attic")
+        // Asked again, the page says the device is gone and applies nothing.
+        page = openAddressPage("Attic")
+        child("ipAddressField").text = "127.0.0.98"
+        model.removeItem(model.indexByPath("/Attic"))
+        press("applyButton")
+        compare(child("ipStatus").text, qsTrId("devices.errors.item_gone"))
+        compare(model.rowCount(), 0)
+        clearSearchList()
     }
 
     function test_rename_and_move_a_folder() {
@@ -412,6 +549,19 @@ TestCase {
         win.disconnectItem(0)
         compare(win.pages.pageId, PageId.Empty)
         verify(!deviceTreeModel.item(deviceTreeModel.indexByPath("/Porch")).highlighted)
+    }
+
+    // A relogin connects again the item clicked last, wherever the tree moved it since.
+    function test_relogin_reconnects_the_item_clicked_last() {
+        deviceTreeModel.appendDevice(camera("Porch", "127.0.0.80"))
+        win.connectItem(deviceTreeModel, deviceTreeModel.indexByPath("/Porch"))
+        deviceTreeModel.appendDevice(camera("Attic", "127.0.0.81")) // now in the row Porch had
+        compare(deviceTreeModel.item(win.rebootItem.index).name, "Porch")
+        win.disconnectItem(0)
+        deviceTreeModel.removeItem(deviceTreeModel.indexByPath("/Porch"))
+        verify(!win.rebootItem.index.valid)
+        win.connectItem(win.rebootItem.model, win.rebootItem.index)
+        verify(!deviceTreeModel.item(deviceTreeModel.indexByPath("/Attic")).highlighted)
     }
 
     function test_clicking_a_folder_connects_nothing() {

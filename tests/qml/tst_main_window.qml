@@ -170,11 +170,17 @@ TestCase {
     }
 
     function test_answers_by_context() {
-        var fakeModel = { removed: -1, isHighlighted: function(index) { return false }, removeItem: function(index) { this.removed = index } }
-        win.answerChoice(ChoiceId.Delete, { id: ContextId.DeviceTree_DeleteItem, data: { model: fakeModel, index: 2 } })
+        // The question holds a kept index: a valid one is deleted, a gone one deletes nothing and says so.
+        var fakeModel = { removed: -1, isHighlighted: function(index) { return false }, removeItem: function(index) { this.removed = index.row } }
+        win.answerChoice(ChoiceId.Delete, { id: ContextId.DeviceTree_DeleteItem, data: { model: fakeModel, index: { valid: true, row: 2 } } })
         compare(fakeModel.removed, 2)
-        win.answerChoice(ChoiceId.Cancel, { id: ContextId.DeviceTree_DeleteItem, data: { model: fakeModel, index: 5 } })
+        win.answerChoice(ChoiceId.Cancel, { id: ContextId.DeviceTree_DeleteItem, data: { model: fakeModel, index: { valid: true, row: 5 } } })
         compare(fakeModel.removed, 2)
+        win.answerChoice(ChoiceId.Delete, { id: ContextId.DeviceTree_DeleteItem, data: { model: fakeModel, index: { valid: false, row: 3 } } })
+        compare(fakeModel.removed, 2)
+        tryCompare(win.popup, "opened", true)
+        compare(win.popup.content.message, qsTrId("devices.errors.item_gone"))
+        win.popup.finish()
 
         win.answerChoice(ChoiceId.Ok, { id: ContextId.ChangeIP, data: { message: "Address changed" } })
         tryCompare(win.popup, "opened", true)
