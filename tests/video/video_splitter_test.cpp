@@ -110,7 +110,10 @@ TEST_F(SplitterTest, MessagesReachOnlyTheCellsOfThePage)
 {
     ASSERT_NE(load(2, 4), nullptr);
     ASSERT_TRUE(waitUntil([&] { return cell(3) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return cell(1)->property("errorCode").toInt() == 1; })); // playing
+    // Both cameras of the page report playing, each in its own time.
+    ASSERT_TRUE(waitUntil([&] {
+        return cell(0)->property("errorCode").toInt() == 1 && cell(1)->property("errorCode").toInt() == 1;
+    }));
     emit manager.message(5, 3001);
     EXPECT_EQ(cell(1)->property("errorCode").toInt(), 3001);
     QQuickItem* picture = findVisual(cell(1), "errorImage");
