@@ -30,8 +30,12 @@ WizardPage {
         sideText = !device.loginValid ? qsTrId("wizards.pc.text4")
                  : !device.connValid ? qsTrId("wizards.pc.text3") : qsTrId("wizards.pc.text2")
     }
-    // Adds every listed device the tree does not hold yet; those it holds are named.
+    // Adds every listed device the tree does not hold yet; those it holds are named. Not while the
+    // background tests run: a device added before its login test ends would be stored without the
+    // login that answered.
     function done() {
+        if (model.busy)
+            return
         var devices = []
         for (var r = 0; r < model.rowCount(); ++r)
             devices.push(model.itemAsDevice(model.index(r, 0)))
@@ -72,6 +76,7 @@ WizardPage {
             deviceSearch: true
             showStateIcons: true
             showButtonProperties: true
+            busy: page.model.busy
             onItemClicked: page.describe(index)
             onItemProperties: wizard.showPage("PageIP", { model: page.model, index: index })
         }
@@ -91,7 +96,7 @@ WizardPage {
     buttons: ZentravoButton {
         objectName: "doneButton"
         text: qsTrId("common.buttons.done")
-        enabled: page.listed > 0
+        enabled: page.listed > 0 && !page.model.busy
         onClicked: page.done()
     }
 }

@@ -160,7 +160,11 @@ TestCase {
         found.setChecked(found.index(1, 0), true)
         openAssistant()
         content().showPage("PageDeviceSearch3")
-        tryVerify(function() { return findChild(content(), "doneButton") !== null && child("doneButton").enabled })
+        // The reachability and login tests run in the background: no "Done" before they end, so
+        // that no device is stored without the login that answered.
+        verify(found.busy, "the tests have started")
+        verify(!child("doneButton").enabled, "Done waits for the tests")
+        tryVerify(function() { return !found.busy && child("doneButton").enabled }, 30000)
         picture("search-checked-devices")
         press("doneButton")
         verify(content().noticeShown, "the assistant says which device the tree holds")
