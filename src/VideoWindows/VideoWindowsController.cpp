@@ -189,33 +189,34 @@ int VideoWindowsController::indexToID(int index) const
 
 void VideoWindowsController::addViewItem(int windowID, const DeviceTree::Device& device)
 {
-    WindowItem* window = item(windowID);
-    if (!window)
-        return;
-    DeviceTree::View view = window->view();
+    std::vector<std::unique_ptr<DeviceTree::ViewChannelExt>> channels;
     for (int i = 0; i < device.channelCount; ++i) {
         auto channel = std::make_unique<DeviceTree::ViewChannelExt>();
         channel->setDevice(device);
         channel->channelID = i;
-        channel->setName(QString());
-        channel->position = view.childCount();
-        view.appendChild(std::move(channel));
+        channels.push_back(std::move(channel));
     }
-    view.viewType = splitterSize(view.childCount());
-    window->setView(view);
-    saveAndRefresh();
+    appendChannels(windowID, std::move(channels));
 }
 
 void VideoWindowsController::addViewItem(int windowID, const DeviceTree::View& added)
+{
+    std::vector<std::unique_ptr<DeviceTree::ViewChannelExt>> channels;
+    for (int i = 0; i < added.childCount(); ++i) {
+        if (auto channel = converted(added.child(i)))
+            channels.push_back(std::move(channel));
+    }
+    appendChannels(windowID, std::move(channels));
+}
+
+void VideoWindowsController::appendChannels(int windowID,
+                                            std::vector<std::unique_ptr<DeviceTree::ViewChannelExt>> channels)
 {
     WindowItem* window = item(windowID);
     if (!window)
         return;
     DeviceTree::View view = window->view();
-    for (int i = 0; i < added.childCount(); ++i) {
-        auto channel = converted(added.child(i));
-        if (!channel)
-            continue;
+    for (auto& channel : channels) {
         channel->setName(QString());
         channel->position = view.childCount();
         view.appendChild(std::move(channel));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QQmlEngine;
 namespace DeviceTree {
@@ -80,6 +81,9 @@ public:
 
     void addViewItem(int windowID, const DeviceTree::Device& device);
     void addViewItem(int windowID, const DeviceTree::View& view);
+    // Appends the channels to the window's view (unnamed, numbered after its last), sizes its grid
+    // to fit and saves.
+    void appendChannels(int windowID, std::vector<std::unique_ptr<DeviceTree::ViewChannelExt>> channels);
     void setViewItem(int windowID, const DeviceTree::View& view);
     void setViewItem(int windowID, const DeviceTree::Device& device);
 
