@@ -5,6 +5,7 @@
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "common/LiveStreams.h"
+#include "core/Utils.h"
 #include "playback/PlayRegistries.h"
 
 #include <algorithm>
@@ -208,17 +209,7 @@ TEST_P(Conformance, FeaturesAreAnsweredOnlyForWhatTheBackendServes)
 ZSDK_DateTime yesterdayAt(const zsim::Device& device, int64_t secondOfDay)
 {
     const int64_t seconds = (device.deviceTimeUs() / 1000000 / 86400 - 1) * 86400 + secondOfDay;
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    ZSDK_DateTime out;
-    out.year = static_cast<uint16_t>(parts.tm_year + 1900);
-    out.month = static_cast<uint8_t>(parts.tm_mon + 1);
-    out.day = static_cast<uint8_t>(parts.tm_mday);
-    out.hour = static_cast<uint8_t>(parts.tm_hour);
-    out.minute = static_cast<uint8_t>(parts.tm_min);
-    out.second = static_cast<uint8_t>(parts.tm_sec);
-    return out;
+    return zsdk::timeToNetTime(seconds);
 }
 
 TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)

@@ -72,17 +72,7 @@ protected:
     {
         const int64_t seconds = (device().deviceTimeUs() / 1000000 / 86400 - daysBack) * 86400 + hour * 3600 +
                                 minute * 60 + second;
-        const std::time_t t = static_cast<std::time_t>(seconds);
-        std::tm parts{};
-        gmtime_r(&t, &parts);
-        ZSDK_DateTime out;
-        out.year = static_cast<uint16_t>(parts.tm_year + 1900);
-        out.month = static_cast<uint8_t>(parts.tm_mon + 1);
-        out.day = static_cast<uint8_t>(parts.tm_mday);
-        out.hour = static_cast<uint8_t>(parts.tm_hour);
-        out.minute = static_cast<uint8_t>(parts.tm_min);
-        out.second = static_cast<uint8_t>(parts.tm_sec);
-        return out;
+        return zsdk::timeToNetTime(seconds);
     }
     int32_t startPlay(PacketLog& log, const ZSDK_DateTime& begin, const ZSDK_DateTime& end,
                       ZSDK_Result* result)

@@ -277,17 +277,7 @@ protected:
     static ZSDK_DateTime yesterdayAt(int64_t secondOfDay)
     {
         const int64_t seconds = (device().deviceTimeUs() / 1000000 / kDay - 1) * kDay + secondOfDay;
-        const std::time_t t = static_cast<std::time_t>(seconds);
-        std::tm parts{};
-        gmtime_r(&t, &parts);
-        ZSDK_DateTime out;
-        out.year = static_cast<uint16_t>(parts.tm_year + 1900);
-        out.month = static_cast<uint8_t>(parts.tm_mon + 1);
-        out.day = static_cast<uint8_t>(parts.tm_mday);
-        out.hour = static_cast<uint8_t>(parts.tm_hour);
-        out.minute = static_cast<uint8_t>(parts.tm_min);
-        out.second = static_cast<uint8_t>(parts.tm_sec);
-        return out;
+        return zsdk::timeToNetTime(seconds);
     }
     static int32_t startPlay(ZSDK_LoginId id, PacketLog& log, int64_t from, int64_t to, ZSDK_Result* result)
     {

@@ -2,6 +2,7 @@
 // the exported functions and libNetSDK against a simulated recorder with a recording plan.
 #include "NetsdkLayerFixture.h"
 #include "common/ArchiveFlow.h"
+#include "core/Utils.h"
 #include "netsdk/NetsdkRecords.h"
 #include "netsdk/NetsdkTables.h"
 #include "zsim/services/FirmwarePackage.h"
@@ -140,17 +141,7 @@ nlohmann::json archiveSite()
 
 ZSDK_DateTime dateTimeOf(int64_t seconds)
 {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    ZSDK_DateTime out;
-    out.year = static_cast<uint16_t>(parts.tm_year + 1900);
-    out.month = static_cast<uint8_t>(parts.tm_mon + 1);
-    out.day = static_cast<uint8_t>(parts.tm_mday);
-    out.hour = static_cast<uint8_t>(parts.tm_hour);
-    out.minute = static_cast<uint8_t>(parts.tm_min);
-    out.second = static_cast<uint8_t>(parts.tm_sec);
-    return out;
+    return zsdk::timeToNetTime(seconds);
 }
 
 class NetsdkArchive : public ::testing::Test

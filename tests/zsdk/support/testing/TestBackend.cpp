@@ -46,17 +46,7 @@ int64_t secondsOf(const ZSDK_DateTime& t)
 
 ZSDK_DateTime dateTimeAt(int64_t seconds)
 {
-    const time_t value = static_cast<time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&value, &tm);
-    ZSDK_DateTime t;
-    t.year = static_cast<uint16_t>(tm.tm_year + 1900);
-    t.month = static_cast<uint8_t>(tm.tm_mon + 1);
-    t.day = static_cast<uint8_t>(tm.tm_mday);
-    t.hour = static_cast<uint8_t>(tm.tm_hour);
-    t.minute = static_cast<uint8_t>(tm.tm_min);
-    t.second = static_cast<uint8_t>(tm.tm_sec);
-    return t;
+    return zsdk::timeToNetTime(seconds);
 }
 
 // Keeps only the parameter sets of an Annex B stream's first access unit: a download that ends
