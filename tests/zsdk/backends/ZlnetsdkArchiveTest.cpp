@@ -2,6 +2,7 @@
 // and the backend through the exported functions and libzlnetsdk against a simulated site with
 // recordings.
 #include "Decode.h"
+#include "ExportCheck.h"
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "backend/BackendContext.h"
@@ -497,50 +498,7 @@ TEST_F(ZlnetsdkArchive, SpeedStepsStopAtTheLibrarysLimit)
     EXPECT_TRUE(backend->logout(&result));
 }
 
-struct ExportLog
-{
-    std::mutex mutex;
-    std::vector<std::pair<int, int>> reports;
-    std::atomic<bool> finished{false};
-
-    static ExportLog*& current()
-    {
-        static ExportLog* log = nullptr;
-        return log;
-    }
-    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
-    {
-        ExportLog* log = current();
-        std::lock_guard lock(log->mutex);
-        log->reports.emplace_back(stage, progress);
-        if (stage == ZSDK_EXPORT_FINISHED)
-            log->finished = true;
-    }
-};
-
-// Frames of the first video stream of a file, as libavformat reads it; -1 when it cannot be read.
-int videoFramesIn(const std::string& path)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    int frames = -1;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        const int stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream >= 0 && context->streams[stream]->codecpar->codec_id == AV_CODEC_ID_H264) {
-            frames = 0;
-            AVPacket* packet = av_packet_alloc();
-            while (av_read_frame(context, packet) >= 0) {
-                if (packet->stream_index == stream)
-                    ++frames;
-                av_packet_unref(packet);
-            }
-            av_packet_free(&packet);
-        }
-    }
-    avformat_close_input(&context);
-    return frames;
-}
+using backendtest::ExportLog;
 
 class ZlnetsdkExport : public ZlnetsdkArchive
 {
@@ -608,7 +566,9 @@ TEST_F(ZlnetsdkExport, WritesTheRangeIntoAnAviFileAndEndsOnce)
     const auto written = files();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].extension(), ".avi");
-    const int frames = videoFramesIn(written[0].string());
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    const int frames = backendtest::videoFramesIn(written[0].string(), &codec);
+    EXPECT_EQ(codec, AV_CODEC_ID_H264);
     EXPECT_GE(frames, 8 * 25 - 30);
     EXPECT_LE(frames, 8 * 25 + 30);
     // The export ended itself right after its last report.
