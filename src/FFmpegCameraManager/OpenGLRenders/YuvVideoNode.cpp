@@ -157,6 +157,7 @@ void YuvVideoMaterial::upload(int index, int width, int height, const uint8_t* p
 YuvVideoNode::YuvVideoNode() : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 4)
 {
     m_geometry.setDrawingMode(QSGGeometry::DrawTriangleStrip);
+    QSGGeometry::updateTexturedRectGeometry(&m_geometry, QRectF(), QRectF()); // nothing drawn yet
     setGeometry(&m_geometry);
     setMaterial(&m_material);
 }
@@ -172,6 +173,11 @@ void YuvVideoNode::setPending(HeldYuvPicture picture)
 
 void YuvVideoNode::setRect(const QRectF& shown, const QRectF& bounds)
 {
+    // Every new picture synchronises the node; its place changes only with the item, zoom or pan.
+    if (shown == m_shown && bounds == m_bounds)
+        return;
+    m_shown = shown;
+    m_bounds = bounds;
     const QRectF visible = shown.intersected(bounds);
     QRectF texture;
     if (!visible.isEmpty() && shown.width() > 0 && shown.height() > 0) {

@@ -69,6 +69,8 @@ private:
     QSGGeometry m_geometry;
     YuvVideoMaterial m_material;
     QSizeF m_pictureSize;
+    QRectF m_shown; // the last placement given
+    QRectF m_bounds;
     const void* m_lastOwner = nullptr; // compared only, never used
     int64_t m_lastStamp = 0;
 };
