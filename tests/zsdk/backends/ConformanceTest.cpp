@@ -177,19 +177,23 @@ TEST_P(Conformance, AStopWhileAFrameIsDeliveredWaitsForIt)
 {
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         PacketLog log;
         log.delayMs = 15;
         const int32_t handle = play(id, log, static_cast<uint16_t>(round % 2));
         ASSERT_NE(handle, 0);
         ASSERT_TRUE(waitFor([&] { return log.inside.load() == 1; }));
-        EXPECT_TRUE(ZSDK_liveVideoStop(id, handle, nullptr));
+        ZSDK_Result result;
+        EXPECT_TRUE(ZSDK_liveVideoStop(id, handle, &result));
         EXPECT_EQ(log.inside.load(), 0) << "a callback still runs after the stop returned";
         const int delivered = log.count;
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(120ms);
         EXPECT_EQ(log.count.load(), delivered);
+        EXPECT_FALSE(ZSDK_liveVideoStop(id, handle, &result));
+        EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
     }
+    EXPECT_EQ(LiveStreams::openCount(), 0u);
     ZSDK_logout(id, nullptr);
 }
 

@@ -219,10 +219,12 @@ TEST_F(HssdkArchive, PauseHoldsThePlayAndSpeedStepsRetimeIt)
     // The library cannot pause: the layer holds the released pictures while the device sends on.
     EXPECT_FALSE(control(ZSDK_PLAY_PAUSE));
     EXPECT_EQ(result.code, ZSDK_ERR_NOT_SUPPORTED);
-    std::this_thread::sleep_for(300ms); // a release that was running when the pause came
-    const int held = log.videoCount;
+    // A release that was running when the pause came may still hand over its one picture (a step of
+    // the pacing clock is shorter than a picture); then nothing, over a span that would release fifteen.
+    const int atPause = log.videoCount;
     std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(log.videoCount.load(), held) << "nothing is released while paused";
+    const int held = log.videoCount;
+    EXPECT_LE(held, atPause + 1) << "nothing is released while paused";
     EXPECT_TRUE(control(ZSDK_PLAY_RESUME)) << result.code;
     ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= held + 5; }, 10s)) << "released again";
     EXPECT_TRUE(control(ZSDK_PLAY_FASTER));

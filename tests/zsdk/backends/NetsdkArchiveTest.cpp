@@ -33,10 +33,12 @@ std::vector<Interval> asTuples(const std::list<ZSDK_ArchiveInterval>& list)
 
 // --- The minute map ------------------------------------------------------------------------------
 
+// The device's bytes as they come: two minutes a byte, the even minute in the high nibble.
 struct MapCase
 {
     const char* name;
-    std::vector<std::pair<int, int>> minutes; // (minute, vendor kind)
+    std::vector<std::pair<int, uint8_t>> bytes; // (byte index, value); every other byte is fill
+    uint8_t fill;
     std::vector<Interval> intervals;
 };
 
@@ -46,34 +48,26 @@ class MinuteMap : public ::testing::TestWithParam<MapCase>
 TEST_P(MinuteMap, GivesTheIntervalsInOnePass)
 {
     NetsdkMinuteMap map{};
-    for (auto [minute, kind] : GetParam().minutes) {
-        uint8_t& byte = map.minutes[minute / 2];
-        byte |= static_cast<uint8_t>(minute % 2 == 0 ? kind << 4 : kind);
-    }
+    std::fill(std::begin(map.minutes), std::end(map.minutes), GetParam().fill);
+    for (auto [index, value] : GetParam().bytes)
+        map.minutes[index] = value;
     std::list<ZSDK_ArchiveInterval> intervals;
     tables::intervalsOfMinuteMap(map, intervals);
     EXPECT_EQ(asTuples(intervals), GetParam().intervals);
 }
 
-std::vector<std::pair<int, int>> wholeDay(int kind)
-{
-    std::vector<std::pair<int, int>> minutes;
-    for (int m = 0; m < 1440; ++m)
-        minutes.emplace_back(m, kind);
-    return minutes;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Netsdk, MinuteMap,
-    ::testing::Values(MapCase{"Empty", {}, {}},
+    ::testing::Values(MapCase{"Empty", {}, 0x00, {}},
+                      // Minutes 10 to 12 regular, 13 alarm, 14 nothing, 15 regular.
                       MapCase{"KindsAndGaps",
-                              {{10, 1}, {11, 1}, {12, 1}, {13, 2}, {15, 1}},
+                              {{5, 0x11}, {6, 0x12}, {7, 0x01}},
+                              0x00,
                               {{10, 12, 2}, {13, 13, 3}, {15, 15, 2}}},
-                      MapCase{"WholeDay", wholeDay(1), {{0, 1439, 2}}},
-                      // Minute 2i is the high nibble of byte i, minute 2i+1 its low nibble.
-                      MapCase{"HighNibbleFirst", {{20, 3}, {21, 2}}, {{20, 20, 4}, {21, 21, 3}}},
-                      MapCase{"LastMinute", {{1438, 3}, {1439, 3}}, {{1438, 1439, 4}}},
-                      MapCase{"ManualCountsAsRegular", {{0, 4}, {1, 1}}, {{0, 1, 2}}}),
+                      MapCase{"WholeDay", {}, 0x11, {{0, 1439, 2}}},
+                      MapCase{"HighNibbleFirst", {{10, 0x32}}, 0x00, {{20, 20, 4}, {21, 21, 3}}},
+                      MapCase{"LastMinute", {{719, 0x33}}, 0x00, {{1438, 1439, 4}}},
+                      MapCase{"ManualCountsAsRegular", {{0, 0x41}}, 0x00, {{0, 1, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetsdkArchiveTables, RecordTypesMapToFileTypes)
@@ -97,9 +91,13 @@ TEST(NetsdkArchiveTables, OnlyVideoEntersTheRawFileAndShortFramesAreSkipped)
     EXPECT_FALSE(zsdk::backends::writeDownloadedFrame(0, 0, bytes, 3, 16));
 }
 
+// The upload-state pairs of the families' libraries (total and sent as the library reports them) and
+// what the layer reports for them; a family says what progress a failure carries.
 struct UpgradeCase
 {
+    const char* name;
     int32_t total, sent;
+    uint8_t failureProgress;
     std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> states;
 };
 
@@ -108,16 +106,28 @@ class UpgradePairs : public ::testing::TestWithParam<UpgradeCase>
 
 TEST_P(UpgradePairs, ReportTheirStates)
 {
-    EXPECT_EQ(zsdk::backends::upgradeStatesOfPair(GetParam().total, GetParam().sent, 0), GetParam().states);
+    const UpgradeCase& c = GetParam();
+    EXPECT_EQ(zsdk::backends::upgradeStatesOfPair(c.total, c.sent, c.failureProgress), c.states);
 }
 
-INSTANTIATE_TEST_SUITE_P(Netsdk, UpgradePairs,
-                         ::testing::Values(UpgradeCase{1000, 250, {{UPLOADING, 25}}},
-                                           UpgradeCase{3, 1, {{UPLOADING, 33}}},
-                                           UpgradeCase{-1, 40, {{UPGRADING, 40}}},
-                                           UpgradeCase{0, -1, {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}}},
-                                           UpgradeCase{0, -2, {{UPGRADE_ERROR, 0}}}, UpgradeCase{0, 0, {}},
-                                           UpgradeCase{-1, 0, {}}, UpgradeCase{1000, 0, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Families, UpgradePairs,
+    ::testing::Values(
+        UpgradeCase{"UploadedPart", 1000, 250, 0, {{UPLOADING, 25}}},
+        UpgradeCase{"UploadedPartWithFailureProgress", 1000, 250, 100, {{UPLOADING, 25}}},
+        UpgradeCase{"UploadedPartRoundedDown", 3, 1, 0, {{UPLOADING, 33}}},
+        UpgradeCase{"Upgrading", -1, 40, 0, {{UPGRADING, 40}}},
+        UpgradeCase{"UpgradingTakesTheLowByte", -1, 300, 100, {{UPGRADING, 44}}},
+        UpgradeCase{"Finished", 0, -1, 0, {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}}},
+        UpgradeCase{"FinishedWithFailureProgress", 0, -1, 100, {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}}},
+        UpgradeCase{"Failed", 0, -2, 0, {{UPGRADE_ERROR, 0}}},
+        UpgradeCase{"FailedWithFailureProgress", 0, -2, 100, {{UPGRADE_ERROR, 100}}},
+        UpgradeCase{"FailedDuringUpload", 50, -2, 100, {{UPGRADE_ERROR, 100}}},
+        UpgradeCase{"NothingYet", 0, 0, 0, {}}, UpgradeCase{"NothingYetWithFailureProgress", 0, 0, 100, {}},
+        UpgradeCase{"NothingUpgradedYet", -1, 0, 0, {}},
+        UpgradeCase{"NothingUpgradedYetWithFailureProgress", -1, 0, 100, {}},
+        UpgradeCase{"NothingSentYet", 1000, 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Against a simulated recorder ----------------------------------------------------------------
 

@@ -110,28 +110,6 @@ TEST(ZlnetsdkTables, QueryTypeOfTheRecordTypeMask)
         EXPECT_EQ(records::queryTypeOf(other), ZLNET_QUERY_ALL) << other;
 }
 
-struct UpgradeCase
-{
-    int32_t total, sent;
-    std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> states;
-};
-
-class ZlnetsdkUpgradePairs : public ::testing::TestWithParam<UpgradeCase>
-{};
-
-TEST_P(ZlnetsdkUpgradePairs, ReportTheirStates)
-{
-    EXPECT_EQ(zsdk::backends::upgradeStatesOfPair(GetParam().total, GetParam().sent, 100), GetParam().states);
-}
-
-INSTANTIATE_TEST_SUITE_P(Zlnetsdk, ZlnetsdkUpgradePairs,
-                         ::testing::Values(UpgradeCase{1000, 250, {{UPLOADING, 25}}},
-                                           UpgradeCase{-1, 300, {{UPGRADING, 44}}}, // the low byte
-                                           UpgradeCase{0, -1, {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}}},
-                                           UpgradeCase{50, -2, {{UPGRADE_ERROR, 100}}},
-                                           UpgradeCase{0, -2, {{UPGRADE_ERROR, 100}}}, UpgradeCase{-1, 0, {}},
-                                           UpgradeCase{0, 0, {}}));
-
 TEST(ZlnetsdkDigitalRecords, EntriesAndLayerChannelsConvertBothWays)
 {
     ZLNET_DigitalChannel entry{};
