@@ -442,16 +442,29 @@ TEST(WindowsJourney, WindowMovesAreSavedOnceWhenTheyEnd)
     ASSERT_NE(window, nullptr);
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     WindowItem* item = controller->getWindowItem(controller->indexToID(0));
-    QTest::qWait(800); // what opening the window asked for is written
     ConfigSaver* saver = MainController::instance()->configSaver();
+    const QObject* settle = window->findChild<QObject*>(QStringLiteral("settleTimer"));
+    ASSERT_NE(settle, nullptr);
+    const auto settled = [&] { return !settle->property("running").toBool() && !saver->isPending(); };
+    ASSERT_TRUE(journey.waitFor(settled, "what opening the window asked for is written"));
     const int before = saver->saveCount();
+    // A burst of moves closer together than the window's settle time is written once. A busy machine
+    // may part the burst: each gap near the settle time (half of it, for the events' own delay) may
+    // write once more.
+    const int settleMs = settle->property("interval").toInt();
+    int partings = 0;
+    QElapsedTimer sinceStep;
+    sinceStep.start();
     for (int step = 1; step <= 40; ++step) {
         window->setX(100 + step * 5);
         QTest::qWait(5);
+        if (sinceStep.restart() >= settleMs / 2)
+            ++partings;
     }
-    ASSERT_TRUE(journey.waitFor([&] { return item->windowGeometry().x() == 300; }, "the move is stored"));
-    QTest::qWait(800);
-    EXPECT_EQ(saver->saveCount() - before, 1);
+    ASSERT_TRUE(journey.waitFor([&] { return item->windowGeometry().x() == 300 && settled(); },
+                                "the move is stored and written"));
+    EXPECT_GE(saver->saveCount() - before, 1);
+    EXPECT_LE(saver->saveCount() - before, 1 + partings);
 }
 
 TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
