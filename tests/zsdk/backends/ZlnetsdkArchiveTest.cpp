@@ -280,6 +280,9 @@ protected:
     {
         ASSERT_TRUE(ZSDK_init(nullptr));
         site->device("nvr6").faults().clear();
+        // The device of the whole suite ends the streams of the test before on its own time: each test
+        // starts once they are gone.
+        ASSERT_TRUE(waitFor([] { return site->device("nvr6").activeStreams() == 0; }));
     }
     void TearDown() override { ZSDK_cleanup(nullptr); }
 
