@@ -201,13 +201,14 @@ bool RssdkInterface::getChannelsInfo(std::vector<std::string>* names, ZSDK_Resul
 {
     if (!names)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // Emptied first: a failed read leaves no names behind, as with the other families.
+    names->clear();
     std::vector<RssdkChannelRecord> records;
     if (!rssdk::queryList(connection_, RSNET_PARAM_CHANNELS, records)) {
         const int32_t error = lastError();
         zsdk::traceLine("RSNetQueryParam(MsgParamUser) error:" + std::to_string(error));
         return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, error);
     }
-    names->clear();
     for (const RssdkChannelRecord& record : records)
         names->push_back(fixedText(record.name, sizeof record.name));
     return succeed(result);
