@@ -304,8 +304,10 @@ TEST_F(ExportStages, AReportRunsWithoutTheLayersLocks)
     ProgressLog::instance().forget(&otherResult);
     ZSDK_ArchiveExportInfo otherInfo = request(&otherResult, 1);
     std::atomic<int> otherCallDone{-1};
+    std::atomic<bool> otherCallStarted{false};
     ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
-        if (stage != ZSDK_EXPORT_DOWNLOADING || otherCallDone.load() != -1)
+        // Once, in the first report (the other export's reports come through here as well).
+        if (stage != ZSDK_EXPORT_DOWNLOADING || otherCallStarted.exchange(true))
             return;
         auto call = std::async(std::launch::async,
                                [&] { return ZSDK_archiveVideoStartExport(other, &otherInfo, nullptr); });
