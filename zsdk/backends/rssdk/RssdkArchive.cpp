@@ -176,7 +176,8 @@ bool RssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
         return zsdk::fail(result, ZSDK_ERR_EXPORT, lastError());
     // The library may answer after the wait; the answer stays alive until the connection ends.
     callbackTargets_.push_back(answer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("dayQuery")));
+    context_.outsideLayerLock(
+        [this] { std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("dayQuery"))); });
     std::vector<RssdkFileEntry> entries;
     {
         std::lock_guard lock(answer->mutex);

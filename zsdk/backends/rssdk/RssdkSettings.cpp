@@ -487,13 +487,14 @@ bool RssdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t pos
     FormatWaitState& state = *wait->state;
     bool done = false;
     bool failed = false;
-    {
+    // A format takes the device minutes: other devices' calls go on meanwhile.
+    context_.outsideLayerLock([&] {
         std::unique_lock lock(state.mutex);
         state.changed.wait_for(lock, std::chrono::milliseconds(waitMs("format")),
                                [&] { return state.done || state.failed; });
         done = state.done;
         failed = state.failed;
-    }
+    });
     // The library may still report on this wait's record: it lives until the connection ends.
     callbackTargets_.push_back(std::shared_ptr<rssdk::FormatWait>(std::move(wait)));
     zsdk::traceLine("storageFormated changed " + std::to_string(done ? 1 : 0));
@@ -514,7 +515,8 @@ bool RssdkInterface::resetDevice(ZSDK_Result* result)
     const uint32_t answer = setRecord(connection_, RSNET_PARAM_RESET, &record, nullptr, 0);
     if (answer == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("resetSettle")));
+    context_.outsideLayerLock(
+        [this] { std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("resetSettle"))); });
     zsdk::traceLine("Reseted");
     zsdk::logLine("RssdkInterface Reseted ");
     return succeed(result);
@@ -532,7 +534,8 @@ bool RssdkInterface::rebootDevice(ZSDK_Result* result)
     request.callback = &RssdkInterface::rebootCallback;
     if (RSNetRemoteTest(connection_, &request) == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("rebootSettle")));
+    context_.outsideLayerLock(
+        [this] { std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("rebootSettle"))); });
     zsdk::traceLine("Rebooted");
     zsdk::logLine("RssdkInterface Rebooted ");
     return succeed(result);

@@ -327,7 +327,7 @@ bool ZlnetsdkInterface::rebootDevice(ZSDK_Result* result)
 {
     if (ZLNET_RebootDev(session_.login()) == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(kRebootWait);
+    context_.outsideLayerLock([] { std::this_thread::sleep_for(kRebootWait); });
     zsdk::logLine("ZlnetsdkInterface Rebooted ");
     copyOut(ZSDK_Result{}, result);
     return true;
@@ -340,7 +340,7 @@ bool ZlnetsdkInterface::resetDevice(ZSDK_Result* result)
     // A reset the device refused is reported, not waited for.
     if (ZLNET_ControlDevice(session_.login(), ZLNET_CONTROL_RESET, &value, 10000) == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(kResetWait);
+    context_.outsideLayerLock([] { std::this_thread::sleep_for(kResetWait); });
     zsdk::logLine("ZlnetsdkInterface Reseted ");
     copyOut(ZSDK_Result{}, result);
     return true;
