@@ -1,10 +1,13 @@
 // The protocol-1 backend's archive, export and firmware upload: its conversions alone, then through
 // the exported functions and libNetSDK against a simulated recorder with a recording plan.
 #include "NetsdkLayerFixture.h"
+#include "backend/BaseSdkInterface.h"
 #include "common/ArchiveFlow.h"
 #include "core/Utils.h"
 #include "netsdk/NetsdkRecords.h"
 #include "netsdk/NetsdkTables.h"
+#include "playback/ArchivePlayInfo.h"
+#include "playback/PlayRegistries.h"
 #include "zsim/services/FirmwarePackage.h"
 
 extern "C" {
@@ -16,6 +19,7 @@ extern "C" {
 #include <fstream>
 #include <list>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -306,6 +310,34 @@ TEST_F(NetsdkArchive, PlaysAtTheRecordingsTimesAndFollowsTheControls)
     EXPECT_EQ(log.count, stopped) << "nothing after the stop";
 }
 
+TEST_F(NetsdkArchive, AStoppedVendorPlaybackLeavesThePlayOpenToItsRestart)
+{
+    // A resume the library refuses restarts the playback: the layer stops the vendor playback and
+    // starts another, whose first frames (its opening key frame) may come before its handle is stored.
+    PacketLog log;
+    ZSDK_ArchivePlayInfo request;
+    request.packetCallback = &PacketLog::callback;
+    request.userData = &log;
+    request.begin = dateTimeOf(yesterday() + 3600);
+    request.end = dateTimeOf(yesterday() + 3600 + 60);
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoPlay(login, &request, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.videoCount >= 3; }));
+    const std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().find(request.playHandle);
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(play->owner()->doArchiveVideoStop(play.get(), &result)) << result.code;
+    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88};
+    ZSDK_MediaPacket frame;
+    frame.data = picture;
+    frame.size = sizeof picture;
+    frame.frameKind = 1;
+    constexpr int32_t kRestartedPlayback = 0x7ffe0001;
+    EXPECT_EQ(zsdk::backends::deliverArchivePacket(request.playHandle, kRestartedPlayback, frame),
+              zsdk::backends::ArchiveDelivery::Queued);
+    ASSERT_TRUE(play->owner()->doArchiveVideoPlay(play.get(), &result)) << result.code;
+    EXPECT_TRUE(ZSDK_archiveVideoStop(login, request.playHandle, &result)) << result.code;
+}
+
 TEST_F(NetsdkArchive, PlaybackOfAnEmptyRangeFails)
 {
     PacketLog log;
@@ -329,8 +361,11 @@ struct ExportLog
     static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*, void* user)
     {
         auto* log = static_cast<ExportLog*>(user);
-        std::lock_guard lock(log->mutex);
-        log->stages.emplace_back(stage, progress);
+        {
+            std::lock_guard lock(log->mutex);
+            log->stages.emplace_back(stage, progress);
+        }
+        // The last thing the report touches: a test that saw it may let the log go.
         if (stage == ZSDK_EXPORT_FINISHED)
             log->finished = true;
     }
@@ -358,8 +393,39 @@ private:
     std::string path_;
 };
 
-TEST_F(NetsdkArchive, ExportWritesAFileOfTheRangesPictures)
+// Makes the stand-in's download and upload starts return only after what they started reported
+// (its first picture, or its end), as a library may when its thread is quicker than the caller.
+class StartReturnsAfter
 {
+public:
+    explicit StartReturnsAfter(const char* what)
+    {
+        if (*what)
+            setenv("ZSTANDIN_START_RETURNS_AFTER", what, 1);
+    }
+    ~StartReturnsAfter() { unsetenv("ZSTANDIN_START_RETURNS_AFTER"); }
+    StartReturnsAfter(const StartReturnsAfter&) = delete;
+    StartReturnsAfter& operator=(const StartReturnsAfter&) = delete;
+};
+
+// The layer's temporary export files of this process.
+std::size_t temporaryFiles()
+{
+    std::size_t count = 0;
+    const std::string folder = zsdk::sdkTempFolder();
+    if (!folder.empty() && std::filesystem::exists(folder))
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            count += file.path().filename().string().rfind(std::to_string(::getpid()) + "-", 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// When the download's start returns: at once, after its first picture, after its end.
+class NetsdkExport : public NetsdkArchive, public ::testing::WithParamInterface<const char*>
+{};
+
+TEST_P(NetsdkExport, WritesAFileOfTheRangesPictures)
+{
+    const StartReturnsAfter hold(GetParam());
     TempFolder folder;
     ExportLog log;
     ZSDK_Result exportResult;
@@ -411,7 +477,13 @@ TEST_F(NetsdkArchive, ExportWritesAFileOfTheRangesPictures)
     EXPECT_EQ(frames, 100);
     EXPECT_GE(keyFrames, 4);
     EXPECT_NEAR(seconds, 4.0, 0.2);
+    // The download was stopped by its own handle: its temporary file went with it.
+    EXPECT_TRUE(waitFor([] { return temporaryFiles() == 0; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkExport, ::testing::Values("", "first", "end"), [](const auto& info) {
+    return std::string(*info.param ? info.param : "Immediate");
+});
 
 TEST_F(NetsdkArchive, ExportThatTheDeviceCutsShortEndsAsAFailure)
 {
@@ -461,19 +533,30 @@ struct StateLog
     static void callback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result*, void* user)
     {
         auto* log = static_cast<StateLog*>(user);
-        std::lock_guard lock(log->mutex);
-        log->states.emplace_back(state, progress);
+        {
+            std::lock_guard lock(log->mutex);
+            log->states.emplace_back(state, progress);
+        }
+        // The last thing the report touches: a test that saw it may let the log go.
         if (state == UPGRADE_FINISHED || state == UPGRADE_ERROR)
             log->done = true;
     }
 };
 
-class NetsdkFirmware : public NetsdkArchive, public ::testing::WithParamInterface<const char*>
+struct UploadCase
+{
+    const char* name;
+    const char* failAt;       // the state the device fails at; empty: it succeeds
+    const char* startReturns; // "end": the upload's start returns after its last report
+};
+
+class NetsdkFirmware : public NetsdkArchive, public ::testing::WithParamInterface<UploadCase>
 {};
 
 TEST_P(NetsdkFirmware, UploadReportsItsStates)
 {
-    const std::string failAt = GetParam();
+    const std::string failAt = GetParam().failAt;
+    const StartReturnsAfter hold(GetParam().startReturns);
     if (!failAt.empty())
         device().faults().setOperation("firmware.upload", zsim::OperationFault{0, -72, 1},
                                        zsim::FaultStage{-1, failAt});
@@ -517,8 +600,12 @@ TEST_P(NetsdkFirmware, UploadReportsItsStates)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkFirmware, ::testing::Values("", "uploading", "upgrading"),
-                         [](const auto& info) { return std::string(*info.param ? info.param : "Succeeds"); });
+INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkFirmware,
+                         ::testing::Values(UploadCase{"Succeeds", "", ""},
+                                           UploadCase{"FailsUploading", "uploading", ""},
+                                           UploadCase{"FailsUpgrading", "upgrading", ""},
+                                           UploadCase{"FailsBeforeItsStartReturned", "uploading", "end"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -196,6 +196,45 @@ TEST_F(NetsdkLive, ADeviceGoingOfflineFailsTheNextLoginAndItsPlayStopsCleanly)
     ZSDK_logout(back, nullptr);
 }
 
+TEST_F(NetsdkLive, AFormatOfOneDeviceHoldsUpNoOtherDevicesLiveStart)
+{
+    // A format keeps its device busy for minutes; a live start of another device in another window
+    // meanwhile must not wait for it.
+    const ZSDK_LoginId recorder = loginTo("nvr");
+    const ZSDK_LoginId camera = loginTo("cam");
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_NE(camera, nullptr);
+    ZSDK_StorageList disks;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_getStorageInfo(recorder, &disks, &result)) << result.code;
+    ASSERT_FALSE(disks.empty());
+    site->device("nvr").faults().setOperation("storage.format", zsim::OperationFault{3000, std::nullopt, 1});
+    std::atomic<bool> formatReturned{false};
+    std::thread formatting([&] {
+        ZSDK_Result formatResult;
+        ZSDK_formatStorage(recorder, &disks, 0, &formatResult);
+        formatReturned = true;
+    });
+    ASSERT_TRUE(waitFor([] {
+        return !site->device("nvr").faults().toJson()["operations"].contains("storage.format");
+    })) << "the format reached the device";
+    PacketLog log;
+    const auto started = std::chrono::steady_clock::now();
+    const int32_t handle = play(camera, log, 0, 0, &result);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_NE(handle, 0) << result.code;
+    EXPECT_FALSE(formatReturned.load())
+        << "the live start waited " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms, for the other device's format";
+    // The recorder's own next call waits for its format and then runs.
+    std::vector<std::string> names;
+    EXPECT_TRUE(ZSDK_getChannelsInfo(recorder, &names, &result)) << result.code;
+    formatting.join();
+    EXPECT_TRUE(ZSDK_liveVideoStop(camera, handle, &result));
+    ZSDK_logout(camera, nullptr);
+    ZSDK_logout(recorder, nullptr);
+}
+
 TEST_F(NetsdkLive, RefusedStartsGiveCode26WithTheVendorsError)
 {
     const ZSDK_LoginId login = loginTo("nvr");

@@ -259,6 +259,12 @@ TEST_F(RssdkSettings, ChannelNamesRoundTripAndLongNamesAreCut)
     ZSDK_Result result;
     EXPECT_FALSE(ZSDK_setChannelsInfo(login, &tooFew, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_CHANNEL_NAMES);
+    // A read the device refuses leaves no names behind, not the caller's old ones.
+    site->device("nvr7").faults().setOperation("settings.get", zsim::OperationFault{0, 55, 1});
+    EXPECT_FALSE(ZSDK_getChannelsInfo(login, &again, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_CHANNEL_NAMES);
+    EXPECT_EQ(result.vendorCode, 55);
+    EXPECT_TRUE(again.empty());
     ZSDK_logout(login, nullptr);
 }
 

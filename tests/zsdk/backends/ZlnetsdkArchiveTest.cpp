@@ -657,8 +657,11 @@ struct StateLog
     static void callback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result*, void* user)
     {
         auto* log = static_cast<StateLog*>(user);
-        std::lock_guard lock(log->mutex);
-        log->states.emplace_back(state, progress);
+        {
+            std::lock_guard lock(log->mutex);
+            log->states.emplace_back(state, progress);
+        }
+        // The last thing the report touches: a test that saw it may let the log go.
         if (state == UPGRADE_FINISHED || state == UPGRADE_ERROR)
             log->ended = true;
     }
@@ -831,7 +834,7 @@ TEST_F(ZlnetsdkArchive, DigitalChannelsRoundTripAndShowTheirCamerasState)
     ZSDK_DigitalChannelList bad = links;
     bad.channels[0].password = std::string(64, 'x');
     EXPECT_FALSE(ZSDK_setDigitalChannelSettings(login, &bad, &result));
-    EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(result.code, ZSDK_ERR_DIGITAL_CHANNELS) << "the operation's own code, as the other families";
     bad = links;
     bad.channels.push_back(links.channels[1]);
     EXPECT_FALSE(ZSDK_setDigitalChannelSettings(login, &bad, &result));
