@@ -366,6 +366,9 @@ ApplicationWindow {
             settingsController.rebootDevice()
         } else if (context.id === ContextId.Settings_Reset && id === ChoiceId.Yes) {
             settingsController.resetDevice()
+        } else if (context.id === ContextId.Settings_FormatStorage && id === ChoiceId.Yes) {
+            storageManager.formatStorage()
+            storageTableModel.cleanAllSelected()
         } else if (context.id === ContextId.UpdateApp && id === ChoiceId.Yes) {
             // Only a web address is handed to the browser.
             var address = String(context.data)

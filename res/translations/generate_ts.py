@@ -11,6 +11,7 @@ import sys
 from xml.sax.saxutils import escape
 
 ENGLISH = {
+    'devices.settings.storage.format_confirmation': 'Format this disk? Every recording on it is lost.',
     'common.buttons.show': 'Show',
     'common.buttons.hide': 'Hide',
     'devices.settings.cloud_information.show_qr_code': 'Show the QR code',

@@ -114,6 +114,15 @@ void MainController::connectSettings()
             });
     connect(settings, &SettingsController::confirmationAsked, this,
             [this](SettingsController::Confirmation what, const QString& deviceName) {
+                if (what == SettingsController::Confirmation::FormatStorage) {
+                    emit showChoice(
+                        qtTrId("devices.settings.storage.format_confirmation") + QStringLiteral("<br>") +
+                            deviceName.toHtmlEscaped(),
+                        Dialog::Context(Dialog::ContextId::Settings_FormatStorage),
+                        {QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::Cancel, QString(), true)),
+                         QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::Yes, QStringLiteral("red")))});
+                    return;
+                }
                 const bool reboot = what == SettingsController::Confirmation::Reboot;
                 const QString question =
                     qtTrId(reboot ? "devices.settings.maintenance.service.reboot.confirmation"

@@ -15,6 +15,13 @@ SettingsController::SettingsController(QObject* parent)
 {
     connect(this, &SettingsController::rebootDevice, this, &SettingsController::onReboot);
     connect(this, &SettingsController::resetDevice, this, &SettingsController::onReset);
+    connect(&m_storageManager, &StorageManager::showWait, this, &SettingsController::showWait);
+    connect(&m_storageManager, &StorageManager::showMessage, this, &SettingsController::showMessage);
+    connect(&m_storageManager, &StorageManager::closeWait, this, &SettingsController::closeWait);
+    connect(&m_videoSettingsManager, &VideoSettingsManager::showMessage, this,
+            &SettingsController::showMessage);
+    connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::showMessage, this,
+            &SettingsController::showMessage);
 }
 
 SettingsController::~SettingsController()
@@ -99,6 +106,9 @@ void SettingsController::registerQml(QQmlEngine* engine)
 {
     m_settingsManager.registerQml(engine);
     qRegisterMetaType<SettingsController::Confirmation>();
+    qmlRegisterUncreatableType<HVRModeModel>(
+        "HVRModeModel", 1, 0, "HVRModeRoles",
+        QStringLiteral("Cannot create an instance of HVRModeModel.HVRModeRoles"));
     QQmlEngine::setObjectOwnership(&m_networkSettings, QQmlEngine::CppOwnership);
     if (!engine)
         return;
@@ -107,6 +117,11 @@ void SettingsController::registerQml(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("wifiSettings"), &m_wifiSettings);
     context->setContextProperty(QStringLiteral("wifiScan"), &m_wifiScan);
     context->setContextProperty(QStringLiteral("timeSettings"), &m_timeSettings);
+    context->setContextProperty(QStringLiteral("storageTableModel"), m_storageManager.model());
+    context->setContextProperty(QStringLiteral("storageManager"), &m_storageManager);
+    context->setContextProperty(QStringLiteral("channelsNameModel"), m_videoSettingsManager.model());
+    context->setContextProperty(QStringLiteral("videoSettingsManager"), &m_videoSettingsManager);
+    context->setContextProperty(QStringLiteral("hvrModel"), m_operatingModeSettingsManager.model());
 }
 
 void SettingsController::changePassword(const QString& newPassword)
@@ -170,6 +185,7 @@ void SettingsController::onReset()
 
 void SettingsController::stopThreads()
 {
+    m_storageManager.stopThreads();
     // A network write is one device call each way: it ends by itself.
     for (const QPointer<NetworkSettings>& thread : std::exchange(m_networkThreads, {}))
         if (thread) {
@@ -241,4 +257,40 @@ void SettingsController::networkSettingsHandleResults()
 {
     emit closeWait();
     emit showMessage(qtTrId("devices.settings.config.write_config_success"));
+}
+
+void SettingsController::askFormat()
+{
+    const QString name = m_storageManager.selectedStorageName();
+    if (!name.isEmpty())
+        emit confirmationAsked(Confirmation::FormatStorage, m_device.getName() + QStringLiteral(": ") + name);
+}
+
+void SettingsController::getStorageInfo()
+{
+    m_storageManager.getStorageInfo(m_loginId);
+}
+
+void SettingsController::getChannelsNameInfo()
+{
+    m_videoSettingsManager.getSettings(m_loginId);
+}
+
+void SettingsController::setChannelsNameInfo()
+{
+    m_videoSettingsManager.setSettings();
+}
+
+bool SettingsController::getOperatingModeSettings()
+{
+    return m_operatingModeSettingsManager.getSettings(m_loginId);
+}
+
+bool SettingsController::setOperatingModeSettings()
+{
+    using Outcome = OperatingModeSettingsManager::Outcome;
+    const Outcome outcome = m_operatingModeSettingsManager.setSettings();
+    if (outcome == Outcome::RebootRequired)
+        startReboot(m_operatingModeSettingsManager.login(), false);
+    return outcome != Outcome::Failed;
 }

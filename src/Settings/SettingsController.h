@@ -2,6 +2,9 @@
 
 #include "DeviceReadout.h"
 #include "DeviceTree/Items.h"
+#include "Devices/CameraNames.h"
+#include "Devices/OperatingModeSettings.h"
+#include "Devices/StorageManager.h"
 #include "Network/NetworkSettings.h"
 #include "Network/TimeSettings.h"
 #include "Network/WifiSettings.h"
@@ -40,7 +43,8 @@ public:
     enum class Confirmation
     {
         Reboot,
-        Reset
+        Reset,
+        FormatStorage
     };
     Q_ENUM(Confirmation)
 
@@ -90,6 +94,20 @@ public:
     // Yes calls rebootDevice or resetDevice.
     Q_INVOKABLE void askReboot() { emit confirmationAsked(Confirmation::Reboot, m_device.getName()); }
     Q_INVOKABLE void askReset() { emit confirmationAsked(Confirmation::Reset, m_device.getName()); }
+    // The storage page's format button: the operator confirms the checked disk first.
+    Q_INVOKABLE void askFormat();
+
+    // The storage, camera-name and operating-mode pages, with the login held here.
+    Q_INVOKABLE void getStorageInfo();
+    Q_INVOKABLE void getChannelsNameInfo();
+    Q_INVOKABLE void setChannelsNameInfo();
+    Q_INVOKABLE bool getOperatingModeSettings();
+    // Writes the picked mode; the device restarts (once, with the reconnection) only when it
+    // says it must. False when the write failed.
+    Q_INVOKABLE bool setOperatingModeSettings();
+    StorageManager* storageManager() { return &m_storageManager; }
+    VideoSettingsManager* videoSettingsManager() { return &m_videoSettingsManager; }
+    OperatingModeSettingsManager* operatingModeSettingsManager() { return &m_operatingModeSettingsManager; }
 
 signals:
     void deviceChanged();
@@ -133,6 +151,9 @@ private:
     WifiSettings m_wifiSettings{*this};
     ScanWifi m_wifiScan{m_wifiSettings};
     TimeSettings m_timeSettings{*this};
+    StorageManager m_storageManager;
+    VideoSettingsManager m_videoSettingsManager;
+    OperatingModeSettingsManager m_operatingModeSettingsManager;
     std::unique_ptr<DeviceCallQueue> m_calls;
 };
 

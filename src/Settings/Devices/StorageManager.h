@@ -1,0 +1,121 @@
+#pragma once
+
+#include "InterruptibleWait.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QThread>
+#include <QVector>
+#include <zsdk/settings.h>
+#include <zsdk/types.h>
+
+// The device's disks and partitions; the operator checks one row to format it.
+class StorageTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        CheckedRole = Qt::UserRole + 1,
+        DiskNumberRole,
+        PartitionRole,
+        StatusRole,
+        TotalSizeRole,
+        FreeSizeRole
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE void selectStorage(int index, bool value);
+    Q_INVOKABLE void cleanAllSelected();
+    // The checked row when exactly one is checked, else -1.
+    Q_INVOKABLE int getSelectedStorageIndex() const;
+
+    // One row per entry; an entry with a negative disk or partition number gives a row of zeros.
+    void setEntries(const ZSDK_StorageList& entries);
+    const ZSDK_StorageInfo& entry(int row) const { return m_rows.at(row).entry; }
+
+signals:
+    void anySelected(bool storageSelected);
+
+private:
+    struct Row
+    {
+        bool checked = false;
+        ZSDK_StorageInfo entry;
+    };
+    QVector<Row> m_rows;
+};
+
+// Formats one entry of a storage list on a thread of its own, then waits before reporting (the
+// device takes a while to show the new state); the wait ends early on a stop.
+class FormatThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    FormatThread(ZSDK_LoginId login, ZSDK_StorageList list, quint16 index, int waitMs)
+        : m_login(login), m_list(std::move(list)), m_index(index), m_waitMs(waitMs)
+    {}
+    void requestStop() { m_wait.stop(); }
+
+signals:
+    void storageFormated();
+    void showWait(const QString& text);
+    void showMessage(const QString& text);
+    void closeWait();
+
+protected:
+    void run() override;
+
+private:
+    const ZSDK_LoginId m_login;
+    const ZSDK_StorageList m_list;
+    const quint16 m_index;
+    const int m_waitMs;
+    InterruptibleWait m_wait;
+};
+
+// The storage page's object: the list of the last read, with the login it was read with.
+class StorageManager : public QObject
+{
+    Q_OBJECT
+    // False when the device answered that it does not offer storage management.
+    Q_PROPERTY(bool offered READ offered NOTIFY offeredChanged)
+
+public:
+    explicit StorageManager(QObject* parent = nullptr);
+    ~StorageManager() override;
+
+    bool getStorageInfo(ZSDK_LoginId login);
+    // Formats the checked entry (the page confirms first); false when none is checked.
+    Q_INVOKABLE bool formatStorage();
+    // "Disk n, partition p" of the checked row, for the confirmation; empty when none.
+    Q_INVOKABLE QString selectedStorageName() const;
+    StorageTableModel* model() { return &m_model; }
+    bool offered() const { return m_offered; }
+    void setFormatWait(int ms) { m_formatWaitMs = ms; }
+    void stopThreads();
+
+signals:
+    void storageFormated();
+    void offeredChanged();
+    void showWait(const QString& text);
+    void showMessage(const QString& text);
+    void closeWait();
+
+private:
+    StorageTableModel m_model;
+    ZSDK_LoginId m_login = nullptr;
+    ZSDK_StorageList m_list;
+    bool m_offered = true;
+    int m_formatWaitMs = 5000;
+    QList<QPointer<FormatThread>> m_threads;
+};
