@@ -71,13 +71,24 @@ void Device::stop()
     setOnline(false);
 }
 
-void Device::setOnline(bool online)
+bool Device::setOnline(bool online)
 {
     std::lock_guard life(lifeMutex_);
     if (online) {
-        if (!listening_ && !stopping_)
-            listen();
-        return;
+        if (!listening_ && !stopping_) {
+            // A restart onto an address:port someone else holds must not end the whole site: the
+            // device stays away, as a real one whose address is in use would.
+            try {
+                listen();
+            } catch (const std::runtime_error& error) {
+                std::lock_guard lock(stateMutex_);
+                listenError_ = error.what();
+                return false;
+            }
+            std::lock_guard lock(stateMutex_);
+            listenError_.clear();
+        }
+        return listening_;
     }
     online_ = false;
     if (listening_) {
@@ -90,6 +101,13 @@ void Device::setOnline(bool online)
     dropConnections();
     std::lock_guard lock(stateMutex_);
     sessions_.clear();
+    return true;
+}
+
+std::string Device::listenError() const
+{
+    std::lock_guard lock(stateMutex_);
+    return listenError_;
 }
 
 void Device::dropConnections()
@@ -413,7 +431,31 @@ json Device::networkSettings() const
     return sections_.value("network", json::object());
 }
 
-void Device::setNetworkSettings(const json& network)
+bool Device::claims(const std::string& address, std::uint16_t port) const
+{
+    if (port != port_)
+        return false;
+    std::lock_guard lock(stateMutex_);
+    const json stored = sections_.value("network", json::object());
+    const json pending = stored.is_object() ? stored.value("address", json()) : json();
+    return config_.address == address || (pending.is_string() && pending.get<std::string>() == address);
+}
+
+bool Device::addressTakenByPeer(const std::string& address) const
+{
+    PeerList peers;
+    {
+        std::lock_guard lock(stateMutex_);
+        peers = peers_;
+    }
+    for (const Device* peer : peers ? peers() : std::vector<Device*>{}) {
+        if (peer != this && peer->claims(address, port_))
+            return true;
+    }
+    return false;
+}
+
+bool Device::setNetworkSettings(const json& network)
 {
     const std::string current = address();
     const std::string wanted = network.value("address", current);
@@ -430,7 +472,8 @@ void Device::setNetworkSettings(const json& network)
         config_.address = wanted;
     }
     if (moving && wasOnline)
-        setOnline(true);
+        return setOnline(true);
+    return true;
 }
 
 void Device::scheduleReboot(std::chrono::milliseconds away)
@@ -512,6 +555,7 @@ json Device::stateJson() const
             {"address", config_.address},
             {"port", port_.load()},
             {"online", online_.load()},
+            {"listenError", listenError_},
             {"sessions", sessions_.size()},
             {"activeStreams", activeStreams_.load()},
             {"videoFramesSent", videoFramesSent_.load()},

@@ -203,6 +203,11 @@ std::optional<json> Device::handleMaintenance(const std::string& op, const json&
 
 json Device::setSettings(const std::string& section, const json& value)
 {
+    // Two devices never get one address and port: the write is refused as any unusable address is.
+    // Asked before taking the own lock, since it reads the other devices.
+    if (section == "network" && value.is_object() && value.value("address", json()).is_string() &&
+        value["address"].get<std::string>() != address() && addressTakenByPeer(value["address"]))
+        return failure("bad_address");
     std::lock_guard lock(stateMutex_);
     if (!sections_.contains(section))
         return failure("no_section");
