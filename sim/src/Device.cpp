@@ -13,8 +13,8 @@ using nlohmann::json;
 using zwire::IoResult;
 using zwire::Millis;
 using zwire::Socket;
-namespace wire = zwire;
 using Clock = std::chrono::steady_clock;
+namespace wire = zwire;
 
 using namespace detail;
 
@@ -277,6 +277,8 @@ json Device::handle(const std::string& op, const json& request, std::string& ses
                     sections_["archive"]["since"] = since;
                 restartNeeded_ = false;
                 credentials_ = config_.factoryCredentials;
+                // A factory-fresh device takes its address from DHCP.
+                sections_["network"]["dhcp"] = true;
                 sections_["users"] =
                     json::array({{{"user", credentials_.user}, {"password", credentials_.password}}});
                 return {{"ok", true}};
@@ -299,6 +301,9 @@ json Device::login(const json& request, std::string& session)
     const std::string password = request.value("password", "");
     {
         std::lock_guard lock(stateMutex_);
+        // Back from a restart but not ready yet: it answers, and refuses every login.
+        if (Clock::now() < startingUntil_)
+            return failure("starting");
         if (user != credentials_.user)
             return failure("unknown_user");
         if (password != credentials_.password)
@@ -370,6 +375,11 @@ void Device::comeBack()
     std::lock_guard life(lifeMutex_);
     std::lock_guard lock(stateMutex_);
     restartNeeded_ = false;
+    const RestartFault fault = faults_.restart();
+    const auto starting = fault.startingSeconds >= 0
+                              ? std::chrono::milliseconds(static_cast<long>(fault.startingSeconds * 1000))
+                              : scaledSeconds("startingSeconds", 0.0, 600.0);
+    startingUntil_ = Clock::now() + starting;
     const std::string stored = sections_["network"].value("address", config_.address);
     if (zwire::isLoopbackAddress(stored))
         config_.address = stored;
@@ -466,6 +476,7 @@ bool Device::setNetworkSettings(const json& network)
     {
         std::lock_guard life(lifeMutex_);
         std::lock_guard lock(stateMutex_);
+        logNetworkWriteLocked("search", network);
         json& stored = sections_["network"];
         for (const auto& [key, value] : network.items())
             stored[key] = value;
@@ -474,6 +485,17 @@ bool Device::setNetworkSettings(const json& network)
     if (moving && wasOnline)
         return setOnline(true);
     return true;
+}
+
+void Device::logNetworkWriteLocked(const std::string& via, const json& value)
+{
+    const json stored = sections_.value("network", json::object());
+    json entry{{"via", via}};
+    for (const auto& [key, member] : value.items()) {
+        if (!stored.is_object() || stored.value(key, json()) != member)
+            entry[key] = member;
+    }
+    networkWrites_.push_back(entry);
 }
 
 void Device::scheduleReboot(std::chrono::milliseconds away)
@@ -515,6 +537,12 @@ void Device::scheduleAbsence(std::chrono::milliseconds after, std::chrono::milli
         }
         const bool stopping = stopping_;
         wait.unlock();
+        if (!stopping && restart && faults_.restart().neverBack) {
+            // Gone for good: what was stored takes effect should it ever be set online by hand.
+            comeBack();
+            rebooting_ = false;
+            return;
+        }
         if (!stopping) {
             if (restart)
                 comeBack();
@@ -556,6 +584,8 @@ json Device::stateJson() const
             {"port", port_.load()},
             {"online", online_.load()},
             {"listenError", listenError_},
+            {"networkWrites", networkWrites_},
+            {"starting", Clock::now() < startingUntil_},
             {"sessions", sessions_.size()},
             {"activeStreams", activeStreams_.load()},
             {"videoFramesSent", videoFramesSent_.load()},

@@ -237,6 +237,8 @@ json Device::setSettings(const std::string& section, const json& value)
     } else if (section == "time" && !value.is_object()) {
         return failure("bad_value");
     }
+    if (section == "network")
+        logNetworkWriteLocked("session", value);
     sections_[section] = value;
     if (!restart)
         return {{"ok", true}};

@@ -135,6 +135,8 @@ private:
     void scheduleAbsence(std::chrono::milliseconds after, std::chrono::milliseconds away, bool restart);
     // After a reboot: the stored address takes effect and nothing waits for a restart any more.
     void comeBack();
+    // Caller holds stateMutex_: logs the members of a network write that change the stored ones.
+    void logNetworkWriteLocked(const std::string& via, const nlohmann::json& value);
     std::chrono::milliseconds rebootTime() const;
 
     DeviceConfig config_;
@@ -150,6 +152,9 @@ private:
     std::uint32_t nextStreamId_ = 1;
     std::string firmware_;
     bool restartNeeded_ = false;
+    std::chrono::steady_clock::time_point
+        startingUntil_{}; // after a restart, logins are refused as "starting" until then
+    nlohmann::json networkWrites_ = nlohmann::json::array(); // each address-settings write, in order
     std::string listenError_; // why the last attempt to come online failed; empty: it did not
     bool formatting_ = false;
     bool upgrading_ = false;
