@@ -13,8 +13,8 @@ using nlohmann::json;
 using zwire::IoResult;
 using zwire::Millis;
 using zwire::Socket;
-namespace wire = zwire;
 using Clock = std::chrono::steady_clock;
+namespace wire = zwire;
 
 using namespace detail;
 
@@ -71,13 +71,24 @@ void Device::stop()
     setOnline(false);
 }
 
-void Device::setOnline(bool online)
+bool Device::setOnline(bool online)
 {
     std::lock_guard life(lifeMutex_);
     if (online) {
-        if (!listening_ && !stopping_)
-            listen();
-        return;
+        if (!listening_ && !stopping_) {
+            // A restart onto an address:port someone else holds must not end the whole site: the
+            // device stays away, as a real one whose address is in use would.
+            try {
+                listen();
+            } catch (const std::runtime_error& error) {
+                std::lock_guard lock(stateMutex_);
+                listenError_ = error.what();
+                return false;
+            }
+            std::lock_guard lock(stateMutex_);
+            listenError_.clear();
+        }
+        return listening_;
     }
     online_ = false;
     if (listening_) {
@@ -90,6 +101,13 @@ void Device::setOnline(bool online)
     dropConnections();
     std::lock_guard lock(stateMutex_);
     sessions_.clear();
+    return true;
+}
+
+std::string Device::listenError() const
+{
+    std::lock_guard lock(stateMutex_);
+    return listenError_;
 }
 
 void Device::dropConnections()
@@ -259,6 +277,8 @@ json Device::handle(const std::string& op, const json& request, std::string& ses
                     sections_["archive"]["since"] = since;
                 restartNeeded_ = false;
                 credentials_ = config_.factoryCredentials;
+                // A factory-fresh device takes its address from DHCP.
+                sections_["network"]["dhcp"] = true;
                 sections_["users"] =
                     json::array({{{"user", credentials_.user}, {"password", credentials_.password}}});
                 return {{"ok", true}};
@@ -281,6 +301,9 @@ json Device::login(const json& request, std::string& session)
     const std::string password = request.value("password", "");
     {
         std::lock_guard lock(stateMutex_);
+        // Back from a restart but not ready yet: it answers, and refuses every login.
+        if (Clock::now() < startingUntil_)
+            return failure("starting");
         if (user != credentials_.user)
             return failure("unknown_user");
         if (password != credentials_.password)
@@ -352,6 +375,11 @@ void Device::comeBack()
     std::lock_guard life(lifeMutex_);
     std::lock_guard lock(stateMutex_);
     restartNeeded_ = false;
+    const RestartFault fault = faults_.restart();
+    const auto starting = fault.startingSeconds >= 0
+                              ? std::chrono::milliseconds(static_cast<long>(fault.startingSeconds * 1000))
+                              : scaledSeconds("startingSeconds", 0.0, 600.0);
+    startingUntil_ = Clock::now() + starting;
     const std::string stored = sections_["network"].value("address", config_.address);
     if (zwire::isLoopbackAddress(stored))
         config_.address = stored;
@@ -413,7 +441,31 @@ json Device::networkSettings() const
     return sections_.value("network", json::object());
 }
 
-void Device::setNetworkSettings(const json& network)
+bool Device::claims(const std::string& address, std::uint16_t port) const
+{
+    if (port != port_)
+        return false;
+    std::lock_guard lock(stateMutex_);
+    const json stored = sections_.value("network", json::object());
+    const json pending = stored.is_object() ? stored.value("address", json()) : json();
+    return config_.address == address || (pending.is_string() && pending.get<std::string>() == address);
+}
+
+bool Device::addressTakenByPeer(const std::string& address) const
+{
+    PeerList peers;
+    {
+        std::lock_guard lock(stateMutex_);
+        peers = peers_;
+    }
+    for (const Device* peer : peers ? peers() : std::vector<Device*>{}) {
+        if (peer != this && peer->claims(address, port_))
+            return true;
+    }
+    return false;
+}
+
+bool Device::setNetworkSettings(const json& network)
 {
     const std::string current = address();
     const std::string wanted = network.value("address", current);
@@ -424,13 +476,26 @@ void Device::setNetworkSettings(const json& network)
     {
         std::lock_guard life(lifeMutex_);
         std::lock_guard lock(stateMutex_);
+        logNetworkWriteLocked("search", network);
         json& stored = sections_["network"];
         for (const auto& [key, value] : network.items())
             stored[key] = value;
         config_.address = wanted;
     }
     if (moving && wasOnline)
-        setOnline(true);
+        return setOnline(true);
+    return true;
+}
+
+void Device::logNetworkWriteLocked(const std::string& via, const json& value)
+{
+    const json stored = sections_.value("network", json::object());
+    json entry{{"via", via}};
+    for (const auto& [key, member] : value.items()) {
+        if (!stored.is_object() || stored.value(key, json()) != member)
+            entry[key] = member;
+    }
+    networkWrites_.push_back(entry);
 }
 
 void Device::scheduleReboot(std::chrono::milliseconds away)
@@ -472,6 +537,12 @@ void Device::scheduleAbsence(std::chrono::milliseconds after, std::chrono::milli
         }
         const bool stopping = stopping_;
         wait.unlock();
+        if (!stopping && restart && faults_.restart().neverBack) {
+            // Gone for good: what was stored takes effect should it ever be set online by hand.
+            comeBack();
+            rebooting_ = false;
+            return;
+        }
         if (!stopping) {
             if (restart)
                 comeBack();
@@ -512,6 +583,9 @@ json Device::stateJson() const
             {"address", config_.address},
             {"port", port_.load()},
             {"online", online_.load()},
+            {"listenError", listenError_},
+            {"networkWrites", networkWrites_},
+            {"starting", Clock::now() < startingUntil_},
             {"sessions", sessions_.size()},
             {"activeStreams", activeStreams_.load()},
             {"videoFramesSent", videoFramesSent_.load()},

@@ -203,6 +203,11 @@ std::optional<json> Device::handleMaintenance(const std::string& op, const json&
 
 json Device::setSettings(const std::string& section, const json& value)
 {
+    // Two devices never get one address and port: the write is refused as any unusable address is.
+    // Asked before taking the own lock, since it reads the other devices.
+    if (section == "network" && value.is_object() && value.value("address", json()).is_string() &&
+        value["address"].get<std::string>() != address() && addressTakenByPeer(value["address"]))
+        return failure("bad_address");
     std::lock_guard lock(stateMutex_);
     if (!sections_.contains(section))
         return failure("no_section");
@@ -232,6 +237,8 @@ json Device::setSettings(const std::string& section, const json& value)
     } else if (section == "time" && !value.is_object()) {
         return failure("bad_value");
     }
+    if (section == "network")
+        logNetworkWriteLocked("session", value);
     sections_[section] = value;
     if (!restart)
         return {{"ok", true}};

@@ -72,7 +72,7 @@ void Device::serveUpgrade(Worker& worker, const json& request, std::uint32_t req
     // A fault with atState lets the upload start and fails it when the upgrade reaches that state.
     std::optional<int> stateError;
     FaultStage stage;
-    if (auto fault = faults_.take("firmware.upload", &stage)) {
+    if (auto fault = faults_.take("firmware.upload", &stage); fault && !stage.silent) {
         if (fault->delayMs > 0)
             std::this_thread::sleep_for(Millis(fault->delayMs));
         if (fault->vendorError && stage.atState.empty())
@@ -106,6 +106,16 @@ void Device::serveUpgrade(Worker& worker, const json& request, std::uint32_t req
     };
     // Fails the upgrade when the injected fault names this state; true when it did.
     auto failsAt = [&](const char* state) {
+        if (stage.silent && stage.atState == state) {
+            // No final state ever comes: the device keeps the connection open, silent, until the
+            // client gives up (or the device goes away).
+            zwire::Message ignored;
+            IoResult result = IoResult::Timeout;
+            while (listening_ && (result == IoResult::Timeout || result == IoResult::Ok))
+                result = zwire::readMessage(worker.socket, ignored, kIdlePoll);
+            end(std::string("silent at ") + state);
+            return true;
+        }
         if (!stateError || stage.atState != state)
             return false;
         event({{"state", "error"}, {"failedAt", state}, {"vendorError", *stateError}});

@@ -16,11 +16,24 @@ void FaultTable::setStream(const StreamFault& fault)
     stream_ = fault;
 }
 
+void FaultTable::setRestart(const RestartFault& fault)
+{
+    std::lock_guard lock(mutex_);
+    restart_ = fault;
+}
+
 void FaultTable::clear()
 {
     std::lock_guard lock(mutex_);
     operations_.clear();
     stream_ = StreamFault{};
+    restart_ = RestartFault{};
+}
+
+RestartFault FaultTable::restart() const
+{
+    std::lock_guard lock(mutex_);
+    return restart_;
 }
 
 std::optional<OperationFault> FaultTable::take(const std::string& op, FaultStage* stage)
@@ -56,10 +69,13 @@ nlohmann::json FaultTable::toJson() const
             shown["afterFrames"] = stage.afterFrames;
         if (!stage.atState.empty())
             shown["atState"] = stage.atState;
+        if (stage.silent)
+            shown["silent"] = true;
         operations[op] = shown;
     }
     return {{"operations", operations},
-            {"stream", {{"cutAfterFrames", stream_.cutAfterFrames}, {"corruptEvery", stream_.corruptEvery}}}};
+            {"stream", {{"cutAfterFrames", stream_.cutAfterFrames}, {"corruptEvery", stream_.corruptEvery}}},
+            {"restart", {{"neverBack", restart_.neverBack}, {"startingSeconds", restart_.startingSeconds}}}};
 }
 
 void FaultTable::apply(const nlohmann::json& document)
@@ -77,7 +93,9 @@ void FaultTable::apply(const nlohmann::json& document)
             FaultStage stage;
             stage.afterFrames = entry.value("afterFrames", -1);
             stage.atState = entry.value("atState", "");
-            if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.count == 0 || stage.afterFrames < -1)
+            stage.silent = entry.value("silent", false);
+            if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.count == 0 || stage.afterFrames < -1 ||
+                (stage.silent && stage.atState.empty()))
                 throw std::runtime_error("bad fault for " + op);
             setOperation(op, fault, stage);
         }
@@ -89,6 +107,15 @@ void FaultTable::apply(const nlohmann::json& document)
             if (fault.corruptEvery < 0)
                 throw std::runtime_error("bad stream fault");
             setStream(fault);
+        }
+        if (document.contains("restart")) {
+            const auto& entry = document["restart"];
+            RestartFault fault;
+            fault.neverBack = entry.value("neverBack", false);
+            fault.startingSeconds = entry.value("startingSeconds", -1.0);
+            if (fault.startingSeconds > 600)
+                throw std::runtime_error("bad restart fault");
+            setRestart(fault);
         }
     } catch (const nlohmann::json::exception& error) {
         throw std::runtime_error(std::string("bad fault document: ") + error.what());

@@ -175,7 +175,7 @@ net::HttpReply Site::control(const net::HttpRequest& request)
         if (!body.contains("online") || !body["online"].is_boolean())
             return reply(400, {{"error", "expected {\"online\": true|false}"}});
         target->setOnline(body["online"].get<bool>());
-        return reply(200, {{"online", target->online()}});
+        return reply(200, {{"online", target->online()}, {"listenError", target->listenError()}});
     }
     if (parts.size() == 3 && parts[2] == "faults") {
         if (request.method == "DELETE") {

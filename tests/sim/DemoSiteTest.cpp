@@ -37,6 +37,9 @@ const FreshDevice kFresh[] = {
     {"twicecamera1", "camera", true, 2, false},     {"vanishingcamera1", "camera", true, 1, true},
 };
 
+// Devices that are not fresh but find a newer firmware from their settings page.
+const std::string kUpgradable[] = {"recorder1", "camera1"};
+
 // The demo site's fresh devices alone, with the discovery and cloud services on free ports. Their
 // pictures are made small (nothing here looks at them); the rest is the site file's.
 json freshSite()
@@ -58,10 +61,20 @@ json freshSite()
         macs.insert(zsim::services::hardwareIdFromMac(device["mac"]));
         devices.push_back(device);
     }
+    // The cloud also knows the devices whose settings page looks for firmware; they are not
+    // simulated here, so their entries say their protocol themselves.
+    std::map<std::uint64_t, int> upgradable;
+    for (const json& device : demo["devices"])
+        if (std::count(std::begin(kUpgradable), std::end(kUpgradable), device["id"].get<std::string>()))
+            upgradable[zsim::services::hardwareIdFromMac(device["mac"])] = device["protocol"];
     json cloudDevices = json::array();
-    for (const json& device : demo["cloud"]["devices"])
-        if (macs.count(zsim::services::hardwareIdFromMac(device["mac"])))
+    for (json device : demo["cloud"]["devices"]) {
+        const std::uint64_t hwid = zsim::services::hardwareIdFromMac(device["mac"]);
+        if (upgradable.count(hwid))
+            device["protocol"] = upgradable[hwid];
+        if (macs.count(hwid) || upgradable.count(hwid))
             cloudDevices.push_back(device);
+    }
     json cloud = demo["cloud"];
     cloud["devices"] = cloudDevices;
     cloud["accounts"] = json::array();
@@ -146,6 +159,17 @@ TEST_F(DemoSite, HybridRecorderHasAnalogAndDigitalChannelsTwoDisksOperatingModes
     ASSERT_TRUE(session.loggedIn());
     const json info = session.loginReply()["device"];
     EXPECT_EQ(info["analogChannels"], 4);
+    // Wi-Fi, whose scan has a name outside ASCII (UTF-8 on the wire), and a clock of its own.
+    const json scan = session.ask({{"op", "wifi.scan"}});
+    ASSERT_EQ(scan["ok"], true) << scan;
+    const bool nonAscii =
+        std::any_of(scan["networks"].begin(), scan["networks"].end(), [](const json& network) {
+            const std::string ssid = network["ssid"];
+            return std::any_of(ssid.begin(), ssid.end(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        });
+    EXPECT_TRUE(nonAscii) << scan;
+    EXPECT_EQ(session.ask({{"op", "time.get"}})["ok"], true);
     EXPECT_GE(info["digitalChannels"].get<int>(), 2);
     const json digital = session.ask({{"op", "digital.get"}})["channels"];
     ASSERT_EQ(digital.size(), info["digitalChannels"].get<std::size_t>());
@@ -222,6 +246,40 @@ TEST_F(DemoSite, EachFreshDeviceHasAFirmwareIdentityWithAPackageInTheCatalogue)
         // The file name the client caches the package under has at least four dot-separated pieces.
         const std::string name = url.substr(url.rfind('/') + 1);
         EXPECT_GE(std::count(name.begin(), name.end(), '.'), 3) << name;
+    }
+}
+
+TEST_F(DemoSite, TheSettingsPagesDevicesFindAPackageUnderTheirDatedIdentity)
+{
+    const std::uint16_t account = servicePort("cloud", "cloud account service");
+    const std::uint16_t firmware = servicePort("cloud", "firmware information service");
+    std::ifstream file(ZSIM_DEMO_SITE);
+    const json demo = json::parse(file);
+    for (const json& config : demo["devices"]) {
+        if (!std::count(std::begin(kUpgradable), std::end(kUpgradable), config["id"].get<std::string>()))
+            continue;
+        SCOPED_TRACE(config["id"].get<std::string>());
+        const auto probe = zsim::testing::httpRequest(
+            "127.0.0.1", account, "POST", "/probeDevice",
+            "json=" + json{{"device_hwid", zsim::services::hardwareIdFromMac(config["mac"])}}.dump());
+        ASSERT_EQ(probe.status, 200);
+        const json device = json::parse(probe.body);
+        const std::string identity = "U." + std::to_string(device["device_udid"].get<int>()) + ".B." +
+                                     device["firmware_board"].get<std::string>() + ".C." +
+                                     device["cloud_module_name"].get<std::string>() + ".S." +
+                                     device["firmware_stamp"].get<std::string>() + ".D." +
+                                     device["firmware_date"].get<std::string>();
+        const auto info = zsim::testing::httpRequest("127.0.0.1", firmware, "GET",
+                                                     "/api/firmwares/public/info/latest?code=" + identity);
+        ASSERT_EQ(info.status, 200) << identity;
+        const json release = json::parse(info.body).at(0);
+        const std::string url = release["url"];
+        const std::string prefix = "http://127.0.0.1:" + std::to_string(firmware);
+        ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+        const auto package =
+            zsim::testing::httpRequest("127.0.0.1", firmware, "GET", url.substr(prefix.size()));
+        ASSERT_EQ(package.status, 200) << url;
+        EXPECT_EQ(zsim::fwpkg::md5Hex(package.body), release["hash"]) << url;
     }
 }
 

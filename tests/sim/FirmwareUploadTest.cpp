@@ -268,3 +268,87 @@ TEST_F(FirmwareUpload, LogoutEndsAnUnfinishedUpload)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FirmwareUpload, ASilentStateSendsNoFinalStateUntilTheClientGivesUp)
+{
+    ASSERT_EQ(
+        postFaults({{"operations", {{"firmware.upload", {{"atState", "upgrading"}, {"silent", true}}}}}}),
+        200);
+    const auto bytes = package(1000);
+    StreamClient client(host, port, openRequest(1000, "V9.9.9"));
+    ASSERT_EQ(client.reply()["ok"], true);
+    ASSERT_TRUE(client.send({{"op", "firmware.chunk"}, {"data", base64(bytes)}}));
+    std::vector<std::string> states;
+    Item item;
+    // Well past the site's upgradeSeconds (0.2 s): nothing after the upgrade's 60 %.
+    while ((item = client.next(1500)).kind == Item::Event || item.kind == Item::Reply) {
+        if (item.kind == Item::Event)
+            states.push_back(item.body["state"].get<std::string>() + " " +
+                             std::to_string(item.body.value("percent", -1)));
+    }
+    EXPECT_EQ(item.kind, Item::Timeout);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), "upgrading 60");
+    EXPECT_EQ(state()["upgrading"], true);
+    client.close();
+    bool freed = false;
+    for (int i = 0; i < 100 && !freed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        freed = state()["upgrading"] == false;
+    }
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(state()["lastUpgrade"], "silent at upgrading");
+    EXPECT_EQ(state()["firmware"], "V1.2.3.4.5");
+    EXPECT_EQ(postFaults({{"operations", {{"firmware.upload", {{"silent", true}}}}}}), 400)
+        << "silent needs the state it stops at";
+}
+
+TEST_F(FirmwareUpload, StillStartingAfterARestartRefusesLoginsForAWhile)
+{
+    ASSERT_EQ(postFaults({{"restart", {{"startingSeconds", 0.6}}}}), 200);
+    ASSERT_EQ(session.ask({{"op", "control"}, {"action", "reboot"}})["ok"], true);
+    // Back, answering, and refusing logins as not ready.
+    bool answering = false;
+    for (int i = 0; i < 250 && !answering; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        answering = running.device("nvr").online();
+    }
+    ASSERT_TRUE(answering);
+    const auto backAt = std::chrono::steady_clock::now();
+    const DeviceSession early(host, port);
+    EXPECT_FALSE(early.loggedIn());
+    EXPECT_EQ(early.loginReply()["error"], "starting");
+    EXPECT_EQ(state()["starting"], true);
+    bool in = false;
+    while (!in && std::chrono::steady_clock::now() - backAt < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        in = DeviceSession(host, port).loggedIn();
+    }
+    EXPECT_TRUE(in);
+    EXPECT_GE(std::chrono::steady_clock::now() - backAt, std::chrono::milliseconds(450));
+    EXPECT_EQ(state()["starting"], false);
+}
+
+TEST_F(FirmwareUpload, NeverBackStaysAwayUntilSetOnlineByHand)
+{
+    ASSERT_EQ(postFaults({{"restart", {{"neverBack", true}}}}), 200);
+    ASSERT_EQ(session.ask({{"op", "control"}, {"action", "reboot"}})["ok"], true);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gone = !running.device("nvr").online();
+    }
+    ASSERT_TRUE(gone);
+    // Three times the site's rebootSeconds (0.3 s).
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_FALSE(running.device("nvr").online());
+    EXPECT_FALSE(DeviceSession(host, port).loggedIn());
+    const auto back = httpRequest(running.site().controlAddress(), running.site().controlPort(), "POST",
+                                  "/devices/nvr/online", R"({"online":true})");
+    EXPECT_EQ(back.status, 200);
+    EXPECT_TRUE(DeviceSession(host, port).loggedIn());
+}
+
+} // namespace

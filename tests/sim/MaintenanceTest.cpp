@@ -151,10 +151,14 @@ TEST_F(Maintenance, ResetRestoresTheFactoryStateButKeepsTheDisk)
     ASSERT_EQ(
         session.ask({{"op", "settings.set"}, {"section", "operatingMode"}, {"value", mode}})["restartNeeded"],
         true);
+    json network = session.ask({{"op", "settings.get"}, {"section", "network"}})["value"];
+    network["dhcp"] = false;
+    ASSERT_EQ(session.ask({{"op", "settings.set"}, {"section", "network"}, {"value", network}})["ok"], true);
     const json since = state("nvr")["sections"]["archive"]["since"];
     ASSERT_TRUE(since.is_number());
     ASSERT_EQ(session.ask({{"op", "control"}, {"action", "reset"}})["ok"], true);
     const json dump = state("nvr");
+    EXPECT_EQ(dump["sections"]["network"]["dhcp"], true) << "a factory-fresh device asks DHCP";
     EXPECT_EQ(dump["sections"]["operatingMode"]["current"], 0);
     EXPECT_EQ(dump["restartNeeded"], false);
     EXPECT_EQ(dump["sections"]["archive"]["since"], since);
@@ -411,6 +415,21 @@ TEST_F(Maintenance, AddressChangeNeedsARestartAndTakesEffectAfterIt)
               "bad_address");
     EXPECT_EQ(again.ask({{"op", "settings.set"}, {"section", "users"}, {"value", json::array()}})["error"],
               "read_only");
+}
+
+TEST_F(Maintenance, NetworkWritesAreLoggedInTheOrderTheyCame)
+{
+    json network = session.ask({{"op", "settings.get"}, {"section", "network"}})["value"];
+    const std::string moved = host.substr(0, host.rfind('.')) + ".78";
+    network["dhcp"] = false;
+    ASSERT_EQ(session.ask({{"op", "settings.set"}, {"section", "network"}, {"value", network}})["ok"], true);
+    network["address"] = moved;
+    ASSERT_EQ(session.ask({{"op", "settings.set"}, {"section", "network"}, {"value", network}})["ok"], true);
+    network["dhcp"] = true;
+    ASSERT_EQ(session.ask({{"op", "settings.set"}, {"section", "network"}, {"value", network}})["ok"], true);
+    EXPECT_EQ(state("nvr")["networkWrites"], json::array({{{"via", "session"}, {"dhcp", false}},
+                                                          {{"via", "session"}, {"address", moved}},
+                                                          {{"via", "session"}, {"dhcp", true}}}));
 }
 
 TEST_F(Maintenance, OperatingModeChangeNeedsARestart)

@@ -6,6 +6,7 @@
 #include "zsim/discovery/Answers.h"
 #include "zsim/discovery/DiscoveryService.h"
 #include "zwire/Families.h"
+#include "zwire/Wire.h"
 
 #include <chrono>
 #include <functional>
@@ -170,6 +171,65 @@ TEST(DeviceAbsence, KeepsWhatWaitsForARestartUnlikeARestart)
     ASSERT_TRUE(waitUntil([&] { return device.online(); }, 20s));
     EXPECT_EQ(device.address(), moved);
     EXPECT_FALSE(device.restartNeeded());
+}
+
+} // namespace
+
+namespace {
+
+// One command of the search library to the discovery service; its reply, or null.
+json command(std::uint16_t port, const json& request)
+{
+    zwire::Socket socket = zwire::Socket::connectTo("127.0.0.1", port, zwire::Millis(2000));
+    if (!socket.valid())
+        return nullptr;
+    socket.sendAll(zwire::encodeJson(zwire::Kind::Request, 3, request), zwire::Millis(2000));
+    zwire::Message message;
+    if (zwire::readMessage(socket, message, zwire::Millis(5000)) != zwire::IoResult::Ok)
+        return nullptr;
+    return zwire::decodeJson(message.payload.data(), message.payload.size()).value_or(json());
+}
+
+TEST(SearchCommands, AddressChangeByMacChecksCredentialsAndTakenAddresses)
+{
+    json site = siteWith(json::object());
+    site["devices"][0]["rebootSeconds"] = 0.3;
+    RunningSite running(site, {zsim::discovery::makeDiscoveryService});
+    const std::uint16_t port = discoveryPort(running);
+    const std::string prefix = running.host("quirky").substr(0, running.host("quirky").rfind('.') + 1);
+    const json change{{"op", "changeConfig"},   {"mac", kQuirkyMac},   {"user", "admin"},
+                      {"password", "secret"},   {"ip", prefix + "60"}, {"mask", "255.255.255.0"},
+                      {"gateway", prefix + "1"}};
+    struct Case
+    {
+        const char* what;
+        json patch;
+        int result;
+    };
+    const Case cases[] = {
+        {"wrong password", {{"password", "nope"}}, zsim::discovery::kBadCredentials},
+        {"outside loopback", {{"ip", "192.0.2.7"}}, zsim::discovery::kRefused},
+        {"unknown device", {{"mac", "00:12:41:00:00:ff"}}, zsim::discovery::kNoAnswer},
+    };
+    for (const Case& c : cases) {
+        json request = change;
+        request.update(c.patch);
+        EXPECT_EQ(command(port, request)["result"], c.result) << c.what;
+        EXPECT_EQ(running.host("quirky"), prefix + "2") << c.what << ": nothing moved";
+    }
+    ASSERT_EQ(command(port, change)["result"], zsim::discovery::kDone);
+    EXPECT_EQ(running.host("quirky"), prefix + "60");
+    EXPECT_TRUE(answersLogin(running, "quirky"));
+    EXPECT_EQ(running.device("quirky").stateJson()["sections"]["network"]["dhcp"], false);
+
+    // While it restarts a lookup by its MAC address finds nothing; once back, it does.
+    const json lookup{{"op", "scanByMac"}, {"mac", kQuirkyMac}};
+    EXPECT_EQ(command(port, lookup)["ok"], true);
+    running.device("quirky").reboot();
+    ASSERT_TRUE(waitUntil([&] { return !running.device("quirky").online(); }, 2s));
+    EXPECT_EQ(command(port, lookup)["ok"], false);
+    ASSERT_TRUE(waitUntil([&] { return running.device("quirky").online(); }, 5s));
+    EXPECT_EQ(command(port, lookup)["ok"], true);
 }
 
 } // namespace

@@ -279,21 +279,15 @@ int DiscoveryService::runCommand(const std::string& op, Device& device, const js
     if (!zwire::isLoopbackAddress(ip) || !isIpv4(mask) || !isIpv4OrEmpty(gateway) || !isIpv4OrEmpty(dns1) ||
         !isIpv4OrEmpty(dns2))
         return kRefused;
-    for (Device* other : site_->devices()) {
-        if (other != &device && other->address() == ip && other->port() == device.port())
-            return kRefused;
-    }
-    try {
-        device.setNetworkSettings({{"address", ip},
-                                   {"mask", mask},
-                                   {"gateway", gateway},
-                                   {"dns1", dns1},
-                                   {"dns2", dns2},
-                                   {"dhcp", false}});
-    } catch (const std::exception&) {
-        return kNetworkError;
-    }
-    return kDone;
+    if (ip != device.address() && device.addressTakenByPeer(ip))
+        return kRefused;
+    const bool listening = device.setNetworkSettings({{"address", ip},
+                                                      {"mask", mask},
+                                                      {"gateway", gateway},
+                                                      {"dns1", dns1},
+                                                      {"dns2", dns2},
+                                                      {"dhcp", false}});
+    return listening ? kDone : kNetworkError;
 }
 
 std::unique_ptr<Service> makeDiscoveryService(const SiteConfig& site)

@@ -48,7 +48,10 @@ public:
     void stop();
 
     // Offline: the device stops listening and drops every connection; online: it listens again.
-    void setOnline(bool online);
+    // False when it cannot listen (its address and port are taken): it stays offline, the
+    // reason in listenError(), and a later setOnline(true) tries again.
+    bool setOnline(bool online);
+    std::string listenError() const;
     bool online() const { return online_; }
 
     const DeviceConfig& config() const { return config_; }
@@ -70,8 +73,13 @@ public:
     bool acceptsCredentials(const std::string& user, const std::string& password) const;
     nlohmann::json networkSettings() const;
     // Stores the address settings; a new "address" takes effect at once: the device listens
-    // there from then on (with its port), and its open connections end.
-    void setNetworkSettings(const nlohmann::json& network);
+    // there from then on (with its port), and its open connections end. False when it cannot
+    // listen there (it is offline then).
+    bool setNetworkSettings(const nlohmann::json& network);
+    // Whether the device is at address:port, or will be after its next restart.
+    bool claims(const std::string& address, std::uint16_t port) const;
+    // Whether another device of the site claims address at this device's port.
+    bool addressTakenByPeer(const std::string& address) const;
     // Goes away for the site's "rebootSeconds" (fractions allowed) and comes back.
     void reboot();
     // Goes offline `after` from now and comes back `away` later, as it was: unlike a restart,
@@ -127,6 +135,8 @@ private:
     void scheduleAbsence(std::chrono::milliseconds after, std::chrono::milliseconds away, bool restart);
     // After a reboot: the stored address takes effect and nothing waits for a restart any more.
     void comeBack();
+    // Caller holds stateMutex_: logs the members of a network write that change the stored ones.
+    void logNetworkWriteLocked(const std::string& via, const nlohmann::json& value);
     std::chrono::milliseconds rebootTime() const;
 
     DeviceConfig config_;
@@ -142,6 +152,10 @@ private:
     std::uint32_t nextStreamId_ = 1;
     std::string firmware_;
     bool restartNeeded_ = false;
+    std::chrono::steady_clock::time_point
+        startingUntil_{}; // after a restart, logins are refused as "starting" until then
+    nlohmann::json networkWrites_ = nlohmann::json::array(); // each address-settings write, in order
+    std::string listenError_; // why the last attempt to come online failed; empty: it did not
     bool formatting_ = false;
     bool upgrading_ = false;
     std::string

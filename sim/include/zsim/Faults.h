@@ -25,6 +25,15 @@ struct FaultStage
     // Firmware upload: an error when the upgrade reaches this state ("uploading", "upgrading",
     // "finished", "rebooting"); empty: refuse at once.
     std::string atState;
+    // Firmware upload: at atState the device says nothing more (no final state) instead of failing.
+    bool silent = false;
+};
+
+// How the device's next restarts go.
+struct RestartFault
+{
+    bool neverBack = false;      // it goes away and stays away (until set online by hand)
+    double startingSeconds = -1; // once back, logins are refused as "starting" this long; -1: the site's
 };
 
 struct StreamFault
@@ -38,21 +47,25 @@ class FaultTable
 public:
     void setOperation(const std::string& op, const OperationFault& fault, const FaultStage& stage = {});
     void setStream(const StreamFault& fault);
+    void setRestart(const RestartFault& fault);
     void clear();
 
     // The fault for one request of the operation, used up by one when it has a count.
     // The stage it fails at goes to *stage when asked for.
     std::optional<OperationFault> take(const std::string& op, FaultStage* stage = nullptr);
     StreamFault stream() const;
+    RestartFault restart() const;
 
     nlohmann::json toJson() const;
-    // Reads {"operations": {op: {...}}, "stream": {...}}; throws std::runtime_error on a bad document.
+    // Reads {"operations": {op: {...}}, "stream": {...}, "restart": {...}}; throws std::runtime_error on a
+    // bad document.
     void apply(const nlohmann::json& document);
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<OperationFault, FaultStage>> operations_;
     StreamFault stream_;
+    RestartFault restart_;
 };
 
 } // namespace zsim

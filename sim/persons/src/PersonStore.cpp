@@ -235,6 +235,8 @@ json initialPersonState(const json& site, const PhotoMaker& makePhoto)
                 state["attendance"] = value;
             continue;
         }
+        if (key == "generated")
+            continue;
         const int kind = kindOfKey(key);
         if (kind < 0 || !value.is_array())
             continue;
@@ -246,6 +248,36 @@ json initialPersonState(const json& site, const PhotoMaker& makePhoto)
             person["SaveTime"] = entry.value("SaveTime", std::string("2026-01-05 09:00:00"));
             if (person["PersonPhoto"].get<std::string>().empty() && entry.value("photo", false) && makePhoto)
                 person["PersonPhoto"] = makePhoto(person["PersonName"].get<std::string>());
+            list.push_back(std::move(person));
+        }
+    }
+    // Long lists without writing each person out: {"generated": {"<kind>": count}} appends that many
+    // persons with made-up names and a photo each.
+    const json generated = site.value("generated", json::object());
+    if (!generated.is_object())
+        return state;
+    static const char* const kFirst[] = {"Alva", "Bruno", "Cleo", "Dario", "Edda",
+                                         "Finn", "Greta", "Hugo", "Ines"};
+    static const char* const kLast[] = {"Ahl", "Brandt", "Czerny", "Dahl", "Ek", "Frost", "Gran"};
+    for (const auto& [key, count] : generated.items()) {
+        const int kind = kindOfKey(key);
+        if (kind < 0 || !count.is_number_integer() || count.get<int>() < 0 || count.get<int>() > 1000)
+            continue;
+        json& list = listOf(state, kind);
+        for (int i = 1; i <= count.get<int>(); ++i) {
+            const std::string id = std::to_string(kind * 10000 + i);
+            const std::string name =
+                std::string(kFirst[i % 9]) + " " + kLast[i % 7] + " " + std::to_string(i);
+            json person{{"PersonId", id},      {"PersonName", name}, {"Sex", 1 + i % 2},
+                        {"IDCard", "G-" + id}, {"Nation", ""},       {"Birthday", "1990-01-01"},
+                        {"Phone", ""},         {"Address", ""},      {"LimitTime", 0},
+                        {"StartTime", ""},     {"EndTime", ""},      {"Label", "Generated"}};
+            person = checkedPerson(person);
+            if (person.is_null())
+                continue;
+            person["SaveTime"] = "2026-01-06 08:00:00";
+            if (makePhoto)
+                person["PersonPhoto"] = makePhoto(name);
             list.push_back(std::move(person));
         }
     }

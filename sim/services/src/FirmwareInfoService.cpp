@@ -20,14 +20,19 @@ std::vector<FirmwareRelease> firmwareCatalogueFromJson(const json& catalogue)
             release.id = entry.at("id").get<int>();
             release.date = entry.value("date", std::string("2021-03-15"));
             release.fileName = entry.at("file").get<std::string>();
+            release.fault = entry.value("fault", std::string());
         } catch (const json::exception& error) {
             throw std::invalid_argument(std::string("firmware: ") + error.what());
         }
+        if (release.fault != "" && release.fault != "notFound" && release.fault != "wrongMd5" &&
+            release.fault != "stall" && release.fault != "emptyUrl")
+            throw std::invalid_argument("firmware: unknown fault \"" + release.fault + "\"");
         if (release.fileName.find('/') != std::string::npos)
             throw std::invalid_argument("firmware: a file name must not contain '/'");
         release.package =
             fwpkg::buildFirmwarePackage(fwpkg::manifestSpecFromJson(entry.value("package", json::object())));
-        release.md5 = fwpkg::md5Hex(release.package);
+        release.md5 =
+            fwpkg::md5Hex(release.fault == "wrongMd5" ? release.package + "altered" : release.package);
         releases.push_back(std::move(release));
     }
     return releases;
@@ -57,11 +62,14 @@ HttpReply FirmwareInfoService::handle(const HttpRequest& request) const
         const std::string code = request.queryValue("code");
         for (const auto& release : releases_)
             if (release.code == code)
-                return HttpReply::json(json::array({{{"date", release.date},
-                                                     {"hash", release.md5},
-                                                     {"id", release.id},
-                                                     {"url", publicBase() + "/files/" + release.fileName}}})
-                                           .dump());
+                return HttpReply::json(
+                    json::array({{{"date", release.date},
+                                  {"hash", release.md5},
+                                  {"id", release.id},
+                                  {"url", release.fault == "emptyUrl"
+                                              ? std::string()
+                                              : publicBase() + "/files/" + release.fileName}}})
+                        .dump());
         return HttpReply::json("{\"status\":404}", 404);
     }
     const std::string filesPrefix = "/files/";
@@ -69,7 +77,19 @@ HttpReply FirmwareInfoService::handle(const HttpRequest& request) const
         const std::string name = percentDecode(request.path.substr(filesPrefix.size()), false);
         for (const auto& release : releases_)
             if (release.fileName == name) {
+                if (release.fault == "notFound") {
+                    HttpReply missing;
+                    missing.status = 404;
+                    missing.body = "<html><body><h1>404 Not Found</h1></body></html>";
+                    missing.headers.emplace_back("Content-Type", "text/html");
+                    return missing;
+                }
                 HttpReply reply;
+                if (release.fault == "stall") {
+                    reply.delivery = HttpReply::Delivery::Stall;
+                    reply.stallMs = 600000; // or until the site stops
+                    return reply;
+                }
                 reply.body = release.package;
                 reply.headers.emplace_back("Content-Type", "application/octet-stream");
                 return reply;

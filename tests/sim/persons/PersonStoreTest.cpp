@@ -3,6 +3,7 @@
 #include "zsim/persons/PersonStore.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -172,6 +173,28 @@ TEST(PersonStoreState, Base64)
     EXPECT_EQ(base64("fo"), "Zm8=");
     EXPECT_EQ(base64("foo"), "Zm9v");
     EXPECT_EQ(base64(std::string("\xff\xfe", 2)), "//4=");
+}
+
+TEST(PersonStoreState, GeneratedPersonsLengthenAListEachWithItsOwnIdAndPhoto)
+{
+    const json site{{"vip", json::array({person("v")})}, {"generated", {{"vip", 44}, {"2", 0}, {"bad", 3}}}};
+    json s = initialPersonState(site, [](const std::string& label) { return "JPEG:" + label; });
+    const json& vip = s["lists"]["3"];
+    ASSERT_EQ(vip.size(), 45u);
+    std::set<std::string> ids;
+    for (const json& entry : vip) {
+        ids.insert(entry["PersonId"].get<std::string>());
+        if (entry["PersonId"] != "v")
+            EXPECT_EQ(entry["PersonPhoto"], "JPEG:" + entry["PersonName"].get<std::string>());
+    }
+    EXPECT_EQ(ids.size(), 45u);
+    // Three pages of 20.
+    const json third = answerPersonRequest(
+        s,
+        request("personListRequest",
+                {{"Action", "getPersonList"}, {"PersonType", 3}, {"PageNo", 3}, {"PageSize", 20}}),
+        "t");
+    EXPECT_EQ(third["Data"]["PersonList"].size(), 5u) << third.dump().substr(0, 300);
 }
 
 } // namespace

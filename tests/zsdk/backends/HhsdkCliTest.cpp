@@ -109,7 +109,11 @@ TEST_F(ZsdkCliFaceCamera, ListsThePersonsOfEachListWithTheirPhotos)
     status = run({"persons", address(), "admin", password(), "--type", "3", "--size", "5"}, lines);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(status, 0) << lines.front() << " / " << lines.back();
-    EXPECT_TRUE(contains(lines, "count=" + std::to_string(camera_.at("persons").at("vip").size())));
+    // The persons the site file writes out, and those it has made up.
+    const json& persons = camera_.at("persons");
+    const std::size_t vip =
+        persons.at("vip").size() + persons.value("generated", json::object()).value("vip", std::size_t{0});
+    EXPECT_TRUE(contains(lines, "count=" + std::to_string(vip)));
 }
 
 TEST_F(ZsdkCliFaceCamera, AWrongPasswordListsNothing)

@@ -26,7 +26,8 @@ using PhotoMaker = std::function<std::string(const std::string& label)>;
 
 // The state a device starts with, from its "persons" object in the site file:
 //   {"white": [person...], "vip": [person...], "<kind>": [...], "attendance": [...]}
-// A person with "photo": true (and no "PersonPhoto") gets a picture from makePhoto.
+// A person with "photo": true (and no "PersonPhoto") gets a picture from makePhoto;
+// "generated": {"<kind>": n} appends n made-up persons with a picture each.
 nlohmann::json initialPersonState(const nlohmann::json& site, const PhotoMaker& makePhoto);
 
 // Answers one request body (the JSON text without its trailing CR LF), changing the state.

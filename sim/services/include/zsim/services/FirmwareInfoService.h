@@ -18,9 +18,13 @@ struct FirmwareRelease
     std::string fileName;
     std::string package;
     std::string md5;
+    // How the release misbehaves, for the clients' fault paths: "" none, "notFound" (the package
+    // link answers 404 with a page), "wrongMd5" (the catalogue's hash is not the package's),
+    // "stall" (the download sends nothing and never ends), "emptyUrl" (the entry has no link).
+    std::string fault;
 };
 
-// Reads the site's firmware catalogue: [{"code", "id", "date", "file", "package": {...}}], building
+// Reads the site's firmware catalogue: [{"code", "id", "date", "file", "package": {...}, "fault"?}], building
 // each package. Throws std::invalid_argument on a bad entry.
 std::vector<FirmwareRelease> firmwareCatalogueFromJson(const nlohmann::json& catalogue);
 
