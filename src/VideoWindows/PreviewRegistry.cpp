@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QThreadPool>
 #include <chrono>
+#include <utility>
 
 // What a running login hands back: the login id once it is there, or the news that nobody wants it.
 struct PreviewRegistry::Ticket
@@ -60,6 +61,10 @@ void PreviewRegistry::runTask(std::function<void()> task)
 bool PreviewRegistry::waitForDeviceWork(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_tasksMutex);
+    if (timeoutMs < 0) {
+        m_tasksDone.wait(lock, [this] { return m_tasks == 0; });
+        return true;
+    }
     return m_tasksDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_tasks == 0; });
 }
 
@@ -147,16 +152,26 @@ void PreviewRegistry::release(Entry& entry)
         if (!entry.camera && entry.ticket->loggedIn && !entry.login)
             entry.login = entry.ticket->login;
     }
-    if (entry.camera) {
-        entry.camera->stopThread();
-        entry.camera->wait();
-        entry.camera->stopStream();
-        entry.camera->setVideoOutput(nullptr);
-        entry.camera.reset();
+    // The item hears nothing more from now on; the stop and the logout wait for the layer, which runs
+    // one login at a time, so they leave the GUI thread, in their order.
+    std::shared_ptr<FFmpegCamera> camera(std::move(entry.camera));
+    const ZSDK_LoginId login = std::exchange(entry.login, nullptr);
+    if (camera) {
+        camera->setVideoOutput(nullptr);
+        camera->stopThread();
     }
-    if (entry.login)
-        logoutLater(entry.login);
-    entry.login = nullptr;
+    if (!camera && !login)
+        return;
+    runTask([port = m_port, camera, login]() mutable {
+        if (camera) {
+            camera->wait();
+            camera->stopStream();
+            camera.reset();
+        }
+        ZSDK_Result result;
+        if (login && !port->logout(login, &result))
+            qDebug() << "Preview logout failed:" << result.code << result.vendorCode;
+    });
 }
 
 void PreviewRegistry::logoutLater(ZSDK_LoginId login)

@@ -37,7 +37,7 @@ public:
     void stop(int windowID, int index);
     void stopWindow(int windowID);
     void stopAll();
-    // Waits until every login and logout started here has ended; false on time-out.
+    // Waits until every login and logout started here has ended; false on time-out (none when negative).
     bool waitForDeviceWork(int timeoutMs);
 
     // A camera plays (or is being started) at that place.
