@@ -59,8 +59,11 @@ DeviceController::~DeviceController()
 
 PTZController* DeviceController::ptzControllerOf(int windowID)
 {
-    if (windowID == 0)
+    // Handed to QML, which must never delete one: they are this controller's.
+    if (windowID == 0) {
+        QQmlEngine::setObjectOwnership(&m_ptz, QQmlEngine::CppOwnership);
         return &m_ptz;
+    }
     std::unique_ptr<PTZController>& ptz = m_windowPtz[windowID];
     if (!ptz) {
         ptz = std::make_unique<PTZController>(FFmpegCameraManagerWindowsList::instance().getManager(windowID),

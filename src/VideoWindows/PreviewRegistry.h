@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,7 +62,9 @@ private:
     struct Entry;
 
     void onLoggedIn(Key key, std::shared_ptr<Ticket> ticket);
-    void release(Entry& entry);
+    // Cuts the entry off its item and answers its device work (stop, logout), to run off the GUI thread.
+    std::function<void()> release(Entry& entry);
+    void runRelease(Entry& entry);
     void logoutLater(ZSDK_LoginId login);
     void runTask(std::function<void()> task);
 

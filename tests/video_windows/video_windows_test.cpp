@@ -493,14 +493,16 @@ TEST_F(Previews, AReplacedPreviewStopsItsCameraFirst)
     ASSERT_TRUE(waitUntil([&] { return previews->isPlaying(3, 0); }, 5000));
     ASSERT_TRUE(first.waitFor(2));
     previews->play(3, 0, source("127.0.0.5", 8000), &second);
-    // The first camera stopped and its login ended before the second login.
-    const QStringList calls = fake->calls();
-    EXPECT_EQ(calls.filter("live stop").size(), 1);
     ASSERT_TRUE(waitUntil([&] { return previews->isPlaying(3, 0); }, 5000));
     ASSERT_TRUE(second.waitFor(2));
     ASSERT_TRUE(previews->waitForDeviceWork(5000));
     EXPECT_EQ(fake->count("logout"), 1);
     EXPECT_EQ(fake->count("login"), 2);
+    // The first camera stopped and its login ended before the second login.
+    const QStringList calls = fake->calls();
+    const int secondLogin = calls.lastIndexOf(QRegularExpression("login .*"));
+    EXPECT_LT(calls.indexOf("live stop"), secondLogin);
+    EXPECT_LT(calls.indexOf(QRegularExpression("logout .*")), secondLogin);
     const size_t firstCount = first.pictures().size();
     QThread::msleep(200);
     EXPECT_EQ(first.pictures().size(), firstCount); // nothing more reaches the replaced item
