@@ -10,6 +10,7 @@
 #include <QTime>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <utility>
 #include <vector>
@@ -26,7 +27,8 @@ struct ExportContext
     int windowId = 0;
     std::shared_ptr<DevicePort> port;
     ZSDK_LoginId login = nullptr;
-    int32_t handle = 0; // 0 until the start returned
+    int32_t handle = 0;   // 0 until the start returned
+    bool starting = true; // the start has not returned yet
     int lastStage = -1;
     int lastPercent = -1;
     uint64_t id = 0; // never reused: a stale key names no later export at the same address
@@ -87,10 +89,12 @@ public:
     void started(const ZSDK_Result* key, uint64_t id, int32_t handle)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_startReturned.notify_all();
         ExportContext* context = find(key, id);
         if (!context)
             return;
         context->handle = handle;
+        context->starting = false;
         emit VideoNotifier::instance().showWait(context->windowId, stageText(ZSDK_EXPORT_DOWNLOADING) + " 0%",
                                                 VideoNotifier::ContextDownloading, "white", true);
     }
@@ -98,7 +102,9 @@ public:
     // Forgets an export that the layer never took (its start failed).
     void forget(const ZSDK_Result* key, uint64_t id)
     {
-        if (take(key, id))
+        const bool known = take(key, id) != nullptr;
+        m_startReturned.notify_all();
+        if (known)
             emit VideoNotifier::instance().exportRunningChanged(false);
     }
 
@@ -141,7 +147,15 @@ public:
     {
         std::vector<std::pair<const ZSDK_Result*, uint64_t>> exports;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            // An export whose start still runs on its camera's thread is waited for (the start is
+            // bounded by the layer's time-outs): the logout would end it without its final stage.
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_startReturned.wait(lock, [&] {
+                return std::none_of(m_contexts.begin(), m_contexts.end(), [&](const auto& entry) {
+                    return entry.second->port.get() == port && entry.second->login == login &&
+                           entry.second->starting;
+                });
+            });
             for (const auto& [key, context] : m_contexts)
                 if (context->port.get() == port && context->login == login && context->handle != 0)
                     exports.emplace_back(key, context->id);
@@ -204,6 +218,7 @@ private:
     }
 
     mutable std::mutex m_mutex;
+    std::condition_variable m_startReturned;
     std::map<const ZSDK_Result*, std::unique_ptr<ExportContext>> m_contexts;
     uint64_t m_lastId = 0;
 };
