@@ -143,11 +143,7 @@ Item {
             repeater.itemAt(cell).errorCode = messageID
         }
         function onStopAllVideo() { splitter.stopAllExceptOne(-1) }
-    }
-    Connections {
-        target: typeof mainController !== "undefined" && splitter.manager
-                && ffmpegCameraManagerWindowsList.getWindowsIDByManager(splitter.manager) === 0 ? mainController : null
-        ignoreUnknownSignals: true
+        // The end of an export of this window (the main one or an extra one).
         function onResumeArchivePlayback() { splitter.resumeArchive() }
     }
 

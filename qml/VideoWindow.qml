@@ -65,6 +65,20 @@ Window {
         else
             showMaximized()
     }
+    // Minimised from its title bar, the window comes back as it was.
+    property int visibilityBeforeMinimised: Window.Windowed
+    function minimise() {
+        visibilityBeforeMinimised = visibility
+        showMinimized()
+    }
+    function restore() {
+        if (visibilityBeforeMinimised === Window.Maximized)
+            showMaximized()
+        else if (visibilityBeforeMinimised === Window.FullScreen)
+            showFullScreen()
+        else
+            showNormal()
+    }
     function toggleFullScreen() {
         if (visibility === Window.FullScreen)
             showNormal()
@@ -269,7 +283,7 @@ Window {
                     Accessible.name: qsTrId("common.buttons.minimize")
                     imageSource: "qrc:/res/images/minimize.png"
                     hoveredImageSource: "qrc:/res/images/minimize_hovered.png"
-                    onClicked: videoWindow.showMinimized()
+                    onClicked: videoWindow.minimise()
                 }
             }
         }

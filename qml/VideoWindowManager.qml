@@ -59,7 +59,7 @@ QtObject {
             return
         }
         if (window.visibility === Window.Minimized)
-            window.showNormal()
+            window.restore()
         window.raise()
         window.requestActivate()
     }

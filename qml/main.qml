@@ -93,8 +93,13 @@ ApplicationWindow {
     }
 
     onVisibilityChanged: {
-        if (isMinimized && visibility !== Window.Minimized) {
+        if (isMinimized && visibility !== Window.Minimized && visibility !== Window.Hidden) {
+            // Back from the taskbar: the window is as it was before it was minimised.
             isMinimized = false
+            if (previousVisibility === Window.Maximized && visibility !== Window.Maximized)
+                showMaximized()
+            else if (previousVisibility === Window.FullScreen && visibility !== Window.FullScreen)
+                showFullScreen()
         }
         flags = framelessFlags
     }

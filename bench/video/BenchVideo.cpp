@@ -19,8 +19,9 @@
 // run takes that time-out plus about 8 s, or until the offline cameras are reported lost (the cameras'
 // silence limit, 10 s, after the offline moment), --seconds unused, and prints one line: whether each event
 // happened and how the managers reported it, and the longest GUI stall of the connection, of the churn
-// and of both (churn_stall_max_ms). ZENTRAVO_BENCH_STALL_STACKS=MS prints the GUI and render threads'
-// stacks while the GUI thread is more than MS late.
+// and of both (churn_stall_max_ms). A third window is closed while that login hangs (stall_close_ms:
+// the longest GUI stall of the close, goal at most 100 ms). ZENTRAVO_BENCH_STALL_STACKS=MS prints the GUI and
+// render threads' stacks while the GUI thread is more than MS late.
 //
 // Without --site the site is generated: protocol-1 recorders of up to 16 channels, 1920x1080 H.264
 // main streams and 640x360 sub streams at 25 pictures per second. Either way the site runs inside
@@ -737,12 +738,15 @@ int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGri
             droppedPositions.push_back(i);
     }
 
-    // Window 0 plays the view; window 1 (a second video window) connects the slow camera meanwhile.
+    // Window 0 plays the view; window 1 (a second video window) connects the slow camera meanwhile;
+    // window 2 holds one camera and is closed while that login hangs.
     FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getManager(0);
     FFmpegCameraManager& second = *FFmpegCameraManagerWindowsList::instance().getManager(1);
+    FFmpegCameraManager& closing = *FFmpegCameraManagerWindowsList::instance().getManager(2);
     QElapsedTimer clock;
     ReportLog reports(manager, count, clock, &window);
     ReportLog secondReports(second, 1, clock, &window);
+    ReportLog closingReports(closing, 1, clock, &window);
     auto decodedAt = [](FFmpegCameraManager& from, int position) -> uint64_t {
         const FFmpegCamera* camera = from.camera(position);
         return camera ? camera->decoder().video().decodedPictures() : 0;
@@ -785,7 +789,9 @@ int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGri
     // Connect: the logins run on the manager's worker, as when the video page connects a view; the
     // items follow once the cameras exist.
     manager.startInit(sources, {}, true);
-    const bool initDone = runUntil([&] { return reports.initFinished(); }, loginTimeoutMs + 30000);
+    closing.startInit({connectionTo(reachable.back())}, {}, true);
+    const bool initDone = runUntil([&] { return reports.initFinished() && closingReports.initFinished(); },
+                                   loginTimeoutMs + 30000);
     QQmlEngine engine;
     std::unique_ptr<QObject> grid;
     std::vector<QQuickItem*> items;
@@ -809,6 +815,13 @@ int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGri
     const qint64 loginAt = clock.elapsed();
     second.startInit({connectionTo({slow, 0})}, {}, true);
     runFor(1000);
+    // Window 2 closes while that login hangs in the layer: its stops and logouts must not wait on
+    // the GUI thread.
+    qint64 stallChurnSoFar = stalls.takeMaxMs();
+    closing.clean();
+    runFor(300);
+    const qint64 stallClose = stalls.takeMaxMs();
+    stallChurnSoFar = std::max(stallChurnSoFar, stallClose);
     std::vector<uint64_t> before;
     for (int position : droppedPositions)
         before.push_back(decodedAt(manager, position));
@@ -846,7 +859,7 @@ int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGri
         },
         int(std::max<qint64>(0, offlineAt + FFmpegCamera::kLiveSilenceLimitMs + 3000 - clock.elapsed())));
     offline.join();
-    const qint64 stallChurn = stalls.takeMaxMs();
+    const qint64 stallChurn = std::max(stallChurnSoFar, stalls.takeMaxMs());
     stalls.record(false);
     asking.stop();
     const qint64 churnMs = clock.elapsed();
@@ -888,18 +901,21 @@ int runChurn(zsim::Site& site, const std::vector<Source>& reachable, bool useGri
     manager.clean();
     second.clean();
     grid.reset();
+    for (FFmpegCameraManager* each : {&manager, &second, &closing})
+        each->waitForWorker();
     ZSDK_cleanup(nullptr);
     site.stop();
 
     std::printf("churn cameras=%d grid=%s item=%s login_timeout_ms=%d churn_s=%.1f churn_connected=%d/%d "
                 "connected_s=%.1f churn_login_timeout_seen=%d login_failed_s=%.1f churn_offline_cameras=%d "
                 "churn_offline_frozen=%d churn_offline_seen=%d offline_reported=%d offline_errors=%d "
-                "others_playing=%d/%d stall_connect_ms=%lld stall_churn_ms=%lld churn_stall_max_ms=%lld\n",
+                "others_playing=%d/%d stall_connect_ms=%lld stall_churn_ms=%lld stall_close_ms=%lld "
+                "churn_stall_max_ms=%lld\n",
                 count, useGrid ? "qml" : "items", gl ? "gl" : "painted", loginTimeoutMs,
                 double(churnMs) / 1000, connected, count, double(connectedMs) / 1000,
                 loginTimeoutSeen ? 1 : 0, loginFailedS, droppedCount, frozen, offlineSeen ? 1 : 0, reported,
                 reports.errorsSince(), othersPlaying, others, static_cast<long long>(stallConnect),
-                static_cast<long long>(stallChurn),
+                static_cast<long long>(stallChurn), static_cast<long long>(stallClose),
                 static_cast<long long>(std::max(stallConnect, stallChurn)));
     return 0;
 }
@@ -1078,6 +1094,7 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(grid.get(), "clearAllVideoOutputs");
     manager.clean();
     grid.reset();
+    manager.waitForWorker();
     ZSDK_cleanup(nullptr);
 
     std::vector<int64_t> delays(g_delays.begin(),

@@ -57,28 +57,3 @@ function treeHolds(model, device) {
     })
     return found
 }
-
-// What finds an item again after the tree changed around it (a plain index of a sorted proxy goes
-// stale when rows are inserted): its kind, name, folder and, for a device, its address and port.
-function locator(model, index) {
-    var item = model.item(index)
-    var device = model.itemAsDevice(index)
-    return { type: item.type, name: item.name, parentPath: parentPath(model, index),
-             address: device.isValid() ? device.address : "", port: device.isValid() ? device.mediaPort : 0 }
-}
-function locate(model, where) {
-    var found = null
-    model.qmlForEach(function(index) {
-        if (!index.valid)
-            return true
-        var item = model.item(index)
-        if (item.type !== where.type || item.name !== where.name || parentPath(model, index) !== where.parentPath)
-            return true
-        var device = model.itemAsDevice(index)
-        if (device.isValid() && (device.address !== where.address || device.mediaPort !== where.port))
-            return true
-        found = index
-        return false
-    })
-    return found
-}

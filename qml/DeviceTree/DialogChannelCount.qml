@@ -9,13 +9,31 @@ DialogBase {
     id: dialog
     objectName: "dialogChannelCount"
     property int count: 4
+    property bool answered: false
+    // Where the answer goes: the device controller, which hands it to its worker.
+    property var controller: typeof deviceController !== "undefined" ? deviceController : null
 
-    function init() { popup.title = qsTrId("devices.add_device.select_device_model") }
-    function cancel() { accept() }
-    function accept() {
-        popup.answer(ChoiceId.Ok)
-        deviceController.applyChannelCount(dialog.count)
+    // The device worker waits for exactly one answer; 0 is "cancel".
+    function answerWorker(channels) {
+        if (answered)
+            return
+        answered = true
+        if (controller)
+            controller.applyChannelCount(channels)
     }
+    function init() { popup.title = qsTrId("devices.add_device.select_device_model") }
+    function cancel() {
+        answerWorker(0)
+        popup.answer(ChoiceId.Cancel)
+    }
+    function accept() {
+        answerWorker(dialog.count)
+        popup.answer(ChoiceId.Ok)
+    }
+    // Closed by the host, or replaced by another popup before an answer: the worker hears "cancel"
+    // instead of waiting for ever with every later connection queued behind it.
+    function cleanup() { answerWorker(0) }
+    Component.onDestruction: answerWorker(0)
 
     content: Column {
         spacing: Style.smallMargins

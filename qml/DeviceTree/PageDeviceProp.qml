@@ -52,11 +52,10 @@ WizardPage {
         model.setDevice(value, wizard.index)
         var path = deviceTreeManager.normalizePath(pathField.text)
         if (path !== deviceTreeManager.normalizePath(originalPath)) {
-            var where = Values.locator(model, wizard.index)
-            var folder = model.insertFolder(path)
-            var device = Values.locate(model, where)
-            if (device)
-                wizard.deviceTree.moveItem(device, model.indexByPath(path))
+            // The kept index follows the device through the changes; a name may be a sibling's too.
+            model.insertFolder(path)
+            if (wizard.index.valid)
+                wizard.deviceTree.moveItem(wizard.index, model.indexByPath(path))
         }
         wizard.ok()
     }

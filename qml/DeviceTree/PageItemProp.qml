@@ -56,13 +56,12 @@ WizardPage {
                 model.setFolder(value, wizard.index)
             else
                 model.setView(value, wizard.index)
-            shown = Values.locate(model, { type: value.type, name: value.name, parentPath: originalPath })
-            if (shown && path !== deviceTreeManager.normalizePath(originalPath)) {
-                var where = Values.locator(model, shown)
+            // The kept index follows the item through the changes; a name may be a sibling's too.
+            shown = wizard.index
+            if (path !== deviceTreeManager.normalizePath(originalPath)) {
                 model.insertFolder(path)
-                var moving = Values.locate(model, where)
-                if (moving)
-                    shown = wizard.deviceTree.moveItem(moving, model.indexByPath(path))
+                if (wizard.index.valid)
+                    shown = wizard.deviceTree.moveItem(wizard.index, model.indexByPath(path))
             }
         } else if (kind === "device") {
             if (Values.treeHolds(deviceTreeViewModel, value)) {

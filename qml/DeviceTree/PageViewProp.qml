@@ -19,6 +19,13 @@ WizardPage {
     property var chosenIndexes: []  // the row of each, by position
     readonly property var model: typeof deviceTreeViewModel !== "undefined" ? deviceTreeViewModel : null
 
+    // A refused change of the tree (a recorder reporting more channels than any device has) is told here.
+    Connections {
+        target: page.model
+        ignoreUnknownSignals: true
+        function onChangeRefused(message) { wizard.showNotice(message) }
+    }
+
     function show(args) {
         if (args && args.restore) {
             // Back from the name page: the preview shows the choice again.

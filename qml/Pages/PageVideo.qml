@@ -28,6 +28,10 @@ Item {
     // Answered off the GUI thread after each device connection.
     readonly property bool archiveAvailable: typeof deviceController !== "undefined" && deviceController.archiveAvailable
     readonly property var splitter: splitterLoader.item
+    // The PTZ control of this window's current camera.
+    readonly property var ptz: typeof deviceController !== "undefined" && deviceController
+                               ? deviceController.ptzControllerOf(windowId)
+                               : (typeof ptzController !== "undefined" ? ptzController : null)
     property int cameraCount: 0 // read from the manager at every refresh
     readonly property var allLimits: typeof approot !== "undefined" && approot.videoPageChannelLimits
                                      ? approot.videoPageChannelLimits
@@ -262,8 +266,8 @@ Item {
             spacing: 4
             component PtzButton: ZentravoButton {
                 property int command: 0
-                onPressed: ptzController.startCommand(command)
-                onReleased: ptzController.stopCommand(command)
+                onPressed: if (page.ptz) page.ptz.startCommand(command)
+                onReleased: if (page.ptz) page.ptz.stopCommand(command)
             }
             PtzButton { objectName: "ptzFocusFar"; imageSource: "qrc:/res/images/PTZ/FocusFar.png"; tooltipText: qsTrId("common.buttons.ptz.focus") + " +"; command: PTZController.FOCUS_FAR }
             PtzButton { objectName: "ptzUp"; imageSource: "qrc:/res/images/PTZ/Up.png"; tooltipText: qsTrId("common.buttons.ptz.up"); command: PTZController.UP }
@@ -273,15 +277,15 @@ Item {
                 objectName: "ptzSpeed"
                 width: 150; height: 30
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                text: qsTrId("common.buttons.ptz.speed") + " " + ptzController.speed
+                text: qsTrId("common.buttons.ptz.speed") + " " + (page.ptz ? page.ptz.speed : "")
             }
             PtzButton { objectName: "ptzRight"; imageSource: "qrc:/res/images/PTZ/Right.png"; tooltipText: qsTrId("common.buttons.ptz.right"); command: PTZController.RIGHT }
             PtzButton { objectName: "ptzFocusNear"; imageSource: "qrc:/res/images/PTZ/FocusNear.png"; tooltipText: qsTrId("common.buttons.ptz.focus") + " -"; command: PTZController.FOCUS_NEAR }
             PtzButton { objectName: "ptzDown"; imageSource: "qrc:/res/images/PTZ/Down.png"; tooltipText: qsTrId("common.buttons.ptz.down"); command: PTZController.DOWN }
             PtzButton { objectName: "ptzZoomOut"; imageSource: "qrc:/res/images/PTZ/ZoomOut.png"; tooltipText: qsTrId("common.buttons.ptz.zoom") + " -"; command: PTZController.ZOOM_OUT }
-            ZentravoButton { objectName: "ptzSlower"; text: "-"; enabled: ptzController.speed > 1; onClicked: ptzController.speed = ptzController.speed - 1 }
+            ZentravoButton { objectName: "ptzSlower"; text: "-"; enabled: page.ptz && page.ptz.speed > 1; onClicked: page.ptz.speed = page.ptz.speed - 1 }
             Item { width: 1; height: 1 }
-            ZentravoButton { objectName: "ptzFaster"; text: "+"; enabled: ptzController.speed < 8; onClicked: ptzController.speed = ptzController.speed + 1 }
+            ZentravoButton { objectName: "ptzFaster"; text: "+"; enabled: page.ptz && page.ptz.speed < 8; onClicked: page.ptz.speed = page.ptz.speed + 1 }
         }
     }
     Rectangle {
@@ -512,7 +516,7 @@ Item {
                     objectName: "exportButton"
                     imageSource: "qrc:/res/images/128x128-Export.png"
                     tooltipText: qsTrId("ToolTip.ExportPlayback")
-                    enabled: !page.manager || !page.manager.isExportRunning()
+                    enabled: !page.manager || !page.manager.exportRunning
                     onClicked: page.openExport()
                 }
             }

@@ -18,8 +18,9 @@ MenuItem {
 
     arrow: Image {
         id: subMenuArrow
+        // Placed by the entry's size: the arrow has no parent yet while the entry is made.
         x: entry.width - width - Style.smallMargins
-        anchors.verticalCenter: parent.verticalCenter
+        y: (entry.height - height) / 2
         visible: entry.subMenu !== null
         source: entry.highlighted ? "qrc:/res/images/context_menu_arrow_highlighted.png" : "qrc:/res/images/context_menu_arrow.png"
     }

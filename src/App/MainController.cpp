@@ -307,9 +307,10 @@ void MainController::shutdown()
     }
     m_settingsController.stopThreads();
     FFmpegCameraManagerWindowsList::instance().cleanAll();
-    // Device calls of the trees still running end before the layer goes.
-    m_deviceTreeManager.waitForWork(10000);
-    VideoWindowsController::instance().previews().waitForDeviceWork(10000);
+    // Device calls of the trees and the previews still running end before the layer goes: the layer
+    // bounds each by its time-outs, and one cut off by the cleanup would run on a layer that is gone.
+    m_deviceTreeManager.waitForWork(-1);
+    VideoWindowsController::instance().previews().waitForDeviceWork(-1);
     ZSDK_cleanup(nullptr);
 }
 
@@ -444,8 +445,7 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<QVector<ZSDK_STD_Person>>("QVector<ZSDK_STD_Person>");
     qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
-    if (m_deviceController)
-        m_deviceController->registerQml();
+    DeviceController::registerQml();
     m_settingsController.registerQml(m_engine);
 
     if (!m_engine)

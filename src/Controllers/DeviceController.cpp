@@ -58,6 +58,22 @@ DeviceController::~DeviceController()
     m_calls.reset(); // runs what is queued while everything it answers to still exists
 }
 
+PTZController* DeviceController::ptzControllerOf(int windowID)
+{
+    // Handed to QML, which must never delete one: they are this controller's.
+    if (windowID == 0) {
+        QQmlEngine::setObjectOwnership(&m_ptz, QQmlEngine::CppOwnership);
+        return &m_ptz;
+    }
+    std::unique_ptr<PTZController>& ptz = m_windowPtz[windowID];
+    if (!ptz) {
+        ptz = std::make_unique<PTZController>(FFmpegCameraManagerWindowsList::instance().getManager(windowID),
+                                              m_calls.get());
+        QQmlEngine::setObjectOwnership(ptz.get(), QQmlEngine::CppOwnership);
+    }
+    return ptz.get();
+}
+
 void DeviceController::registerQml()
 {
     qmlRegisterUncreatableType<PTZController>("PTZController", 1, 0, "PTZController",
@@ -94,9 +110,10 @@ void DeviceController::stopAll()
         // A channel-count question still open ends unanswered, so the thread can quit.
         m_worker->cancel();
         emit m_worker->stop();
+        // Its connection under way ends within the layer's time-outs; the layer must not go before.
         QThread* thread = m_workerThread;
-        if (thread && !thread->wait(10000))
-            qWarning() << "The device worker did not end within 10 s";
+        if (thread)
+            thread->wait();
         m_worker = nullptr;
     }
 }

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUrl>
 #include <functional>
+#include <map>
+#include <memory>
 #include <zsdk/types.h>
 
 class DeviceWorker;
@@ -37,9 +39,12 @@ public:
     void connectView(const DeviceTree::View& view, int windowID) override;
     void connectDevice(const DeviceTree::Device& device, int windowID) override;
     void disconnectWindow(int windowID) override;
-    void registerQml();
+    // The PTZ control's QML type; the video page needs it whether or not a controller runs.
+    static void registerQml();
 
     PTZController* ptzController() { return &m_ptz; }
+    // The PTZ control of a video window's current camera (window 0: the main window's).
+    Q_INVOKABLE PTZController* ptzControllerOf(int windowID);
     // The device settings follow the main window's device (null: none).
     void setSettingsController(SettingsController* settings) { m_settings = settings; }
     // The login and device of the main window's last device connection (what settings work on).
@@ -89,6 +94,7 @@ private:
     // without the objects it answers to.
     std::unique_ptr<DeviceCallQueue> m_calls = std::make_unique<DeviceCallQueue>();
     PTZController m_ptz;
+    std::map<int, std::unique_ptr<PTZController>> m_windowPtz; // the extra windows', made when asked
     QPointer<DeviceWorker> m_worker;
     QPointer<QThread> m_workerThread;
     ZSDK_LoginId m_currentLogin = nullptr;

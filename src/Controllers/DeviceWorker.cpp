@@ -1,6 +1,7 @@
 #include "DeviceWorker.h"
 
 #include "ConnectionInfo.h"
+#include "DeviceTree/DeviceCalls.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "Utils.h"
@@ -109,6 +110,14 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
     if (detect && login.protocol == DeviceTree::UDID::WIFIKITSDK) {
         channelCount = askChannelCount();
         info.totalChannels = channelCount;
+    }
+    if (channelCount > DeviceTree::maxDeviceChannels) {
+        // One camera and one thread per channel: a count no device has is refused, not obeyed.
+        qDebug() << "Channel count refused:" << channelCount;
+        ZSDK_logout(login.loginId, nullptr);
+        emit showMessage(DeviceTree::channelCountRefusal(channelCount));
+        emit deviceConnected(false, windowID, nullptr, device, DeviceInfo());
+        return;
     }
     if (channelCount <= 0) {
         // Dismissed question, shutdown, or a device without channels: no window of cameras.

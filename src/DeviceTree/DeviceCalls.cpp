@@ -1,10 +1,19 @@
 #include "DeviceCalls.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <zsdk/lifecycle.h>
 #include <zsdk/settings.h>
 
 namespace DeviceTree {
+
+QString channelCountRefusal(qint64 reported)
+{
+    return QCoreApplication::translate("DeviceTree",
+                                       "The device reports %1 channels; a device has at most %2.")
+        .arg(reported)
+        .arg(maxDeviceChannels);
+}
 
 QString connectString(const QString& address, int port)
 {

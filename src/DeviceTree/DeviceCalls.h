@@ -9,6 +9,13 @@
 // copies and touches no tree item.
 namespace DeviceTree {
 
+// The most channels any family of the device layer reports for one device; a larger count is no
+// device's (a damaged or hostile answer) and is refused rather than shown.
+constexpr int maxDeviceChannels = 1024;
+
+// The text that refuses a device's channel count above maxDeviceChannels.
+QString channelCountRefusal(qint64 reported);
+
 // What a recorder tells about itself and its channels after a login.
 struct ChannelProbe
 {

@@ -818,6 +818,12 @@ void Model::applyChannelProbe(const QPersistentModelIndex& target, const Channel
     device->udid = static_cast<UDID::Enum>(probe.protocol);
     device->deviceType = deviceTypeFromLayer(probe.deviceType);
     changed(index);
+    if (device->deviceType != DeviceType::IPC && probe.totalChannels > maxDeviceChannels) {
+        // Every row is made here on the GUI thread, and the last one's number would overflow.
+        emit changeRefused(channelCountRefusal(probe.totalChannels));
+        emit deviceChannelsUpdated(index, false);
+        return;
+    }
     if (device->deviceType != DeviceType::IPC && probe.totalChannels > 0) {
         const int first = device->childCount();
         beginInsertRows(index, first, first + probe.totalChannels - 1);

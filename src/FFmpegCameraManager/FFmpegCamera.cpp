@@ -10,22 +10,47 @@
 #include <QTime>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace {
 
 // One running export: the result record the layer writes, and where its popups go. The layer reports
-// progress with the result pointer only, so that pointer is the key. Contexts live until the export's
-// final stage, even past the camera that started it.
+// progress with the result pointer only, so that pointer is the key. A context lives until the layer
+// will write its result no more: the export's final stage, or a stop the layer accepted. The camera
+// that started it may be gone by then.
 struct ExportContext
 {
     ZSDK_Result result;
     int windowId = 0;
+    std::shared_ptr<DevicePort> port;
+    ZSDK_LoginId login = nullptr;
+    int32_t handle = 0;   // 0 until the start returned
+    bool starting = true; // the start has not returned yet
     int lastStage = -1;
     int lastPercent = -1;
     uint64_t id = 0; // never reused: a stale key names no later export at the same address
 };
+
+QString stageText(int stage)
+{
+    switch (stage) {
+    case ZSDK_EXPORT_DOWNLOADING:
+        return qtTrId("gui.elements.playback.download_stages.downloading");
+    case ZSDK_EXPORT_CONVERTING:
+        return qtTrId("gui.elements.playback.download_stages.converting");
+    case ZSDK_EXPORT_FINISHED:
+        return qtTrId("gui.elements.playback.download_stages.finished");
+    }
+    return {};
+}
+
+QString faultText(int code)
+{
+    return qtTrId("gui.elements.playback.download_stages.fault") + QStringLiteral(": %1").arg(code);
+}
 
 // The exports of the whole program: one at a time, since the wait popup that shows its progress is
 // modal and the layer's exports share their device sessions.
@@ -39,28 +64,116 @@ public:
     }
 
     // The new export's key and id; a null key while another export runs.
-    ZSDK_Result* add(int windowId, uint64_t* id)
+    ZSDK_Result* add(int windowId, std::shared_ptr<DevicePort> port, ZSDK_LoginId login, uint64_t* id)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_contexts.empty())
-            return nullptr;
-        auto context = std::make_unique<ExportContext>();
-        context->windowId = windowId;
-        context->id = *id = ++m_lastId;
-        ZSDK_Result* key = &context->result;
-        m_contexts.emplace(key, std::move(context));
+        ZSDK_Result* key;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_contexts.empty())
+                return nullptr;
+            auto context = std::make_unique<ExportContext>();
+            context->windowId = windowId;
+            context->port = std::move(port);
+            context->login = login;
+            context->id = *id = ++m_lastId;
+            key = &context->result;
+            m_contexts.emplace(key, std::move(context));
+        }
+        emit VideoNotifier::instance().exportRunningChanged(true);
         return key;
     }
 
-    // Forgets an export that will report nothing more; answers whether it was still known.
-    bool remove(const ZSDK_Result* key, uint64_t id)
+    // The start returned with this handle: the wait popup shows, unless the export has ended already
+    // (a short one may end inside its start). Under the lock, so that the popup shows before the
+    // end's closing, whichever thread reports the end.
+    void started(const ZSDK_Result* key, uint64_t id, int32_t handle)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_contexts.find(key);
-        if (it == m_contexts.end() || it->second->id != id)
-            return false;
-        m_contexts.erase(it);
-        return true;
+        m_startReturned.notify_all();
+        ExportContext* context = find(key, id);
+        if (!context)
+            return;
+        context->handle = handle;
+        context->starting = false;
+        emit VideoNotifier::instance().showWait(context->windowId, stageText(ZSDK_EXPORT_DOWNLOADING) + " 0%",
+                                                VideoNotifier::ContextDownloading, "white", true);
+    }
+
+    // Forgets an export that the layer never took (its start failed).
+    void forget(const ZSDK_Result* key, uint64_t id)
+    {
+        const bool known = take(key, id) != nullptr;
+        m_startReturned.notify_all();
+        if (known)
+            emit VideoNotifier::instance().exportRunningChanged(false);
+    }
+
+    // The operator's cancel. The layer writes the result no more once it accepted the stop; a stop it
+    // refuses finds the export ended or being converted by the layer's own thread, whose final stage
+    // is still to come: the record stays for it, and the wait goes on without a cancel.
+    void stop(const ZSDK_Result* key, uint64_t id)
+    {
+        std::shared_ptr<DevicePort> port;
+        ZSDK_LoginId login;
+        int32_t handle;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const ExportContext* context = find(key, id);
+            if (!context || context->handle == 0)
+                return;
+            port = context->port;
+            login = context->login;
+            handle = context->handle;
+        }
+        ZSDK_Result result;
+        if (port->archiveVideoStopExport(login, handle, &result)) {
+            end(key, id, QString());
+            return;
+        }
+        qDebug() << "Export not stopped:" << result.code << result.vendorCode;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (const ExportContext* context = find(key, id)) {
+            const int stage = std::max(context->lastStage, int(ZSDK_EXPORT_DOWNLOADING));
+            const int percent = std::max(context->lastPercent, 0);
+            emit VideoNotifier::instance().showWait(context->windowId,
+                                                    stageText(stage) + " " + QString::number(percent) + "%",
+                                                    VideoNotifier::ContextDownloading, "white", false);
+        }
+    }
+
+    // A logout ends its login's exports without their final stage: each is stopped first, and reported
+    // ended without its file.
+    void stopAllOf(const DevicePort* port, ZSDK_LoginId login)
+    {
+        std::vector<std::pair<const ZSDK_Result*, uint64_t>> exports;
+        {
+            // An export whose start still runs on its camera's thread is waited for (the start is
+            // bounded by the layer's time-outs): the logout would end it without its final stage.
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_startReturned.wait(lock, [&] {
+                return std::none_of(m_contexts.begin(), m_contexts.end(), [&](const auto& entry) {
+                    return entry.second->port.get() == port && entry.second->login == login &&
+                           entry.second->starting;
+                });
+            });
+            for (const auto& [key, context] : m_contexts)
+                if (context->port.get() == port && context->login == login && context->handle != 0)
+                    exports.emplace_back(key, context->id);
+        }
+        for (const auto& [key, id] : exports) {
+            ZSDK_Result result;
+            std::shared_ptr<DevicePort> owner;
+            int32_t handle = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (const ExportContext* context = find(key, id)) {
+                    owner = context->port;
+                    handle = context->handle;
+                }
+            }
+            if (owner && owner->archiveVideoStopExport(login, handle, &result))
+                end(key, id, faultText(ZSDK_ERR_EXPORT));
+        }
     }
 
     bool running() const
@@ -72,23 +185,43 @@ public:
     void report(ZSDK_ArchiveExportStage stage, uint8_t percent, const ZSDK_Result* key);
 
 private:
+    ExportContext* find(const ZSDK_Result* key, uint64_t id) const // under m_mutex
+    {
+        const auto it = m_contexts.find(key);
+        return it == m_contexts.end() || it->second->id != id ? nullptr : it->second.get();
+    }
+
+    std::unique_ptr<ExportContext> take(const ZSDK_Result* key, uint64_t id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_contexts.find(key);
+        if (it == m_contexts.end() || it->second->id != id)
+            return nullptr;
+        std::unique_ptr<ExportContext> context = std::move(it->second);
+        m_contexts.erase(it);
+        return context;
+    }
+
+    // The export ended without its final stage: its wait closes, the grid it paused goes on, and an
+    // export that did not end by the operator's wish says so.
+    void end(const ZSDK_Result* key, uint64_t id, const QString& text)
+    {
+        const std::unique_ptr<ExportContext> context = take(key, id);
+        if (!context)
+            return;
+        VideoNotifier& notifier = VideoNotifier::instance();
+        emit notifier.exportRunningChanged(false);
+        emit notifier.resumeArchivePlayback(context->windowId);
+        emit notifier.closeWait(context->windowId);
+        if (!text.isEmpty())
+            emit notifier.showMessage(context->windowId, text, VideoNotifier::ContextUndefined);
+    }
+
     mutable std::mutex m_mutex;
+    std::condition_variable m_startReturned;
     std::map<const ZSDK_Result*, std::unique_ptr<ExportContext>> m_contexts;
     uint64_t m_lastId = 0;
 };
-
-QString stageText(ZSDK_ArchiveExportStage stage)
-{
-    switch (stage) {
-    case ZSDK_EXPORT_DOWNLOADING:
-        return qtTrId("gui.elements.playback.download_stages.downloading");
-    case ZSDK_EXPORT_CONVERTING:
-        return qtTrId("gui.elements.playback.download_stages.converting");
-    case ZSDK_EXPORT_FINISHED:
-        return qtTrId("gui.elements.playback.download_stages.finished");
-    }
-    return {};
-}
 
 void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, const ZSDK_Result* key)
 {
@@ -102,11 +235,16 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
     VideoNotifier& notifier = VideoNotifier::instance();
     // Each export remembers its own last report, by stage and percent together.
     if (context.lastStage != int(stage) || context.lastPercent != int(percent)) {
+        const bool conversionStarts = stage == ZSDK_EXPORT_CONVERTING && context.lastStage != int(stage);
         context.lastStage = int(stage);
         context.lastPercent = int(percent);
         qDebug() << "archive progress " << percent;
-        emit notifier.setWaitMessage(context.windowId,
-                                     stageText(stage) + " " + QString::number(percent) + "%");
+        const QString text = stageText(stage) + " " + QString::number(percent) + "%";
+        // The layer's own thread converts the file: no stop reaches it any more, so no cancel is offered.
+        if (conversionStarts)
+            emit notifier.showWait(context.windowId, text, VideoNotifier::ContextDownloading, "white", false);
+        else
+            emit notifier.setWaitMessage(context.windowId, text);
     }
     if (stage != ZSDK_EXPORT_FINISHED)
         return;
@@ -114,12 +252,11 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
     const bool failed = context.result.code != ZSDK_OK || percent == 0;
     // The device's own error number when it gave one, else the layer's.
     const int code = context.result.vendorCode != 0 ? context.result.vendorCode : int(context.result.code);
-    const QString text =
-        failed ? qtTrId("gui.elements.playback.download_stages.fault") + QStringLiteral(": %1").arg(code)
-               : qtTrId("gui.elements.playback.download_stages.finished");
+    const QString text = failed ? faultText(code) : qtTrId("gui.elements.playback.download_stages.finished");
     const int windowId = context.windowId;
     m_contexts.erase(it);
     lock.unlock();
+    emit notifier.exportRunningChanged(false);
     emit notifier.resumeArchivePlayback(windowId);
     emit notifier.closeWait(windowId);
     emit notifier.showMessage(windowId, text, VideoNotifier::ContextUndefined);
@@ -552,7 +689,8 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     VideoNotifier& notifier = VideoNotifier::instance();
     // Every export carries its own result record, so its end shows success or failure as it was.
     uint64_t exportId = 0;
-    request.result = ExportRegistry::instance().add(windowId, &exportId);
+    ExportRegistry& exports = ExportRegistry::instance();
+    request.result = exports.add(windowId, m_port, m_login, &exportId);
     if (!request.result) {
         qDebug() << "An export is running already";
         emit notifier.showMessage(windowId, qtTrId("gui.elements.playback.export_archive_error"),
@@ -571,7 +709,7 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     ZSDK_Result result;
     if (!m_port->archiveVideoStartExport(m_login, &request, &result)) {
         qDebug() << "ZSDK_archiveVideoStartExport() error:" << result.code << result.vendorCode;
-        ExportRegistry::instance().remove(request.result, exportId);
+        exports.forget(request.result, exportId);
         emit notifier.showMessage(windowId, qtTrId("gui.elements.playback.export_archive_error"),
                                   VideoNotifier::ContextUndefined);
         return;
@@ -579,33 +717,28 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     {
         // Kept before the wait popup shows: a stop from the popup finds the export to stop.
         std::lock_guard<std::mutex> lock(m_exportMutex);
-        m_exportHandle = request.exportHandle;
         m_exportKey = request.result;
         m_exportId = exportId;
     }
-    emit notifier.showWait(windowId, qtTrId("gui.elements.playback.download_stages.downloading") + " 0%",
-                           VideoNotifier::ContextDownloading, "white", true);
+    exports.started(request.result, exportId, request.exportHandle);
 }
 
 void FFmpegCamera::stopExport()
 {
-    int32_t handle;
     const ZSDK_Result* key;
     uint64_t id;
     {
         std::lock_guard<std::mutex> lock(m_exportMutex);
-        handle = std::exchange(m_exportHandle, 0);
         key = std::exchange(m_exportKey, nullptr);
         id = std::exchange(m_exportId, 0);
     }
-    if (handle == 0)
-        return;
-    ZSDK_Result result;
-    if (!m_port->archiveVideoStopExport(m_login, handle, &result))
-        qDebug() << "Error while export stop";
-    // A stopped export reports nothing more: its record goes now, and the next export may start.
-    if (ExportRegistry::instance().remove(key, id))
-        emit VideoNotifier::instance().closeWait(m_windowId);
+    if (key)
+        ExportRegistry::instance().stop(key, id);
+}
+
+void FFmpegCamera::stopExportsOf(const DevicePort& port, ZSDK_LoginId login)
+{
+    ExportRegistry::instance().stopAllOf(&port, login);
 }
 
 bool FFmpegCamera::exportRunning()

@@ -65,8 +65,12 @@ public:
     // Live start and stop; previews call them directly from their own threads.
     void playStream(bool quality);
     void stopStream();
-    // Stops the last export started (GUI thread); a stopped export ends its wait popup.
+    // Stops the last export started (GUI thread); a stopped export ends its wait popup. An export the
+    // layer is converting already cannot be stopped: it runs to its end.
     void stopExport();
+    // Before a logout: the exports of that login stop and are reported ended (a logout would end them
+    // without their final stage).
+    static void stopExportsOf(const DevicePort& port, ZSDK_LoginId login);
     // An export runs somewhere in the program (only one may).
     static bool exportRunning();
 
@@ -134,7 +138,6 @@ private:
     MillisecondClock m_silenceClock{steadyMilliseconds};
     ZSDK_ArchivePlayInfo m_archive;
     std::mutex m_exportMutex; // the export this camera started last
-    int32_t m_exportHandle = 0;
     const ZSDK_Result* m_exportKey = nullptr;
     uint64_t m_exportId = 0;
     int m_channel = 0;

@@ -2,6 +2,7 @@
 
 #include "DeviceTree/Enums.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
+#include "VideoNotifier.h"
 #include "VideoStreamView.h"
 
 #include <QDebug>
@@ -17,6 +18,16 @@ FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
     qDebug() << "FFmpegCameraManager::FFmpegCameraManager(QObject *parent)";
     connect(this, &FFmpegCameraManager::currentChannelChanged, this,
             &FFmpegCameraManager::onCurrentChannelChanged);
+    // Exports start and end on camera and layer threads; the property changes on the manager's.
+    connect(&VideoNotifier::instance(), &VideoNotifier::exportRunningChanged, this,
+            &FFmpegCameraManager::exportRunningChanged, Qt::QueuedConnection);
+    connect(
+        &VideoNotifier::instance(), &VideoNotifier::resumeArchivePlayback, this,
+        [this](int windowId) {
+            if (windowId == this->windowId())
+                emit resumeArchivePlayback();
+        },
+        Qt::QueuedConnection);
 }
 
 FFmpegCameraManager::~FFmpegCameraManager()
@@ -29,7 +40,21 @@ FFmpegCameraManager::~FFmpegCameraManager()
     auto cameras = std::move(m_cameras);
     lock.unlock();
     for (auto& camera : cameras)
-        retire(std::move(camera));
+        retire(*camera);
+}
+
+void FFmpegCameraManager::setWindowId(int windowId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_windowId = windowId;
+    for (auto& camera : m_cameras)
+        camera->setWindowId(windowId);
+}
+
+int FFmpegCameraManager::windowId() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_windowId;
 }
 
 void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
@@ -83,8 +108,6 @@ std::unique_ptr<FFmpegCamera> FFmpegCameraManager::makeCamera(ZSDK_LoginId login
     camera->setLoginId(login);
     camera->setChannel(source.channel);
     camera->setIndex(index);
-    camera->setWindowId(m_windowId);
-    camera->setSavedPath(m_savedPath);
     connect(camera.get(), &FFmpegCamera::message, this, &FFmpegCameraManager::message);
     connect(camera.get(), &FFmpegCamera::minutesChanged, this, &FFmpegCameraManager::minutesChanged);
     connect(camera.get(), &FFmpegCamera::playBackMapReady, this, &FFmpegCameraManager::playBackMapReady);
@@ -95,12 +118,20 @@ std::unique_ptr<FFmpegCamera> FFmpegCameraManager::makeCamera(ZSDK_LoginId login
     return camera;
 }
 
-void FFmpegCameraManager::retire(std::unique_ptr<FFmpegCamera> camera)
+void FFmpegCameraManager::adopt(FFmpegCamera& camera)
 {
-    camera->stopThread();
-    camera->wait();
+    // The window's settings as they are when the camera joins its list: the GUI thread may have
+    // changed them while the logins ran, and changes them later under the same lock.
+    camera.setWindowId(m_windowId);
+    camera.setSavedPath(m_savedPath);
+}
+
+void FFmpegCameraManager::retire(FFmpegCamera& camera)
+{
+    camera.stopThread();
+    camera.wait();
     qDebug() << "DELETE camera";
-    disconnect(camera.get(), nullptr, this, nullptr);
+    disconnect(&camera, nullptr, this, nullptr);
 }
 
 void FFmpegCameraManager::createCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
@@ -139,13 +170,16 @@ void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, cons
         lock.unlock();
         qDebug() << "Cameras made after a clean are released";
         for (auto& camera : cameras)
-            retire(std::move(camera));
+            retire(*camera);
+        cameras.clear();
         logoutAll(logins);
         return;
     }
     m_connections = sources;
     m_logins = logins;
     m_cameras = std::move(cameras);
+    for (auto& camera : m_cameras)
+        adopt(*camera);
     if (!m_cameras.empty()) {
         m_cameras.front()->setCurrent(true);
         m_currentChannel = 0;
@@ -155,6 +189,7 @@ void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, cons
 void FFmpegCameraManager::logoutAll(const LoginMap& logins)
 {
     for (auto it = logins.cbegin(); it != logins.cend(); ++it) {
+        FFmpegCamera::stopExportsOf(*m_port, it.value());
         ZSDK_Result result;
         if (!m_port->logout(it.value(), &result) || result.code != ZSDK_OK)
             qDebug() << "ZSDK_logout() error:" << result.code << result.vendorCode;
@@ -180,16 +215,20 @@ void FFmpegCameraManager::clean()
         cameras = std::move(m_cameras);
         m_cameras.clear();
     }
-    // Device calls and joins wait for the layer: never while the manager's lists are locked, so
-    // readers of the manager are not held up behind a slow device.
-    logoutAll(logins);
+    // The pictures stop reaching the window's items now; the device calls and joins wait for the
+    // layer, which runs one login at a time: they go to the worker, in the order they always had, so
+    // that neither the window nor readers of the manager wait behind another window's login.
     for (auto& camera : cameras) {
         camera->setVideoOutput(nullptr);
         camera->stopThread();
     }
-    for (auto& camera : cameras)
-        retire(std::move(camera));
-    qDebug() << "CLEANED!";
+    m_worker.post([this, logins, cameras = std::make_shared<decltype(cameras)>(std::move(cameras))] {
+        logoutAll(logins);
+        for (auto& camera : *cameras)
+            retire(*camera);
+        cameras->clear(); // their destructors stop what still plays
+        qDebug() << "CLEANED!";
+    });
 }
 
 void FFmpegCameraManager::qmlInit(const QVariantList& viewChannels)
@@ -246,6 +285,7 @@ void FFmpegCameraManager::appendOnWorker(const ConnectionInfo& source, int gener
         m_logins.insert(source, login);
     const int index = int(m_cameras.size());
     m_cameras.push_back(makeCamera(login, source, index));
+    adopt(*m_cameras.back());
     // The connection list stays in step with the cameras: position i names camera i's source.
     m_connections.append(source);
     lock.unlock();
@@ -266,7 +306,11 @@ void FFmpegCameraManager::removeCamera(int position)
             m_connections.removeAt(position);
     }
     camera->setVideoOutput(nullptr);
-    retire(std::move(camera));
+    camera->stopThread();
+    m_worker.post([this, camera = std::shared_ptr<FFmpegCamera>(std::move(camera))]() mutable {
+        retire(*camera);
+        camera.reset(); // its destructor stops what still plays
+    });
 }
 
 ZSDK_LoginId FFmpegCameraManager::getLoginID(int pos) const

@@ -26,6 +26,8 @@ class FFmpegCameraManager : public QObject
     Q_PROPERTY(int currentMinutes READ currentMinutes WRITE setCurrentMinutes NOTIFY currentMinutesChanged)
     Q_PROPERTY(bool useCurrentMinutes MEMBER m_useCurrentMinutes)
     Q_PROPERTY(int currentChannel READ currentChannel WRITE setCurrentChannel NOTIFY currentChannelChanged)
+    // An archive export runs somewhere in the program; only one may at a time.
+    Q_PROPERTY(bool exportRunning READ isExportRunning NOTIFY exportRunningChanged)
 
 public:
     explicit FFmpegCameraManager(QObject* parent = nullptr);
@@ -33,8 +35,8 @@ public:
                         QObject* parent = nullptr);
     ~FFmpegCameraManager() override;
 
-    void setWindowId(int windowId) { m_windowId = windowId; }
-    int windowId() const { return m_windowId; }
+    void setWindowId(int windowId);
+    int windowId() const;
 
     // Logs in and makes the cameras on the manager's worker thread; initFinished follows.
     void startInit(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
@@ -52,6 +54,8 @@ public:
 
     // The cameras of these view channels, made on the worker thread; initFinished follows.
     Q_INVOKABLE void qmlInit(const QVariantList& viewChannels);
+    // Forgets the window's cameras and logins at once; their stops and logouts run on the worker
+    // (waitForWorker tells when they have).
     Q_INVOKABLE void clean();
     // Adds a camera at the end, logging in on the worker thread; cameraAppended follows.
     Q_INVOKABLE void appendCamera(const QVariant& camera);
@@ -95,7 +99,6 @@ public:
     Q_INVOKABLE void startIntercom() {}
     Q_INVOKABLE void stopIntercom() {}
     Q_INVOKABLE bool isDeviseDVR() const;
-    // An archive export runs somewhere in the program; only one may at a time.
     Q_INVOKABLE bool isExportRunning() const;
     // Waits until the logins queued on the worker thread have run (tests, shutdown).
     void waitForWorker();
@@ -111,6 +114,9 @@ signals:
     void cameraAppended(int position);
     void waitCursor(bool show);
     void stopAllVideo();
+    void exportRunningChanged();
+    // An export of this window ended: its grid goes back to the archive it paused.
+    void resumeArchivePlayback();
 
 public slots:
     void minutesChanged(int minutes, int secs);
@@ -121,7 +127,8 @@ private:
     // Logs in and installs the cameras unless the window was cleaned since `generation`.
     void makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, int generation);
     std::unique_ptr<FFmpegCamera> makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index);
-    void retire(std::unique_ptr<FFmpegCamera> camera);
+    void adopt(FFmpegCamera& camera);  // under m_mutex
+    void retire(FFmpegCamera& camera); // joins its thread and parts it from the manager
     void logoutAll(const LoginMap& logins);
     void queue(int pos, int id, QVariantList args = {});
     void appendOnWorker(const ConnectionInfo& source, int generation);
@@ -137,11 +144,11 @@ private:
     LoginMap m_logins;
     QList<ConnectionInfo> m_connections;
     QString m_savedPath;
+    int m_windowId = 0;
     std::atomic<int> m_currentMinutes{0};
     std::atomic<int> m_currentSeconds{0};
     std::atomic<int> m_currentChannel{-1};
     bool m_useCurrentMinutes = false;
-    int m_windowId = 0;
     int m_generation = 0; // advanced by every clean, under m_mutex
     // Logins and camera making, one job at a time in the order asked (destroyed first: it waits).
     DeviceCallQueue m_worker;

@@ -51,8 +51,8 @@ void FFmpegCameraManagerWindowsList::cleanAll()
         std::lock_guard<std::mutex> lock(m_mutex);
         managers = m_managers.values();
     }
-    for (const auto& manager : managers) {
-        manager->waitForWorker();
+    for (const auto& manager : managers)
         manager->clean();
-    }
+    for (const auto& manager : managers)
+        manager->waitForWorker();
 }

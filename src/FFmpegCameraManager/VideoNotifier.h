@@ -27,6 +27,8 @@ signals:
     void setWaitMessage(int windowId, const QString& text);
     void closeWait(int windowId);
     void resumeArchivePlayback(int windowId);
+    // An export started, or the last one ended (only one runs at a time).
+    void exportRunningChanged(bool running);
 
 private:
     VideoNotifier() = default;

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QThreadPool>
 #include <chrono>
+#include <utility>
 
 // What a running login hands back: the login id once it is there, or the news that nobody wants it.
 struct PreviewRegistry::Ticket
@@ -60,6 +61,10 @@ void PreviewRegistry::runTask(std::function<void()> task)
 bool PreviewRegistry::waitForDeviceWork(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_tasksMutex);
+    if (timeoutMs < 0) {
+        m_tasksDone.wait(lock, [this] { return m_tasks == 0; });
+        return true;
+    }
     return m_tasksDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_tasks == 0; });
 }
 
@@ -67,7 +72,12 @@ void PreviewRegistry::play(int windowID, int index, const ConnectionInfo& source
 {
     const Key key(windowID, index);
     // The camera that plays there now stops, and its login ends, before another takes its place.
-    stop(windowID, index);
+    // Its device work (stop, logout) runs before this login, on the same task.
+    std::function<void()> previous;
+    if (const auto found = m_entries.find(key); found != m_entries.end()) {
+        previous = release(found->second);
+        m_entries.erase(found);
+    }
 
     Entry& entry = m_entries[key];
     entry.ticket = std::make_shared<Ticket>();
@@ -80,7 +90,9 @@ void PreviewRegistry::play(int windowID, int index, const ConnectionInfo& source
     info.user = source.login.toStdString();
     info.password = source.password.toStdString();
     info.connectionCount = 1;
-    runTask([this, key, info, ticket = entry.ticket]() mutable {
+    runTask([this, key, info, ticket = entry.ticket, previous]() mutable {
+        if (previous)
+            previous();
         ZSDK_Result result;
         const bool ok = m_port->login(&info, &result) && result.code == ZSDK_OK && info.loginId;
         if (!ok)
@@ -138,7 +150,7 @@ void PreviewRegistry::onLoggedIn(Key key, std::shared_ptr<Ticket> ticket)
     emit started(key.first, key.second);
 }
 
-void PreviewRegistry::release(Entry& entry)
+std::function<void()> PreviewRegistry::release(Entry& entry)
 {
     {
         std::lock_guard<std::mutex> lock(entry.ticket->mutex);
@@ -147,16 +159,32 @@ void PreviewRegistry::release(Entry& entry)
         if (!entry.camera && entry.ticket->loggedIn && !entry.login)
             entry.login = entry.ticket->login;
     }
-    if (entry.camera) {
-        entry.camera->stopThread();
-        entry.camera->wait();
-        entry.camera->stopStream();
-        entry.camera->setVideoOutput(nullptr);
-        entry.camera.reset();
+    // The item hears nothing more from now on; the stop and the logout wait for the layer, which runs
+    // one login at a time, so they leave the GUI thread, in their order.
+    std::shared_ptr<FFmpegCamera> camera(std::move(entry.camera));
+    const ZSDK_LoginId login = std::exchange(entry.login, nullptr);
+    if (camera) {
+        camera->setVideoOutput(nullptr);
+        camera->stopThread();
     }
-    if (entry.login)
-        logoutLater(entry.login);
-    entry.login = nullptr;
+    if (!camera && !login)
+        return {};
+    return [port = m_port, camera, login]() mutable {
+        if (camera) {
+            camera->wait();
+            camera->stopStream();
+            camera.reset();
+        }
+        ZSDK_Result result;
+        if (login && !port->logout(login, &result))
+            qDebug() << "Preview logout failed:" << result.code << result.vendorCode;
+    };
+}
+
+void PreviewRegistry::runRelease(Entry& entry)
+{
+    if (std::function<void()> work = release(entry))
+        runTask(std::move(work));
 }
 
 void PreviewRegistry::logoutLater(ZSDK_LoginId login)
@@ -173,7 +201,7 @@ void PreviewRegistry::stop(int windowID, int index)
     const auto found = m_entries.find(Key(windowID, index));
     if (found == m_entries.end())
         return;
-    release(found->second);
+    runRelease(found->second);
     m_entries.erase(found);
 }
 
@@ -181,7 +209,7 @@ void PreviewRegistry::stopWindow(int windowID)
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->first.first == windowID) {
-            release(it->second);
+            runRelease(it->second);
             it = m_entries.erase(it);
         } else {
             ++it;
@@ -192,7 +220,7 @@ void PreviewRegistry::stopWindow(int windowID)
 void PreviewRegistry::stopAll()
 {
     for (auto& [key, entry] : m_entries)
-        release(entry);
+        runRelease(entry);
     m_entries.clear();
 }
 

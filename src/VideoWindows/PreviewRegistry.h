@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,7 @@ public:
     void stop(int windowID, int index);
     void stopWindow(int windowID);
     void stopAll();
-    // Waits until every login and logout started here has ended; false on time-out.
+    // Waits until every login and logout started here has ended; false on time-out (none when negative).
     bool waitForDeviceWork(int timeoutMs);
 
     // A camera plays (or is being started) at that place.
@@ -61,7 +62,9 @@ private:
     struct Entry;
 
     void onLoggedIn(Key key, std::shared_ptr<Ticket> ticket);
-    void release(Entry& entry);
+    // Cuts the entry off its item and answers its device work (stop, logout), to run off the GUI thread.
+    std::function<void()> release(Entry& entry);
+    void runRelease(Entry& entry);
     void logoutLater(ZSDK_LoginId login);
     void runTask(std::function<void()> task);
 

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace {
@@ -369,11 +370,25 @@ void VideoWindowsController::load(const QJsonArray& windows)
     for (auto& [id, window] : m_windows)
         retire(std::move(window));
     m_windows.clear();
+    // Id 0 is the main window's: a stored window without an id of its own would take over the main
+    // window's cameras, so it gets a fresh one that no stored window uses.
+    std::set<int> storedIDs;
+    for (const QJsonValue& value : windows)
+        storedIDs.insert(value.toObject().value(QStringLiteral("windowID")).toInt(0));
+    auto freshID = [&] {
+        for (;;) {
+            const int id = int(m_random() & 0x7fffffffu);
+            if (id != 0 && storedIDs.count(id) == 0 && m_windows.count(id) == 0)
+                return id;
+        }
+    };
     int number = 0;
     for (const QJsonValue& value : windows) {
         const QJsonObject object = value.toObject();
         ++number;
-        const int windowID = object.value(QStringLiteral("windowID")).toInt(0);
+        int windowID = object.value(QStringLiteral("windowID")).toInt(0);
+        if (windowID <= 0)
+            windowID = freshID();
         auto window = makeItem(windowID);
         window->setWindowEnabled(object.value(QStringLiteral("enabled")).toBool(false));
         const QJsonObject geometry = object.value(QStringLiteral("windowGeometry")).toObject();

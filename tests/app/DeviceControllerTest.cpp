@@ -41,7 +41,8 @@ protected:
     void TearDown() override
     {
         controller->stopAll();
-        FFmpegCameraManagerWindowsList::instance().getManager(1)->clean();
+        // Every window's stops and logouts end before the layer goes.
+        FFmpegCameraManagerWindowsList::instance().cleanAll();
         controller.reset();
         ZSDK_cleanup(nullptr);
     }
@@ -211,6 +212,28 @@ TEST_F(DeviceControllerTest, PtzSteersTheDeviceChannelOfTheCurrentPosition)
     ASSERT_TRUE(waitUntil([&] { return sent.count() == 3; }));
     EXPECT_EQ(sent[2][0].value<PTZController::Command>(), PTZController::UP);
     EXPECT_FALSE(sent[2][2].toBool());
+}
+
+// An extra window's PTZ panel steers that window's current camera, never the main window's.
+TEST_F(DeviceControllerTest, EachWindowsPtzSteersItsOwnCurrentCamera)
+{
+    QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+    controller->connectDevice(device("cam"), 0);
+    controller->connectDevice(device("nvr"), 1);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 2; }, 15000));
+    manager(1)->setCurrentChannel(2);
+    EXPECT_EQ(controller->ptzControllerOf(0), controller->ptzController());
+    PTZController* extra = controller->ptzControllerOf(1);
+    ASSERT_NE(extra, controller->ptzController());
+    EXPECT_EQ(controller->ptzControllerOf(1), extra);
+    QSignalSpy sent(extra, &PTZController::commandSent);
+    EXPECT_TRUE(extra->startCommand(PTZController::UP));
+    ASSERT_TRUE(waitUntil([&] { return sent.count() == 1; }));
+    EXPECT_TRUE(sent[0][2].toBool());
+    const auto log = sim.device("nvr").ptzLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].channel, 2);
+    EXPECT_TRUE(sim.device("cam").ptzLog().empty());
 }
 
 // A slow device holds up neither the window nor the order: press and release return at once and

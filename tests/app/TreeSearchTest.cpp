@@ -296,6 +296,8 @@ struct ChannelCase
     DeviceType::Enum expectedType;
     int expectedLogins;
     int storedUdid = scriptedProtocol;
+    int reportedChannels = 4;
+    bool refused = false; // a count no device has: no rows, and a message says why
 };
 
 void PrintTo(const ChannelCase& c, std::ostream* os)
@@ -327,6 +329,7 @@ TEST_P(DeviceChannels, FillAsTheTableSays)
 {
     const ChannelCase& c = GetParam();
     scripted.deviceType = c.reportedType;
+    scripted.totalChannels = c.reportedChannels;
     Manager manager(nullptr);
     QAbstractItemModelTester tester(manager.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     QAbstractItemModelTester viewTester(manager.viewProxyModel(),
@@ -344,8 +347,14 @@ TEST_P(DeviceChannels, FillAsTheTableSays)
     Model& model = *manager.model();
     const QModelIndex index = model.appendDevice(device);
     QSignalSpy updated(&model, &Model::deviceChannelsUpdated);
+    QSignalSpy refusals(&model, &Model::changeRefused);
     model.updateDeviceChannels(index);
     waitFor([&] { return !model.isBusy(); });
+    EXPECT_EQ(refusals.count(), c.refused ? 1 : 0);
+    if (c.refused && !updated.isEmpty()) {
+        EXPECT_FALSE(updated.first().at(1).toBool());
+        EXPECT_TRUE(refusals.first().at(0).toString().contains(QString::number(c.reportedChannels)));
+    }
     EXPECT_EQ(treetest::describe(*manager.viewProxyModel()), c.expectedTree);
     EXPECT_EQ(model.itemAsDevice(index).deviceType, c.expectedType);
     if (c.expectedLogins > 0 && std::string(c.password) == "right") {
@@ -366,7 +375,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ChannelCase{"UnknownProtocolIsDetected", DeviceType::Unknown, 1, "right",
                                 "D:rec(C:Door,C:Yard,C:<channel 3>,C:<channel 4>)", DeviceType::DVR, 1, 0},
                     ChannelCase{"FailedLoginChangesNothing", DeviceType::Unknown, 1, "wrong", "D:rec",
-                                DeviceType::Unknown, 1}));
+                                DeviceType::Unknown, 1},
+                    ChannelCase{"CountAboveAnyDevicesIsRefused", DeviceType::Unknown, 1, "right", "D:rec",
+                                DeviceType::DVR, 1, scriptedProtocol, 1025, true},
+                    ChannelCase{"LargestCountIsRefused", DeviceType::Unknown, 1, "right", "D:rec",
+                                DeviceType::DVR, 1, scriptedProtocol, 2147483647, true}));
 
 TEST(TreeDeviceCalls, RemovedDeviceDropsItsLateAnswer)
 {

@@ -396,6 +396,56 @@ TestCase {
         clearSearchList()
     }
 
+    // The top-level rows of the tree named so, in the order shown.
+    function topLevelNamed(name) {
+        var rows = []
+        for (var row = 0; row < deviceTreeModel.rowCount(); ++row) {
+            var index = deviceTreeModel.index(row, 0)
+            if (deviceTreeModel.item(index).name === name)
+                rows.push(index)
+        }
+        return rows
+    }
+    // Same-named siblings are easy to make (the search panel's add, a folder renamed): the edited item
+    // is the one moved, never the first sibling of its name.
+    function test_the_edited_item_moves_among_same_named_siblings_data() {
+        return [
+            { tag: "device", make: function() {
+                var first = camera("Twin", "127.0.0.40"), second = camera("Twin", "127.0.0.40")
+                second.login = "mine"
+                deviceTreeModel.appendDevice(first)
+                deviceTreeModel.appendDevice(second)
+                // The one shown second is edited: a search by name finds the first.
+                var twins = topLevelNamed("Twin")
+                this.expected = [deviceTreeModel.itemAsDevice(twins[1]).login,
+                                 deviceTreeModel.itemAsDevice(twins[0]).login]
+                return twins[1]
+              }, page: "pageDeviceProp", apply: "okButton",
+              moved: function() { return deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Elsewhere/Twin")).login },
+              stayed: function() { return deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Twin")).login },
+              expected: [] },
+            { tag: "folder renamed to a sibling's name", make: function() {
+                deviceTreeModel.appendDevice(camera("Keep", "127.0.0.41"), deviceTreeModel.insertFolder("/Twin"))
+                deviceTreeModel.appendDevice(camera("Mine", "127.0.0.42"), deviceTreeModel.insertFolder("/Other"))
+                return deviceTreeModel.indexByPath("/Other")
+              }, page: "pageItemProp", apply: "applyButton", rename: "Twin",
+              moved: function() { return deviceTreeModel.indexByPath("/Elsewhere/Twin/Mine").valid },
+              stayed: function() { return deviceTreeModel.indexByPath("/Twin/Keep").valid },
+              expected: [true, true] }
+        ]
+    }
+    function test_the_edited_item_moves_among_same_named_siblings(data) {
+        var edited = data.make()
+        verify(edited && edited.valid)
+        win.openItemProperties(win.deviceTree, edited)
+        tryVerify(function() { return findChild(content(), data.page) !== null })
+        if (data.rename)
+            type("nameField", data.rename)
+        type("pathField", "/Elsewhere")
+        press(data.apply)
+        compare([data.moved(), data.stayed()], data.expected)
+    }
+
     function test_rename_and_move_a_folder() {
         deviceTreeModel.insertFolder("/Old")
         win.openItemProperties(win.deviceTree, deviceTreeModel.indexByPath("/Old"))
@@ -538,8 +588,8 @@ TestCase {
         picture("main-window-tree")
     }
 
-    // Without the video screen in the build, a device clicked in the tree is highlighted and its
-    // page says plainly that it is not there yet.
+    // Without a device controller, a device clicked in the tree is highlighted and the video page
+    // shows its empty grid.
     function test_clicking_a_device_shows_the_video_route() {
         deviceTreeModel.appendDevice(camera("Porch", "127.0.0.80"))
         var row = null
@@ -547,7 +597,7 @@ TestCase {
         mouseClick(row, 30, row.height / 2)
         compare(win.pages.pageId, PageId.Video)
         if (typeof deviceController === "undefined")
-            compare(win.pages.currentItem.objectName, "pageUnavailable")
+            compare(win.pages.currentItem.objectName, "pageVideo")
         verify(deviceTreeModel.item(deviceTreeModel.indexByPath("/Porch")).highlighted)
         verify(win.rebootItem !== null)
         win.disconnectItem(0)

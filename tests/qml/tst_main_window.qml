@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import Dialog 1.0
 import Main 1.0
@@ -236,7 +237,7 @@ TestCase {
     // A routed page whose part of the program has not landed says so, and the next Empty
     // clears the stack again.
     function test_routed_page_not_in_this_build_says_so() {
-        var routed = [PageId.Video, PageId.RecordSettings, PageId.DIGITAL_CHANNEL, PageId.AlarmMotion]
+        var routed = [PageId.RecordSettings, PageId.DIGITAL_CHANNEL, PageId.AlarmMotion]
         for (var i = 0; i < routed.length; ++i) {
             win.pages.showPage(routed[i], 0)
             compare(win.pages.pageId, routed[i])
@@ -249,6 +250,43 @@ TestCase {
         win.pages.showPage(PageId.Empty, undefined)
         compare(win.pages.depth, 1)
         compare(win.pages.pageId, PageId.Empty)
+    }
+
+    // The video page is part of the program: without a connection it shows an empty grid that says
+    // so, and the live controls.
+    function test_video_page_shows_an_empty_grid_without_a_connection() {
+        win.pages.showPage(PageId.Video, 0)
+        compare(win.pages.pageId, PageId.Video)
+        var page = win.pages.currentItem
+        compare(page.objectName, "pageVideo")
+        compare(page.cameraCount, 0)
+        verify(findChild(page, "liveControls").visible)
+        verify(!findChild(page, "playbackControls").visible)
+        var shown = findChild(page, "videoArea")
+        var texts = []
+        for (var i = 0; i < shown.children.length; ++i)
+            if (shown.children[i].text !== undefined && shown.children[i].visible)
+                texts.push(shown.children[i].text)
+        compare(texts, [qsTrId("gui.elements.monitor")])
+        win.pages.showPage(PageId.Empty, undefined)
+    }
+
+    // Back from the taskbar the window is as it was before it was minimised: a maximised window stays
+    // maximised, a normal one normal.
+    function test_restoring_from_minimised_returns_to_the_previous_visibility() {
+        win.showMaximized()
+        tryCompare(win, "visibility", Window.Maximized)
+        win.minimizedAppRoot()
+        compare(win.previousVisibility, Window.Maximized)
+        win.showNormal() // what the system does when the window is restored
+        tryCompare(win, "visibility", Window.Maximized)
+        verify(!win.isMinimized)
+        win.showNormal()
+        tryCompare(win, "visibility", Window.Windowed)
+        win.minimizedAppRoot()
+        win.showNormal()
+        tryCompare(win, "visibility", Window.Windowed)
+        verify(!win.isMinimized)
     }
 
     // The device settings pages open without a device: empty values, no error.

@@ -92,4 +92,26 @@ TestCase {
         verify(eight.checked)
         verify(!four.checked)
     }
+
+    // The device worker waits for exactly one answer: the choice, or "cancel" (0) however the dialog
+    // goes without one (its close button, Escape, or another popup in its place).
+    function test_channel_count_answers_the_worker_once_data() {
+        return [
+            { tag: "ok", act: function() { mouseClick(child("cameras8")); mouseClick(child("okButton")) }, answers: [8] },
+            { tag: "close button", act: function() { mouseClick(findChild(win.popup.contentItem, "popupCloseButton")) }, answers: [0] },
+            { tag: "replaced by a message", act: function() {
+                popupEmitter.message("Another popup")
+                tryVerify(function() { return content() && content().message === "Another popup" })
+            }, answers: [0] }
+        ]
+    }
+    function test_channel_count_answers_the_worker_once(data) {
+        var controller = { answers: [], applyChannelCount: function(count) { this.answers.push(count) } }
+        win.popup.finish()
+        win.popup.show("qrc:/qml/DeviceTree/DialogChannelCount.qml", null, { controller: controller })
+        tryVerify(function() { return content() && content().objectName === "dialogChannelCount" })
+        data.act()
+        win.popup.finish()
+        compare(controller.answers, data.answers)
+    }
 }

@@ -371,6 +371,7 @@ protected:
         QString kind;
         int window;
         QString text;
+        bool cancellable = false;
     };
 
     void SetUp() override
@@ -379,9 +380,8 @@ protected:
         VideoNotifier& n = VideoNotifier::instance();
         connections << QObject::connect(&n, &VideoNotifier::showWait, &receiver,
                                         [this](int w, const QString& t, int ctx, const QString&, bool c) {
-                                            popups.push_back({"wait", w, t});
+                                            popups.push_back({"wait", w, t, c});
                                             EXPECT_EQ(ctx, VideoNotifier::ContextDownloading);
-                                            EXPECT_TRUE(c);
                                         });
         connections << QObject::connect(&n, &VideoNotifier::setWaitMessage, &receiver,
                                         [this](int w, const QString& t) {
@@ -437,11 +437,13 @@ TEST_F(ExportTest, StagesReachTheWaitPopupAndTheEndSaysFinished)
     EXPECT_EQ(request.begin.day, 6);
     ASSERT_NE(request.result, nullptr);
     // 0, 40, 40, 100 while downloading: the repeated 40 shows once; converting 0 is shown although
-    // the previous report was also 0 percent at another stage.
-    EXPECT_EQ(kinds(), (QStringList{"wait", "progress", "progress", "progress", "progress", "progress",
-                                    "resume", "close", "message"}));
+    // the previous report was also 0 percent at another stage, in a wait without a cancel.
+    EXPECT_EQ(kinds(), (QStringList{"wait", "progress", "progress", "progress", "wait", "progress", "resume",
+                                    "close", "message"}));
     EXPECT_EQ(popups[0].text, "gui.elements.playback.download_stages.downloading 0%");
+    EXPECT_TRUE(popups[0].cancellable);
     EXPECT_EQ(popups[4].text, "gui.elements.playback.download_stages.converting 0%");
+    EXPECT_FALSE(popups[4].cancellable) << "the layer's own thread converts: no stop reaches it";
     EXPECT_EQ(popups.back().text, "gui.elements.playback.download_stages.finished");
 }
 
@@ -525,6 +527,27 @@ TEST_F(ExportTest, OneExportAtATimeAndACancelledOneIsFreed)
     EXPECT_EQ(device->count("export stop"), 2) << "the second export was stopped too";
     other->stopThread();
     other->wait();
+}
+
+// The layer refuses a stop once its own thread converts the download, and writes the result at the
+// end: the record stays for that end (freed at the stop, the end wrote freed memory), the wait goes on
+// without a cancel, and the end is shown as it was.
+TEST_F(ExportTest, AStopRefusedDuringTheConversionLeavesTheExportToItsEnd)
+{
+    device->exportHeldInConversion = true;
+    runCommands({{Command::InitPlayback, {QDate(2026, 5, 6), 0, 0, true}},
+                 {Command::ExportArchive, {QString("10:00"), QString("10:05")}}});
+    ASSERT_TRUE(waitUntil([&] { return device->exportConverting.load(); }));
+    camera->stopExport();
+    EXPECT_EQ(device->count("export stop"), 1);
+    EXPECT_TRUE(FFmpegCamera::exportRunning()) << "the layer still holds the result record";
+    ASSERT_TRUE(waitUntil([&] { return !popups.empty() && popups.back().kind == "wait"; }));
+    EXPECT_FALSE(popups.back().cancellable);
+
+    device->releaseConversion = true;
+    ASSERT_TRUE(waitUntil([&] { return popups.back().kind == "message"; }));
+    EXPECT_EQ(popups.back().text, "gui.elements.playback.download_stages.finished");
+    EXPECT_FALSE(FFmpegCamera::exportRunning());
 }
 
 } // namespace

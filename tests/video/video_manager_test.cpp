@@ -6,7 +6,9 @@
 #include "WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -97,6 +99,7 @@ TEST_F(ManagerTest, OneLoginPerDeviceAcrossCameras)
     EXPECT_EQ(manager.getChannel(1), 1);
     EXPECT_EQ(manager.currentChannel(), 0);
     manager.clean();
+    manager.waitForWorker();
     EXPECT_EQ(device->count("logout"), 2);
     EXPECT_EQ(manager.getChannelsCount(), 0);
 }
@@ -109,6 +112,7 @@ TEST_F(ManagerTest, AKnownLoginIsNotLoggedInAgain)
     EXPECT_EQ(device->count("login"), 0);
     EXPECT_EQ(manager.getLoginID(0), reinterpret_cast<ZSDK_LoginId>(0x77));
     manager.clean();
+    manager.waitForWorker();
     EXPECT_EQ(device->calls(), QStringList{"logout 77"});
 }
 
@@ -311,7 +315,84 @@ TEST_F(ManagerTest, ReadersAreNotHeldUpWhileCleanLogsOut)
     EXPECT_TRUE(answeredWhileHeld);
     EXPECT_EQ(channels, 0);
     EXPECT_EQ(login, nullptr);
+    manager.waitForWorker();
     EXPECT_EQ(device->count("logout"), 2);
+}
+
+// A window's clean waits for no device: the layer runs one login at a time, and the stops and logouts
+// behind another window's login would freeze the window. They run on the worker, in their order, and
+// before a connection asked afterwards.
+TEST_F(ManagerTest, CleanLeavesTheDeviceCallsToTheWorkerInTheirOrder)
+{
+    manager.createCameras({source("192.168.1.10", 0), source("192.168.1.11", 0)}, {}, true);
+    manager.playLive(0, false);
+    ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 1; }));
+    device->logoutDelayMs = 300;
+    device->liveStopDelayMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    manager.clean();
+    EXPECT_LT(clock.elapsed(), 150);
+    EXPECT_EQ(manager.getChannelsCount(), 0);
+    manager.startInit({source("192.168.1.12", 0)}, {}, true);
+    manager.waitForWorker();
+    const QStringList calls = device->calls();
+    const int lastLogout = calls.lastIndexOf(QRegularExpression("logout .*"));
+    EXPECT_EQ(device->count("logout"), 2);
+    EXPECT_LT(lastLogout, calls.indexOf("live stop")) << "logouts, then the cameras' stops";
+    EXPECT_LT(calls.indexOf("live stop"), calls.indexOf("login 192.168.1.12 1"));
+}
+
+// A window closed during an export logs its device out, which ends the export without its final
+// stage: the export is stopped first and reported ended, so the next export of the program may start,
+// and the Export buttons, which follow the manager's property, come back.
+TEST_F(ManagerTest, ALogoutEndsItsLoginsExportAndTheNextMayStart)
+{
+    device->exportRunsUntilStopped = true;
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    QSignalSpy changed(&manager, &FFmpegCameraManager::exportRunningChanged);
+    manager.exportArchive("10:00", "10:05");
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+    EXPECT_TRUE(manager.property("exportRunning").toBool());
+
+    manager.clean();
+    manager.waitForWorker();
+    const QStringList calls = device->calls();
+    const int stop = calls.indexOf(QRegularExpression("export stop .*"));
+    ASSERT_GE(stop, 0) << calls.join(", ").toStdString();
+    EXPECT_LT(stop, calls.indexOf(QRegularExpression("logout .*")));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }));
+    EXPECT_FALSE(manager.property("exportRunning").toBool());
+
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    manager.exportArchive("11:00", "11:05");
+    EXPECT_TRUE(waitUntil([&] { return device->count("export 11") == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return changed.count() == 3; }));
+    manager.stopExport();
+    EXPECT_FALSE(manager.property("exportRunning").toBool());
+}
+
+// The snapshot folder set while a window's logins run reaches the cameras they make: an export uses
+// the folder set last.
+TEST_F(ManagerTest, TheFolderSetWhileCamerasAreMadeReachesThem)
+{
+    device->loginDelayMs = 50;
+    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+    manager.startInit({source("192.168.1.10", 0), source("192.168.1.11", 0), source("192.168.1.12", 0)}, {},
+                      true);
+    QTemporaryDir top;
+    QString last;
+    for (int i = 0; finished.count() == 0 && i < 2000; ++i) {
+        last = top.filePath(QString::number(i));
+        manager.setSavedPath(last);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    manager.setCurrentChannel(2);
+    manager.exportArchive("10:00", "10:05");
+    ASSERT_TRUE(waitUntil([&] { return device->count("export") == 1; }));
+    EXPECT_EQ(QString::fromStdString(device->lastExport().targetFolder), last);
+    ASSERT_TRUE(waitUntil([&] { return !manager.isExportRunning(); }));
 }
 
 TEST(WindowsList, OneManagerPerWindow)

@@ -3,6 +3,7 @@
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FakeDevice.h"
+#include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
 #include "WaitUntil.h"
 
@@ -59,7 +60,7 @@ protected:
         grid.reset();
     }
 
-    QQuickItem* load(int channels, int startIndex)
+    QQuickItem* load(int channels, int startIndex, bool live = true)
     {
         QQmlComponent component(&engine,
                                 QUrl::fromLocalFile(QStringLiteral(ZENTRAVO_QML_DIR "/VideoSplitter.qml")));
@@ -68,6 +69,7 @@ protected:
                                                    {"channels", channels},
                                                    {"startIndex", startIndex},
                                                    {"videoType", 1},
+                                                   {"liveMode", live},
                                                    {"width", 800},
                                                    {"height", 600}}));
         EXPECT_TRUE(grid) << component.errorString().toStdString();
@@ -129,6 +131,22 @@ TEST_F(SplitterTest, MessagesReachOnlyTheCellsOfThePage)
               "qrc:/res/images/No-Connection.png");
     emit manager.message(4, 1); // playing again: the picture hides
     EXPECT_FALSE(findVisual(cell(0), "errorImage")->isVisible());
+}
+
+// The end of an export goes to the window that exported: its grid plays the archive again from
+// where it was; another window's grid is left alone.
+TEST_F(SplitterTest, AnExportsEndResumesTheArchiveOfItsOwnWindow)
+{
+    manager.setWindowId(5);
+    ASSERT_NE(load(2, 0, false), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cell(3) != nullptr; }));
+    QTest::qWait(100);
+    const int before = device->count("archive play");
+    emit VideoNotifier::instance().resumeArchivePlayback(6);
+    QTest::qWait(200);
+    EXPECT_EQ(device->count("archive play"), before);
+    emit VideoNotifier::instance().resumeArchivePlayback(5);
+    EXPECT_TRUE(waitUntil([&] { return device->count("archive play") == before + 4; }));
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -284,6 +286,28 @@ TEST(WindowsLoad, ADuplicateIdKeepsTheLaterWindowAndItsPlace)
     EXPECT_EQ(windows.getWindowItem(5)->size(), 0);
 }
 
+// A stored window without an id of its own (none, 0 or negative) is never the main window (id 0): it
+// gets a fresh id that no other stored window uses, and is saved with it.
+TEST(WindowsLoad, AWindowWithoutAnIdOfItsOwnGetsAFreshOne)
+{
+    VideoWindowsController windows(std::make_shared<FakeDevice>());
+    ScriptedRandom random;
+    *random.queue = {7, 0, 9, 11, 12}; // 7 is a stored window's, 0 the main window's
+    windows.setRandomSource(random);
+    windows.load(QJsonArray{QJsonObject{{"enabled", true}}, QJsonObject{{"windowID", 0}},
+                            QJsonObject{{"windowID", -4}}, QJsonObject{{"windowID", 7}}});
+    ASSERT_EQ(windows.getWindowCount(), 4);
+    EXPECT_EQ(windows.getWindowItem(0), nullptr);
+    for (int id : {9, 11, 12, 7})
+        EXPECT_NE(windows.getWindowItem(id), nullptr) << id;
+    EXPECT_TRUE(windows.getWindowItem(9)->windowEnabled());
+    EXPECT_EQ(windows.getWindowItem(9)->windowNumber(), 1);
+    QList<int> saved;
+    for (const QJsonValue& value : windows.save())
+        saved << value.toObject().value("windowID").toInt();
+    EXPECT_EQ(saved, (QList<int>{9, 11, 12, 7}));
+}
+
 TEST(MapAccessors, RowsWithoutMapFieldsReadAsUnplacedAndTakeNothing)
 {
     WindowItem item(1);
@@ -398,6 +422,27 @@ TEST_F(Previews, APreviewPlaysItsChannelAndItsStopEndsTheLogin)
     EXPECT_EQ(fake->callbacksAfterStop.load(), 0);
 }
 
+// A preview's stop and logout wait for the layer (which runs one login at a time): they leave the
+// GUI thread, and run in their order.
+TEST_F(Previews, AStopReturnsAtOnceWhileTheLayerIsBusy)
+{
+    RecordingItem item;
+    previews->play(7, 0, source("127.0.0.5", 8000, 3), &item);
+    ASSERT_TRUE(waitUntil([&] { return previews->isPlaying(7, 0); }, 5000));
+    ASSERT_TRUE(item.waitFor(3));
+    fake->liveStopDelayMs = 500;
+    fake->logoutDelayMs = 500;
+    QElapsedTimer clock;
+    clock.start();
+    previews->stop(7, 0);
+    EXPECT_LT(clock.elapsed(), 250);
+    EXPECT_FALSE(previews->isPlaying(7, 0));
+    ASSERT_TRUE(previews->waitForDeviceWork(5000));
+    const QStringList calls = fake->calls();
+    EXPECT_LT(calls.indexOf("live stop"), calls.indexOf(QRegularExpression("logout .*")));
+    EXPECT_EQ(fake->callbacksAfterStop.load(), 0);
+}
+
 TEST_F(Previews, StoppingWhatNeverStartedDoesNothing)
 {
     previews->stop(1, 0);
@@ -448,14 +493,16 @@ TEST_F(Previews, AReplacedPreviewStopsItsCameraFirst)
     ASSERT_TRUE(waitUntil([&] { return previews->isPlaying(3, 0); }, 5000));
     ASSERT_TRUE(first.waitFor(2));
     previews->play(3, 0, source("127.0.0.5", 8000), &second);
-    // The first camera stopped and its login ended before the second login.
-    const QStringList calls = fake->calls();
-    EXPECT_EQ(calls.filter("live stop").size(), 1);
     ASSERT_TRUE(waitUntil([&] { return previews->isPlaying(3, 0); }, 5000));
     ASSERT_TRUE(second.waitFor(2));
     ASSERT_TRUE(previews->waitForDeviceWork(5000));
     EXPECT_EQ(fake->count("logout"), 1);
     EXPECT_EQ(fake->count("login"), 2);
+    // The first camera stopped and its login ended before the second login.
+    const QStringList calls = fake->calls();
+    const int secondLogin = calls.lastIndexOf(QRegularExpression("login .*"));
+    EXPECT_LT(calls.indexOf("live stop"), secondLogin);
+    EXPECT_LT(calls.indexOf(QRegularExpression("logout .*")), secondLogin);
     const size_t firstCount = first.pictures().size();
     QThread::msleep(200);
     EXPECT_EQ(first.pictures().size(), firstCount); // nothing more reaches the replaced item

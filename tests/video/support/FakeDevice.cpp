@@ -15,6 +15,9 @@ FakeDevice::~FakeDevice()
         entry.second->stop = true;
         entry.second->thread.join();
     }
+    // Exports still waiting end now (a test that failed early left them waiting).
+    releaseConversion = true;
+    m_exportStopped = true;
     for (auto& t : m_exports)
         t.join();
 }
@@ -149,6 +152,8 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
 bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result)
 {
     log(QString("live stop"));
+    if (liveStopDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(liveStopDelayMs));
     std::unique_ptr<Play> play;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -236,6 +241,18 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
             callback(ZSDK_EXPORT_DOWNLOADING, 0, exportResult);
             while (!m_exportStopped)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        return true;
+    }
+    if (exportHeldInConversion) {
+        m_exports.emplace_back([this, callback, exportResult] {
+            callback(ZSDK_EXPORT_DOWNLOADING, 100, exportResult);
+            callback(ZSDK_EXPORT_CONVERTING, 0, exportResult);
+            exportConverting = true;
+            while (!releaseConversion)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            *exportResult = ZSDK_Result{};
+            callback(ZSDK_EXPORT_FINISHED, 100, exportResult);
         });
         return true;
     }

@@ -31,8 +31,14 @@ public:
     bool failExportStart = false;
     int loginDelayMs = 0;
     int logoutDelayMs = 0;
+    int liveStopDelayMs = 0; // a stop that waits for the layer, as behind another thread's login
     // The export reports 0% and then waits for its stop, after which it reports nothing (as the layer).
     bool exportRunsUntilStopped = false;
+    // The export downloads at once and its conversion then waits for releaseConversion; a stop refuses
+    // it meanwhile (the layer's own thread holds it), and the end writes the result and reports stage 2.
+    bool exportHeldInConversion = false;
+    std::atomic<bool> exportConverting{false};
+    std::atomic<bool> releaseConversion{false};
     // Export course: stage 2 ends with success, or with progress 0 and this vendor code.
     int exportFailVendorCode = 0;
     int exportFailCode = 0; // the layer's code of a failed export without a vendor error
