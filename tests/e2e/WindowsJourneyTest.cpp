@@ -191,7 +191,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(snapshot));
     ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "choice_1") != nullptr; },
                                 "window 2's message"));
-    EXPECT_EQ(journey.find(QStringLiteral("choice_1")), nullptr);
+    EXPECT_EQ(Journey::findIn(journey.window(), QStringLiteral("choice_1")), nullptr);
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(Journey::findIn(second, "choice_1")));
     ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "choice_1") == nullptr; },
                                 "the message closes"));
@@ -245,7 +245,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
             return dialog && dialog->isVisible();
         },
         "window 2's export dialog"));
-    EXPECT_EQ(journey.find(QStringLiteral("dialogTimeRange")), nullptr);
+    EXPECT_EQ(Journey::findIn(journey.window(), QStringLiteral("dialogTimeRange")), nullptr);
     QTest::qWait(300);
     Journey::save(second, "video_windows_2_export.png");
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier,
