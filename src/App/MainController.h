@@ -9,6 +9,7 @@
 #include "Dialog.h"
 #include "FirmwareToolLauncher.h"
 #include "SwShowDeviceQrCode.h"
+#include "SettingsController.h"
 #include "Utils.h"
 #include "VideoPopupRouter.h"
 
@@ -78,6 +79,8 @@ public:
     // The setup wizard's controller of this cycle (made by init, gone after shutdown).
     SmartWizardController* smartWizardController() { return m_smartWizardController.get(); }
     SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
+    // The device settings of the main window's device.
+    SettingsController* settingsController() { return &m_settingsController; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
     bool portable() const { return m_portable; }
@@ -135,6 +138,7 @@ private:
     void scheduleUpdateCheck();
     void onFirmwareToolFinished(FirmwareToolLauncher::Outcome outcome);
     void offerUpdate(const QString& url);
+    void connectSettings();
 
     bool m_appIsUpgradable = false;
     QQmlEngine* m_engine = nullptr;
@@ -159,6 +163,7 @@ private:
     CloudAccountsManager m_cloudAccounts;
     AppUpdater m_updater;
     FirmwareToolLauncher m_firmwareTool;
+    SettingsController m_settingsController;
     std::unique_ptr<DeviceController> m_deviceController;
     SwShowDeviceQrCode m_swShowDeviceQrCode;
     std::shared_ptr<SmartWizardDeviceModel> m_smartWizardDeviceModel;
