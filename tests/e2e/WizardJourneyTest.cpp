@@ -157,17 +157,26 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
                                 "the wizard is closed"));
     ASSERT_TRUE(journey.waitFor([&] { return rows->rowCount() == 0 && !controller->hasChecked(); },
                                 "the close cleared the table", 20000));
-    // This search answers slowly, so that the page is seen before it finds anything.
+    // The next search finds nothing (the devices answer only after it has ended): the page starts
+    // from an empty table and stays there, with Next disabled.
     auto* discovery =
         dynamic_cast<zsim::discovery::DiscoveryService*>(journey.site().site().service("discovery"));
     ASSERT_NE(discovery, nullptr);
-    discovery->setAnswerDelay(zsim::discovery::kLibraryFamily, std::chrono::milliseconds(400));
+    discovery->setAnswerDelay(zsim::discovery::kLibraryFamily, std::chrono::milliseconds(15000));
     openWizard(journey);
     EXPECT_EQ(rows->rowCount(), 0);
     searchRow = journey.item(QStringLiteral("wizardStage_SEARCH"));
     ASSERT_NE(searchRow, nullptr);
     EXPECT_EQ(searchRow->property("stateText").toString(), "IN PROGRESS");
+    ASSERT_TRUE(journey.waitFor([&] { return !controller->searching() && !controller->pending(); },
+                                "the empty search has ended", 30000));
+    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_EQ(searchRow->property("stateText").toString(), "DEVICE SELECTION");
     EXPECT_FALSE(enabled(journey.item(QStringLiteral("wizardNext"))));
+
+    // The search button finds them again, none of them checked.
+    discovery->setAnswerDelay(zsim::discovery::kLibraryFamily, std::chrono::milliseconds(0));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardSearchButton")));
     ASSERT_TRUE(journey.waitFor([&] { return rows->rowCount() == 3; }, "the devices are found again", 30000));
     for (const SiteDevice& device : kDevices)
         EXPECT_FALSE(
