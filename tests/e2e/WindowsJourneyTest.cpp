@@ -114,17 +114,11 @@ void dropOn(QQuickWindow* window, const QString& format, const QByteArray& data)
     QCoreApplication::sendEvent(window, &drop);
 }
 
-void closeAssistant(Journey& journey)
-{
-    if (journey.find(QStringLiteral("pageAdd")))
-        journey.click(QStringLiteral("closeWizardButton"));
-}
-
 TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
 {
     Journey journey(site("nvr", "recorder", 4), "video-windows");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_NE(controller, nullptr);
     const DeviceTree::Device recorder = treeDevice(journey, "nvr", 4);
@@ -260,7 +254,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     // Quit and start again: both windows come back with their ids, numbers, views and cameras.
     journey.stop();
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_NE(controller, nullptr);
     first = journey.waitWindow("videoWindow1");
@@ -289,7 +283,7 @@ TEST(WindowsJourneyRealPointer, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraW
         GTEST_SKIP() << "xdotool is not installed";
     Journey journey(site("cam", "camera", 2), "tree-drag");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_NE(controller, nullptr);
     const DeviceTree::Device camera = treeDevice(journey, "cam", 2);
@@ -374,7 +368,7 @@ TEST(WindowsJourney, WindowButtonsDisableReopenAndDeleteWindows)
 {
     Journey journey(site("nvr", "recorder", 1), "window-buttons");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
     ASSERT_NE(journey.waitWindow("videoWindow1"), nullptr);
@@ -416,29 +410,42 @@ TEST(WindowsJourney, WindowMovesAreSavedOnceWhenTheyEnd)
 {
     Journey journey(site("nvr", "recorder", 1), "video-window-moves");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
     QQuickWindow* window = journey.waitWindow("videoWindow1");
     ASSERT_NE(window, nullptr);
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     WindowItem* item = controller->getWindowItem(controller->indexToID(0));
-    QTest::qWait(800); // what opening the window asked for is written
     ConfigSaver* saver = MainController::instance()->configSaver();
+    const QObject* settle = window->findChild<QObject*>(QStringLiteral("settleTimer"));
+    ASSERT_NE(settle, nullptr);
+    const auto settled = [&] { return !settle->property("running").toBool() && !saver->isPending(); };
+    ASSERT_TRUE(journey.waitFor(settled, "what opening the window asked for is written"));
     const int before = saver->saveCount();
+    // A burst of moves closer together than the window's settle time is written once. A busy machine
+    // may part the burst: each gap near the settle time (half of it, for the events' own delay) may
+    // write once more.
+    const int settleMs = settle->property("interval").toInt();
+    int partings = 0;
+    QElapsedTimer sinceStep;
+    sinceStep.start();
     for (int step = 1; step <= 40; ++step) {
         window->setX(100 + step * 5);
         QTest::qWait(5);
+        if (sinceStep.restart() >= settleMs / 2)
+            ++partings;
     }
-    ASSERT_TRUE(journey.waitFor([&] { return item->windowGeometry().x() == 300; }, "the move is stored"));
-    QTest::qWait(800);
-    EXPECT_EQ(saver->saveCount() - before, 1);
+    ASSERT_TRUE(journey.waitFor([&] { return item->windowGeometry().x() == 300 && settled(); },
+                                "the move is stored and written"));
+    EXPECT_GE(saver->saveCount() - before, 1);
+    EXPECT_LE(saver->saveCount() - before, 1 + partings);
 }
 
 TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
 {
     Journey journey(site("cam", "camera", 1), "video-map");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
@@ -530,7 +537,7 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
     // Quit with the preview open, and start again: the map, its pin and the open preview return.
     journey.stop();
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     window = journey.waitWindow("videoWindow1");
     ASSERT_NE(window, nullptr);

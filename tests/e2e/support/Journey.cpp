@@ -274,6 +274,19 @@ void Journey::key(QQuickWindow* window, int keyCode, Qt::KeyboardModifiers modif
     QCoreApplication::processEvents();
 }
 
+bool Journey::closeAssistant()
+{
+    // The window asks for the assistant on the event loop's next turn after it was made (and loads it
+    // at once then), unless its settings say no or an offer is up by then: after that turn, the
+    // assistant is there or does not come.
+    QCoreApplication::processEvents();
+    if (!find(QStringLiteral("pageAdd")))
+        return true;
+    if (!click(QStringLiteral("closeWizardButton")))
+        return false;
+    return waitFor([this] { return !find(QStringLiteral("pageAdd")); }, "the assistant closes");
+}
+
 bool Journey::waitFor(const std::function<bool()>& condition, const std::string& step, int timeoutMs)
 {
     QElapsedTimer clock;

@@ -66,6 +66,9 @@ public:
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void key(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+    // Closes the add assistant that the client opens by itself at start while its settings ask for
+    // it (on the event loop's turn after the window is made), and waits until it is gone.
+    bool closeAssistant();
     // Waits until the condition holds; on time-out, saves the picture and reports the step.
     bool waitFor(const std::function<bool()>& condition, const std::string& step, int timeoutMs = 10000);
     QString savePicture(const std::string& step) const;
