@@ -17,6 +17,8 @@ ENGLISH = {
     'ToolTip.ExportPlayback': 'Export',
     'common.buttons.wizard_next': 'Next',
     'common.buttons.wizard_prev': 'Back',
+    'gui.elements.timeline.earlier': 'Earlier',
+    'gui.elements.timeline.later': 'Later',
     'common.messages.titles.info': 'Information',
     'common.messages.upgrade_available_notifications': 'A new version of Zentravo is available. Download it now?',
     'common.units.seconds.short_form': 's',

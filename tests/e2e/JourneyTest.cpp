@@ -399,6 +399,70 @@ TEST_F(Journeys, EditRightAfterNextOpensTheDevicesNetworkPage)
     }
 }
 
+// The LAN search's list as assistive technology sees and drives it: a check box named after each row,
+// "Next" disabled until a row is checked, "Select all" and a row's check box toggled through their
+// accessible actions (what a screen reader runs) doing what a click does.
+TEST_F(Journeys, TheSearchListAnswersAssistiveTechnology)
+{
+    Journey journey(threeDeviceSite(), "search-accessible");
+    ASSERT_TRUE(journey.start());
+    QAbstractItemModel* found = journey.model("deviceTreeWizardSearchModel");
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(openAddAssistant(journey));
+    ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(found).size() == 3; }, "the three devices are found"));
+
+    // The row check boxes, found as assistive technology finds them: by role and name.
+    auto rowCheckBox = [&](const QString& host) -> QAccessibleInterface* {
+        for (QAccessibleInterface* node :
+             e2e::accessibleNodes(QAccessible::queryAccessibleInterface(journey.window())))
+            if (node->role() == QAccessible::CheckBox && node->text(QAccessible::Name) == host)
+                return node;
+        return nullptr;
+    };
+    auto checkedInModel = [&](const QString& host) {
+        for (const QModelIndex& index : allRows(found))
+            if (deviceAt(found, index).address == host)
+                return itemAt(found, index).isChecked();
+        return false;
+    };
+    const QString hosts[] = {QString::fromStdString(journey.site().host("nvr")),
+                             QString::fromStdString(journey.site().host("cam1")),
+                             QString::fromStdString(journey.site().host("cam2"))};
+    for (const QString& host : hosts) {
+        ASSERT_TRUE(journey.waitFor([&] { return rowCheckBox(host) != nullptr; },
+                                    "a check box named " + host.toStdString()));
+        EXPECT_FALSE(rowCheckBox(host)->state().checked) << host.toStdString();
+    }
+    QQuickItem* next = journey.item(QStringLiteral("nextButton"));
+    ASSERT_FALSE(next->isEnabled());
+    EXPECT_TRUE(e2e::accessibleState(next).disabled) << "drawn disabled, reported disabled";
+
+    ASSERT_TRUE(e2e::accessibleAction(journey.item(QStringLiteral("selectAllCheck")),
+                                      QAccessibleActionInterface::toggleAction()));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return std::all_of(std::begin(hosts), std::end(hosts), checkedInModel); },
+                        "every row is checked"));
+    for (const QString& host : hosts)
+        EXPECT_TRUE(journey.waitFor([&] { return rowCheckBox(host)->state().checked; },
+                                    "the check box of " + host.toStdString() + " is marked"));
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_FALSE(e2e::accessibleState(next).disabled);
+
+    // One row's check box toggled off: that row alone, and "Select all" follows.
+    QAccessibleInterface* camera = rowCheckBox(hosts[1]);
+    ASSERT_TRUE(camera->actionInterface());
+    camera->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(journey.waitFor([&] { return !checkedInModel(hosts[1]); }, "the camera's row is unchecked"));
+    EXPECT_TRUE(checkedInModel(hosts[0]));
+    EXPECT_TRUE(checkedInModel(hosts[2]));
+    EXPECT_FALSE(journey.find(QStringLiteral("selectAllCheck"))->property("checked").toBool());
+    journey.savePicture("search-list-accessible");
+}
+
 TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
 {
     Journey journey(threeDeviceSite(), "manual");
@@ -435,6 +499,23 @@ TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("Device name:"))) << named.join(", ").toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("(password field)"))) << named.join(", ").toStdString();
+
+    // What is typed into the password field reaches no one through the accessibility interface:
+    // not as a name, a value or a description, nor through a text interface.
+    const QString secret = QStringLiteral("Sesame-4711");
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("passwordField"), secret));
+    ASSERT_EQ(journey.find(QStringLiteral("passwordField"))->property("text").toString(), secret);
+    int passwordFields = 0;
+    for (QAccessibleInterface* node :
+         e2e::accessibleNodes(QAccessible::queryAccessibleInterface(journey.window()))) {
+        for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+            EXPECT_FALSE(node->text(kind).contains(secret))
+                << "text kind " << kind << " of role " << node->role();
+        if (QAccessibleTextInterface* text = node->textInterface())
+            EXPECT_FALSE(text->text(0, text->characterCount()).contains(secret)) << "role " << node->role();
+        passwordFields += node->state().passwordEdit ? 1 : 0;
+    }
+    EXPECT_EQ(passwordFields, 1);
     journey.savePicture("device-properties");
 }
 
