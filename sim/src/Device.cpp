@@ -435,20 +435,46 @@ void Device::setNetworkSettings(const json& network)
 
 void Device::scheduleReboot(std::chrono::milliseconds away)
 {
-    std::lock_guard lock(rebootMutex_);
-    if (stopping_ || rebooting_)
-        return;
-    if (rebootThread_.joinable())
-        rebootThread_.join(); // the previous reboot has ended
-    rebooting_ = true;
-    rebootThread_ = std::thread([this, away] {
+    scheduleAbsence(std::chrono::milliseconds(0), away, true);
+}
+
+void Device::goAway(std::chrono::milliseconds after, std::chrono::milliseconds away)
+{
+    scheduleAbsence(after, away, false);
+}
+
+void Device::scheduleAbsence(std::chrono::milliseconds after, std::chrono::milliseconds away, bool restart)
+{
+    {
+        std::lock_guard lock(rebootMutex_);
+        if (stopping_ || rebooting_)
+            return;
+        if (rebootThread_.joinable())
+            rebootThread_.join(); // the previous absence has ended
+        rebooting_ = true;
+    }
+    // Going offline joins the device's connections, so the one that asks for a restart cannot
+    // wait for it; and a connection may be waiting for rebootMutex_ meanwhile.
+    if (!restart && after.count() == 0)
         setOnline(false);
+    std::lock_guard lock(rebootMutex_);
+    if (stopping_) {
+        rebooting_ = false;
+        return;
+    }
+    rebootThread_ = std::thread([this, after, away, restart] {
         std::unique_lock wait(rebootMutex_);
-        rebootWake_.wait_for(wait, away, [this] { return stopping_.load(); });
+        if (!rebootWake_.wait_for(wait, after, [this] { return stopping_.load(); })) {
+            wait.unlock();
+            setOnline(false);
+            wait.lock();
+            rebootWake_.wait_for(wait, away, [this] { return stopping_.load(); });
+        }
         const bool stopping = stopping_;
         wait.unlock();
         if (!stopping) {
-            comeBack();
+            if (restart)
+                comeBack();
             setOnline(true);
         }
         rebooting_ = false;

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "DeviceController.h"
 #include "FFmpegCameraManagerWindowsList.h"
+#include "FactoryAccount.h"
 #include "QrCodeMatrix.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
@@ -449,12 +450,12 @@ void MainController::setAppIsUpgradable(bool value)
 
 QString MainController::factoryUser() const
 {
-    return setting("ZENTRAVO_FACTORY_USER", "admin");
+    return setting("ZENTRAVO_FACTORY_USER", FactoryAccount::defaultUser);
 }
 
 QString MainController::factoryPassword() const
 {
-    return setting("ZENTRAVO_FACTORY_PASSWORD", "qoput");
+    return setting("ZENTRAVO_FACTORY_PASSWORD", FactoryAccount::defaultPassword);
 }
 
 bool MainController::validateIPv4(const QString& text, bool withPort) const

@@ -68,7 +68,7 @@ json demoSite()
     // The search of these tests is the protocol-1 recorder's and camera's.
     json devices = json::array();
     for (const json& device : site["devices"])
-        if (device.value("protocol", 0) == 1)
+        if (device["id"] == "recorder1" || device["id"] == "camera1")
             devices.push_back(device);
     site["devices"] = devices;
     return site;

@@ -135,11 +135,18 @@ TEST(Program, ListPrintsTheDemoSite)
     for (std::string line = child.line(); !line.empty(); line = child.line())
         lines.push_back(line);
     EXPECT_EQ(child.waitExit(std::chrono::seconds(10)), 0);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "device protocol=1 addr=127.0.0.2:34567 mac=00:12:41:5a:00:01 user=admin "
-                        "password=demo1234 model=ZR-N4104 channels=4");
-    EXPECT_EQ(lines[1].rfind("device protocol=1 addr=127.0.0.3:34567 ", 0), 0u);
-    EXPECT_NE(lines[1].find(" channels=1"), std::string::npos);
+    // The line of a device, found by its MAC address.
+    auto lineOf = [&lines](const std::string& mac) {
+        for (const auto& line : lines)
+            if (line.find(" mac=" + mac + " ") != std::string::npos)
+                return line;
+        return std::string();
+    };
+    EXPECT_EQ(lineOf("00:12:41:5a:00:01"), "device protocol=1 addr=127.0.0.2:34567 mac=00:12:41:5a:00:01 "
+                                           "user=admin password=demo1234 model=ZR-N4104 channels=4");
+    const std::string camera = lineOf("00:12:41:5a:00:02");
+    EXPECT_EQ(camera.rfind("device protocol=1 addr=127.0.0.3:34567 ", 0), 0u) << camera;
+    EXPECT_NE(camera.find(" channels=1"), std::string::npos) << camera;
 }
 
 TEST(Program, ListsTheGivenSiteFile)

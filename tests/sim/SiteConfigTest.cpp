@@ -139,17 +139,23 @@ TEST(SiteConfig, ListLinesNameEveryDeviceAndCloudAccount)
 TEST(SiteConfig, DemoSiteHasTheRecorderAndTheHevcCamera)
 {
     const SiteConfig site = SiteConfig::fromFile(ZSIM_DEMO_SITE);
-    const zsim::DeviceConfig* recorder = nullptr;
-    const zsim::DeviceConfig* camera = nullptr;
-    for (const auto& device : site.devices) {
-        if (device.protocol == 1 && device.kind == "recorder" && device.channels.size() >= 4)
-            recorder = &device;
-        if (device.protocol == 1 && device.kind == "camera" && device.channels[0].main.codec == "hevc")
-            camera = &device;
-    }
+    auto byId = [&site](const std::string& id) -> const zsim::DeviceConfig* {
+        for (const auto& device : site.devices)
+            if (device.id == id)
+                return &device;
+        return nullptr;
+    };
+    const zsim::DeviceConfig* recorder = byId("recorder1");
+    const zsim::DeviceConfig* camera = byId("camera1");
     ASSERT_NE(recorder, nullptr);
     ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(recorder->protocol, 1);
+    EXPECT_EQ(recorder->kind, "recorder");
+    EXPECT_GE(recorder->channels.size(), 4u);
     EXPECT_TRUE(recorder->channels[0].audio);
+    EXPECT_EQ(camera->protocol, 1);
+    EXPECT_EQ(camera->kind, "camera");
+    EXPECT_EQ(camera->channels[0].main.codec, "hevc");
     for (const auto* device : {recorder, camera}) {
         EXPECT_TRUE(device->raw.contains("archive"));
         EXPECT_TRUE(device->raw.contains("settings"));

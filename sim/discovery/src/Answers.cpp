@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace zsim::discovery {
 
@@ -51,7 +52,7 @@ bool answersSearch(const DeviceConfig& device, const std::string& family)
     return settings.value("vendor", true) && own && family == own->name;
 }
 
-std::string describe(const Device& device)
+std::string describe(const Device& device, const std::string& macText)
 {
     const DeviceConfig& config = device.config();
     const json settings = searchSettings(config);
@@ -65,7 +66,7 @@ std::string describe(const Device& device)
     const json description{
         {"DEVICE_CONFIG", deviceConfig},
         {"SUPPORTED_SDK", json::array({{{"UDID", config.protocol}, {"DATA", {{"PORT", device.port()}}}}})},
-        {"DEVICE_MAC_ADDR", config.mac},
+        {"DEVICE_MAC_ADDR", macText.empty() ? config.mac : macText},
         {"DEVICE_IP_ADDR", device.address()},
         {"UDID", config.protocol},
         {"WIRED_IFACE", !wifiEnabled(network)},
@@ -84,6 +85,30 @@ json vendorRecord(const Device& device)
             {"gateway", text(network, "gateway", "")},
             {"port", device.port()},
             {"mac", device.config().mac}};
+}
+
+SearchQuirks searchQuirks(const DeviceConfig& device)
+{
+    const json settings = searchSettings(device);
+    auto bad = [&device](const std::string& what) {
+        return std::runtime_error(device.id + ": search." + what);
+    };
+    SearchQuirks quirks;
+    if (const auto repeat = settings.find("repeatMac"); repeat != settings.end()) {
+        if (!repeat->is_string() || normaliseMac(repeat->get<std::string>()) != normaliseMac(device.mac))
+            throw bad("repeatMac must be the device's own MAC address");
+        quirks.repeatMac = repeat->get<std::string>();
+    }
+    if (const auto offline = settings.find("offlineAfterAnswer"); offline != settings.end()) {
+        const json delay = offline->is_object() ? offline->value("delayMs", json(0)) : json();
+        const json seconds = offline->is_object() ? offline->value("seconds", json()) : json();
+        if (!delay.is_number_integer() || delay.get<long>() < 0 || delay.get<long>() > 60000 ||
+            !seconds.is_number() || seconds.get<double>() <= 0 || seconds.get<double>() > 3600)
+            throw bad("offlineAfterAnswer needs delayMs 0..60000 and seconds above 0, at most 3600");
+        quirks.offlineDelay = std::chrono::milliseconds(delay.get<long>());
+        quirks.offlineTime = std::chrono::milliseconds(static_cast<long>(seconds.get<double>() * 1000));
+    }
+    return quirks;
 }
 
 std::string normaliseMac(std::string mac)

@@ -183,18 +183,35 @@ void DiscoveryService::answerSearch(const Socket& socket, std::uint32_t id, cons
         if (found != delays_.end())
             delay = found->second;
     }
+    const bool library = family == kLibraryFamily;
     int count = 0;
     for (Device* device : site_ ? site_->devices() : std::vector<Device*>{}) {
         if (!device->online() || !answersSearch(device->config(), family))
             continue;
         if (delay.count() > 0 && !waitOrStop(delay))
             return;
-        const json answer =
-            family == kLibraryFamily ? json{{"description", describe(*device)}} : vendorRecord(*device);
-        if (socket.sendAll(wire::encodeJson(wire::Kind::Event, id, {{"device", answer}}), kSendWait) !=
-            IoResult::Ok)
-            return;
-        ++count;
+        std::vector<json> answers;
+        if (!library) {
+            answers.push_back(vendorRecord(*device));
+        } else {
+            SearchQuirks quirks;
+            try {
+                quirks = searchQuirks(device->config());
+            } catch (const std::runtime_error&) {
+                // Reported when the service was made from the site; a service made otherwise answers plainly.
+            }
+            answers.push_back({{"description", describe(*device)}});
+            if (!quirks.repeatMac.empty())
+                answers.push_back({{"description", describe(*device, quirks.repeatMac)}});
+            if (quirks.offlineTime.count() > 0)
+                device->goAway(quirks.offlineDelay, quirks.offlineTime);
+        }
+        for (const json& answer : answers) {
+            if (socket.sendAll(wire::encodeJson(wire::Kind::Event, id, {{"device", answer}}), kSendWait) !=
+                IoResult::Ok)
+                return;
+            ++count;
+        }
     }
     socket.sendAll(wire::encodeJson(wire::Kind::Reply, id, {{"ok", true}, {"count", count}}), kSendWait);
 }
@@ -287,6 +304,8 @@ std::unique_ptr<Service> makeDiscoveryService(const SiteConfig& site)
     const int port = settings->value("port", static_cast<int>(zwire::discovery::kDefaultPort));
     if (port < 0 || port > 65535)
         throw std::runtime_error("discovery: the port must lie between 0 and 65535");
+    for (const DeviceConfig& device : site.devices)
+        searchQuirks(device); // a bad one stops the site at its start, not at the first search
     return std::make_unique<DiscoveryService>(static_cast<std::uint16_t>(port));
 }
 

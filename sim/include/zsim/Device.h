@@ -74,6 +74,10 @@ public:
     void setNetworkSettings(const nlohmann::json& network);
     // Goes away for the site's "rebootSeconds" (fractions allowed) and comes back.
     void reboot();
+    // Goes offline `after` from now and comes back `away` later, as it was: unlike a restart,
+    // nothing stored takes effect. With `after` zero it is offline when this returns; so not to
+    // be called from one of the device's own connections. Nothing while it is away already.
+    void goAway(std::chrono::milliseconds after, std::chrono::milliseconds away);
 
     // The other devices of the site: the cameras a recorder finds and links as digital channels.
     using PeerList = std::function<std::vector<Device*>()>;
@@ -120,6 +124,7 @@ private:
     void listen();
     void reapWorkers(bool all);
     void scheduleReboot(std::chrono::milliseconds away);
+    void scheduleAbsence(std::chrono::milliseconds after, std::chrono::milliseconds away, bool restart);
     // After a reboot: the stored address takes effect and nothing waits for a restart any more.
     void comeBack();
     std::chrono::milliseconds rebootTime() const;

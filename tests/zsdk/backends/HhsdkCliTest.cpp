@@ -20,7 +20,7 @@ json demoFaceCamera()
     std::ifstream file(ZSIM_DEMO_SITE);
     const json demo = json::parse(file);
     for (const json& device : demo.at("devices")) {
-        if (device.value("protocol", 0) == 4 && device.contains("persons"))
+        if (device["id"] == "facecam1")
             return device;
     }
     return nullptr;

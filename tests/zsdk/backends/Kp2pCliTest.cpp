@@ -24,7 +24,7 @@ json demoRecorders()
     const json demo = json::parse(file);
     json recorders = json::array();
     for (const json& device : demo.at("devices")) {
-        if (device.value("protocol", 0) == 3)
+        if (device["id"] == "p2precorder1" || device["id"] == "p2precorder2")
             recorders.push_back(device);
     }
     return recorders;

@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(demo.is_object());
         json camera;
         for (const json& device : demo["devices"]) {
-            if (device.value("protocol", 0) == 6)
+            if (device["id"] == "camera6")
                 camera = device;
         }
         ASSERT_TRUE(camera.is_object()) << "the demo site has a protocol-6 device";

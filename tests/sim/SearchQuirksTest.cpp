@@ -1,0 +1,175 @@
+// What a device's "search" object adds to the LAN search: a second answer with its MAC address in
+// another letter case, and going offline after each answer (for a while, then back as it was).
+#include "DeviceClient.h"
+#include "LibrarySearch.h"
+#include "SiteFixture.h"
+#include "zsim/discovery/Answers.h"
+#include "zsim/discovery/DiscoveryService.h"
+#include "zwire/Families.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using zsim::testing::RunningSite;
+using zsim::testing::searchAnswers;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kQuirkyMac[] = "00:12:41:00:00:0a";
+constexpr char kPlainMac[] = "00:12:41:00:00:0b";
+
+// Two cameras, the first with the search object given.
+json siteWith(const json& search)
+{
+    json quirky = zsim::testing::smallDevice("quirky", 1, "camera", 1, 2);
+    quirky["mac"] = kQuirkyMac;
+    quirky["search"] = search;
+    json plain = zsim::testing::smallDevice("plain", 1, "camera", 1, 3);
+    plain["mac"] = kPlainMac;
+    return {{"devices", json::array({quirky, plain})}, {"discovery", {{"port", 0}}}};
+}
+
+std::uint16_t discoveryPort(RunningSite& running)
+{
+    auto* discovery = dynamic_cast<zsim::discovery::DiscoveryService*>(running.site().service("discovery"));
+    return discovery ? discovery->port() : 0;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+bool answersLogin(RunningSite& running, const std::string& id)
+{
+    return zsim::testing::DeviceSession(running.host(id), running.port(id)).loggedIn();
+}
+
+std::vector<std::string> macsAnswered(const std::vector<json>& answers, const std::string& key)
+{
+    std::vector<std::string> macs;
+    for (const json& answer : answers)
+        macs.push_back(answer.value(key, ""));
+    return macs;
+}
+
+TEST(SearchQuirks, AreCheckedWhenTheSiteIsRead)
+{
+    const struct
+    {
+        json search;
+        bool valid;
+    } table[] = {
+        {{{"repeatMac", "00:12:41:00:00:0A"}}, true},
+        {{{"repeatMac", "00-12-41-00-00-0A"}}, true},
+        {{{"repeatMac", kPlainMac}}, false}, // another device's address
+        {{{"repeatMac", 10}}, false},
+        {{{"offlineAfterAnswer", {{"seconds", 0.5}}}}, true},
+        {{{"offlineAfterAnswer", {{"delayMs", 200}, {"seconds", 3600}}}}, true},
+        {{{"offlineAfterAnswer", {{"delayMs", 200}}}}, false},
+        {{{"offlineAfterAnswer", {{"seconds", 0}}}}, false},
+        {{{"offlineAfterAnswer", {{"seconds", 3601}}}}, false},
+        {{{"offlineAfterAnswer", {{"delayMs", -1}, {"seconds", 1}}}}, false},
+        {{{"offlineAfterAnswer", {{"delayMs", 1.5}, {"seconds", 1}}}}, false},
+        {{{"offlineAfterAnswer", 3}}, false},
+    };
+    for (const auto& row : table) {
+        const zsim::SiteConfig site = zsim::SiteConfig::fromJson(siteWith(row.search));
+        if (row.valid)
+            EXPECT_NO_THROW(zsim::discovery::makeDiscoveryService(site)) << row.search;
+        else
+            EXPECT_THROW(zsim::discovery::makeDiscoveryService(site), std::runtime_error) << row.search;
+    }
+}
+
+TEST(SearchQuirks, ARepeatedMacIsASecondLibraryAnswerOfTheSameDevice)
+{
+    RunningSite running(siteWith({{"repeatMac", "00:12:41:00:00:0A"}}),
+                        {zsim::discovery::makeDiscoveryService});
+    const auto answers = searchAnswers(discoveryPort(running));
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(macsAnswered(answers, "DEVICE_MAC_ADDR"),
+              (std::vector<std::string>{kQuirkyMac, "00:12:41:00:00:0A", kPlainMac}));
+    for (std::size_t i : {0u, 1u}) {
+        EXPECT_EQ(answers[i]["DEVICE_IP_ADDR"], running.host("quirky"));
+        EXPECT_EQ(answers[i]["SUPPORTED_SDK"][0]["DATA"]["PORT"], running.port("quirky"));
+    }
+    EXPECT_EQ(answers[0]["DEVICE_CONFIG"], answers[1]["DEVICE_CONFIG"]);
+
+    // The vendor search of the family reports the device once, as before.
+    const auto vendor = searchAnswers(discoveryPort(running), zwire::findFamily(1)->name);
+    EXPECT_EQ(macsAnswered(vendor, "mac"), (std::vector<std::string>{kQuirkyMac, kPlainMac}));
+}
+
+TEST(SearchQuirks, OfflineAfterEachAnswerThenBackAsItWas)
+{
+    const struct
+    {
+        int delayMs;
+        bool onlineWhenTheSearchEnds;
+    } table[] = {{0, false}, {1500, true}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.delayMs);
+        RunningSite running(siteWith({{"offlineAfterAnswer", {{"delayMs", row.delayMs}, {"seconds", 1.5}}}}),
+                            {zsim::discovery::makeDiscoveryService});
+        zsim::Device& quirky = running.device("quirky");
+        const std::string host = running.host("quirky");
+        const auto port = running.port("quirky");
+        ASSERT_EQ(macsAnswered(searchAnswers(discoveryPort(running)), "DEVICE_MAC_ADDR"),
+                  (std::vector<std::string>{kQuirkyMac, kPlainMac}));
+        EXPECT_EQ(quirky.online(), row.onlineWhenTheSearchEnds);
+        if (!row.onlineWhenTheSearchEnds)
+            EXPECT_FALSE(answersLogin(running, "quirky")) << "nobody listens any more";
+        ASSERT_TRUE(waitUntil([&] { return !quirky.online(); }, 10s));
+        EXPECT_EQ(macsAnswered(searchAnswers(discoveryPort(running)), "DEVICE_MAC_ADDR"),
+                  (std::vector<std::string>{kPlainMac}))
+            << "an offline device is not found";
+        EXPECT_TRUE(answersLogin(running, "plain"));
+
+        ASSERT_TRUE(waitUntil([&] { return quirky.online(); }, 10s));
+        EXPECT_EQ(quirky.address(), host);
+        EXPECT_EQ(quirky.port(), port);
+        EXPECT_TRUE(answersLogin(running, "quirky"));
+    }
+}
+
+TEST(DeviceAbsence, KeepsWhatWaitsForARestartUnlikeARestart)
+{
+    RunningSite running(siteWith(json::object()));
+    zsim::Device& device = running.device("quirky");
+    const std::string host = device.address();
+    const std::string moved = host.substr(0, host.rfind('.') + 1) + "77";
+    {
+        zsim::testing::DeviceSession session(host, device.port());
+        ASSERT_TRUE(session.loggedIn());
+        json network = device.networkSettings();
+        network["address"] = moved;
+        const json reply = session.ask({{"op", "settings.set"}, {"section", "network"}, {"value", network}});
+        ASSERT_TRUE(reply.value("restartNeeded", false)) << reply;
+    }
+    device.goAway(0ms, 1s);
+    EXPECT_FALSE(device.online()) << "offline at once";
+    device.goAway(0ms, 10s); // away already: nothing
+    ASSERT_TRUE(waitUntil([&] { return device.online(); }, 10s));
+    EXPECT_EQ(device.address(), host);
+    EXPECT_TRUE(device.restartNeeded());
+
+    device.reboot();
+    ASSERT_TRUE(waitUntil([&] { return !device.online(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return device.online(); }, 20s));
+    EXPECT_EQ(device.address(), moved);
+    EXPECT_FALSE(device.restartNeeded());
+}
+
+} // namespace
