@@ -18,6 +18,7 @@ ENGLISH = {
     'common.buttons.wizard_next': 'Next',
     'common.buttons.wizard_prev': 'Back',
     'gui.elements.timeline.earlier': 'Earlier',
+    'devices.add_device.search_in_lan': 'Search in LAN',
     'gui.elements.timeline.later': 'Later',
     'common.messages.titles.info': 'Information',
     'common.messages.upgrade_available_notifications': 'A new version of Zentravo is available. Download it now?',

@@ -12,6 +12,7 @@
 #include <QModelIndex>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,19 @@ json everyFamilySite()
         devices.push_back(device);
         ++host;
     }
+    return {{"devices", devices}, {"discovery", {{"port", 0}}}};
+}
+
+// The demo site's recorder and camera (the ordinary devices share one login) and a factory-fresh
+// camera (the factory account), as the README's first steps meet them.
+json demoFirstStepsSite()
+{
+    std::ifstream in(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json");
+    const json demo = json::parse(in);
+    json devices = json::array();
+    for (const json& device : demo["devices"])
+        if (device["id"] == "recorder1" || device["id"] == "camera1" || device["id"] == "freshcamera1")
+            devices.push_back(device);
     return {{"devices", devices}, {"discovery", {{"port", 0}}}};
 }
 
@@ -397,6 +411,79 @@ TEST_F(Journeys, EditRightAfterNextOpensTheDevicesNetworkPage)
                                     "the assistant closes"));
         EXPECT_FALSE(journey.exitRequested()) << "the client asked to end";
     }
+}
+
+// The README's "First steps on the demo site", step by step: the demo password typed into the search
+// panel, the assistant's LAN search with "Select all", "Next" and "Done" (every device's login
+// answers: the ordinary ones the typed one, the fresh one the factory account), a click on the
+// recorder, and its four cameras play.
+TEST_F(Journeys, TheReadmesFirstStepsReachLiveVideoOfTheDemoRecorder)
+{
+    const json site = demoFirstStepsSite();
+    ASSERT_EQ(site["devices"].size(), 3u);
+    const std::string password = site["devices"][0]["credentials"]["password"];
+    Journey journey(site, "first-steps");
+    ASSERT_TRUE(journey.start());
+    QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
+    QAbstractItemModel* found = journey.model("deviceTreeWizardSearchModel");
+    ASSERT_TRUE(tree && found);
+
+    // 1. The assistant closes; Menu, Search; the demo password in the panel.
+    if (journey.find(QStringLiteral("pageAdd")))
+        ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
+    if (!journey.find(QStringLiteral("searchDeviceButton")))
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    QQuickItem* passwordField = journey.item(QStringLiteral("editDefaultPassword"));
+    ASSERT_NE(passwordField, nullptr);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            journey.typeInto(QStringLiteral("editDefaultPassword"), QString::fromStdString(password));
+            return passwordField->property("text").toString() == QString::fromStdString(password);
+        },
+        "the demo password is typed into the search panel"));
+
+    // 2. Add, Add device, Search in LAN; Select all, Next; every login answers; Done.
+    ASSERT_TRUE(openAddAssistant(journey));
+    ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(found).size() == 3; }, "the three devices are found"));
+    ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
+    ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            const QList<QModelIndex> rows = allRows(found);
+            return rows.size() == 3 && std::all_of(rows.begin(), rows.end(), [&](const QModelIndex& index) {
+                       return deviceAt(found, index).loginValid;
+                   });
+        },
+        "every device's login answers (green marks)", 30000));
+    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
+                                "Done can be pressed"));
+    ASSERT_TRUE(journey.click(QStringLiteral("doneButton")));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(tree).size() == 3; }, "the tree holds the devices"));
+    journey.savePicture("first-steps-tree");
+
+    // 3. A click on the recorder: the video page plays its four cameras.
+    ASSERT_TRUE(
+        journey.click(QStringLiteral("treeRow_") + QString::fromStdString(journey.site().host("recorder1"))));
+    FFmpegCameraManager* cameras = FFmpegCameraManagerWindowsList::instance().getMainManager();
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (cameras->getChannelsCount() != 4)
+                return false;
+            for (int i = 0; i < 4; ++i)
+                if (!cameras->camera(i) || cameras->camera(i)->decoder().video().decodedPictures() < 5)
+                    return false;
+            return true;
+        },
+        "the recorder's four cameras play", 30000));
+    journey.savePicture("first-steps-live");
+    journey.stop();
 }
 
 // The LAN search's list as assistive technology sees and drives it: a check box named after each row,
