@@ -11,13 +11,15 @@ Rectangle {
     objectName: "secondaryColumn"
 
     property Item draggableItem: null
+    // The main window's page stack, where the settings menu opens its pages.
+    property var pageStack: null
     property alias contextSecondaryItem: contextSecondaryItem
     property alias searchTree: searchTree
     property alias editDefaultLogin: editDefaultLogin
     property alias editDefaultPassword: editDefaultPassword
     property alias columnSearchControls: columnSearchControls
     property alias labelSearchStatus: labelSearchStatus
-    property alias cloudMacAddress: macText.text
+    property alias settingsTree: settingsTree
     readonly property real openedWidth: Style.buttonSize.width * 2.2 * 1.3
     readonly property bool searching: columnSearchControls.state === "Searching"
 
@@ -91,14 +93,15 @@ Rectangle {
                 width: parent.width
                 elide: Text.ElideMiddle
                 font.bold: true
+                // Read off the GUI thread after a connection: it follows the controller.
+                text: typeof settingsController !== "undefined" ? settingsController.cloudMacAddress : ""
             }
-            ZentravoText {
-                objectName: "deviceSettingsUnavailable"
+            ZentravoSettingsTreeView {
+                id: settingsTree
                 width: parent.width
-                wrapMode: Text.WordWrap
-                // The settings pages of a device are not part of this build yet.
-                visible: typeof settingsController === "undefined"
-                text: qsTrId("common.messages.not_available_yet")
+                height: deviceSettingsItem.height - y
+                model: typeof settingsTreeModel !== "undefined" ? settingsTreeModel : null
+                pageStack: column.pageStack
             }
         }
 

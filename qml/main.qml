@@ -19,6 +19,7 @@ ApplicationWindow {
     property alias settings: settings
     property alias mainColumn: mainColumn
     property alias secondaryColumn: secondaryColumn
+    property alias settingsTree: secondaryColumn.settingsTree
     property alias deviceTree: mainColumn.deviceTree
     property alias searchTree: secondaryColumn.searchTree
     property alias editDefaultLogin: secondaryColumn.editDefaultLogin
@@ -286,6 +287,7 @@ ApplicationWindow {
                 anchors.bottom: parent.bottom
                 anchors.left: mainColumn.right
                 draggableItem: draggable
+                pageStack: pages
                 onColumnButtonClicked: approot.secondaryColumnButtonClicked()
             }
             PageStack {
@@ -360,6 +362,10 @@ ApplicationWindow {
         } else if (context.id === ContextId.Settings_Restart && id === ChoiceId.Yes) {
             console.log("Settings changed - RESTART")
             approot.closeApplication(-100)
+        } else if (context.id === ContextId.Settings_Reboot && id === ChoiceId.Yes) {
+            settingsController.rebootDevice()
+        } else if (context.id === ContextId.Settings_Reset && id === ChoiceId.Yes) {
+            settingsController.resetDevice()
         } else if (context.id === ContextId.UpdateApp && id === ChoiceId.Yes) {
             // Only a web address is handed to the browser.
             var address = String(context.data)
@@ -410,7 +416,6 @@ ApplicationWindow {
         if (itemType === 3 /* device */) {
             menuEnabled(true)
             deviceSettingsMenuEnabled()
-            secondaryColumn.cloudMacAddress = typeof settingsController !== "undefined" ? settingsController.cloudMacAddress : ""
             if (mainConfig.showLiveView) {
                 pages.showPage(PageId.Video, 0)
                 secondaryColumn.state = "Collapsed"
@@ -612,6 +617,11 @@ ApplicationWindow {
         function onItemDisconnected(windowID) { approot.disconnectItem(windowID) }
     }
 
+    Connections {
+        target: typeof settingsController !== "undefined" ? settingsController : null
+        ignoreUnknownSignals: true
+        function onDeviceChanged() { approot.checkExpandedSettingsTree() }
+    }
     Connections {
         target: mainController
         function onShowMessage(message, context) { popup.showMessage(message, context) }

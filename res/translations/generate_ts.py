@@ -11,6 +11,13 @@ import sys
 from xml.sax.saxutils import escape
 
 ENGLISH = {
+    'common.buttons.show': 'Show',
+    'common.buttons.hide': 'Hide',
+    'devices.settings.cloud_information.show_qr_code': 'Show the QR code',
+    'devices.settings.cloud_information.hide_qr_code': 'Hide the QR code',
+    'devices.settings.maintenance.service.reboot.confirmation': 'Restart this device now? Its video stops until it is back.',
+    'devices.settings.maintenance.service.restore_defaults.confirmation': 'Restore the factory settings of this device? Its configuration and its password are lost.',
+    'devices.settings.not_offered': 'This device does not offer this setting.',
     'common.buttons.ok': 'OK',
     'common.buttons.ptz': 'PTZ',
     'common.buttons.mic': 'Microphone',

@@ -475,6 +475,9 @@ void Device::scheduleAbsence(std::chrono::milliseconds after, std::chrono::milli
         if (!stopping) {
             if (restart)
                 comeBack();
+            // Whoever finds the device back may ask for the next absence at once: it is taken (and
+            // waits for the end of this thread).
+            rebooting_ = false;
             setOnline(true);
         }
         rebooting_ = false;

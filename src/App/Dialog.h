@@ -20,7 +20,11 @@ public:
         ChangeIP = 2,
         Settings_Restart = 3,
         Downloading = 4,
-        UpdateApp = 5
+        UpdateApp = 5,
+        // The settings pages' confirmations.
+        Settings_Reboot = 6,
+        Settings_Reset = 7,
+        Settings_FormatStorage = 8
     };
     Q_ENUM(Enum)
 };

@@ -89,14 +89,50 @@ MainController::MainController()
     m_config.setVideoWindows(&VideoWindowsController::instance());
     connect(&VideoWindowsController::instance(), &VideoWindowsController::saveRequested, &m_configSaver,
             &ConfigSaver::requestSave);
+    connectSettings();
 }
 
 MainController::~MainController() = default;
+
+// The device settings reach the operator through this object's popups, and the device tree through
+// its manager.
+void MainController::connectSettings()
+{
+    SettingsController* settings = &m_settingsController;
+    settings->setShowLiveView([this] { return m_config.showLiveView(); });
+    connect(settings, &SettingsController::showMessage, this,
+            [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
+    connect(settings, &SettingsController::showWait, this,
+            [this](const QString& text) { emit showUncanceledWait(text, QString()); });
+    connect(settings, &SettingsController::closeWait, this, &MainController::closeWait);
+    connect(settings, &SettingsController::relogin, this, &MainController::relogin);
+    connect(settings, &SettingsController::disconnectDevice, this, &MainController::logoutDevice);
+    connect(settings, &SettingsController::connectedDeviceUpdated, this,
+            [this](const DeviceTree::Device& device) {
+                m_deviceTreeManager.updateConnectedDevice(device);
+                m_configSaver.requestSave();
+            });
+    connect(settings, &SettingsController::confirmationAsked, this,
+            [this](SettingsController::Confirmation what, const QString& deviceName) {
+                const bool reboot = what == SettingsController::Confirmation::Reboot;
+                const QString question =
+                    qtTrId(reboot ? "devices.settings.maintenance.service.reboot.confirmation"
+                                  : "devices.settings.maintenance.service.restore_defaults.confirmation");
+                emit showChoice(
+                    question + QStringLiteral("<br>") + deviceName.toHtmlEscaped(),
+                    Dialog::Context(reboot ? Dialog::ContextId::Settings_Reboot
+                                           : Dialog::ContextId::Settings_Reset),
+                    {QVariant::fromValue(Dialog::Choice(Dialog::ChoiceId::No, QString(), true)),
+                     QVariant::fromValue(Dialog::Choice(
+                         Dialog::ChoiceId::Yes, reboot ? QStringLiteral("green") : QStringLiteral("red")))});
+            });
+}
 
 void MainController::startDeviceController()
 {
     m_deviceController = std::make_unique<DeviceController>();
     m_deviceController->setChannelLimit([this] { return m_config.videoPageChannelLimit(); });
+    m_deviceController->setSettingsController(&m_settingsController);
     connect(m_deviceController.get(), &DeviceController::showMessage, this,
             [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
     connect(m_deviceController.get(), &DeviceController::showDialog, this,
@@ -260,6 +296,7 @@ void MainController::shutdown()
         m_deviceController->stopAll();
         m_deviceController.reset();
     }
+    m_settingsController.stopThreads();
     FFmpegCameraManagerWindowsList::instance().cleanAll();
     // Device calls of the trees still running end before the layer goes.
     m_deviceTreeManager.waitForWork(10000);
@@ -400,6 +437,7 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
     if (m_deviceController)
         m_deviceController->registerQml();
+    m_settingsController.registerQml(m_engine);
 
     if (!m_engine)
         return;

@@ -8,6 +8,7 @@
 #include "DeviceTree/Manager.h"
 #include "Dialog.h"
 #include "FirmwareToolLauncher.h"
+#include "SettingsController.h"
 #include "Utils.h"
 #include "VideoPopupRouter.h"
 
@@ -71,6 +72,8 @@ public:
     CloudAccountsManager* cloudAccountsManager() { return &m_cloudAccounts; }
     AppUpdater* appUpdater() { return &m_updater; }
     FirmwareToolLauncher* firmwareTool() { return &m_firmwareTool; }
+    // The device settings of the main window's device.
+    SettingsController* settingsController() { return &m_settingsController; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
     bool portable() const { return m_portable; }
@@ -124,6 +127,7 @@ private:
     void scheduleUpdateCheck();
     void onFirmwareToolFinished(FirmwareToolLauncher::Outcome outcome);
     void offerUpdate(const QString& url);
+    void connectSettings();
 
     bool m_appIsUpgradable = false;
     QQmlEngine* m_engine = nullptr;
@@ -148,5 +152,6 @@ private:
     CloudAccountsManager m_cloudAccounts;
     AppUpdater m_updater;
     FirmwareToolLauncher m_firmwareTool;
+    SettingsController m_settingsController;
     std::unique_ptr<DeviceController> m_deviceController;
 };

@@ -6,6 +6,7 @@
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FindFreeIpWorker.h"
+#include "SettingsController.h"
 #include "Utils.h"
 #include "platform/NetworkSource.h"
 
@@ -102,6 +103,8 @@ void DeviceController::stopAll()
 
 void DeviceController::clearCurrent()
 {
+    if (m_settings)
+        m_settings->clearDeviceInfo();
     m_currentLogin = nullptr;
     m_currentDevice = DeviceTree::Device();
     m_deviceInfo = DeviceInfo();
@@ -196,6 +199,8 @@ void DeviceController::onDeviceConnected(bool success, int windowID, ZSDK_LoginI
             emit connectedDeviceUpdated(device);
             emit currentDeviceChanged();
             checkArchiveAvailable();
+            if (m_settings)
+                m_settings->setDevice(device);
             onInitDeviceSettings(true);
         } else {
             clearCurrent();
@@ -207,8 +212,13 @@ void DeviceController::onDeviceConnected(bool success, int windowID, ZSDK_LoginI
 void DeviceController::onInitDeviceSettings(bool success)
 {
     qDebug() << "DeviceController::onInitDeviceSetting";
-    if (success)
-        qDebug() << "DeviceController::onInitDeviceSetting " << m_currentLogin;
+    if (!success)
+        return;
+    qDebug() << "DeviceController::onInitDeviceSetting " << m_currentLogin;
+    if (m_settings) {
+        m_settings->setLoginId(m_currentLogin);
+        m_settings->buildSettingsTree();
+    }
 }
 
 void DeviceController::checkArchiveAvailable()

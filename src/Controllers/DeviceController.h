@@ -14,6 +14,7 @@
 #include <zsdk/types.h>
 
 class DeviceWorker;
+class SettingsController;
 
 // Connects what the operator picks in the device tree (a device or a saved view) to a video window,
 // starts the free-address search and the address application, answers whether the connected device
@@ -39,6 +40,8 @@ public:
     void registerQml();
 
     PTZController* ptzController() { return &m_ptz; }
+    // The device settings follow the main window's device (null: none).
+    void setSettingsController(SettingsController* settings) { m_settings = settings; }
     // The login and device of the main window's last device connection (what settings work on).
     ZSDK_LoginId currentLogin() const { return m_currentLogin; }
     const DeviceTree::Device& currentDevice() const { return m_currentDevice; }
@@ -93,4 +96,5 @@ private:
     DeviceInfo m_deviceInfo;
     bool m_archiveAvailable = false;
     std::function<int()> m_channelLimit;
+    SettingsController* m_settings = nullptr; // not owned; outlives this object
 };

@@ -225,7 +225,7 @@ TestCase {
     // A routed page whose part of the program has not landed says so, and the next Empty
     // clears the stack again.
     function test_routed_page_not_in_this_build_says_so() {
-        var routed = [PageId.Video, PageId.CloudInformation, PageId.NetworkSettings, PageId.AlarmMotion]
+        var routed = [PageId.Video, PageId.RecordSettings, PageId.DIGITAL_CHANNEL, PageId.AlarmMotion]
         for (var i = 0; i < routed.length; ++i) {
             win.pages.showPage(routed[i], 0)
             compare(win.pages.pageId, routed[i])
@@ -238,6 +238,21 @@ TestCase {
         win.pages.showPage(PageId.Empty, undefined)
         compare(win.pages.depth, 1)
         compare(win.pages.pageId, PageId.Empty)
+    }
+
+    // The device settings pages open without a device: empty values, no error.
+    function test_settings_pages_open() {
+        var pages = [[PageId.CloudInformation, "pageCloudInformation"], [PageId.ChangePassword, "pageChangePassword"],
+                     [PageId.Service, "pageService"]]
+        for (var i = 0; i < pages.length; ++i) {
+            win.pages.showPage(pages[i][0], undefined)
+            compare(win.pages.currentItem.objectName, pages[i][1])
+        }
+        compare(findChild(win.pages.currentItem, "rebootDevice").enabled, true)
+        win.pages.showPage(PageId.CloudInformation, undefined)
+        // The pairing code holds the password: hidden until asked for, and nothing to show yet.
+        compare(findChild(win.pages.currentItem, "showQrCode").enabled, false)
+        win.pages.showPage(PageId.Empty, undefined)
     }
 
     function test_enumerations_cannot_be_created() {

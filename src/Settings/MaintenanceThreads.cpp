@@ -1,0 +1,48 @@
+#include "MaintenanceThreads.h"
+
+#include <QDebug>
+#include <zsdk/lifecycle.h>
+
+void RebootThread::run()
+{
+    emit showWait(qtTrId("devices.firmware.stages.rebooting"));
+    qDebug() << "started";
+    ZSDK_Result result{};
+    if (!ZSDK_rebootDevice(m_login, &result)) {
+        qDebug() << "ZSDK_rebootDevice() error:" << result.code << result.vendorCode;
+        if (!m_afterReset) {
+            emit showMessage(qtTrId("devices.settings.config.general_error"));
+            emit closeWait();
+            return;
+        }
+    }
+    emit disconnectDevice();
+    if (!m_wait.waitFor(std::chrono::milliseconds(m_waitMs))) {
+        emit closeWait();
+        return;
+    }
+    qDebug() << "emit deviceReboted();";
+    qDebug() << "finished";
+    emit closeWait();
+    emit deviceReboted();
+}
+
+void ResetThread::run()
+{
+    qDebug() << "started";
+    emit showWait(qtTrId("devices.firmware.stages.resetting"));
+    ZSDK_Result result{};
+    if (!ZSDK_resetDevice(m_login, &result)) {
+        emit showMessage(qtTrId("devices.settings.config.general_error"));
+        qDebug() << "ZSDK_resetDevice() error:" << result.code << result.vendorCode;
+        emit closeWait();
+        return;
+    }
+    if (!m_wait.waitFor(std::chrono::milliseconds(m_waitMs))) {
+        emit closeWait();
+        return;
+    }
+    qDebug() << "finished";
+    emit closeWait();
+    emit deviceReseted();
+}

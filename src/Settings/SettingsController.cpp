@@ -1,0 +1,190 @@
+#include "SettingsController.h"
+
+#include "DeviceCallQueue.h"
+#include "MaintenanceThreads.h"
+
+#include <QDebug>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <zsdk/lifecycle.h>
+
+SettingsController::SettingsController(QObject* parent)
+    : QObject(parent), m_calls(std::make_unique<DeviceCallQueue>())
+{
+    connect(this, &SettingsController::rebootDevice, this, &SettingsController::onReboot);
+    connect(this, &SettingsController::resetDevice, this, &SettingsController::onReset);
+}
+
+SettingsController::~SettingsController()
+{
+    stopThreads();
+    ++m_generation;
+    m_calls.reset(); // the reads still queued run now; their answers find a newer generation
+}
+
+void SettingsController::setWaits(int rebootMs, int resetMs)
+{
+    m_rebootWaitMs = rebootMs;
+    m_resetWaitMs = resetMs;
+}
+
+template <typename T>
+void SettingsController::readOffThread(std::function<T()> read, std::function<void(const T&)> apply)
+{
+    const quint64 generation = m_generation;
+    QPointer<SettingsController> self(this);
+    m_calls->post([self, generation, read = std::move(read), apply = std::move(apply)] {
+        T answer = read();
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, answer = std::move(answer), apply] {
+                if (self && self->m_generation == generation)
+                    apply(answer);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SettingsController::waitForDeviceCalls()
+{
+    m_calls->waitForIdle();
+}
+
+void SettingsController::setDevice(const DeviceTree::Device& device)
+{
+    m_device.copyProperties(device);
+}
+
+void SettingsController::setLoginId(ZSDK_LoginId login)
+{
+    m_loginId = login;
+    ++m_generation;
+    // The previous device's cloud data goes first, whatever this device answers.
+    const QString keptModel = m_cloudInfo.deviceModel;
+    m_cloudInfo = CloudInfo();
+    m_cloudInfo.deviceModel = keptModel;
+    m_qrCode.clear();
+    emit cloudInfoChanged();
+    if (!login)
+        return;
+    const QString address = m_device.address;
+    readOffThread<CloudInfo>([login, address] { return readCloudInfo(login, address); },
+                             [this](const CloudInfo& info) {
+                                 m_cloudInfo = info;
+                                 updateQrCode();
+                                 emit cloudInfoChanged();
+                             });
+}
+
+void SettingsController::buildSettingsTree()
+{
+    const ZSDK_LoginId login = m_loginId;
+    const int deviceType = m_device.deviceType;
+    readOffThread<DeviceFeatures>([login, deviceType] { return DeviceFeatures::ask(login, deviceType); },
+                                  [this](const DeviceFeatures& features) {
+                                      const bool liveFirst = m_showLiveView && m_showLiveView();
+                                      m_settingsManager.loadSettings(buildSettingsMenu(features, liveFirst));
+                                      emit deviceChanged();
+                                  });
+}
+
+void SettingsController::clearDeviceInfo()
+{
+    ++m_generation;
+    const QString keptModel = m_cloudInfo.deviceModel;
+    m_cloudInfo = CloudInfo();
+    m_cloudInfo.deviceModel = keptModel;
+    m_qrCode.clear();
+    m_loginId = nullptr;
+    emit cloudInfoChanged();
+}
+
+void SettingsController::updateQrCode()
+{
+    m_qrCode = settingsQrText(m_device, m_cloudInfo.cloudMacAddress);
+    qDebug() << "QString SettingsController::QRInfo() = ";
+}
+
+void SettingsController::registerQml(QQmlEngine* engine)
+{
+    m_settingsManager.registerQml(engine);
+    qRegisterMetaType<SettingsController::Confirmation>();
+    if (engine)
+        engine->rootContext()->setContextProperty(QStringLiteral("settingsController"), this);
+}
+
+void SettingsController::changePassword(const QString& newPassword)
+{
+    if (!m_loginId) {
+        emit showMessage(qtTrId("devices.settings.config.general_error"));
+        return;
+    }
+    ZSDK_LoginInfo login;
+    login.loginId = m_loginId;
+    login.protocol = m_device.udid;
+    login.connectString = m_device.address.toStdString();
+    login.user = m_device.login.toStdString();
+    login.password = m_device.password.toStdString();
+    ZSDK_Result result{};
+    if (!ZSDK_changePassword(&login, newPassword.toStdString(), &result)) {
+        emit showMessage(qtTrId("devices.settings.config.general_error"));
+        qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
+        return;
+    }
+    // The next login (a reconnection after a reboot) and the QR code need the new password.
+    m_device.password = newPassword;
+    updateQrCode();
+    emit cloudInfoChanged();
+    emit connectedDeviceUpdated(m_device);
+    emit showMessage(qtTrId("devices.settings.config.write_config_success"));
+}
+
+void SettingsController::track(MaintenanceThread* thread)
+{
+    connect(thread, &MaintenanceThread::showWait, this, &SettingsController::showWait);
+    connect(thread, &MaintenanceThread::showMessage, this, &SettingsController::showMessage);
+    connect(thread, &MaintenanceThread::closeWait, this, &SettingsController::closeWait);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_threads.removeAll(nullptr);
+    m_threads.append(thread);
+    thread->start(QThread::InheritPriority);
+}
+
+void SettingsController::onReboot()
+{
+    startReboot(m_loginId, false);
+}
+
+void SettingsController::startReboot(ZSDK_LoginId login, bool afterReset)
+{
+    auto* thread = new RebootThread(login, m_rebootWaitMs, afterReset);
+    connect(thread, &RebootThread::disconnectDevice, this, &SettingsController::disconnectDevice);
+    connect(thread, &RebootThread::deviceReboted, this, &SettingsController::relogin);
+    track(thread);
+}
+
+void SettingsController::onReset()
+{
+    auto* thread = new ResetThread(m_loginId, m_resetWaitMs);
+    // The reboot that follows a reset runs on the login the reset ran on.
+    const ZSDK_LoginId login = m_loginId;
+    connect(thread, &ResetThread::deviceReseted, this, [this, login] { startReboot(login, true); });
+    track(thread);
+}
+
+void SettingsController::stopThreads()
+{
+    const auto threads = m_threads;
+    m_threads.clear();
+    for (const QPointer<MaintenanceThread>& thread : threads)
+        if (thread)
+            thread->requestStop();
+    for (const QPointer<MaintenanceThread>& thread : threads) {
+        if (!thread)
+            continue;
+        thread->wait();
+        delete thread.data();
+    }
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "DeviceReadout.h"
+#include "DeviceTree/Items.h"
+#include "SettingsManager.h"
+#include "SettingsMenuBuilder.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <zsdk/types.h>
+
+class DeviceCallQueue;
+class MaintenanceThread;
+class QQmlEngine;
+
+// The root of the device settings: the device connected to the main video window and its login,
+// the settings menu built from its features, its cloud information and QR text, the password
+// change, and the reboot and reset. The device calls of the menu and of the cloud information run
+// off the GUI thread; their results land here on the GUI thread, unless a newer device came since.
+class SettingsController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString cloudMacAddress READ cloudMacAddress NOTIFY cloudInfoChanged)
+    Q_PROPERTY(QString cloudFirmware READ cloudFirmware NOTIFY cloudInfoChanged)
+    Q_PROPERTY(QString cloudProtocolVersion READ cloudProtocolVersion NOTIFY cloudInfoChanged)
+    Q_PROPERTY(QString cloudDriverSeries READ cloudDriverSeries NOTIFY cloudInfoChanged)
+    Q_PROPERTY(DeviceTree::Device device READ device NOTIFY cloudInfoChanged)
+    Q_PROPERTY(QString deviceModel READ deviceModel NOTIFY cloudInfoChanged)
+    Q_PROPERTY(bool isLastestFw READ isLastestFw NOTIFY cloudInfoChanged)
+    Q_PROPERTY(QString qrCode READ qrCode NOTIFY cloudInfoChanged)
+
+public:
+    // What the operator is asked to confirm first.
+    enum class Confirmation
+    {
+        Reboot,
+        Reset
+    };
+    Q_ENUM(Confirmation)
+
+    explicit SettingsController(QObject* parent = nullptr);
+    ~SettingsController() override;
+
+    // Driven by the device controller: a device connected to window 0, in this order.
+    void setDevice(const DeviceTree::Device& device);
+    void setLoginId(ZSDK_LoginId login);
+    void buildSettingsTree();
+    // Window 0 disconnected, or shutdown: the device's cloud data and login are forgotten.
+    void clearDeviceInfo();
+    ZSDK_LoginId loginId() const { return m_loginId; }
+
+    void registerQml(QQmlEngine* engine);
+    SettingsManager* settingsManager() { return &m_settingsManager; }
+    // Whether the live video opens first after a connection (the first menu highlight).
+    void setShowLiveView(std::function<bool()> showLiveView) { m_showLiveView = std::move(showLiveView); }
+    // The restart time of a rebooted device and the pause after a reset (tests shorten them).
+    void setWaits(int rebootMs, int resetMs);
+    // Returns once the device reads asked so far have run and their results arrived (tests).
+    void waitForDeviceCalls();
+    // Ends every reboot and reset thread early and waits for them (shutdown, restart).
+    void stopThreads();
+
+    QString cloudMacAddress() const { return m_cloudInfo.cloudMacAddress; }
+    QString cloudFirmware() const { return m_cloudInfo.cloudFirmware; }
+    QString cloudProtocolVersion() const { return m_cloudInfo.cloudProtocolVersion; }
+    QString cloudDriverSeries() const { return m_cloudInfo.cloudDriverSeries; }
+    DeviceTree::Device device() const { return m_device; }
+    QString deviceModel() const { return m_cloudInfo.deviceModel; }
+    bool isLastestFw() const { return m_cloudInfo.isLastestFw; }
+    QString qrCode() const { return m_qrCode; }
+
+    Q_INVOKABLE void changePassword(const QString& newPassword);
+    // The service page's buttons: the operator confirms first (confirmationAsked), then the answer
+    // Yes calls rebootDevice or resetDevice.
+    Q_INVOKABLE void askReboot() { emit confirmationAsked(Confirmation::Reboot, m_device.getName()); }
+    Q_INVOKABLE void askReset() { emit confirmationAsked(Confirmation::Reset, m_device.getName()); }
+
+signals:
+    void deviceChanged();
+    void cloudInfoChanged();
+    void rebootDevice();
+    void resetDevice();
+    // Popups and requests for the application root.
+    void showMessage(const QString& text);
+    void showWait(const QString& text);
+    void closeWait();
+    void confirmationAsked(SettingsController::Confirmation what, const QString& deviceName);
+    void relogin();
+    void disconnectDevice();
+    // The configured device changed (a new password): the tree item follows, and is saved.
+    void connectedDeviceUpdated(const DeviceTree::Device& device);
+
+public slots:
+    void onReboot();
+    void onReset();
+
+private:
+    // Runs `read` off the GUI thread and `apply` with its answer here, unless the device changed.
+    template <typename T> void readOffThread(std::function<T()> read, std::function<void(const T&)> apply);
+    void startReboot(ZSDK_LoginId login, bool afterReset);
+    void track(MaintenanceThread* thread);
+    void updateQrCode();
+
+    DeviceTree::Device m_device;
+    SettingsManager m_settingsManager;
+    CloudInfo m_cloudInfo;
+    QString m_qrCode;
+    ZSDK_LoginId m_loginId = nullptr;
+    // Bumped at every new login and clear: answers of an older generation are dropped.
+    quint64 m_generation = 0;
+    std::function<bool()> m_showLiveView;
+    int m_rebootWaitMs = 120000;
+    int m_resetWaitMs = 5000;
+    QList<QPointer<MaintenanceThread>> m_threads;
+    std::unique_ptr<DeviceCallQueue> m_calls;
+};

@@ -1,0 +1,269 @@
+// The settings controller against a simulated site: the cloud information and QR text read off
+// the GUI thread, the menu of a real device, the password change and what it updates, no password
+// in the log, and the reboot and reset sequences with shortened waits.
+#include "SettingsController.h"
+
+#include "SiteFixture.h"
+#include "WaitUntil.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <zsdk/zsdk.h>
+
+namespace {
+
+nlohmann::json site()
+{
+    auto nvr = zsim::testing::smallDevice("nvr", 1, "recorder", 4, 2);
+    nvr["mac"] = "00:12:41:aa:00:02";
+    nvr["rebootSeconds"] = 0.2;
+    auto cam = zsim::testing::smallDevice("cam", 1, "camera", 1, 3);
+    cam["mac"] = "00:12:41:aa:00:03";
+    cam["rebootSeconds"] = 0.2;
+    auto few = zsim::testing::smallDevice("few", 9, "camera", 1, 4);
+    few["mac"] = "00:12:41:aa:00:04";
+    return {{"devices", nlohmann::json::array({nvr, cam, few})}};
+}
+
+// Every Qt log line of the test, to look for secrets in.
+std::mutex logMutex;
+QStringList logLines;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    logLines << message;
+}
+
+class SettingsControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        controller = std::make_unique<SettingsController>();
+        controller->setWaits(100, 50);
+        // The popups and requests in the order they came.
+        const auto record = [this](const QString& what) { events << what; };
+        QObject::connect(controller.get(), &SettingsController::showWait,
+                         [record](const QString& t) { record("wait " + t); });
+        QObject::connect(controller.get(), &SettingsController::showMessage,
+                         [record](const QString& t) { record("message " + t); });
+        QObject::connect(controller.get(), &SettingsController::closeWait, [record] { record("close"); });
+        QObject::connect(controller.get(), &SettingsController::disconnectDevice,
+                         [record] { record("disconnect"); });
+        QObject::connect(controller.get(), &SettingsController::relogin, [record] { record("relogin"); });
+    }
+
+    void TearDown() override
+    {
+        controller->stopThreads();
+        controller.reset();
+        for (ZSDK_LoginId login : logins)
+            ZSDK_logout(login, nullptr);
+        ZSDK_cleanup(nullptr);
+    }
+
+    DeviceTree::Device device(const std::string& id, DeviceTree::DeviceType::Enum type, int channels,
+                              int udid = 1)
+    {
+        DeviceTree::Device d;
+        d.setName(QString::fromStdString(id));
+        d.udid = DeviceTree::UDID::Enum(udid);
+        d.deviceType = type;
+        d.connectionType = DeviceTree::ConnectionType::IP;
+        d.address = QString::fromStdString(sim.host(id));
+        d.mediaPort = sim.port(id);
+        d.login = "admin";
+        d.password = "secret";
+        d.channelCount = channels;
+        return d;
+    }
+
+    ZSDK_LoginId login(const DeviceTree::Device& d)
+    {
+        ZSDK_LoginInfo info;
+        info.protocol = d.udid;
+        info.connectString = (d.address + ':' + QString::number(d.mediaPort)).toStdString();
+        info.user = d.login.toStdString();
+        info.password = d.password.toStdString();
+        ZSDK_Result result{};
+        if (!ZSDK_login(&info, &result))
+            return nullptr;
+        logins.push_back(info.loginId);
+        return info.loginId;
+    }
+
+    // Connects the device as the device controller does and waits for its reads.
+    void connect(const DeviceTree::Device& d, ZSDK_LoginId id)
+    {
+        QSignalSpy changed(controller.get(), &SettingsController::deviceChanged);
+        controller->setDevice(d);
+        controller->setLoginId(id);
+        controller->buildSettingsTree();
+        ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+    }
+
+    zsim::testing::RunningSite sim{site()};
+    std::unique_ptr<SettingsController> controller;
+    std::vector<ZSDK_LoginId> logins;
+    QStringList events;
+};
+
+TEST_F(SettingsControllerTest, QrTextOfRecorderAndCamera)
+{
+    const struct
+    {
+        const char* id;
+        DeviceTree::DeviceType::Enum type;
+        int channels;
+        const char* qr;
+    } cases[] = {{"nvr", DeviceTree::DeviceType::DVR, 4, "2;1;4;admin;secret;001241AA0002"},
+                 {"cam", DeviceTree::DeviceType::IPC, 3, "1;1;1;admin;secret;001241AA0003"}};
+    for (const auto& c : cases) {
+        const DeviceTree::Device d = device(c.id, c.type, c.channels);
+        const ZSDK_LoginId id = login(d);
+        ASSERT_NE(id, nullptr) << c.id;
+        connect(d, id);
+        EXPECT_EQ(controller->qrCode(), QString::fromLatin1(c.qr)) << c.id;
+        EXPECT_EQ(controller->cloudMacAddress(),
+                  QString::fromLatin1(c.qr).section(';', -1).replace(QRegularExpression("(..)(?!$)"), "\\1:"))
+            << c.id;
+        EXPECT_FALSE(controller->deviceModel().isEmpty()) << c.id;
+    }
+}
+
+TEST_F(SettingsControllerTest, AddressThatIsAMacIsNotAskedOfTheDevice)
+{
+    DeviceTree::Device d = device("nvr", DeviceTree::DeviceType::DVR, 4);
+    const ZSDK_LoginId id = login(d);
+    ASSERT_NE(id, nullptr);
+    d.address = "0a-0b-0c-0d-0e-0f"; // the device itself would answer 00:12:41:AA:00:02
+    connect(d, id);
+    EXPECT_EQ(controller->cloudMacAddress(), QStringLiteral("0A:0B:0C:0D:0E:0F"));
+    EXPECT_TRUE(controller->qrCode().endsWith(QStringLiteral(";0A0B0C0D0E0F")));
+}
+
+TEST_F(SettingsControllerTest, ClearForgetsCloudDataButKeepsModelAndMenu)
+{
+    const DeviceTree::Device d = device("nvr", DeviceTree::DeviceType::DVR, 4);
+    const ZSDK_LoginId id = login(d);
+    ASSERT_NE(id, nullptr);
+    connect(d, id);
+    const QString model = controller->deviceModel();
+    const int sections = controller->settingsManager()->model()->getSettingsSectionCount();
+    ASSERT_GT(sections, 2);
+    controller->clearDeviceInfo();
+    EXPECT_EQ(controller->loginId(), nullptr);
+    EXPECT_TRUE(controller->cloudMacAddress().isEmpty());
+    EXPECT_TRUE(controller->qrCode().isEmpty());
+    EXPECT_EQ(controller->deviceModel(), model);
+    EXPECT_EQ(controller->settingsManager()->model()->getSettingsSectionCount(), sections);
+
+    // A read that answers after a newer clear is dropped.
+    controller->setLoginId(id);
+    controller->clearDeviceInfo();
+    controller->waitForDeviceCalls();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->cloudMacAddress().isEmpty());
+}
+
+TEST_F(SettingsControllerTest, PasswordChangeUpdatesDeviceTreeAndQrWithoutLoggingIt)
+{
+    const DeviceTree::Device d = device("nvr", DeviceTree::DeviceType::DVR, 4);
+    const ZSDK_LoginId id = login(d);
+    ASSERT_NE(id, nullptr);
+    logLines.clear();
+    qInstallMessageHandler(captureLog);
+    connect(d, id);
+    QSignalSpy updated(controller.get(), &SettingsController::connectedDeviceUpdated);
+    controller->changePassword(QStringLiteral("n3wPass"));
+    qInstallMessageHandler(nullptr);
+
+    ASSERT_EQ(updated.count(), 1);
+    EXPECT_EQ(updated.at(0).at(0).value<DeviceTree::Device>().password, QStringLiteral("n3wPass"));
+    EXPECT_EQ(controller->device().password, QStringLiteral("n3wPass"));
+    EXPECT_EQ(controller->qrCode(), QStringLiteral("2;1;4;admin;n3wPass;001241AA0002"));
+    EXPECT_EQ(events.last(), "message " + qtTrId("devices.settings.config.write_config_success"));
+    // The device takes the new password.
+    DeviceTree::Device changed = d;
+    changed.password = QStringLiteral("n3wPass");
+    EXPECT_NE(login(changed), nullptr);
+    std::lock_guard<std::mutex> lock(logMutex);
+    EXPECT_FALSE(logLines.isEmpty());
+    for (const QString& line : logLines) {
+        EXPECT_FALSE(line.contains(QLatin1String("secret"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("n3wPass"))) << line.toStdString();
+    }
+}
+
+TEST_F(SettingsControllerTest, PasswordChangeRefusedKeepsEverything)
+{
+    // The family of this camera has no password change.
+    const DeviceTree::Device d = device("few", DeviceTree::DeviceType::IPC, 1, 9);
+    const ZSDK_LoginId id = login(d);
+    ASSERT_NE(id, nullptr);
+    connect(d, id);
+    const QString qr = controller->qrCode();
+    QSignalSpy updated(controller.get(), &SettingsController::connectedDeviceUpdated);
+    controller->changePassword(QStringLiteral("other"));
+    EXPECT_EQ(updated.count(), 0);
+    EXPECT_EQ(controller->device().password, QStringLiteral("secret"));
+    EXPECT_EQ(controller->qrCode(), qr);
+    EXPECT_EQ(events.last(), "message " + qtTrId("devices.settings.config.general_error"));
+}
+
+TEST_F(SettingsControllerTest, RebootAndResetSequences)
+{
+    const QString rebooting = "wait " + qtTrId("devices.firmware.stages.rebooting");
+    const QString resetting = "wait " + qtTrId("devices.firmware.stages.resetting");
+    const QString failed = "message " + qtTrId("devices.settings.config.general_error");
+    const struct
+    {
+        const char* id;
+        int udid;
+        bool reset;
+        QStringList sequence;
+    } cases[] = {
+        {"nvr", 1, false, {rebooting, "disconnect", "close", "relogin"}},
+        {"nvr", 1, true, {resetting, "close", rebooting, "disconnect", "close", "relogin"}},
+        {"few", 9, false, {rebooting, failed, "close"}},
+        {"few", 9, true, {resetting, failed, "close"}},
+    };
+    for (const auto& c : cases) {
+        const DeviceTree::Device d = device(c.id, DeviceTree::DeviceType::DVR, 4, c.udid);
+        ASSERT_TRUE(waitUntil([&] { return login(d) != nullptr; }, 10000)) << c.id; // back from a reboot
+        connect(d, logins.back());
+        events.clear();
+        if (c.reset)
+            emit controller->resetDevice();
+        else
+            emit controller->rebootDevice();
+        const QString last = c.sequence.last();
+        ASSERT_TRUE(waitUntil([&] { return events.size() >= c.sequence.size(); }, 10000))
+            << c.id << c.reset << events.join(", ").toStdString();
+        QTest::qWait(150); // longer than both waits: nothing follows the last step
+        EXPECT_EQ(events, c.sequence) << c.id << c.reset;
+    }
+}
+
+TEST_F(SettingsControllerTest, StopEndsWaitingThreadsAtOnce)
+{
+    const DeviceTree::Device d = device("nvr", DeviceTree::DeviceType::DVR, 4);
+    const ZSDK_LoginId id = login(d);
+    ASSERT_NE(id, nullptr);
+    connect(d, id);
+    controller->setWaits(600000, 600000);
+    emit controller->rebootDevice();
+    ASSERT_TRUE(waitUntil([&] { return events.contains("disconnect"); }, 10000));
+    QElapsedTimer timer;
+    timer.start();
+    controller->stopThreads();
+    EXPECT_LT(timer.elapsed(), 5000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(events.contains("relogin"));
+}
+
+} // namespace
