@@ -6,7 +6,9 @@
 #include <QDebug>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <utility>
 #include <zsdk/lifecycle.h>
+#include <zsdk/settings.h>
 
 SettingsController::SettingsController(QObject* parent)
     : QObject(parent), m_calls(std::make_unique<DeviceCallQueue>())
@@ -28,23 +30,9 @@ void SettingsController::setWaits(int rebootMs, int resetMs)
     m_resetWaitMs = resetMs;
 }
 
-template <typename T>
-void SettingsController::readOffThread(std::function<T()> read, std::function<void(const T&)> apply)
+void SettingsController::postDeviceCall(std::function<void()> call)
 {
-    const quint64 generation = m_generation;
-    QPointer<SettingsController> self(this);
-    m_calls->post([self, generation, read = std::move(read), apply = std::move(apply)] {
-        T answer = read();
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation, answer = std::move(answer), apply] {
-                if (self && self->m_generation == generation)
-                    apply(answer);
-            },
-            Qt::QueuedConnection);
-    });
+    m_calls->post(std::move(call));
 }
 
 void SettingsController::waitForDeviceCalls()
@@ -70,24 +58,24 @@ void SettingsController::setLoginId(ZSDK_LoginId login)
     if (!login)
         return;
     const QString address = m_device.address;
-    readOffThread<CloudInfo>([login, address] { return readCloudInfo(login, address); },
-                             [this](const CloudInfo& info) {
-                                 m_cloudInfo = info;
-                                 updateQrCode();
-                                 emit cloudInfoChanged();
-                             });
+    deviceCall<CloudInfo>([login, address] { return readCloudInfo(login, address); },
+                          [this](const CloudInfo& info) {
+                              m_cloudInfo = info;
+                              updateQrCode();
+                              emit cloudInfoChanged();
+                          });
 }
 
 void SettingsController::buildSettingsTree()
 {
     const ZSDK_LoginId login = m_loginId;
     const int deviceType = m_device.deviceType;
-    readOffThread<DeviceFeatures>([login, deviceType] { return DeviceFeatures::ask(login, deviceType); },
-                                  [this](const DeviceFeatures& features) {
-                                      const bool liveFirst = m_showLiveView && m_showLiveView();
-                                      m_settingsManager.loadSettings(buildSettingsMenu(features, liveFirst));
-                                      emit deviceChanged();
-                                  });
+    deviceCall<DeviceFeatures>([login, deviceType] { return DeviceFeatures::ask(login, deviceType); },
+                               [this](const DeviceFeatures& features) {
+                                   const bool liveFirst = m_showLiveView && m_showLiveView();
+                                   m_settingsManager.loadSettings(buildSettingsMenu(features, liveFirst));
+                                   emit deviceChanged();
+                               });
 }
 
 void SettingsController::clearDeviceInfo()
@@ -111,8 +99,14 @@ void SettingsController::registerQml(QQmlEngine* engine)
 {
     m_settingsManager.registerQml(engine);
     qRegisterMetaType<SettingsController::Confirmation>();
-    if (engine)
-        engine->rootContext()->setContextProperty(QStringLiteral("settingsController"), this);
+    QQmlEngine::setObjectOwnership(&m_networkSettings, QQmlEngine::CppOwnership);
+    if (!engine)
+        return;
+    QQmlContext* context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("settingsController"), this);
+    context->setContextProperty(QStringLiteral("wifiSettings"), &m_wifiSettings);
+    context->setContextProperty(QStringLiteral("wifiScan"), &m_wifiScan);
+    context->setContextProperty(QStringLiteral("timeSettings"), &m_timeSettings);
 }
 
 void SettingsController::changePassword(const QString& newPassword)
@@ -176,6 +170,12 @@ void SettingsController::onReset()
 
 void SettingsController::stopThreads()
 {
+    // A network write is one device call each way: it ends by itself.
+    for (const QPointer<NetworkSettings>& thread : std::exchange(m_networkThreads, {}))
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
     const auto threads = m_threads;
     m_threads.clear();
     for (const QPointer<MaintenanceThread>& thread : threads)
@@ -187,4 +187,58 @@ void SettingsController::stopThreads()
         thread->wait();
         delete thread.data();
     }
+}
+
+QObject* SettingsController::networkSettings()
+{
+    // No device, no read: a read with no login only fails.
+    if (!m_loginId)
+        return &m_networkSettings;
+    const ZSDK_LoginId login = m_loginId;
+    using Answer = std::pair<bool, std::pair<bool, ZSDK_DeviceIpInfo>>;
+    deviceCall<Answer>(
+        [this, login] {
+            Answer answer{true, {false, ZSDK_DeviceIpInfo()}};
+            ZSDK_Result result{};
+            if (!ZSDK_getDhcpState(login, &answer.second.first, &result)) {
+                emit showMessage(qtTrId("devices.settings.config.read_config_error"));
+                qDebug() << "ZSDK_getDhcpState() error:" << result.code << result.vendorCode;
+                answer.first = false;
+            }
+            result = ZSDK_Result{};
+            if (!ZSDK_getDeviceIpInfo(login, &answer.second.second, &result)) {
+                emit showMessage(qtTrId("devices.settings.config.read_config_error"));
+                qDebug() << "ZSDK_getDeviceIpInfo() error:" << result.code << result.vendorCode;
+                answer.first = false;
+            }
+            return answer;
+        },
+        [this](const Answer& answer) {
+            if (answer.first)
+                m_networkSettings.setRecord(answer.second.first, answer.second.second);
+        });
+    return &m_networkSettings;
+}
+
+void SettingsController::setNetworkSettings()
+{
+    if (!m_networkSettings.valid()) {
+        emit showMessage(qtTrId("devices.settings.config.write_config_error"));
+        return;
+    }
+    auto* thread = new NetworkSettings(m_networkSettings.dhcp(), m_networkSettings.ipInfo(), m_loginId);
+    connect(thread, &NetworkSettings::showWait, this, &SettingsController::showWait);
+    connect(thread, &NetworkSettings::showMessage, this, &SettingsController::showMessage);
+    connect(thread, &NetworkSettings::closeWait, this, &SettingsController::closeWait);
+    connect(thread, &NetworkSettings::resultReady, this, &SettingsController::networkSettingsHandleResults);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_networkThreads.removeAll(nullptr);
+    m_networkThreads.append(thread);
+    thread->start(QThread::InheritPriority);
+}
+
+void SettingsController::networkSettingsHandleResults()
+{
+    emit closeWait();
+    emit showMessage(qtTrId("devices.settings.config.write_config_success"));
 }

@@ -2,6 +2,9 @@
 
 #include "DeviceReadout.h"
 #include "DeviceTree/Items.h"
+#include "Network/NetworkSettings.h"
+#include "Network/TimeSettings.h"
+#include "Network/WifiSettings.h"
 #include "SettingsManager.h"
 #include "SettingsMenuBuilder.h"
 
@@ -73,6 +76,16 @@ public:
     QString qrCode() const { return m_qrCode; }
 
     Q_INVOKABLE void changePassword(const QString& newPassword);
+    // The wired network page: read into the page's copy (returned), and the write of that copy.
+    Q_INVOKABLE QObject* networkSettings();
+    Q_INVOKABLE void setNetworkSettings();
+    WifiSettings* wifiSettings() { return &m_wifiSettings; }
+    ScanWifi* wifiScan() { return &m_wifiScan; }
+    TimeSettings* timeSettings() { return &m_timeSettings; }
+
+    // Runs `call` off the GUI thread, in order with the other device calls of the settings, and
+    // `apply` with its answer here, unless another device came meanwhile.
+    template <typename T> void deviceCall(std::function<T()> call, std::function<void(const T&)> apply);
     // The service page's buttons: the operator confirms first (confirmationAsked), then the answer
     // Yes calls rebootDevice or resetDevice.
     Q_INVOKABLE void askReboot() { emit confirmationAsked(Confirmation::Reboot, m_device.getName()); }
@@ -96,12 +109,12 @@ signals:
 public slots:
     void onReboot();
     void onReset();
+    void networkSettingsHandleResults();
 
 private:
-    // Runs `read` off the GUI thread and `apply` with its answer here, unless the device changed.
-    template <typename T> void readOffThread(std::function<T()> read, std::function<void(const T&)> apply);
     void startReboot(ZSDK_LoginId login, bool afterReset);
     void track(MaintenanceThread* thread);
+    void postDeviceCall(std::function<void()> call);
     void updateQrCode();
 
     DeviceTree::Device m_device;
@@ -115,5 +128,27 @@ private:
     int m_rebootWaitMs = 120000;
     int m_resetWaitMs = 5000;
     QList<QPointer<MaintenanceThread>> m_threads;
+    QList<QPointer<NetworkSettings>> m_networkThreads;
+    NetworkSettings m_networkSettings;
+    WifiSettings m_wifiSettings{*this};
+    ScanWifi m_wifiScan{m_wifiSettings};
+    TimeSettings m_timeSettings{*this};
     std::unique_ptr<DeviceCallQueue> m_calls;
 };
+
+template <typename T>
+void SettingsController::deviceCall(std::function<T()> call, std::function<void(const T&)> apply)
+{
+    const quint64 generation = m_generation;
+    QPointer<SettingsController> self(this);
+    postDeviceCall([self, generation, call = std::move(call), apply = std::move(apply)] {
+        T answer = call();
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, answer = std::move(answer), apply] {
+                if (self && self->m_generation == generation)
+                    apply(answer);
+            },
+            Qt::QueuedConnection);
+    });
+}

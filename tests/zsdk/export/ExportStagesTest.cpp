@@ -137,9 +137,14 @@ TEST_F(ExportStages, DownloadConvertAndFinishWithAPlayableFile)
     ASSERT_TRUE(waitFor([&] { return stats->exportStops == 1; }));
     EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, info.exportHandle, &result));
     EXPECT_EQ(result.code, 7);
-    for (const auto& entry : fs::directory_iterator(zsdk::sdkTempFolder()))
-        EXPECT_EQ(entry.path().filename().string().find("1_202103210905_0935"), std::string::npos)
-            << entry.path();
+    // The folder is shared by every process of the user (other tests run beside this one): only this
+    // process's files, named after its id, are ours to judge.
+    const std::string ours = std::to_string(getpid()) + "-";
+    for (const auto& entry : fs::directory_iterator(zsdk::sdkTempFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(ours, 0) == 0)
+            EXPECT_EQ(name.find("1_202103210905_0935"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(ExportStages, ADownloadWithoutPicturesFinishesWithCode39)

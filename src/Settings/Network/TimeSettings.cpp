@@ -1,0 +1,132 @@
+#include "TimeSettings.h"
+
+#include "SettingsController.h"
+#include "platform/TimeZone.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QTime>
+#include <utility>
+#include <zsdk/lifecycle.h>
+
+TimeSettings::TimeSettings(SettingsController& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
+{
+    m_record.timeZone = 14; // UTC until the device answers
+}
+
+QStringList TimeSettings::timeZoneNames()
+{
+    QStringList names;
+    for (int index = 0; index < platform::timeZoneCount(); ++index)
+        names << QString::fromStdString(platform::timeZoneTextId(index));
+    return names;
+}
+
+void TimeSettings::setTimeZone(int index)
+{
+    if (index >= 0 && index < platform::timeZoneCount())
+        m_record.timeZone = index;
+}
+
+QString TimeSettings::systemDate() const
+{
+    const ZSDK_DateTime& t = m_record.deviceTime;
+    return QStringLiteral("%1.%2.%3")
+        .arg(t.day, 2, 10, QLatin1Char('0'))
+        .arg(t.month, 2, 10, QLatin1Char('0'))
+        .arg(t.year);
+}
+
+void TimeSettings::setSystemDate(const QString& text)
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid())
+        return;
+    m_record.deviceTime.day = static_cast<uint8_t>(date.day());
+    m_record.deviceTime.month = static_cast<uint8_t>(date.month());
+    m_record.deviceTime.year = static_cast<uint16_t>(date.year());
+}
+
+QString TimeSettings::systemTime() const
+{
+    const ZSDK_DateTime& t = m_record.deviceTime;
+    return QStringLiteral("%1:%2")
+        .arg(t.hour, 2, 10, QLatin1Char('0'))
+        .arg(t.minute, 2, 10, QLatin1Char('0'));
+}
+
+void TimeSettings::setSystemTime(const QString& text)
+{
+    const QTime time = QTime::fromString(text, QStringLiteral("hh:mm"));
+    if (!time.isValid())
+        return;
+    m_record.deviceTime.hour = static_cast<uint8_t>(time.hour());
+    m_record.deviceTime.minute = static_cast<uint8_t>(time.minute());
+}
+
+void TimeSettings::emitAll()
+{
+    emit systemDateChanged();
+    emit systemTimeChanged();
+    emit NTPenableChanged();
+    emit ntpServerNameChanged();
+    emit isDSTenableChanged();
+    emit timeZoneChanged();
+}
+
+void TimeSettings::getTimeSettings()
+{
+    const ZSDK_LoginId login = m_settings.loginId();
+    SettingsController* settings = &m_settings;
+    emit settings->showWait(QString());
+    using Answer = std::pair<bool, ZSDK_TimeSettings>;
+    m_settings.deviceCall<Answer>(
+        [login, settings] {
+            Answer answer{false, ZSDK_TimeSettings()};
+            ZSDK_Result result{};
+            answer.first = ZSDK_GetTimeAndTimeSettings(login, &answer.second, &result) && result.code == 0;
+            if (!answer.first) {
+                qDebug() << "ZSDK_GetTimeAndTimeSettings() error:" << result.code << result.vendorCode;
+                emit settings->showMessage(qtTrId("devices.settings.config.read_config_error"));
+            }
+            emit settings->closeWait();
+            return answer;
+        },
+        [this](const Answer& answer) {
+            if (answer.first)
+                m_record = answer.second;
+            emitAll();
+        });
+}
+
+void TimeSettings::setTimeSettings()
+{
+    const ZSDK_LoginId login = m_settings.loginId();
+    SettingsController* settings = &m_settings;
+    const ZSDK_TimeSettings record = m_record;
+    emit settings->showWait(QString());
+    m_settings.deviceCall<bool>(
+        [login, settings, record] {
+            ZSDK_Result result{};
+            const bool ok = ZSDK_SetTimeAndTimeSettings(login, &record, &result) && result.code == 0;
+            emit settings->closeWait();
+            if (!ok)
+                qDebug() << "ZSDK_SetTimeAndTimeSettings() error:" << result.code << result.vendorCode;
+            emit settings->showMessage(qtTrId(ok ? "devices.settings.config.write_config_success"
+                                                 : "devices.settings.config.write_config_error"));
+            return ok;
+        },
+        [](const bool&) {});
+}
+
+void TimeSettings::getLocalSystemTime()
+{
+    // The PC's clock and zone; the flags and the server stay as they are.
+    ZSDK_GetSystemtimeAndTimezone(m_settings.loginId(), &m_record);
+    emit timeZoneChanged();
+    if (!isNTPenable()) {
+        emit systemDateChanged();
+        emit systemTimeChanged();
+    }
+}

@@ -1,0 +1,102 @@
+#include "FirmwarePackageDownload.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <Utils.h>
+
+namespace {
+
+using Outcome = FirmwarePackageResult::Outcome;
+
+FirmwarePackageResult& fail(FirmwarePackageResult& result, Outcome outcome, const QString& reason)
+{
+    result.outcome = outcome;
+    result.reason = reason;
+    return result;
+}
+
+} // namespace
+
+FirmwarePackageDownload::FirmwarePackageDownload(QObject* parent) : QObject(parent) {}
+
+FirmwarePackageDownload::~FirmwarePackageDownload() = default;
+
+FirmwarePackageResult FirmwarePackageDownload::fetch(const QString& md5, const QString& downloadAddress)
+{
+    FirmwarePackageResult result;
+    // The cache compares lower-case digests; the service may send either case.
+    const QString expected = md5.trimmed().toLower();
+    if (Utils::checkFirmwareFile(expected, downloadAddress, result.folder, result.path)) {
+        result.outcome = Outcome::Cached;
+        return result;
+    }
+    const QUrl url(downloadAddress, QUrl::TolerantMode);
+    if (result.path.isEmpty() || !url.isValid())
+        return fail(result, Outcome::BadAddress, QStringLiteral("no package file in the download address"));
+
+    QSaveFile file(result.path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(result, Outcome::WriteError, file.errorString());
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    QNetworkReply* reply = manager.get(request); // owned by the manager
+
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    qint64 received = 0;
+    bool writeFailed = false;
+    const auto takeBytes = [&] {
+        if (!reply->isOpen()) // an aborted reply is closed
+            return;
+        const QByteArray chunk = reply->readAll();
+        hash.addData(chunk);
+        received += chunk.size();
+        if (!writeFailed && file.write(chunk) != chunk.size())
+            writeFailed = true;
+    };
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::readyRead, &loop, takeBytes);
+    connect(reply, &QNetworkReply::downloadProgress, this, &FirmwarePackageDownload::downloadProgress);
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    takeBytes();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.httpStatus = status.isValid() ? status.toInt() : 0;
+    const QNetworkReply::NetworkError error = reply->error();
+    // A transfer time-out aborts the reply; nothing else here aborts it.
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        fail(result, Outcome::TimedOut,
+             QStringLiteral("no data for %1 ms after %2 bytes").arg(m_transferTimeoutMs).arg(received));
+    } else if (result.httpStatus != 0 && (result.httpStatus < 200 || result.httpStatus > 299)) {
+        fail(result, Outcome::HttpError, QStringLiteral("HTTP status %1").arg(result.httpStatus));
+    } else if (error != QNetworkReply::NoError) {
+        fail(result, Outcome::NetworkError, reply->errorString());
+    } else if (result.httpStatus == 0) {
+        fail(result, Outcome::HttpError, QStringLiteral("no HTTP answer"));
+    } else if (writeFailed) {
+        fail(result, Outcome::WriteError, file.errorString());
+    } else if (received == 0) {
+        fail(result, Outcome::EmptyPackage, QStringLiteral("the package is empty"));
+    } else if (QString::fromLatin1(hash.result().toHex()) != expected) {
+        fail(
+            result, Outcome::DigestMismatch,
+            QStringLiteral("MD5 %1 instead of %2").arg(QString::fromLatin1(hash.result().toHex()), expected));
+    } else if (!file.commit()) {
+        fail(result, Outcome::WriteError, file.errorString());
+    } else {
+        result.outcome = Outcome::Downloaded;
+        return result;
+    }
+    file.cancelWriting(); // the temporary file goes with the QSaveFile
+    qWarning().noquote() << "Firmware download failed:" << result.reason;
+    return result;
+}

@@ -1,0 +1,249 @@
+// The wired, Wi-Fi and time pages' objects: the address texts they accept, the wired write's order
+// and failure, the Wi-Fi name's round trip through a scan and a write, and every time zone's round
+// trip through the device.
+#include "AddressText.h"
+#include "SettingsController.h"
+#include "SiteFixture.h"
+#include "WaitUntil.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <zsdk/zsdk.h>
+
+namespace {
+
+TEST(AddressText, OnlyFourPartsOf0To255)
+{
+    const struct
+    {
+        const char* text;
+        const char* parsed; // nullptr: refused
+    } cases[] = {{"192.168.1.20", "192.168.1.20"},
+                 {"0.0.0.0", "0.0.0.0"},
+                 {"255.255.255.255", "255.255.255.255"},
+                 {"10.0.0.300", nullptr},
+                 {"abc", nullptr},
+                 {"10.1", nullptr},
+                 {"", nullptr},
+                 {"1.2.3.4.5", nullptr},
+                 {"1.2.3.", nullptr},
+                 {"1.2.-3.4", nullptr},
+                 {"1.2.3.4:80", nullptr}};
+    for (const auto& c : cases) {
+        const auto address = parseIPv4(QString::fromLatin1(c.text));
+        if (!c.parsed)
+            EXPECT_FALSE(address.has_value()) << c.text;
+        else
+            EXPECT_EQ(address ? ipv4Text(*address) : QString(), QString::fromLatin1(c.parsed)) << c.text;
+    }
+}
+
+TEST(AddressText, RefusedTextKeepsTheAddressAndBlocksTheWrite)
+{
+    NetworkSettings settings;
+    settings.setIpAdress(QStringLiteral("10.0.0.5"));
+    EXPECT_TRUE(settings.valid());
+    settings.setIpAdress(QStringLiteral("10.0.0.300"));
+    EXPECT_FALSE(settings.valid());
+    EXPECT_EQ(settings.ipAdress(), QStringLiteral("10.0.0.5"));
+    settings.setIpAdress(QStringLiteral("10.0.0.6"));
+    EXPECT_TRUE(settings.valid());
+}
+
+TEST(TimeZoneNames, ThirtyFourAtTheDeviceIndices)
+{
+    const QStringList names = TimeSettings::timeZoneNames();
+    ASSERT_EQ(names.size(), 34);
+    const struct
+    {
+        int index;
+        const char* id;
+    } cases[] = {{0, "_m_1200"},  {10, "_m_0330"}, {14, ""},        {17, "_p_0300"},
+                 {18, "_p_0330"}, {19, "_p_0400"}, {23, "_p_0545"}, {33, "_p_1300"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(names.at(c.index),
+                  QStringLiteral("devices.settings.timezone.timezone_gmt") + QLatin1String(c.id))
+            << c.index;
+}
+
+nlohmann::json site()
+{
+    auto cam = zsim::testing::smallDevice("cam", 1, "camera", 1, 3);
+    cam["network"] = {{"dhcp", false},
+                      {"mask", "255.0.0.0"},
+                      {"gateway", "127.0.0.1"},
+                      {"dns1", "127.0.0.1"},
+                      {"dns2", ""}};
+    cam["wifiNetworks"] = {{{"ssid", "Caf\xC3\xA9 \xE2\x98\x95"},
+                            {"signal", 82},
+                            {"security", "wpa2"},
+                            {"channel", 6},
+                            {"key", "k\xC3\xA9y-1"}},
+                           {{"ssid", "Plain"}, {"signal", 30}, {"security", "none"}, {"channel", 1}}};
+    return {{"devices", nlohmann::json::array({cam})}};
+}
+
+class NetworkPagesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        controller = std::make_unique<SettingsController>();
+        QObject::connect(controller.get(), &SettingsController::showMessage,
+                         [this](const QString& text) { messages << text; });
+        QObject::connect(controller.get(), &SettingsController::closeWait, [this] { ++closed; });
+        ZSDK_LoginInfo info;
+        info.protocol = 1;
+        info.connectString = sim.host("cam") + ":" + std::to_string(sim.port("cam"));
+        info.user = "admin";
+        info.password = "secret";
+        ASSERT_TRUE(ZSDK_login(&info, nullptr));
+        login = info.loginId;
+        DeviceTree::Device device;
+        device.udid = DeviceTree::UDID::NETSDK;
+        device.deviceType = DeviceTree::DeviceType::IPC;
+        device.address = QString::fromStdString(sim.host("cam"));
+        controller->setDevice(device);
+        controller->setLoginId(login);
+    }
+
+    void TearDown() override
+    {
+        controller->stopThreads();
+        controller.reset();
+        ZSDK_logout(login, nullptr);
+        ZSDK_cleanup(nullptr);
+    }
+
+    nlohmann::json network() { return sim.device("cam").networkSettings(); }
+
+    zsim::testing::RunningSite sim{site()};
+    std::unique_ptr<SettingsController> controller;
+    ZSDK_LoginId login = nullptr;
+    QStringList messages;
+    int closed = 0;
+};
+
+TEST_F(NetworkPagesTest, WiredWriteGoesDhcpFirstAndReportsOnlyWhatHappened)
+{
+    auto* page = qobject_cast<NetworkSettings*>(controller->networkSettings());
+    ASSERT_NE(page, nullptr);
+    QSignalSpy read(page, &NetworkSettings::ipAdressChanged);
+    ASSERT_TRUE(waitUntil([&] { return read.count() > 0; }));
+    EXPECT_EQ(page->ipAdress(), QString::fromStdString(sim.host("cam")));
+
+    const QString success = qtTrId("devices.settings.config.write_config_success");
+    const QString failure = qtTrId("devices.settings.config.write_config_error");
+    const std::string local = sim.host("cam").substr(0, sim.host("cam").rfind('.')) + ".99";
+    const struct
+    {
+        bool dhcp;
+        std::string address;
+        QString message;
+        std::string addressAfter; // what the device holds then
+    } cases[] = {
+        // The device takes only loopback addresses: the DHCP state is written, the address refused.
+        {true, "10.0.0.5", failure, sim.host("cam")},
+        {false, local, success, local},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        closed = 0;
+        page->setDHCPenable(c.dhcp);
+        page->setIpAdress(QString::fromStdString(c.address));
+        controller->setNetworkSettings();
+        ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, 10000)) << c.address;
+        controller->stopThreads(); // joins the write
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages, QStringList{c.message}) << c.address;
+        EXPECT_EQ(closed, 1) << c.address;
+        EXPECT_EQ(network().value("dhcp", !c.dhcp), c.dhcp) << c.address;
+        EXPECT_EQ(network().value("address", ""), c.addressAfter) << c.address;
+    }
+    // A refused text is never written.
+    messages.clear();
+    page->setIpAdress(QStringLiteral("1.2.3"));
+    controller->setNetworkSettings();
+    EXPECT_EQ(messages, QStringList{failure});
+    EXPECT_EQ(network().value("address", ""), local);
+}
+
+TEST_F(NetworkPagesTest, WifiNameRoundTripsByteForByte)
+{
+    WifiSettings& wifi = *controller->wifiSettings();
+    ScanWifi& scan = *controller->wifiScan();
+    QSignalSpy refreshed(&wifi, &WifiSettings::refreshWIFI);
+    wifi.wifiScan();
+    ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 1; }));
+    ASSERT_EQ(scan.rowCount(), 2);
+    const QString name = scan.data(scan.index(0), ScanWifi::SSID).toString();
+    EXPECT_EQ(name.toUtf8(), QByteArray("Caf\xC3\xA9 \xE2\x98\x95"));
+
+    wifi.setWIFIenable(true);
+    wifi.setDHCPenable(true);
+    wifi.setNetworkTitle(name);
+    wifi.setPassword(QString::fromUtf8("k\xC3\xA9y-1"));
+    wifi.setWifiSettings();
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success"));
+    EXPECT_EQ(network()["wifi"].value("ssid", ""), "Caf\xC3\xA9 \xE2\x98\x95");
+
+    // Read back, the page shows the same name.
+    wifi.setNetworkTitle(QString());
+    wifi.getWifiSettings();
+    ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 2; }));
+    EXPECT_EQ(wifi.networkTitle(), name);
+}
+
+TEST_F(NetworkPagesTest, WifiFieldsCutAtCharacterBoundaries)
+{
+    char field[36];
+    WifiSettings::storeField(field, sizeof field, QString(40, QLatin1Char('a')));
+    EXPECT_EQ(WifiSettings::fieldText(field, sizeof field), QString(35, QLatin1Char('a')));
+    // 34 ASCII bytes, then a two-byte letter that does not fit whole.
+    WifiSettings::storeField(field, sizeof field, QString(34, QLatin1Char('b')) + QChar(0xE9));
+    EXPECT_EQ(WifiSettings::fieldText(field, sizeof field), QString(34, QLatin1Char('b')));
+}
+
+TEST_F(NetworkPagesTest, EveryTimeZoneRoundTrips)
+{
+    TimeSettings& time = *controller->timeSettings();
+    QSignalSpy read(&time, &TimeSettings::timeZoneChanged);
+    time.getTimeSettings(); // the device's clock, which every write sends back
+    ASSERT_TRUE(waitUntil([&] { return read.count() == 1; }));
+    for (int zone = 0; zone < 34; ++zone) {
+        messages.clear();
+        time.setTimeZone(zone);
+        time.setTimeSettings();
+        time.setTimeZone(zone == 14 ? 0 : 14);
+        const int reads = read.count();
+        time.getTimeSettings();
+        ASSERT_TRUE(waitUntil([&] { return read.count() > reads; })) << zone;
+        EXPECT_EQ(messages.value(0).toStdString(),
+                  qtTrId("devices.settings.config.write_config_success").toStdString())
+            << zone;
+        EXPECT_EQ(time.timeZone(), zone);
+    }
+}
+
+TEST_F(NetworkPagesTest, DateAndTimeTexts)
+{
+    TimeSettings& time = *controller->timeSettings();
+    time.setSystemDate(QStringLiteral("05.03.2021"));
+    time.setSystemTime(QStringLiteral("09:05"));
+    EXPECT_EQ(time.systemDate(), QStringLiteral("05.03.2021"));
+    EXPECT_EQ(time.systemTime(), QStringLiteral("09:05"));
+    EXPECT_EQ(time.record().deviceTime.year, 2021);
+    time.setSystemDate(QStringLiteral("31.02.2021")); // no such day: refused
+    time.setSystemTime(QStringLiteral("9"));
+    EXPECT_EQ(time.systemDate(), QStringLiteral("05.03.2021"));
+    EXPECT_EQ(time.systemTime(), QStringLiteral("09:05"));
+    for (int server : {7, -1}) {
+        time.setNtpServerName(2);
+        time.setNtpServerName(server);
+        EXPECT_EQ(time.ntpServerName(), 0) << server;
+    }
+}
+
+} // namespace
