@@ -58,6 +58,7 @@ Item {
 
     Rectangle {
         id: panel
+        objectName: "settingsSheet"
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom

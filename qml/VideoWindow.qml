@@ -45,6 +45,7 @@ Window {
     }
     Timer {
         id: settleTimer
+        objectName: "settleTimer"
         interval: 500
         onTriggered: videoWindow.saveWindowState()
     }

@@ -40,6 +40,7 @@
 #include "FFmpegCameraManagerWindowsList.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "PictureGeometry.h"
+#include "StallMeter.h"
 #include "VideoQmlTypes.h"
 #include "VideoStreamView.h"
 #include "zsdk/lifecycle.h"
@@ -341,37 +342,6 @@ public:
 private:
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<SpawnedProcess>> m_processes;
-};
-
-// The longest gap between the turns of a 5 ms timer on the GUI thread, minus its period.
-class StallMeter : public QObject
-{
-public:
-    void start()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 gap = m_clock.restart();
-            if (m_recording)
-                m_max = std::max(m_max, gap - 5);
-        });
-        m_clock.start();
-        m_timer.start(5);
-    }
-    void record(bool on)
-    {
-        m_clock.restart();
-        m_recording = on;
-    }
-    qint64 maxMs() const { return m_max; }
-    // The longest stall since the last call (or the start); the next phase starts from zero.
-    qint64 takeMaxMs() { return std::exchange(m_max, 0); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    bool m_recording = false;
-    qint64 m_max = 0;
 };
 
 // ZENTRAVO_BENCH_STALL_STACKS=MS: while the GUI thread is more than MS late for its heartbeat, a watcher

@@ -3,6 +3,7 @@
 #include "DeviceInternal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sys/socket.h>
 
 namespace zsim {
@@ -318,6 +319,23 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
     auto nextAudio = nextVideo;
     std::size_t videoIndex = 0, audioIndex = 0;
     FrameWriter writer(worker.socket, streamId, faults_);
+    // A camera stamps a frame with the moment it was due (captured), not the moment a busy sender got it
+    // out: the stamps keep the cadence however late the sending runs. Setting the device's clock moves
+    // them with it.
+    auto clockBase = nextVideo;
+    std::int64_t deviceBaseUs = deviceTimeUs();
+    const auto stampOf = [&](Clock::time_point due) {
+        const auto sinceBase = [&](Clock::time_point at) {
+            return std::chrono::duration_cast<std::chrono::microseconds>(at - clockBase).count();
+        };
+        const std::int64_t deviceNowUs = deviceTimeUs();
+        const auto now = Clock::now();
+        if (std::llabs(deviceNowUs - (deviceBaseUs + sinceBase(now))) > 1000000) {
+            clockBase = now;
+            deviceBaseUs = deviceNowUs;
+        }
+        return deviceBaseUs + sinceBase(due);
+    };
 
     while (listening_) {
         auto now = Clock::now();
@@ -342,7 +360,7 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
             continue;
         now = Clock::now();
         if (now >= nextVideo) {
-            if (!writer.send(*video, videoIndex++, true, deviceTimeUs()))
+            if (!writer.send(*video, videoIndex++, true, stampOf(nextVideo)))
                 break;
             ++videoFramesSent_;
             nextVideo += std::chrono::duration_cast<Clock::duration>(videoInterval / control.speed);
@@ -352,7 +370,7 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
                 break;
         }
         if (audio && now >= nextAudio) {
-            if (!writer.send(*audio, audioIndex++, false, deviceTimeUs()))
+            if (!writer.send(*audio, audioIndex++, false, stampOf(nextAudio)))
                 break;
             nextAudio += std::chrono::duration_cast<Clock::duration>(audioInterval / control.speed);
             if (now - nextAudio > std::chrono::seconds(1))

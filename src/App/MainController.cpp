@@ -5,7 +5,10 @@
 #include "DeviceController.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FactoryAccount.h"
+#include "ProxySmartWizardDeviceModel.h"
 #include "QrCodeMatrix.h"
+#include "SmartWizardController.h"
+#include "SmartWizardDeviceModel.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
 #include "VideoWindowsController.h"
@@ -145,6 +148,31 @@ void MainController::startDeviceController()
     m_deviceController->startWorker();
 }
 
+void MainController::createSmartWizard()
+{
+    m_smartWizardController.reset();
+    m_smartWizardDeviceModel = std::make_shared<SmartWizardDeviceModel>();
+    m_proxySmartWizardDeviceModel = std::make_shared<ProxySmartWizardDeviceModel>();
+    m_proxySmartWizardDeviceModel->setSourceModel(m_smartWizardDeviceModel.get());
+    m_proxySmartWizardDeviceModel->setDynamicSortFilter(true);
+    m_proxySmartWizardDeviceModel->setSortRole(SmartWizardDeviceModel::MacRole);
+    SmartWizardController::Options options;
+    options.factoryUser = factoryUser();
+    options.factoryPassword = factoryPassword();
+    m_smartWizardController = std::make_unique<SmartWizardController>(
+        m_smartWizardDeviceModel, m_proxySmartWizardDeviceModel, std::move(options));
+    connect(m_smartWizardController.get(), &SmartWizardController::showUncanceledWait, this,
+            &MainController::showUncanceledWait);
+    connect(m_smartWizardController.get(), &SmartWizardController::closeWait, this,
+            &MainController::closeWait);
+}
+
+void MainController::initSmartWizard()
+{
+    m_smartWizardDeviceModel = std::make_shared<SmartWizardDeviceModel>();
+    m_proxySmartWizardDeviceModel = std::make_shared<ProxySmartWizardDeviceModel>();
+}
+
 void MainController::parseCommandLine(int argc, char** argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -190,6 +218,7 @@ void MainController::init()
 
     installTranslator();
     startDeviceController();
+    createSmartWizard();
     populateAppLanguageModel();
     scheduleUpdateCheck();
 }
@@ -284,6 +313,10 @@ void MainController::shutdown()
     m_deviceTreeManager.saveRoot();
     m_configSaver.saveNow();
     VideoWindowsController::instance().previews().stopAll();
+    // The wizard's search, logins and preview end before the layer goes.
+    m_smartWizardController.reset();
+    m_proxySmartWizardDeviceModel.reset();
+    m_smartWizardDeviceModel.reset();
     // The network objects of a check go while the application object still exists.
     m_updater.cancelCheck();
     if (m_firmwareTool.isWaiting()) {
@@ -435,6 +468,7 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<QVector<ZSDK_STD_Person>>("QVector<ZSDK_STD_Person>");
     qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
+    SmartWizardDeviceModel::registerTypes();
     if (m_deviceController)
         m_deviceController->registerQml();
     m_settingsController.registerQml(m_engine);
@@ -453,6 +487,11 @@ void MainController::registerQmlTypes()
     QQmlContext* context = m_engine->rootContext();
     for (const auto& [name, object] : contextObjects)
         context->setContextProperty(QString::fromLatin1(name), object);
+    // The setup wizard: its controller, the proxy of its rows and the QR list of its final page.
+    context->setContextProperty(QStringLiteral("smartWizardController"), m_smartWizardController.get());
+    context->setContextProperty(QStringLiteral("proxySmartWizardDeviceModel"),
+                                m_proxySmartWizardDeviceModel.get());
+    context->setContextProperty(QStringLiteral("swShowDevicesQrcodeModel"), &m_swShowDeviceQrCode);
     if (m_deviceController) {
         context->setContextProperty(QStringLiteral("deviceController"), m_deviceController.get());
         context->setContextProperty(QStringLiteral("ptzController"), m_deviceController->ptzController());

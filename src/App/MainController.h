@@ -8,6 +8,7 @@
 #include "DeviceTree/Manager.h"
 #include "Dialog.h"
 #include "FirmwareToolLauncher.h"
+#include "SwShowDeviceQrCode.h"
 #include "SettingsController.h"
 #include "Utils.h"
 #include "VideoPopupRouter.h"
@@ -21,6 +22,9 @@
 
 class QQmlEngine;
 class DeviceController;
+class ProxySmartWizardDeviceModel;
+class SmartWizardController;
+class SmartWizardDeviceModel;
 
 // The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
 // command line, the log, the data folder, and the QML face of the application (the popup
@@ -72,6 +76,9 @@ public:
     CloudAccountsManager* cloudAccountsManager() { return &m_cloudAccounts; }
     AppUpdater* appUpdater() { return &m_updater; }
     FirmwareToolLauncher* firmwareTool() { return &m_firmwareTool; }
+    // The setup wizard's controller of this cycle (made by init, gone after shutdown).
+    SmartWizardController* smartWizardController() { return m_smartWizardController.get(); }
+    SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
     // The device settings of the main window's device.
     SettingsController* settingsController() { return &m_settingsController; }
     QString version() const { return m_version; }
@@ -101,6 +108,9 @@ public:
     Q_INVOKABLE void updateApp();
     Q_INVOKABLE void dontUpdateApp();
     Q_INVOKABLE void startFwtool();
+    // The wizard window calls it when it opens: the root gets a new, empty row model and proxy of
+    // its own; the controller and QML keep working on the pair that init made.
+    Q_INVOKABLE void initSmartWizard();
     // Shows the upgrade button when the stored published version differs from this build's.
     void updateCheckerHandle();
     // The main window of this cycle is loaded (or gone): popups of the start can be shown.
@@ -124,6 +134,7 @@ private:
     MainController();
     ~MainController() override;
     void startDeviceController();
+    void createSmartWizard();
     void scheduleUpdateCheck();
     void onFirmwareToolFinished(FirmwareToolLauncher::Outcome outcome);
     void offerUpdate(const QString& url);
@@ -154,4 +165,8 @@ private:
     FirmwareToolLauncher m_firmwareTool;
     SettingsController m_settingsController;
     std::unique_ptr<DeviceController> m_deviceController;
+    SwShowDeviceQrCode m_swShowDeviceQrCode;
+    std::shared_ptr<SmartWizardDeviceModel> m_smartWizardDeviceModel;
+    std::shared_ptr<ProxySmartWizardDeviceModel> m_proxySmartWizardDeviceModel;
+    std::unique_ptr<SmartWizardController> m_smartWizardController;
 };

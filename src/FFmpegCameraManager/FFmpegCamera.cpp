@@ -127,16 +127,12 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
 
 } // namespace
 
-namespace {
-
-int64_t steadyMilliseconds()
+int64_t FFmpegCamera::steadyMilliseconds()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-} // namespace
 
 FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder::AudioOutput audio)
     : m_port(std::move(port)), m_decoder(std::move(audio))
@@ -327,7 +323,7 @@ void FFmpegCamera::playStream(bool quality)
         return;
     }
     m_liveHandle = request.playHandle;
-    m_lastLivePacketMs = steadyMilliseconds();
+    m_lastLivePacketMs = m_silenceClock();
     m_liveSilenceReported = false;
     m_liveActive = true;
     emit message(m_index, CameraErrors::OK);
@@ -340,7 +336,7 @@ void FFmpegCamera::checkLiveSilence()
     // Under the lock a packet's "back again" cannot overtake this report.
     std::lock_guard<std::mutex> lock(m_silenceMutex);
     if (!m_liveActive || m_liveSilenceReported ||
-        steadyMilliseconds() - m_lastLivePacketMs < m_liveSilenceLimitMs)
+        m_silenceClock() - m_lastLivePacketMs < m_liveSilenceLimitMs)
         return;
     m_liveSilenceReported = true;
     qDebug() << "Live stream silent, channel" << m_channel;
@@ -635,7 +631,7 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // its thread opens (or, at a codec change, reopens) the codec.
     m_decoder.pushPacket(packet);
     if (m_liveActive) {
-        m_lastLivePacketMs = steadyMilliseconds();
+        m_lastLivePacketMs = m_silenceClock();
         if (m_liveSilenceReported) {
             std::lock_guard<std::mutex> lock(m_silenceMutex);
             if (m_liveSilenceReported) {

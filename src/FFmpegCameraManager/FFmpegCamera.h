@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +56,11 @@ public:
     // went away would otherwise leave its last picture standing as if it were live.
     static constexpr int kLiveSilenceLimitMs = 10000;
     void setLiveSilenceLimit(int milliseconds) { m_liveSilenceLimitMs = milliseconds; }
+    // The clock the silence is measured by (milliseconds of the steady clock unless replaced); set
+    // before the camera's thread starts.
+    using MillisecondClock = std::function<int64_t()>;
+    static int64_t steadyMilliseconds();
+    void setSilenceClock(MillisecondClock clock) { m_silenceClock = std::move(clock); }
 
     // Live start and stop; previews call them directly from their own threads.
     void playStream(bool quality);
@@ -125,6 +131,7 @@ private:
     std::atomic<bool> m_liveSilenceReported{false};
     std::mutex m_silenceMutex; // a silence report and its end, in the order they happen
     std::atomic<int> m_liveSilenceLimitMs{kLiveSilenceLimitMs};
+    MillisecondClock m_silenceClock{steadyMilliseconds};
     ZSDK_ArchivePlayInfo m_archive;
     std::mutex m_exportMutex; // the export this camera started last
     int32_t m_exportHandle = 0;

@@ -1,5 +1,6 @@
 #include "PreviewRegistry.h"
 
+#include "DeviceCallQueue.h"
 #include "FFmpegCamera.h"
 #include "IVideoStreamView.h"
 
@@ -19,10 +20,10 @@ struct PreviewRegistry::Ticket
 struct PreviewRegistry::Entry
 {
     std::shared_ptr<Ticket> ticket;
-    QPointer<QObject> item;
+    std::vector<QPointer<QObject>> items;
     int channel = 0;
     ZSDK_LoginId login = nullptr;
-    std::unique_ptr<FFmpegCamera> camera;
+    std::vector<std::shared_ptr<FFmpegCamera>> cameras;
 };
 
 PreviewRegistry::PreviewRegistry(std::shared_ptr<DevicePort> port, QThreadPool* pool, QObject* parent)
@@ -33,6 +34,7 @@ PreviewRegistry::~PreviewRegistry()
 {
     stopAll();
     waitForDeviceWork(30000);
+    m_queue.reset(); // its thread ends before the counters it reports to
 }
 
 std::string PreviewRegistry::connectString(const ConnectionInfo& source)
@@ -43,18 +45,28 @@ std::string PreviewRegistry::connectString(const ConnectionInfo& source)
     return text;
 }
 
+void PreviewRegistry::useSerialDeviceQueue()
+{
+    if (!m_queue)
+        m_queue = std::make_unique<DeviceCallQueue>();
+}
+
 void PreviewRegistry::runTask(std::function<void()> task)
 {
     {
         std::lock_guard<std::mutex> lock(m_tasksMutex);
         ++m_tasks;
     }
-    m_pool->start([this, task = std::move(task)] {
+    auto counted = [this, task = std::move(task)] {
         task();
         std::lock_guard<std::mutex> lock(m_tasksMutex);
         if (--m_tasks == 0)
             m_tasksDone.notify_all();
-    });
+    };
+    if (m_queue)
+        m_queue->post(std::move(counted));
+    else
+        m_pool->start(std::move(counted));
 }
 
 bool PreviewRegistry::waitForDeviceWork(int timeoutMs)
@@ -65,13 +77,22 @@ bool PreviewRegistry::waitForDeviceWork(int timeoutMs)
 
 void PreviewRegistry::play(int windowID, int index, const ConnectionInfo& source, QObject* item)
 {
+    play(windowID, index, source, QList<QObject*>{item});
+}
+
+void PreviewRegistry::play(int windowID, int index, const ConnectionInfo& source,
+                           const QList<QObject*>& items)
+{
     const Key key(windowID, index);
     // The camera that plays there now stops, and its login ends, before another takes its place.
     stop(windowID, index);
+    if (items.isEmpty())
+        return;
 
     Entry& entry = m_entries[key];
     entry.ticket = std::make_shared<Ticket>();
-    entry.item = item;
+    for (QObject* item : items)
+        entry.items.emplace_back(item);
     entry.channel = source.channel;
 
     ZSDK_LoginInfo info;
@@ -79,7 +100,7 @@ void PreviewRegistry::play(int windowID, int index, const ConnectionInfo& source
     info.connectString = connectString(source);
     info.user = source.login.toStdString();
     info.password = source.password.toStdString();
-    info.connectionCount = 1;
+    info.connectionCount = uint8_t(qBound(1, int(items.size()), 255));
     runTask([this, key, info, ticket = entry.ticket]() mutable {
         ZSDK_Result result;
         const bool ok = m_port->login(&info, &result) && result.code == ZSDK_OK && info.loginId;
@@ -117,25 +138,35 @@ void PreviewRegistry::onLoggedIn(Key key, std::shared_ptr<Ticket> ticket)
     if (!login) {
         // A failed login leaves the preview black; nothing stays registered.
         m_entries.erase(found);
+        emit loginEnded(key.first, key.second, false);
         return;
     }
     entry.login = login;
-    auto* view = dynamic_cast<IVideoStreamView*>(entry.item.data());
-    if (!view) {
-        // The preview's item went while the login ran.
-        logoutLater(login);
-        m_entries.erase(found);
-        return;
+    std::vector<IVideoStreamView*> views;
+    for (const QPointer<QObject>& item : entry.items) {
+        auto* view = dynamic_cast<IVideoStreamView*>(item.data());
+        if (!view) {
+            // The preview's items went while the login ran.
+            logoutLater(login);
+            m_entries.erase(found);
+            emit loginEnded(key.first, key.second, true);
+            return;
+        }
+        views.push_back(view);
     }
-    entry.camera = std::make_unique<FFmpegCamera>(m_port);
-    entry.camera->startThread();
-    entry.camera->setLoginId(login);
-    entry.camera->setChannel(entry.channel);
-    entry.camera->setIndex(0);
-    entry.camera->setVideoOutput(view);
-    // The camera's own thread makes the blocking play call.
-    entry.camera->addCommand(Command{Command::PlayLive, {false}});
+    for (size_t i = 0; i < views.size(); ++i) {
+        auto camera = std::make_shared<FFmpegCamera>(m_port);
+        camera->startThread();
+        camera->setLoginId(login);
+        camera->setChannel(entry.channel + int(i));
+        camera->setIndex(int(i));
+        camera->setVideoOutput(views[i]);
+        // The camera's own thread makes the blocking play call.
+        camera->addCommand(Command{Command::PlayLive, {false}});
+        entry.cameras.push_back(std::move(camera));
+    }
     emit started(key.first, key.second);
+    emit loginEnded(key.first, key.second, true);
 }
 
 void PreviewRegistry::release(Entry& entry)
@@ -144,16 +175,31 @@ void PreviewRegistry::release(Entry& entry)
         std::lock_guard<std::mutex> lock(entry.ticket->mutex);
         entry.ticket->cancelled = true;
         // A login that finished but was not taken over yet is ended here.
-        if (!entry.camera && entry.ticket->loggedIn && !entry.login)
+        if (entry.cameras.empty() && entry.ticket->loggedIn && !entry.login)
             entry.login = entry.ticket->login;
     }
-    if (entry.camera) {
-        entry.camera->stopThread();
-        entry.camera->wait();
-        entry.camera->stopStream();
-        entry.camera->setVideoOutput(nullptr);
-        entry.camera.reset();
+    if (m_queue) {
+        // The items may go as soon as this returns: they are let go here, and the cameras stop,
+        // then the login ends, on the queue's thread.
+        for (const auto& camera : entry.cameras)
+            camera->setVideoOutput(nullptr);
+        runTask([cameras = std::move(entry.cameras)]() mutable {
+            for (const auto& camera : cameras) {
+                camera->stopThread();
+                camera->wait();
+                camera->stopStream();
+            }
+            cameras.clear();
+        });
+    } else {
+        for (const auto& camera : entry.cameras) {
+            camera->stopThread();
+            camera->wait();
+            camera->stopStream();
+            camera->setVideoOutput(nullptr);
+        }
     }
+    entry.cameras.clear();
     if (entry.login)
         logoutLater(entry.login);
     entry.login = nullptr;
@@ -199,17 +245,25 @@ void PreviewRegistry::stopAll()
 bool PreviewRegistry::isPlaying(int windowID, int index) const
 {
     const auto found = m_entries.find(Key(windowID, index));
-    return found != m_entries.end() && found->second.camera;
+    return found != m_entries.end() && !found->second.cameras.empty();
 }
 
 bool PreviewRegistry::isStarting(int windowID, int index) const
 {
     const auto found = m_entries.find(Key(windowID, index));
-    return found != m_entries.end() && !found->second.camera;
+    return found != m_entries.end() && found->second.cameras.empty();
 }
 
-const FFmpegCamera* PreviewRegistry::camera(int windowID, int index) const
+const FFmpegCamera* PreviewRegistry::camera(int windowID, int index, int view) const
 {
     const auto found = m_entries.find(Key(windowID, index));
-    return found == m_entries.end() ? nullptr : found->second.camera.get();
+    if (found == m_entries.end() || view < 0 || view >= int(found->second.cameras.size()))
+        return nullptr;
+    return found->second.cameras[size_t(view)].get();
+}
+
+int PreviewRegistry::cameraCount(int windowID, int index) const
+{
+    const auto found = m_entries.find(Key(windowID, index));
+    return found == m_entries.end() ? 0 : int(found->second.cameras.size());
 }

@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QPointer>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
+class DeviceCallQueue;
 class FFmpegCamera;
 class QThreadPool;
 
@@ -21,6 +24,11 @@ class QThreadPool;
 // A preview stopped while its login still runs never reaches its item: the login is handed back
 // through a ticket that the stop cancels, and the item is held by a guarded pointer that is looked
 // at on the GUI thread, where items are destroyed.
+//
+// A place may show several channels of one device through one login (play with a list of items:
+// item i shows the source's channel + i). With a serial device queue every login, camera stop and
+// logout runs on that queue's thread in the order asked, so a stop never waits on the GUI thread
+// for a device call and a new login never overtakes the logout of the preview it replaces.
 class PreviewRegistry : public QObject
 {
     Q_OBJECT
@@ -33,6 +41,10 @@ public:
     // Logs in to the channel's device and plays its live sub stream into the item (a video item).
     // A preview running at that place is stopped first.
     void play(int windowID, int index, const ConnectionInfo& source, QObject* item);
+    // One login for all items; item i plays channel source.channel + i.
+    void play(int windowID, int index, const ConnectionInfo& source, const QList<QObject*>& items);
+    // Device work in order on a thread of its own instead of the pool (set before the first play).
+    void useSerialDeviceQueue();
     // Stops the preview and ends its login; nothing when none runs there.
     void stop(int windowID, int index);
     void stopWindow(int windowID);
@@ -45,8 +57,9 @@ public:
     // The login of that place still runs.
     bool isStarting(int windowID, int index) const;
     int count() const { return int(m_entries.size()); }
-    // The camera of a playing preview (null otherwise); for checks of what it decoded.
-    const FFmpegCamera* camera(int windowID, int index) const;
+    // The camera of a playing preview's item (null otherwise); for checks of what it decoded.
+    const FFmpegCamera* camera(int windowID, int index, int view = 0) const;
+    int cameraCount(int windowID, int index) const;
 
     // The connection text of a source: the address, and ":port" when the media port is set.
     static std::string connectString(const ConnectionInfo& source);
@@ -54,6 +67,8 @@ public:
 signals:
     // The camera of that place was made and asked to play.
     void started(int windowID, int index);
+    // The login of that place ended, with or without success (not sent for a preview stopped first).
+    void loginEnded(int windowID, int index, bool ok);
 
 private:
     using Key = std::pair<int, int>;
@@ -67,6 +82,7 @@ private:
 
     const std::shared_ptr<DevicePort> m_port;
     QThreadPool* const m_pool;
+    std::unique_ptr<DeviceCallQueue> m_queue;
     std::map<Key, Entry> m_entries;
 
     std::mutex m_tasksMutex;

@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -68,8 +70,26 @@ TEST(QrCode, EmptyTextIsVersionOne)
 {
     const auto modules = QrCodeMatrix::encode("", "");
     ASSERT_EQ(modules.size(), 21);
-    EXPECT_EQ(200 / modules.size(), 9); // module size at 200 pixels
-    EXPECT_TRUE(modules[0][0]);         // finder pattern corner
+    // The three finder patterns: a dark ring of seven modules, a light ring, a dark core of three, and
+    // a light separator beside each.
+    for (const auto& [row, column] : {std::pair{0, 0}, std::pair{0, 14}, std::pair{14, 0}}) {
+        for (int y = 0; y < 7; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const int ring = std::max(std::abs(y - 3), std::abs(x - 3));
+                EXPECT_EQ(modules[row + y][column + x], ring != 2)
+                    << "finder at " << row << "," << column << " module " << y << "," << x;
+            }
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(modules[7][i]) << "separator below the top left finder, module " << i;
+        EXPECT_FALSE(modules[i][13]) << "separator beside the top right finder, module " << i;
+    }
+    // The timing pattern between the finders alternates, dark first.
+    for (int i = 8; i < 13; ++i) {
+        EXPECT_EQ(modules[6][i], i % 2 == 0) << "timing row, module " << i;
+        EXPECT_EQ(modules[i][6], i % 2 == 0) << "timing column, module " << i;
+    }
 }
 
 TEST(QrCode, LongTextIsCutToVersionForty)

@@ -263,12 +263,16 @@ protected:
     int tools = 0;
 };
 
+// A wait that ends early is told from one that runs out by a limit no busy machine comes near.
+constexpr int kLongWaitLimitMs = 60000;
+
 TEST_F(FirmwareTool, ReadyTextEndsTheWaitAndTheToolOutlivesItsLauncher)
 {
+    launcher.setWaitLimit(kLongWaitLimitMs);
     qint64 elapsed = 0;
     EXPECT_EQ(run(tool("echo '#fwtool_is_started#'\nexec sleep 60"), &elapsed),
               FirmwareToolLauncher::Outcome::Started);
-    EXPECT_LT(elapsed, 1500);
+    EXPECT_LT(elapsed, kLongWaitLimitMs);
     QFile arguments(dir.filePath("arguments"));
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(arguments.readAll().trimmed(), "-lang=de");
@@ -294,13 +298,14 @@ TEST_F(FirmwareTool, WaitEndsForAToolThatIsSilentEndsEarlyOrSpeaksInPieces)
     EXPECT_EQ(run(tool("exec sleep 60"), &elapsed), FirmwareToolLauncher::Outcome::TimedOut);
     EXPECT_GE(elapsed, 1400);
 
+    launcher.setWaitLimit(kLongWaitLimitMs);
     EXPECT_EQ(run(tool("exit 3"), &elapsed), FirmwareToolLauncher::Outcome::Ended);
-    EXPECT_LT(elapsed, 1400);
+    EXPECT_LT(elapsed, kLongWaitLimitMs);
 
     // The ready text split across two writes is still the ready text.
     EXPECT_EQ(run(tool("printf '#fwtool_is'\nsleep 0.4\nprintf '_started#\\n'\nexec sleep 60"), &elapsed),
               FirmwareToolLauncher::Outcome::Started);
-    EXPECT_LT(elapsed, 1400);
+    EXPECT_LT(elapsed, kLongWaitLimitMs);
 
     // The ready text just before the tool ends counts.
     EXPECT_EQ(run(tool("echo '#fwtool_is_started#'; exit 0")), FirmwareToolLauncher::Outcome::Started);

@@ -60,18 +60,6 @@ json cloudSite()
     return {{"devices", json::array({recorder, camera})}, {"discovery", {{"port", 0}}}, {"cloud", cloud}};
 }
 
-// Closes the add assistant that opens by itself on a first start.
-void closeAssistant(Journey& journey)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 3000 && !journey.find(QStringLiteral("pageAdd")))
-        QTest::qWait(50);
-    if (journey.find(QStringLiteral("pageAdd")))
-        journey.click(QStringLiteral("closeWizardButton"));
-    journey.waitFor([&] { return !journey.find(QStringLiteral("pageAdd")); }, "the assistant closes");
-}
-
 QModelIndex rowNamed(QAbstractItemModel* model, const QString& name, const QModelIndex& parent = {})
 {
     for (int r = 0; model && r < model->rowCount(parent); ++r) {
@@ -113,7 +101,7 @@ TEST_F(CloudJourneys, SignInOpenTheFolderAndPlayItsCameraThroughTheRelay)
 {
     Journey journey(cloudSite(), "cloud");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
 
     // The cloud button opens the account list, then the dialog that adds an account.
     QQuickItem* picker = journey.item(QStringLiteral("cloudPicker"));
@@ -174,7 +162,7 @@ TEST_F(CloudJourneys, SignInOpenTheFolderAndPlayItsCameraThroughTheRelay)
     // The next start signs in to the same account while the configuration is read.
     journey.stop();
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     tree = journey.model("deviceTreeModel");
     ASSERT_TRUE(journey.waitFor([&] { return rowNamed(tree, "Shop recorder").isValid(); },
                                 "the tree after a restart"));
@@ -241,7 +229,7 @@ TEST_F(CloudJourneys, UpdateOfferOpensTheDownloadAndTheButtonFollowsTheStoredVer
 
     // Next start: the check is not due, but the stored version is newer, so the button shows.
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     QQuickItem* button = journey.item(QStringLiteral("upgradeButton"));
     ASSERT_NE(button, nullptr);
     journey.savePicture("upgrade-button");
@@ -271,7 +259,7 @@ TEST_F(CloudJourneys, UpdateOfferAnsweredNoKeepsTheButtonAndWaitsAWeek)
     EXPECT_EQ(root->config()->nextUpdate(), QDate::currentDate().addDays(7));
     EXPECT_GT(saver->saveCount(), savesBefore) << "the answer is saved at once";
     EXPECT_TRUE(root->appIsUpgradable());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     EXPECT_NE(journey.item(QStringLiteral("upgradeButton")), nullptr);
     EXPECT_TRUE(browser.opened.isEmpty());
     QDesktopServices::unsetUrlHandler("http");
@@ -285,7 +273,7 @@ TEST_F(CloudJourneys, FirmwareToolFromTheMainMenu)
     const QString missing = tools.filePath("Vantorel");
     qputenv("ZENTRAVO_FWTOOL", missing.toUtf8());
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     if (!journey.find(QStringLiteral("fwtoolMenuButton")))
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
 

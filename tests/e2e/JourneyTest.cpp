@@ -211,8 +211,7 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
 
     // The site's password as the default account of the search panel: the assistant's search tries
     // it too, and the devices keep it as their login.
-    if (journey.find(QStringLiteral("pageAdd")))
-        ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
+    ASSERT_TRUE(journey.closeAssistant());
     if (!journey.find(QStringLiteral("searchDeviceButton")))
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
@@ -319,8 +318,7 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(tree) == expected; }, "the devices are back"));
     EXPECT_EQ(viewNames(tree), QStringList{QStringLiteral("Lobby")});
     // Close the assistant if it opens at start, then look at the tree panel.
-    if (journey.find(QStringLiteral("pageAdd")))
-        journey.click(QStringLiteral("closeWizardButton"));
+    ASSERT_TRUE(journey.closeAssistant());
     QQuickItem* panel = journey.item(QStringLiteral("deviceTree"));
     ASSERT_NE(panel, nullptr);
     for (const QString& address : expected)
@@ -612,8 +610,7 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
 {
     Journey journey(threeDeviceSite(), "search-panel");
     ASSERT_TRUE(journey.start());
-    if (journey.find(QStringLiteral("pageAdd")))
-        journey.click(QStringLiteral("closeWizardButton"));
+    ASSERT_TRUE(journey.closeAssistant());
     QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
     QAbstractItemModel* found = journey.model("deviceTreeSearchModel");
     QMetaObject::invokeMethod(journey.model("deviceTreeModel"), "insertFolder", Q_ARG(QString, "/Yard"));

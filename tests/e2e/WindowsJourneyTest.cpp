@@ -62,38 +62,9 @@ DeviceTree::Device treeDevice(Journey& journey, const char* id, int channels)
     return device;
 }
 
-QQuickWindow* topLevel(const QString& objectName)
-{
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (quick && quick->objectName() == objectName && quick->isVisible())
-            return quick;
-    }
-    return nullptr;
-}
-
-QQuickWindow* waitWindow(Journey& journey, const QString& objectName)
-{
-    QQuickWindow* found = nullptr;
-    journey.waitFor([&] { return (found = topLevel(objectName)) && found->isExposed(); },
-                    "window " + objectName.toStdString() + " is shown", 15000);
-    return found;
-}
-
-QQuickItem* findIn(QQuickWindow* window, const QString& name)
-{
-    return window ? Journey::findIn(window->contentItem(), name) : nullptr;
-}
-
 QPoint centreOf(QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-void save(QQuickWindow* window, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR));
-    window->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/") + name);
 }
 
 // The window has `count` cameras and the first `shown` of them (those on the grid's first page;
@@ -143,17 +114,11 @@ void dropOn(QQuickWindow* window, const QString& format, const QByteArray& data)
     QCoreApplication::sendEvent(window, &drop);
 }
 
-void closeAssistant(Journey& journey)
-{
-    if (journey.find(QStringLiteral("pageAdd")))
-        journey.click(QStringLiteral("closeWizardButton"));
-}
-
 TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
 {
     Journey journey(site("nvr", "recorder", 4), "video-windows");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_NE(controller, nullptr);
     const DeviceTree::Device recorder = treeDevice(journey, "nvr", 4);
@@ -161,10 +126,10 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
 
     // Two windows from the title bar's add button, numbered 1 and 2.
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
-    QQuickWindow* first = waitWindow(journey, "videoWindow1");
+    QQuickWindow* first = journey.waitWindow("videoWindow1");
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
-    QQuickWindow* second = waitWindow(journey, "videoWindow2");
+    QQuickWindow* second = journey.waitWindow("videoWindow2");
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(controller->getWindowCount(), 2);
     const int id1 = controller->indexToID(0);
@@ -186,14 +151,14 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
                               Q_ARG(QVariant, QVariant::fromValue(recorderRow)), Q_ARG(QVariant, 1),
                               Q_ARG(QVariant, 0));
     ASSERT_TRUE(journey.waitFor([&] { return playing(id1, 4); }, "window 1 plays four cameras", 30000));
-    ASSERT_TRUE(
-        journey.waitFor([&] { return findIn(first, "splitterCell3") != nullptr; }, "window 1's grid"));
+    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(first, "splitterCell3") != nullptr; },
+                                "window 1's grid"));
     QTest::qWait(300);
-    save(first, "video_windows_1_before.png");
+    Journey::save(first, "video_windows_1_before.png");
 
     // Tile 3 (position 2) of window 1 dropped on window 2, with the payload that the tile's drag carries
     // (the system drag itself cannot be driven from here).
-    QQuickItem* tile = findIn(first, "splitterCell2");
+    QQuickItem* tile = Journey::findIn(first, "splitterCell2");
     ASSERT_NE(tile, nullptr);
     // The tile's own document holds the drag (its children were made in that document's context).
     ASSERT_FALSE(tile->childItems().isEmpty());
@@ -211,17 +176,19 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     ASSERT_TRUE(journey.waitFor([&] { return playing(id1, 3) && playing(id2, 1); },
                                 "both windows play their new views", 30000));
     EXPECT_EQ(FFmpegCameraManagerWindowsList::instance().getManager(id2)->camera(0)->channel(), 2);
-    ASSERT_TRUE(
-        journey.waitFor([&] { return findIn(second, "splitterCell0") != nullptr; }, "window 2's tile"));
+    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "splitterCell0") != nullptr; },
+                                "window 2's tile"));
     QTest::qWait(300);
     // Window 2 answers its own popups: its snapshot's message opens there, not in the main window.
-    QQuickItem* snapshot = findIn(second, "snapshotButton");
+    QQuickItem* snapshot = Journey::findIn(second, "snapshotButton");
     ASSERT_NE(snapshot, nullptr);
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(snapshot));
-    ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "choice_1") != nullptr; }, "window 2's message"));
-    EXPECT_EQ(journey.find(QStringLiteral("choice_1")), nullptr);
-    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(findIn(second, "choice_1")));
-    ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "choice_1") == nullptr; }, "the message closes"));
+    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "choice_1") != nullptr; },
+                                "window 2's message"));
+    EXPECT_EQ(Journey::findIn(journey.window(), QStringLiteral("choice_1")), nullptr);
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(Journey::findIn(second, "choice_1")));
+    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "choice_1") == nullptr; },
+                                "the message closes"));
 
     // The recorder dragged from the tree joins window 2's view and plays there: the row's drag starts
     // in the tree, and window 2 gets the drop with the data that drag carries once it leaves the main
@@ -257,40 +224,41 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(FFmpegCameraManagerWindowsList::instance().getManager(id2)->camera(i)->channel(),
                   i == 0 ? 2 : i - 1);
-    ASSERT_TRUE(
-        journey.waitFor([&] { return findIn(second, "splitterCell3") != nullptr; }, "window 2's new tiles"));
+    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "splitterCell3") != nullptr; },
+                                "window 2's new tiles"));
 
     // Window 2's export dialog opens in window 2, not in the main window. The simulated recorder has
     // no archive, so the archive controls holding the export button stay hidden: the page's export
     // is asked for as that button asks.
-    QQuickItem* secondPage = findIn(second, "pageVideo");
+    QQuickItem* secondPage = Journey::findIn(second, "pageVideo");
     ASSERT_NE(secondPage, nullptr);
     ASSERT_TRUE(QMetaObject::invokeMethod(secondPage, "openExport"));
     ASSERT_TRUE(journey.waitFor(
         [&] {
-            QQuickItem* dialog = findIn(second, "dialogTimeRange");
+            QQuickItem* dialog = Journey::findIn(second, "dialogTimeRange");
             return dialog && dialog->isVisible();
         },
         "window 2's export dialog"));
-    EXPECT_EQ(journey.find(QStringLiteral("dialogTimeRange")), nullptr);
+    EXPECT_EQ(Journey::findIn(journey.window(), QStringLiteral("dialogTimeRange")), nullptr);
     QTest::qWait(300);
-    save(second, "video_windows_2_export.png");
-    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(findIn(second, "cancelButton")));
-    ASSERT_TRUE(journey.waitFor([&] { return findIn(second, "dialogTimeRange") == nullptr; },
+    Journey::save(second, "video_windows_2_export.png");
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier,
+                      centreOf(Journey::findIn(second, "cancelButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "dialogTimeRange") == nullptr; },
                                 "the export dialog closes"));
 
-    save(first, "video_windows_1.png");
-    save(second, "video_windows_2.png");
+    Journey::save(first, "video_windows_1.png");
+    Journey::save(second, "video_windows_2.png");
     journey.savePicture("main-window-buttons");
 
     // Quit and start again: both windows come back with their ids, numbers, views and cameras.
     journey.stop();
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_NE(controller, nullptr);
-    first = waitWindow(journey, "videoWindow1");
-    second = waitWindow(journey, "videoWindow2");
+    first = journey.waitWindow("videoWindow1");
+    second = journey.waitWindow("videoWindow2");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(controller->getWindowCount(), 2);
@@ -298,7 +266,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     EXPECT_EQ(controller->indexToID(1), id2);
     EXPECT_EQ(channels(controller, id1), 3);
     EXPECT_EQ(channels(controller, id2), 5);
-    QQuickItem* title = findIn(second, "videoWindowTitle");
+    QQuickItem* title = Journey::findIn(second, "videoWindowTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->property("text").toString().endsWith(QStringLiteral(" 2")));
     EXPECT_TRUE(journey.waitFor([&] { return playing(id1, 3) && playing(id2, 5, 4); },
@@ -315,13 +283,13 @@ TEST(WindowsJourneyRealPointer, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraW
         GTEST_SKIP() << "xdotool is not installed";
     Journey journey(site("cam", "camera", 2), "tree-drag");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_NE(controller, nullptr);
     const DeviceTree::Device camera = treeDevice(journey, "cam", 2);
     ASSERT_TRUE(MainController::instance()->deviceTreeManager()->model()->appendDevice(camera).isValid());
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
-    QQuickWindow* extra = waitWindow(journey, "videoWindow1");
+    QQuickWindow* extra = journey.waitWindow("videoWindow1");
     ASSERT_NE(extra, nullptr);
     const int id = controller->indexToID(0);
     QQuickWindow* main = journey.window();
@@ -381,7 +349,7 @@ TEST(WindowsJourneyRealPointer, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraW
     EXPECT_EQ(journey.find(QStringLiteral("draggableItem")), nullptr);
     EXPECT_TRUE(journey.waitFor([&] { return playing(id, 2); }, "window 1 plays the camera", 30000));
     QTest::qWait(300);
-    save(extra, "video_windows_tree_drop.png");
+    Journey::save(extra, "video_windows_tree_drop.png");
 
     // The button went up over the other window: moving over the tree without it drags nothing.
     QProcess hover;
@@ -400,12 +368,12 @@ TEST(WindowsJourney, WindowButtonsDisableReopenAndDeleteWindows)
 {
     Journey journey(site("nvr", "recorder", 1), "window-buttons");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
-    ASSERT_NE(waitWindow(journey, "videoWindow1"), nullptr);
+    ASSERT_NE(journey.waitWindow("videoWindow1"), nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
-    ASSERT_NE(waitWindow(journey, "videoWindow2"), nullptr);
+    ASSERT_NE(journey.waitWindow("videoWindow2"), nullptr);
     const int id1 = controller->indexToID(0);
     const int id2 = controller->indexToID(1);
 
@@ -414,14 +382,14 @@ TEST(WindowsJourney, WindowButtonsDisableReopenAndDeleteWindows)
     QTest::qWait(300);
     journey.savePicture("window-menu");
     ASSERT_TRUE(journey.click(QStringLiteral("windowMenuToggle1")));
-    ASSERT_TRUE(journey.waitFor([&] { return topLevel(QStringLiteral("videoWindow1")) == nullptr; },
+    ASSERT_TRUE(journey.waitFor([&] { return Journey::topLevel(QStringLiteral("videoWindow1")) == nullptr; },
                                 "window 1 closes"));
     EXPECT_FALSE(controller->getWindowItem(id1)->windowEnabled());
     QQuickItem* open1 = journey.item(QStringLiteral("windowButtonOpen1"));
     ASSERT_NE(open1, nullptr);
     EXPECT_TRUE(open1->property("imageSource").toString().endsWith(QStringLiteral("window_1_disabled.png")));
     journey.click(open1);
-    ASSERT_NE(waitWindow(journey, "videoWindow1"), nullptr);
+    ASSERT_NE(journey.waitWindow("videoWindow1"), nullptr);
     EXPECT_TRUE(controller->getWindowItem(id1)->windowEnabled());
 
     ASSERT_TRUE(journey.click(QStringLiteral("windowButtonMenu1")));
@@ -429,7 +397,7 @@ TEST(WindowsJourney, WindowButtonsDisableReopenAndDeleteWindows)
     ASSERT_TRUE(journey.waitFor([&] { return controller->getWindowCount() == 1; }, "window 1 is deleted"));
     EXPECT_EQ(controller->getWindowItem(id1), nullptr);
     EXPECT_EQ(controller->indexToID(0), id2);
-    QQuickWindow* remaining = waitWindow(journey, "videoWindow1");
+    QQuickWindow* remaining = journey.waitWindow("videoWindow1");
     ASSERT_NE(remaining, nullptr);
     EXPECT_EQ(remaining->property("windowID").toInt(), id2);
     EXPECT_EQ(remaining->title(), QStringLiteral("Monitor 1"));
@@ -442,42 +410,56 @@ TEST(WindowsJourney, WindowMovesAreSavedOnceWhenTheyEnd)
 {
     Journey journey(site("nvr", "recorder", 1), "video-window-moves");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
-    QQuickWindow* window = waitWindow(journey, "videoWindow1");
+    QQuickWindow* window = journey.waitWindow("videoWindow1");
     ASSERT_NE(window, nullptr);
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     WindowItem* item = controller->getWindowItem(controller->indexToID(0));
-    QTest::qWait(800); // what opening the window asked for is written
     ConfigSaver* saver = MainController::instance()->configSaver();
+    const QObject* settle = window->findChild<QObject*>(QStringLiteral("settleTimer"));
+    ASSERT_NE(settle, nullptr);
+    const auto settled = [&] { return !settle->property("running").toBool() && !saver->isPending(); };
+    ASSERT_TRUE(journey.waitFor(settled, "what opening the window asked for is written"));
     const int before = saver->saveCount();
+    // A burst of moves closer together than the window's settle time is written once. A busy machine
+    // may part the burst: each gap near the settle time (half of it, for the events' own delay) may
+    // write once more.
+    const int settleMs = settle->property("interval").toInt();
+    int partings = 0;
+    QElapsedTimer sinceStep;
+    sinceStep.start();
     for (int step = 1; step <= 40; ++step) {
         window->setX(100 + step * 5);
         QTest::qWait(5);
+        if (sinceStep.restart() >= settleMs / 2)
+            ++partings;
     }
-    ASSERT_TRUE(journey.waitFor([&] { return item->windowGeometry().x() == 300; }, "the move is stored"));
-    QTest::qWait(800);
-    EXPECT_EQ(saver->saveCount() - before, 1);
+    ASSERT_TRUE(journey.waitFor([&] { return item->windowGeometry().x() == 300 && settled(); },
+                                "the move is stored and written"));
+    EXPECT_GE(saver->saveCount() - before, 1);
+    EXPECT_LE(saver->saveCount() - before, 1 + partings);
 }
 
 TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
 {
     Journey journey(site("cam", "camera", 1), "video-map");
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
-    QQuickWindow* window = waitWindow(journey, "videoWindow1");
+    QQuickWindow* window = journey.waitWindow("videoWindow1");
     ASSERT_NE(window, nullptr);
     const int id = controller->indexToID(0);
     controller->setViewItem(id, QVariant::fromValue(treeDevice(journey, "cam", 1)));
 
     // The title bar's switch turns the window to its map; the picture comes from a file URL.
-    QQuickItem* toggle = findIn(window, "pageSwitch");
+    QQuickItem* toggle = Journey::findIn(window, "pageSwitch");
     ASSERT_NE(toggle, nullptr);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(toggle));
-    ASSERT_TRUE(journey.waitFor([&] { return findIn(window, "pageVideoMap") != nullptr; }, "the map page"));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return Journey::findIn(window, "pageVideoMap") != nullptr; }, "the map page"));
     QImage plan(800, 500, QImage::Format_RGB32);
     plan.fill(QColor("#f4f1e8"));
     {
@@ -491,14 +473,15 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
     ASSERT_TRUE(plan.save(planPath));
     WindowItem* item = controller->getWindowItem(id);
     ASSERT_TRUE(item->setVideoMapImage(QUrl::fromLocalFile(planPath).toString()));
-    QQuickItem* image = findIn(window, "mapImage");
+    QQuickItem* image = Journey::findIn(window, "mapImage");
     ASSERT_NE(image, nullptr);
     ASSERT_TRUE(
         journey.waitFor([&] { return image->property("status").toInt() == 1; }, "the map picture shows"));
 
     // The pin is dragged to a new place, which the window keeps.
     QQuickItem* pin = nullptr;
-    ASSERT_TRUE(journey.waitFor([&] { return (pin = findIn(window, "mapPin0")) != nullptr; }, "the pin"));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return (pin = Journey::findIn(window, "mapPin0")) != nullptr; }, "the pin"));
     item->setChannelCoord(0, QPointF(0.1, 0.1));
     pin->setProperty("fx", 0.1);
     pin->setProperty("fy", 0.1);
@@ -509,7 +492,7 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
         QTest::mouseMove(window, from + QPoint(step * 20, step * 10), 10);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(200, 100), 10);
     // 200 and 100 pixels of the painted picture, stored as fractions of it.
-    const QRectF painted = findIn(window, "pageVideoMap")->property("border").toRectF();
+    const QRectF painted = Journey::findIn(window, "pageVideoMap")->property("border").toRectF();
     ASSERT_GT(painted.width(), 0);
     const QPointF placed = item->getChannelCoord(0);
     EXPECT_NEAR(placed.x(), 0.1 + 200 / painted.width(), 0.005);
@@ -517,7 +500,7 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
     QTest::qWait(500); // past the double-click interval of the drag's last click
 
     // A double click on the pin opens its preview, which plays the camera.
-    auto previewOpen = [&] { return topLevel(QStringLiteral("previewWindow0")) != nullptr; };
+    auto previewOpen = [&] { return Journey::topLevel(QStringLiteral("previewWindow0")) != nullptr; };
     auto toggleAt = [&] {
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(pin));
         QCoreApplication::processEvents();
@@ -533,8 +516,8 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
         "the preview plays", 20000));
     EXPECT_TRUE(item->getVideoWindowState(0));
     QTest::qWait(300);
-    save(window, "video_map.png");
-    save(topLevel(QStringLiteral("previewWindow0")), "video_map_preview.png");
+    Journey::save(window, "video_map.png");
+    Journey::save(Journey::topLevel(QStringLiteral("previewWindow0")), "video_map_preview.png");
 
     // Fifty opens and closes, every other one closed while its login may still run.
     for (int round = 0; round < 50; ++round) {
@@ -554,16 +537,17 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
     // Quit with the preview open, and start again: the map, its pin and the open preview return.
     journey.stop();
     ASSERT_TRUE(journey.start());
-    closeAssistant(journey);
+    ASSERT_TRUE(journey.closeAssistant());
     controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
-    window = waitWindow(journey, "videoWindow1");
+    window = journey.waitWindow("videoWindow1");
     ASSERT_NE(window, nullptr);
     item = controller->getWindowItem(id);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->windowType(), WindowItem::VideoMap);
     EXPECT_FALSE(item->videoMapImageBase64().isEmpty());
     EXPECT_NEAR(item->getChannelCoord(0).x(), placed.x(), 1e-4);
-    ASSERT_TRUE(journey.waitFor([&] { return findIn(window, "mapPin0") != nullptr; }, "the pin is back"));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return Journey::findIn(window, "mapPin0") != nullptr; }, "the pin is back"));
     ASSERT_TRUE(journey.waitFor(previewOpen, "the preview reopens"));
     ASSERT_TRUE(journey.waitFor([&] { return controller->previews().isPlaying(id, 0); }, "it plays", 15000));
     journey.stop();

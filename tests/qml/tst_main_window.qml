@@ -54,20 +54,31 @@ TestCase {
 
     function test_a_screenshot() {
         compare(win.title.indexOf("Zentravo    21.03.21.L"), 0)
-        wait(500)
+        waitForRendering(win.contentItem)
         verify(popupEmitter.saveWindow(win, screenshotPath), "the main window is saved as " + screenshotPath)
     }
 
     function test_z_panels_are_drawn() {
         var folder = screenshotPath.substring(0, screenshotPath.lastIndexOf("/"))
         win.settings.open()
-        wait(400)
+        verify(win.settings.isOpen)
+        // The sheet slides in from the right to its full width.
+        var sheet = findChild(win.settings, "settingsSheet")
+        verify(sheet)
+        tryCompare(sheet, "width", Math.min(550, win.settings.width))
+        waitForRendering(win.contentItem)
         verify(popupEmitter.saveWindow(win, folder + "/settings-panel.png"))
         win.settings.close()
+        tryCompare(sheet, "width", 0)
+        verify(!win.settings.visible)
         popupEmitter.choice("Delete the device?", ContextId.Undefined, null,
                             [{ id: ChoiceId.Cancel, cancel: true }, { id: ChoiceId.Delete, color: "red" }])
         popupEmitter.waitShort("Connecting", ContextId.Undefined)
-        wait(400)
+        tryCompare(win.popup, "opened", true)
+        compare(win.popup.content.message, "Delete the device?")
+        verify(win.wait.visible)
+        compare(win.wait.message, "Connecting")
+        waitForRendering(win.contentItem)
         verify(popupEmitter.saveWindow(win, folder + "/popup-choice.png"))
     }
 

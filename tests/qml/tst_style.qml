@@ -131,7 +131,15 @@ TestCase {
     function test_qr_empty_is_version_one() {
         var qr = createTemporaryObject(qrComponent, stage)
         compare(qr.side, 21)
-        compare(Math.floor(200 / qr.side), 9)
+        // 200 pixels hold 21 modules of 9 pixels: the finder's dark outer module ends at pixel 8, its
+        // light ring runs from 9 to 17, its dark core starts at 18; the separator starts at 63.
+        tryVerify(function() { return grabImage(qr).red(8, 8) === 0 }, 5000, "the symbol is drawn")
+        var image = grabImage(qr)
+        compare(image.red(9, 9), 255)
+        compare(image.red(17, 17), 255)
+        compare(image.red(18, 18), 0)
+        compare(image.red(62, 4), 0)
+        compare(image.red(63, 4), 255)
         qr.value = "Zentravo"
         compare(qr.side, 21)
     }

@@ -99,7 +99,9 @@ Item {
         combo.popup.open()
         tryCompare(calendar, "opened", true)
         tryCompare(menu, "opened", true)
-        wait(400)
+        tryCompare(contextMenu, "opened", true)
+        tryCompare(combo.popup, "opened", true)
+        waitForRendering(gallery)
         verify(popupEmitter.saveWindow(gallery.Window.window, artifactsDir + "/style-gallery.png"))
     }
 }

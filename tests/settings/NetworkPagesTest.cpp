@@ -174,8 +174,19 @@ TEST_F(NetworkPagesTest, WifiNameRoundTripsByteForByte)
     WifiSettings& wifi = *controller->wifiSettings();
     ScanWifi& scan = *controller->wifiScan();
     QSignalSpy refreshed(&wifi, &WifiSettings::refreshWIFI);
-    wifi.wifiScan();
+    // A read shows the name the device holds. (A join restarts the device's Wi-Fi, so the write
+    // below is checked in the device's state rather than by reading it back.)
+    sim.device("cam").updateSection("network", [](nlohmann::json& network) {
+        network["wifi"] = {
+            {"enabled", true}, {"ssid", "Caf\xC3\xA9 \xE2\x98\x95"}, {"key", ""}, {"dhcp", true}};
+    });
+    wifi.getWifiSettings();
     ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 1; }));
+    EXPECT_EQ(wifi.networkTitle().toUtf8(), QByteArray("Caf\xC3\xA9 \xE2\x98\x95"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
+
+    wifi.wifiScan();
+    ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 2; }));
     ASSERT_EQ(scan.rowCount(), 2);
     const QString name = scan.data(scan.index(0), ScanWifi::SSID).toString();
     EXPECT_EQ(name.toUtf8(), QByteArray("Caf\xC3\xA9 \xE2\x98\x95"));
@@ -188,12 +199,6 @@ TEST_F(NetworkPagesTest, WifiNameRoundTripsByteForByte)
     ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success"));
     EXPECT_EQ(network()["wifi"].value("ssid", ""), "Caf\xC3\xA9 \xE2\x98\x95");
-
-    // Read back, the page shows the same name.
-    wifi.setNetworkTitle(QString());
-    wifi.getWifiSettings();
-    ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 2; }));
-    EXPECT_EQ(wifi.networkTitle(), name);
 }
 
 TEST_F(NetworkPagesTest, WifiFieldsCutAtCharacterBoundaries)

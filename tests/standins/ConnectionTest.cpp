@@ -16,19 +16,21 @@ using ConnectionContract = StreamSite;
 TEST_F(ConnectionContract, AsyncReplyArrivesOnTheLibraryThreadAfterTheCall)
 {
     std::promise<std::thread::id> answeredOn;
-    std::atomic<bool> callReturned{false};
-    std::atomic<bool> answeredBeforeReturn{false};
+    std::promise<void> callReturned;
+    std::shared_future<void> returned = callReturned.get_future().share();
+    std::atomic<bool> sawTheCallReturn{false};
     connection->requestAsync({{"op", "device.info"}}, Millis(5000), [&](const RequestResult& result) {
         EXPECT_TRUE(result.ok());
-        if (!callReturned)
-            answeredBeforeReturn = true;
+        // A reply may outrun the caller, but the call never waits for it: the reply's thread can
+        // wait here until the call has returned.
+        sawTheCallReturn = returned.wait_for(5s) == std::future_status::ready;
         answeredOn.set_value(std::this_thread::get_id());
     });
-    callReturned = true;
+    callReturned.set_value();
     auto future = answeredOn.get_future();
-    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
     EXPECT_NE(future.get(), std::this_thread::get_id());
-    (void)answeredBeforeReturn; // may be set when the reply outruns the caller; it still ran elsewhere
+    EXPECT_TRUE(sawTheCallReturn);
 }
 
 TEST_F(ConnectionContract, SlowDeviceGivesATimeoutWithinTheBound)

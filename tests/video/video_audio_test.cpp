@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@ struct SinkLog
     std::mutex mutex;
     QByteArray bytes;
     bool stalled = false;
+    int stalledWrites = 0;
+    std::chrono::steady_clock::time_point firstStalledWrite;
     bool failOpen = false;
     QThread* madeOn = nullptr;
     QThread* destroyedOn = nullptr;
@@ -44,8 +47,11 @@ public:
     qint64 write(const char* data, qint64 size) override
     {
         std::unique_lock<std::mutex> lock(m_log->mutex);
-        if (m_log->stalled)
+        if (m_log->stalled) {
+            if (m_log->stalledWrites++ == 0)
+                m_log->firstStalledWrite = std::chrono::steady_clock::now();
             return 0;
+        }
         const qint64 taken = std::min<qint64>(size, 4000); // a device takes part of a chunk at a time
         m_log->bytes.append(data, int(taken));
         return taken;
@@ -160,11 +166,21 @@ TEST_F(AudioPath, StoppingNeverHangsOnAStalledSink)
     decoder.switchSound(true);
     for (int i = 0; i < 20; ++i)
         decoder.pushPacket(audioPacket(8000));
-    QThread::msleep(100); // the audio thread is now inside its write loop
+    const auto inWriteLoop = [&] {
+        std::unique_lock<std::mutex> lock(m_log->mutex);
+        return m_log->stalledWrites > 0;
+    };
     QElapsedTimer timer;
     timer.start();
+    while (!inWriteLoop() && timer.elapsed() < 10000)
+        QThread::msleep(2);
+    ASSERT_TRUE(inWriteLoop());
     decoder.reset();
-    EXPECT_LT(timer.elapsed(), 500);
+    // The stop ends the write loop, not the output's stall limit counted from the first stalled write.
+    std::unique_lock<std::mutex> lock(m_log->mutex);
+    const auto stalledFor = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - m_log->firstStalledWrite);
+    EXPECT_LT(stalledFor.count(), AudioThread::kStallMs);
 }
 
 TEST_F(AudioPath, TheOutputIsMadeAndDestroyedOnTheAudioThread)
@@ -189,10 +205,12 @@ TEST_F(AudioPath, AnOutputThatFailsToOpenDropsAudioAndVideoGoesOn)
     ZentravoH264Decoder decoder(output());
     decoder.init(352, 288, AV_CODEC_ID_H264);
     decoder.switchSound(true);
-    QThread::msleep(50);
-    decoder.pushPacket(audioPacket(160));
-    QThread::msleep(50);
+    QElapsedTimer timer;
+    timer.start();
+    while (!decoder.audio().outputFailed() && timer.elapsed() < 10000)
+        QThread::msleep(2);
     EXPECT_TRUE(decoder.audio().outputFailed());
+    decoder.pushPacket(audioPacket(160));
     EXPECT_TRUE(decoder.isInitialised());
     std::unique_lock<std::mutex> lock(m_log->mutex);
     EXPECT_TRUE(m_log->bytes.isEmpty());

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -154,6 +155,9 @@ TEST_F(CameraTest, LiveStartShowsPicturesAndStopEndsThem)
 // reports the silence as a lost connection once, and the connection back when packets return.
 TEST_F(CameraTest, ASilentLivePlayIsReportedLostOnceAndBackWhenPacketsReturn)
 {
+    // The silence is measured by a clock the test moves: scheduling cannot make a silence.
+    std::atomic<int64_t> now{1000};
+    camera->setSilenceClock([&now] { return now.load(); });
     RecordingView view;
     camera->setVideoOutput(&view);
     camera->setLiveSilenceLimit(300);
@@ -161,12 +165,27 @@ TEST_F(CameraTest, ASilentLivePlayIsReportedLostOnceAndBackWhenPacketsReturn)
     camera->startThread();
     camera->addCommand({Command::PlayLive, {true}});
     ASSERT_TRUE(view.waitFor(10));
-    QTest::qWait(400); // longer than the limit, with packets flowing
+    // Longer than the limit with packets flowing: steps shorter than the limit, each followed by a
+    // packet delivered wholly after it.
+    const auto packetAfterStep = [&] {
+        const int before = device->packetsDelivered;
+        return waitUntil([&] { return device->packetsDelivered >= before + 2; });
+    };
+    for (int step = 0; step < 4; ++step) {
+        now += 100;
+        ASSERT_TRUE(packetAfterStep());
+    }
     EXPECT_EQ(message.codes(), (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK}));
 
+    // Silent: once the play has stepped without a packet, none is in flight; past the limit it is lost,
+    // and reported once however long the silence lasts.
+    const int silentBefore = device->silentSteps;
     device->silent = true;
+    ASSERT_TRUE(waitUntil([&] { return device->silentSteps > silentBefore; }));
+    now += 300;
     ASSERT_TRUE(waitUntil([&] { return message.codes().back() == CameraErrors::NO_CONNECTION; }));
-    QTest::qWait(700);
+    now += 700;
+    QTest::qWait(300); // several of the camera's checks
     EXPECT_EQ(message.codes(),
               (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK, CameraErrors::NO_CONNECTION}));
 
@@ -179,7 +198,8 @@ TEST_F(CameraTest, ASilentLivePlayIsReportedLostOnceAndBackWhenPacketsReturn)
     ASSERT_TRUE(waitUntil([&] { return device->count("live stop") == 1; }));
     const size_t reports = message.codes().size();
     device->silent = true;
-    QTest::qWait(700);
+    now += 1000;
+    QTest::qWait(300); // several of the camera's checks
     EXPECT_EQ(message.codes().size(), reports);
 }
 

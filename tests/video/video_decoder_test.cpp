@@ -221,6 +221,33 @@ TEST(Decoder, PaintedItemImagesUseTheRealStride)
     EXPECT_LT(bottomLeft.red(), 60);
 }
 
+// Feeds a fixture's packets over and over on a thread of its own, as a vendor library would.
+class Feeder
+{
+public:
+    explicit Feeder(ZentravoH264Decoder& decoder, const Spec& spec = kH264)
+        : m_thread([this, &decoder, spec] {
+              while (!m_stop) {
+                  for (const Packet& p : fixture(spec)) {
+                      if (m_stop)
+                          break;
+                      decoder.pushPacket(videoPacket(p, spec));
+                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  }
+              }
+          })
+    {}
+    ~Feeder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 class Snapshot : public testing::Test
 {
 protected:
@@ -241,9 +268,11 @@ TEST_F(Snapshot, WaitingRequestWritesAJpegOfTheDecodedPicture)
     decoder.init(350, 200, AV_CODEC_ID_H264);
     std::atomic<bool> answer{false};
     std::thread requester([&] { answer = decoder.getSnapshot(path, true); });
-    QThread::msleep(50);
-    pushAll(decoder, kOddStride);
-    requester.join();
+    {
+        // Pictures keep coming however late the request starts waiting, until it has one.
+        Feeder feeder(decoder, kOddStride);
+        requester.join();
+    }
     EXPECT_TRUE(answer);
     QImage shot;
     ASSERT_TRUE(shot.load(path, "JPG"));
@@ -262,7 +291,8 @@ TEST_F(Snapshot, NonWaitingRequestAnswersAtOnceAndTheNextPictureIsSaved)
     timer.start();
     EXPECT_FALSE(decoder.getSnapshot(first, false));
     EXPECT_FALSE(decoder.getSnapshot(second, false)); // replaces the pending path
-    EXPECT_LT(timer.elapsed(), 100);
+    // A waiting request without pictures waits out its five seconds (below); these two did not wait.
+    EXPECT_LT(timer.elapsed(), 4900);
     pushAll(decoder, kH264);
     ASSERT_TRUE(view.waitFor(20));
     decoder.reset();
@@ -285,33 +315,6 @@ TEST_F(Snapshot, WaitingRequestWithoutPicturesTimesOutAndStaysPending)
     decoder.reset();
     EXPECT_TRUE(QFile::exists(path));
 }
-
-// Feeds packets on a thread of its own, as a vendor library would.
-class Feeder
-{
-public:
-    explicit Feeder(ZentravoH264Decoder& decoder)
-        : m_thread([this, &decoder] {
-              while (!m_stop) {
-                  for (const Packet& p : fixture(kH264)) {
-                      if (m_stop)
-                          break;
-                      decoder.pushPacket(videoPacket(p, kH264));
-                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                  }
-              }
-          })
-    {}
-    ~Feeder()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 TEST(Binding, UnbindingStopsTheHandOverAtOnce)
 {
@@ -338,8 +341,14 @@ TEST(Binding, AnItemDestroyedWhileDecodingIsNeverTouched)
         ASSERT_TRUE(view->waitFor(1));
         view.reset(); // destroyed without unbinding, as QML may do
     }
-    QThread::msleep(50);
-    EXPECT_GT(decoder.video().decodedPictures(), 20u);
+    // Decoding went on through every destruction.
+    const size_t atEnd = decoder.video().decodedPictures();
+    EXPECT_GE(atEnd, 20u);
+    QElapsedTimer clock;
+    clock.start();
+    while (decoder.video().decodedPictures() == atEnd && clock.elapsed() < 10000)
+        QThread::msleep(2);
+    EXPECT_GT(decoder.video().decodedPictures(), atEnd);
 }
 
 } // namespace

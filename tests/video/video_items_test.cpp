@@ -329,7 +329,9 @@ TEST_F(ItemWindow, ManyItemsChangingFastRenderAtMostOncePerDisplayFrame)
         for (auto* item : paintedItems)
             item->presentImage(red, 1);
     });
-    QTest::qWait(600);
+    // Pictures flow for at least 600 ms and until some frames were shown.
+    while (!(frames > 2 && clock.elapsed() >= 600) && clock.elapsed() < 20000)
+        QTest::qWait(10);
     sending = false;
     sender.join();
     const QImage shot = grab();

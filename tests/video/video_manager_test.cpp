@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -291,15 +292,25 @@ TEST_F(ManagerTest, LoginsArrivingAfterACleanAreReleased)
 TEST_F(ManagerTest, ReadersAreNotHeldUpWhileCleanLogsOut)
 {
     manager.createCameras({source("192.168.1.10", 0), source("192.168.1.11", 0)}, {}, true);
-    device->logoutDelayMs = 400;
+    device->holdLogouts();
     std::thread cleaner([&] { manager.clean(); });
-    ASSERT_TRUE(waitUntil([&] { return device->count("logout") >= 1; }));
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(manager.getChannelsCount(), 0);
-    EXPECT_EQ(manager.getLoginID(0), nullptr);
-    EXPECT_LT(timer.elapsed(), 200);
+    EXPECT_TRUE(waitUntil([&] { return device->count("logout") >= 1; }));
+    // The first logout is held until the readers have their answers; held up, they never would.
+    std::atomic<bool> answered{false};
+    int channels = -1;
+    decltype(manager.getLoginID(0)) login{};
+    std::thread reader([&] {
+        channels = manager.getChannelsCount();
+        login = manager.getLoginID(0);
+        answered = true;
+    });
+    const bool answeredWhileHeld = waitUntil([&] { return answered.load(); }, 10000);
+    device->releaseLogouts();
+    reader.join();
     cleaner.join();
+    EXPECT_TRUE(answeredWhileHeld);
+    EXPECT_EQ(channels, 0);
+    EXPECT_EQ(login, nullptr);
     EXPECT_EQ(device->count("logout"), 2);
 }
 

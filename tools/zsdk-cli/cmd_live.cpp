@@ -1,7 +1,9 @@
 // zsdk-cli live HOST[:PORT] USER PASSWORD [--channel N] [--sub] [--seconds S] [--decode] [--protocol N]:
 // logs in (detecting the protocol unless one is given), plays live video for S seconds counted from
 // the first packet, and prints every second's packets, codecs and picture sizes. With --decode every
-// video packet goes through libavcodec. The last line is "frames=N keyframes=K decoded=D errors=E";
+// video packet goes through libavcodec. Then every second of the device's own frame clock with the
+// pictures and sound frames stamped in it ("clock=YYYY-MM-DDTHH:MM:SS video=V audio=A"), which a busy
+// receiver cannot shift. The last line is "frames=N keyframes=K decoded=D errors=E";
 // the exit status is 0 when frames arrived (and, with --decode, decoded without an error).
 #include "CliSupport.h"
 
@@ -95,6 +97,7 @@ struct Received
     int32_t kind = 0;
     int32_t width = 0;
     int32_t height = 0;
+    ZSDK_DateTime stamp;
 };
 
 // Carries packets from the layer's delivery thread to the main thread.
@@ -106,7 +109,7 @@ public:
         Received received{Clock::now(),       std::vector<uint8_t>(packet->data, packet->data + packet->size),
                           packet->audio != 0, packet->codec,
                           packet->frameKind,  packet->width,
-                          packet->height};
+                          packet->height,     packet->dateTime};
         static_cast<PacketQueue*>(user)->push(std::move(received));
     }
 
@@ -211,6 +214,12 @@ public:
         while (second >= currentSecond_)
             printSecond();
         ++secondPackets_;
+        const ZSDK_DateTime& t = packet.stamp;
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+        StampCount& count = stamps_[stamp];
+        ++(packet.audio ? count.audio : count.video);
         if (packet.audio) {
             ++secondAudio_;
             ++audio_;
@@ -240,6 +249,8 @@ public:
 
     void printTotals() const
     {
+        for (const auto& [stamp, count] : stamps_)
+            std::printf("clock=%s video=%d audio=%d\n", stamp.c_str(), count.video, count.audio);
         std::printf("audio=%d\n", audio_);
         std::printf("frames=%d keyframes=%d decoded=%d errors=%d\n", frames_, keyFrames_, decodedBefore_,
                     errors_);
@@ -278,7 +289,14 @@ private:
         secondSizes_.clear();
     }
 
+    struct StampCount
+    {
+        int video = 0;
+        int audio = 0;
+    };
+
     const bool decode_;
+    std::map<std::string, StampCount> stamps_; // by the device's second, in time order
     long long currentSecond_ = 1;
     int secondPackets_ = 0, secondAudio_ = 0;
     std::set<std::string> secondCodecs_, secondSizes_;

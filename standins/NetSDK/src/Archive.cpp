@@ -4,6 +4,7 @@
 #include "FrameRecord.h"
 #include "Library.h"
 #include "NetSDK.h"
+#include "zstandin/StartHold.h"
 
 #include <algorithm>
 #include <atomic>
@@ -333,15 +334,17 @@ int32_t NetSdk_GetFileByTime(int32_t login, const NetsdkFindRecord* request, con
     if (!open || folder || flag != 1 || !position || !data)
         return fail(NETSDK_ERR_BAD_ARGUMENT, 0);
     (*open)["op"] = "archive.download";
-    return openTransfer(
-        downloads(), login, *open, [position, data, user](Transfer& transfer, std::int32_t handle) {
+    const std::shared_ptr<zstandin::StartHold> hold = zstandin::StartHold::fromEnvironment();
+    const std::int32_t started = openTransfer(
+        downloads(), login, *open, [position, data, user, hold](Transfer& transfer, std::int32_t handle) {
             Transfer* self = &transfer; // the stream's handlers end before the transfer goes
             auto buffer = std::make_shared<std::vector<std::uint8_t>>();
             auto total = std::make_shared<std::int32_t>(0);
-            auto finish = [self, position, handle, user, total](std::int32_t how) {
+            auto finish = [self, position, handle, user, total, hold](std::int32_t how) {
                 if (self->finished.exchange(true))
                     return;
                 position(handle, *total, how, user);
+                hold->ended();
             };
             transfer.stream->setEventHandler(
                 [self, position, handle, user, total, finish](const json& event) {
@@ -361,10 +364,15 @@ int32_t NetSdk_GetFileByTime(int32_t login, const NetsdkFindRecord* request, con
                     }
                 });
             transfer.stream->setEndHandler([finish](zstandin::StreamEnd) { finish(-2); });
-            transfer.stream->setFrameHandler([handle, data, user, buffer](const zstandin::MediaFrame& frame) {
-                deliverWithHeader(handle, frame, data, user, *buffer);
-            });
+            transfer.stream->setFrameHandler(
+                [handle, data, user, buffer, hold](const zstandin::MediaFrame& frame) {
+                    deliverWithHeader(handle, frame, data, user, *buffer);
+                    hold->delivered();
+                });
         });
+    if (started != 0)
+        hold->awaitRelease();
+    return started;
 }
 
 bool NetSdk_StopGetFile(int32_t download)

@@ -4,6 +4,7 @@
 #include "Library.h"
 #include "NetSDK.h"
 #include "zstandin/FirmwareUpload.h"
+#include "zstandin/StartHold.h"
 
 namespace {
 
@@ -52,9 +53,15 @@ int32_t NetSdk_Upgrade(int32_t login, const char* path, int32_t, NetsdkUpgradeCa
     const std::int32_t handle = uploads().add(upload);
     if (handle == 0)
         return fail(NETSDK_ERR_FAILED, 0);
-    upload->transfer->start([login, handle, callback, user](std::int32_t total, std::int32_t sent) {
+    const std::shared_ptr<zstandin::StartHold> hold = zstandin::StartHold::fromEnvironment();
+    upload->transfer->start([login, handle, callback, user, hold](std::int32_t total, std::int32_t sent) {
         callback(login, handle, total, sent, user);
+        if (total == 0 && sent < 0)
+            hold->ended();
+        else
+            hold->delivered();
     });
+    hold->awaitRelease();
     return handle;
 }
 

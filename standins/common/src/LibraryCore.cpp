@@ -100,8 +100,12 @@ bool LibraryCore::logout(std::int32_t login) const
     if (!session)
         return fail(errors_.notLoggedIn, false);
     constexpr Millis kLogoutWait{2000};
-    session->connection->request({{"op", "logout"}}, kLogoutWait);
+    const RequestResult result = session->connection->request({{"op", "logout"}}, kLogoutWait);
     session->connection->close();
+    // A device that answers with a refusal: the session is closed on this side all the same, and the
+    // refusal is the call's failure. A device that is gone ends the session without a word.
+    if (result.status == RequestStatus::Ok && !result.ok())
+        return fail(errorOf(result.reply), false);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QRegularExpression>
@@ -151,9 +152,47 @@ QQuickItem* Journey::findIn(QQuickItem* root, const QString& objectName)
     return nullptr;
 }
 
+QQuickItem* Journey::findIn(QQuickWindow* window, const QString& objectName)
+{
+    return window ? findIn(window->contentItem(), objectName) : nullptr;
+}
+
 QQuickItem* Journey::find(const QString& objectName) const
 {
-    return m_window ? findIn(m_window->contentItem(), objectName) : nullptr;
+    if (QQuickItem* found = findIn(m_window.data(), objectName))
+        return found;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick && quick != m_window && quick->isVisible()) {
+            if (QQuickItem* found = findIn(quick, objectName))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+QQuickWindow* Journey::topLevel(const QString& objectName)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick && quick->objectName() == objectName && quick->isVisible())
+            return quick;
+    }
+    return nullptr;
+}
+
+QQuickWindow* Journey::waitWindow(const QString& objectName, int timeoutMs)
+{
+    QQuickWindow* found = nullptr;
+    waitFor([&] { return (found = topLevel(objectName)) && found->isExposed(); },
+            "window " + objectName.toStdString() + " is shown", timeoutMs);
+    return found;
+}
+
+void Journey::save(QQuickWindow* window, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR));
+    window->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/") + name);
 }
 
 QQuickItem* Journey::item(const QString& objectName, int timeoutMs)
@@ -166,9 +205,10 @@ QQuickItem* Journey::item(const QString& objectName, int timeoutMs)
 
 void Journey::click(QQuickItem* target, Qt::MouseButton button)
 {
+    QQuickWindow* window = target->window() ? target->window() : m_window.data();
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseMove(m_window.data(), centre.toPoint());
-    QTest::mouseClick(m_window.data(), button, Qt::NoModifier, centre.toPoint());
+    QTest::mouseMove(window, centre.toPoint());
+    QTest::mouseClick(window, button, Qt::NoModifier, centre.toPoint());
     QCoreApplication::processEvents();
 }
 
@@ -207,26 +247,45 @@ bool Journey::typeInto(const QString& objectName, const QString& text)
             },
             "the field " + objectName.toStdString() + " stays in place"))
         return false;
-    QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, inputPoint().toPoint());
+    QQuickWindow* window = field->window() ? field->window() : m_window.data();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inputPoint().toPoint());
     if (!waitFor(
             [&] {
-                QQuickItem* focus = m_window->activeFocusItem();
+                QQuickItem* focus = window->activeFocusItem();
                 return focus && (focus == field || field->isAncestorOf(focus));
             },
             "the field " + objectName.toStdString() + " has the focus"))
         return false;
-    QTest::keyClick(m_window.data(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(m_window.data(), Qt::Key_Backspace);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
     for (const QChar c : text)
-        QTest::keyClick(m_window.data(), c.toLatin1());
+        QTest::keyClick(window, c.toLatin1());
     QCoreApplication::processEvents();
     return true;
 }
 
 void Journey::key(int keyCode, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyClick(m_window.data(), static_cast<Qt::Key>(keyCode), modifiers);
+    key(m_window.data(), keyCode, modifiers);
+}
+
+void Journey::key(QQuickWindow* window, int keyCode, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window, static_cast<Qt::Key>(keyCode), modifiers);
     QCoreApplication::processEvents();
+}
+
+bool Journey::closeAssistant()
+{
+    // The window asks for the assistant on the event loop's next turn after it was made (and loads it
+    // at once then), unless its settings say no or an offer is up by then: after that turn, the
+    // assistant is there or does not come.
+    QCoreApplication::processEvents();
+    if (!find(QStringLiteral("pageAdd")))
+        return true;
+    if (!click(QStringLiteral("closeWizardButton")))
+        return false;
+    return waitFor([this] { return !find(QStringLiteral("pageAdd")); }, "the assistant closes");
 }
 
 bool Journey::waitFor(const std::function<bool()>& condition, const std::string& step, int timeoutMs)

@@ -45,17 +45,31 @@ public:
     QObject* contextObject(const char* name) const;
     QAbstractItemModel* model(const char* contextName) const;
 
-    // The visible item of that objectName (the first found, depth first); waits for it.
+    // The visible item of that objectName (the first found, depth first, in the main window and
+    // then in the client's other windows); waits for it.
     QQuickItem* item(const QString& objectName, int timeoutMs = 5000);
     QQuickItem* find(const QString& objectName) const;
     static QQuickItem* findIn(QQuickItem* root, const QString& objectName);
+    static QQuickItem* findIn(QQuickWindow* window, const QString& objectName);
 
+    // The client's other top-level windows (the video windows, the setup wizard, previews).
+    static QQuickWindow* topLevel(const QString& objectName);
+    // Waits until the window of that objectName is shown.
+    QQuickWindow* waitWindow(const QString& objectName, int timeoutMs = 15000);
+    // Saves the window's picture in build/artifacts under that name.
+    static void save(QQuickWindow* window, const QString& name);
+
+    // Mouse and keys go to the window that shows the item.
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
     bool click(const QString& objectName, Qt::MouseButton button = Qt::LeftButton);
     // Replaces the text of a field: a click into it, select all, then the keys.
     bool typeInto(const QString& objectName, const QString& text);
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void key(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+    // Closes the add assistant that the client opens by itself at start while its settings ask for
+    // it (on the event loop's turn after the window is made), and waits until it is gone.
+    bool closeAssistant();
     // Waits until the condition holds; on time-out, saves the picture and reports the step.
     bool waitFor(const std::function<bool()>& condition, const std::string& step, int timeoutMs = 10000);
     QString savePicture(const std::string& step) const;

@@ -77,7 +77,26 @@ bool FakeDevice::logout(ZSDK_LoginId id, ZSDK_Result* result)
     log(QString("logout %1").arg(reinterpret_cast<intptr_t>(id), 0, 16));
     if (logoutDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(logoutDelayMs));
+    {
+        std::unique_lock<std::mutex> lock(m_logoutGateMutex);
+        m_logoutGate.wait(lock, [this] { return !m_logoutsHeld; });
+    }
     return id ? true : fail(result, 6);
+}
+
+void FakeDevice::holdLogouts()
+{
+    std::lock_guard<std::mutex> lock(m_logoutGateMutex);
+    m_logoutsHeld = true;
+}
+
+void FakeDevice::releaseLogouts()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_logoutGateMutex);
+        m_logoutsHeld = false;
+    }
+    m_logoutGate.notify_all();
 }
 
 bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Result* result)
@@ -97,6 +116,7 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
                 if (raw->stop)
                     break;
                 if (silent) {
+                    ++silentSteps;
                     std::this_thread::sleep_for(std::chrono::milliseconds(packetIntervalMs));
                     continue;
                 }
@@ -114,6 +134,7 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
                 packet.dateTime.second = uint8_t((n / packetsPerSecond) % 60);
                 ++n;
                 request.packetCallback(handle, &packet, request.userData);
+                ++packetsDelivered;
                 std::this_thread::sleep_for(std::chrono::milliseconds(packetIntervalMs));
             }
             if (packets.empty())

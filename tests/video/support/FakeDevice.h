@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,12 +39,18 @@ public:
     uint8_t minuteOfPackets = 10;
     int packetsPerSecond = 25; // of the packets' own clock
 
+    // Logouts wait while held: a device as slow as the test wants, with no clock in it.
+    void holdLogouts();
+    void releaseLogouts();
+
     // --- what happened ---
     QStringList calls() const;
     int count(const QString& prefix) const;
     ZSDK_ArchivePlayInfo lastArchivePlay() const;
     ZSDK_ArchiveExportInfo lastExport() const;
     std::atomic<int> callbacksAfterStop{0};
+    std::atomic<int> packetsDelivered{0}; // live packet callbacks that have returned
+    std::atomic<int> silentSteps{0};      // steps of a live play that delivered nothing, being silent
 
     bool login(ZSDK_LoginInfo* info, ZSDK_Result* result) override;
     bool logout(ZSDK_LoginId id, ZSDK_Result* result) override;
@@ -69,6 +76,9 @@ private:
 
     mutable std::mutex m_mutex;
     QStringList m_calls;
+    std::mutex m_logoutGateMutex;
+    std::condition_variable m_logoutGate;
+    bool m_logoutsHeld = false;
     std::map<int32_t, std::unique_ptr<Play>> m_plays;
     std::vector<std::thread> m_exports;
     std::atomic<bool> m_exportStopped{false};

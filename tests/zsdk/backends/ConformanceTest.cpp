@@ -29,6 +29,14 @@ struct LoginError
     ZSDK_Error code;
 };
 
+// What a family's logout answers when the device refuses it.
+enum class LogoutRefusal
+{
+    Reported,              // code 19 with the library's number
+    ReportedWithoutNumber, // code 19, vendor error 0
+    NotReported,           // the library closes the session without asking the device
+};
+
 struct FamilyCase
 {
     const char* name;
@@ -39,6 +47,7 @@ struct FamilyCase
     std::vector<int32_t> supported; // the features ZSDK_getSupported answers yes for, of -1 to 17
     bool exports = false;           // exports the archive into a file through the layer's temporary file
     bool channelNames = false;      // reads and writes the channels' names on the device
+    LogoutRefusal logoutRefusal = LogoutRefusal::Reported;
 };
 
 class Conformance : public ::testing::TestWithParam<FamilyCase>
@@ -101,6 +110,22 @@ private:
         return running;
     }
 };
+
+TEST_P(Conformance, ALogoutTheDeviceRefusesGivesCode19AndEndsTheLogin)
+{
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    device().faults().setOperation("logout", {0, 4711, 1});
+    ZSDK_Result result;
+    const LogoutRefusal refusal = GetParam().logoutRefusal;
+    EXPECT_EQ(ZSDK_logout(id, &result), refusal == LogoutRefusal::NotReported);
+    EXPECT_EQ(result.code, refusal == LogoutRefusal::NotReported ? ZSDK_OK : ZSDK_ERR_LOGOUT_FAILED);
+    EXPECT_EQ(result.vendorCode != 0, refusal == LogoutRefusal::Reported)
+        << "the library's number of the refusal";
+    // The login is gone on the layer's side all the same.
+    EXPECT_FALSE(ZSDK_logout(id, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_NOT_LOGGED_IN);
+}
 
 TEST_P(Conformance, LoginErrorsFollowTheFamilysTable)
 {
@@ -177,19 +202,23 @@ TEST_P(Conformance, AStopWhileAFrameIsDeliveredWaitsForIt)
 {
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         PacketLog log;
         log.delayMs = 15;
         const int32_t handle = play(id, log, static_cast<uint16_t>(round % 2));
         ASSERT_NE(handle, 0);
         ASSERT_TRUE(waitFor([&] { return log.inside.load() == 1; }));
-        EXPECT_TRUE(ZSDK_liveVideoStop(id, handle, nullptr));
+        ZSDK_Result result;
+        EXPECT_TRUE(ZSDK_liveVideoStop(id, handle, &result));
         EXPECT_EQ(log.inside.load(), 0) << "a callback still runs after the stop returned";
         const int delivered = log.count;
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(120ms);
         EXPECT_EQ(log.count.load(), delivered);
+        EXPECT_FALSE(ZSDK_liveVideoStop(id, handle, &result));
+        EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
     }
+    EXPECT_EQ(LiveStreams::openCount(), 0u);
     ZSDK_logout(id, nullptr);
 }
 
@@ -442,7 +471,10 @@ INSTANTIATE_TEST_SUITE_P(
                    -11301,
                    0,
                    {ZSDK_FEATURE_LIVE_VIDEO, ZSDK_FEATURE_NETWORK, ZSDK_FEATURE_RESTART,
-                    ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_PERSON_DATABASE, 10, 11}},
+                    ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_PERSON_DATABASE, 10, 11},
+                   false,
+                   false,
+                   LogoutRefusal::ReportedWithoutNumber},
         // Protocol 7, libRSNet: the login's vendor error is the connection status.
         FamilyCase{"RSNet",
                    7,
@@ -458,7 +490,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
                     ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS},
                    false,
-                   true},
+                   true,
+                   LogoutRefusal::NotReported},
         // Protocol 6, libzlnetsdk.
         FamilyCase{"zlnetsdk",
                    6,
@@ -489,7 +522,9 @@ INSTANTIATE_TEST_SUITE_P(
                    6,
                    9,
                    {ZSDK_FEATURE_LIVE_VIDEO, 2},
-                   true},
+                   true,
+                   false,
+                   LogoutRefusal::NotReported},
         // Protocol 9, libIPCSDK_Net.
         FamilyCase{"IPCSDK_Net",
                    9,

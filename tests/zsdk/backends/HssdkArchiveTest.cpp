@@ -8,12 +8,14 @@
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "core/Utils.h"
+#include "hssdk/HssdkInterface.h"
 #include "playback/PlayRegistries.h"
 
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -126,18 +128,39 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"BeforeTheRetention", 5, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HssdkArchive, AFailedSearchGivesCode33WithTheDevicesNumber)
+// A device that refuses the file search: the search, and a playback that searches for its file first.
+struct RefusedSearchCase
+{
+    const char* name;
+    bool playback;
+};
+
+class HssdkRefusedSearch : public HssdkArchive, public ::testing::WithParamInterface<RefusedSearchCase>
+{};
+
+TEST_P(HssdkRefusedSearch, GivesCode33WithTheDevicesNumber)
 {
     device().faults().setOperation("archive.search", zsim::OperationFault{0, 77, 1});
-    ZSDK_ArchiveSearchInfo info;
-    info.begin = dayAt(1, 0, 0);
-    info.end = dayAt(1, 23, 59, 59);
     ZSDK_Result result;
-    EXPECT_FALSE(ZSDK_archiveSearch(login, &info, &result));
+    if (GetParam().playback) {
+        PacketLog log;
+        EXPECT_EQ(startPlay(log, dayAt(1, 10, 0), dayAt(1, 10, 1), &result), 0);
+        EXPECT_EQ(zsdk::archivePlays().size(), 0u);
+    } else {
+        ZSDK_ArchiveSearchInfo info;
+        info.begin = dayAt(1, 0, 0);
+        info.end = dayAt(1, 23, 59, 59);
+        EXPECT_FALSE(ZSDK_archiveSearch(login, &info, &result));
+        EXPECT_TRUE(info.intervals.empty());
+    }
     EXPECT_EQ(result.code, ZSDK_ERR_ARCHIVE_SEARCH);
     EXPECT_EQ(result.vendorCode, 77);
-    EXPECT_TRUE(info.intervals.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Hssdk, HssdkRefusedSearch,
+                         ::testing::Values(RefusedSearchCase{"Search", false},
+                                           RefusedSearchCase{"Playback", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HssdkArchive, PlaybackFramesCarryTheirOwnDescriptionAndTime)
 {
@@ -219,10 +242,12 @@ TEST_F(HssdkArchive, PauseHoldsThePlayAndSpeedStepsRetimeIt)
     // The library cannot pause: the layer holds the released pictures while the device sends on.
     EXPECT_FALSE(control(ZSDK_PLAY_PAUSE));
     EXPECT_EQ(result.code, ZSDK_ERR_NOT_SUPPORTED);
-    std::this_thread::sleep_for(300ms); // a release that was running when the pause came
-    const int held = log.videoCount;
+    // A release that was running when the pause came may still hand over its one picture (a step of
+    // the pacing clock is shorter than a picture); then nothing, over a span that would release fifteen.
+    const int atPause = log.videoCount;
     std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(log.videoCount.load(), held) << "nothing is released while paused";
+    const int held = log.videoCount;
+    EXPECT_LE(held, atPause + 1) << "nothing is released while paused";
     EXPECT_TRUE(control(ZSDK_PLAY_RESUME)) << result.code;
     ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= held + 5; }, 10s)) << "released again";
     EXPECT_TRUE(control(ZSDK_PLAY_FASTER));
@@ -276,6 +301,28 @@ protected:
     ZSDK_Result exportResult;
     ZSDK_ArchiveExportInfo request;
 };
+
+TEST_F(HssdkExport, ADownloadStartWaitingForTheDeviceHoldsUpNoArchiveFrame)
+{
+    // The device answers the download's start late; meanwhile the library delivers a frame of
+    // another playback (of this or any other device), which must not wait for that answer.
+    device().faults().setOperation("archive.download", zsim::OperationFault{1500, std::nullopt, 1});
+    std::atomic<bool> startReturned{false};
+    std::thread starter([&] {
+        ZSDK_Result result;
+        start(1, &result);
+        startReturned = true;
+    });
+    ASSERT_TRUE(waitFor([] {
+        return !device().faults().toJson()["operations"].contains("archive.download");
+    })) << "the start reached the device";
+    const uint8_t frame[] = {1, 2, 3, 4};
+    constexpr uintptr_t kOtherPlay = 0x7ffe0002;
+    HssdkInterface::archiveVideoCallback(0x7ffe0003, frame, sizeof frame, kOtherPlay);
+    EXPECT_FALSE(startReturned.load()) << "the frame waited for the start";
+    starter.join();
+    EXPECT_TRUE(waitFor([&] { return log.finished.load(); }, 20s)) << "the delayed download still ran";
+}
 
 TEST_F(HssdkExport, WritesTheFileItReports)
 {

@@ -219,8 +219,11 @@ struct ExportLog
         }
         if (stage == ZSDK_EXPORT_FINISHED)
             log->temporaryAtEnd = static_cast<int>(temporaryFiles());
-        std::lock_guard lock(log->mutex);
-        log->reports.emplace_back(stage, progress);
+        {
+            std::lock_guard lock(log->mutex);
+            log->reports.emplace_back(stage, progress);
+        }
+        // The last thing the report touches: a test that saw it may let the log go.
         if (stage == ZSDK_EXPORT_FINISHED)
             log->finished = true;
     }

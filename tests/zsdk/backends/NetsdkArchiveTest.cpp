@@ -1,10 +1,13 @@
 // The protocol-1 backend's archive, export and firmware upload: its conversions alone, then through
 // the exported functions and libNetSDK against a simulated recorder with a recording plan.
 #include "NetsdkLayerFixture.h"
+#include "backend/BaseSdkInterface.h"
 #include "common/ArchiveFlow.h"
 #include "core/Utils.h"
 #include "netsdk/NetsdkRecords.h"
 #include "netsdk/NetsdkTables.h"
+#include "playback/ArchivePlayInfo.h"
+#include "playback/PlayRegistries.h"
 #include "zsim/services/FirmwarePackage.h"
 
 extern "C" {
@@ -16,6 +19,7 @@ extern "C" {
 #include <fstream>
 #include <list>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -33,10 +37,12 @@ std::vector<Interval> asTuples(const std::list<ZSDK_ArchiveInterval>& list)
 
 // --- The minute map ------------------------------------------------------------------------------
 
+// The device's bytes as they come: two minutes a byte, the even minute in the high nibble.
 struct MapCase
 {
     const char* name;
-    std::vector<std::pair<int, int>> minutes; // (minute, vendor kind)
+    std::vector<std::pair<int, uint8_t>> bytes; // (byte index, value); every other byte is fill
+    uint8_t fill;
     std::vector<Interval> intervals;
 };
 
@@ -46,34 +52,26 @@ class MinuteMap : public ::testing::TestWithParam<MapCase>
 TEST_P(MinuteMap, GivesTheIntervalsInOnePass)
 {
     NetsdkMinuteMap map{};
-    for (auto [minute, kind] : GetParam().minutes) {
-        uint8_t& byte = map.minutes[minute / 2];
-        byte |= static_cast<uint8_t>(minute % 2 == 0 ? kind << 4 : kind);
-    }
+    std::fill(std::begin(map.minutes), std::end(map.minutes), GetParam().fill);
+    for (auto [index, value] : GetParam().bytes)
+        map.minutes[index] = value;
     std::list<ZSDK_ArchiveInterval> intervals;
     tables::intervalsOfMinuteMap(map, intervals);
     EXPECT_EQ(asTuples(intervals), GetParam().intervals);
 }
 
-std::vector<std::pair<int, int>> wholeDay(int kind)
-{
-    std::vector<std::pair<int, int>> minutes;
-    for (int m = 0; m < 1440; ++m)
-        minutes.emplace_back(m, kind);
-    return minutes;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Netsdk, MinuteMap,
-    ::testing::Values(MapCase{"Empty", {}, {}},
+    ::testing::Values(MapCase{"Empty", {}, 0x00, {}},
+                      // Minutes 10 to 12 regular, 13 alarm, 14 nothing, 15 regular.
                       MapCase{"KindsAndGaps",
-                              {{10, 1}, {11, 1}, {12, 1}, {13, 2}, {15, 1}},
+                              {{5, 0x11}, {6, 0x12}, {7, 0x01}},
+                              0x00,
                               {{10, 12, 2}, {13, 13, 3}, {15, 15, 2}}},
-                      MapCase{"WholeDay", wholeDay(1), {{0, 1439, 2}}},
-                      // Minute 2i is the high nibble of byte i, minute 2i+1 its low nibble.
-                      MapCase{"HighNibbleFirst", {{20, 3}, {21, 2}}, {{20, 20, 4}, {21, 21, 3}}},
-                      MapCase{"LastMinute", {{1438, 3}, {1439, 3}}, {{1438, 1439, 4}}},
-                      MapCase{"ManualCountsAsRegular", {{0, 4}, {1, 1}}, {{0, 1, 2}}}),
+                      MapCase{"WholeDay", {}, 0x11, {{0, 1439, 2}}},
+                      MapCase{"HighNibbleFirst", {{10, 0x32}}, 0x00, {{20, 20, 4}, {21, 21, 3}}},
+                      MapCase{"LastMinute", {{719, 0x33}}, 0x00, {{1438, 1439, 4}}},
+                      MapCase{"ManualCountsAsRegular", {{0, 0x41}}, 0x00, {{0, 1, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetsdkArchiveTables, RecordTypesMapToFileTypes)
@@ -97,9 +95,13 @@ TEST(NetsdkArchiveTables, OnlyVideoEntersTheRawFileAndShortFramesAreSkipped)
     EXPECT_FALSE(zsdk::backends::writeDownloadedFrame(0, 0, bytes, 3, 16));
 }
 
+// The upload-state pairs of the families' libraries (total and sent as the library reports them) and
+// what the layer reports for them; a family says what progress a failure carries.
 struct UpgradeCase
 {
+    const char* name;
     int32_t total, sent;
+    uint8_t failureProgress;
     std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> states;
 };
 
@@ -108,16 +110,28 @@ class UpgradePairs : public ::testing::TestWithParam<UpgradeCase>
 
 TEST_P(UpgradePairs, ReportTheirStates)
 {
-    EXPECT_EQ(zsdk::backends::upgradeStatesOfPair(GetParam().total, GetParam().sent, 0), GetParam().states);
+    const UpgradeCase& c = GetParam();
+    EXPECT_EQ(zsdk::backends::upgradeStatesOfPair(c.total, c.sent, c.failureProgress), c.states);
 }
 
-INSTANTIATE_TEST_SUITE_P(Netsdk, UpgradePairs,
-                         ::testing::Values(UpgradeCase{1000, 250, {{UPLOADING, 25}}},
-                                           UpgradeCase{3, 1, {{UPLOADING, 33}}},
-                                           UpgradeCase{-1, 40, {{UPGRADING, 40}}},
-                                           UpgradeCase{0, -1, {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}}},
-                                           UpgradeCase{0, -2, {{UPGRADE_ERROR, 0}}}, UpgradeCase{0, 0, {}},
-                                           UpgradeCase{-1, 0, {}}, UpgradeCase{1000, 0, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Families, UpgradePairs,
+    ::testing::Values(
+        UpgradeCase{"UploadedPart", 1000, 250, 0, {{UPLOADING, 25}}},
+        UpgradeCase{"UploadedPartWithFailureProgress", 1000, 250, 100, {{UPLOADING, 25}}},
+        UpgradeCase{"UploadedPartRoundedDown", 3, 1, 0, {{UPLOADING, 33}}},
+        UpgradeCase{"Upgrading", -1, 40, 0, {{UPGRADING, 40}}},
+        UpgradeCase{"UpgradingTakesTheLowByte", -1, 300, 100, {{UPGRADING, 44}}},
+        UpgradeCase{"Finished", 0, -1, 0, {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}}},
+        UpgradeCase{"FinishedWithFailureProgress", 0, -1, 100, {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}}},
+        UpgradeCase{"Failed", 0, -2, 0, {{UPGRADE_ERROR, 0}}},
+        UpgradeCase{"FailedWithFailureProgress", 0, -2, 100, {{UPGRADE_ERROR, 100}}},
+        UpgradeCase{"FailedDuringUpload", 50, -2, 100, {{UPGRADE_ERROR, 100}}},
+        UpgradeCase{"NothingYet", 0, 0, 0, {}}, UpgradeCase{"NothingYetWithFailureProgress", 0, 0, 100, {}},
+        UpgradeCase{"NothingUpgradedYet", -1, 0, 0, {}},
+        UpgradeCase{"NothingUpgradedYetWithFailureProgress", -1, 0, 100, {}},
+        UpgradeCase{"NothingSentYet", 1000, 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Against a simulated recorder ----------------------------------------------------------------
 
@@ -296,6 +310,34 @@ TEST_F(NetsdkArchive, PlaysAtTheRecordingsTimesAndFollowsTheControls)
     EXPECT_EQ(log.count, stopped) << "nothing after the stop";
 }
 
+TEST_F(NetsdkArchive, AStoppedVendorPlaybackLeavesThePlayOpenToItsRestart)
+{
+    // A resume the library refuses restarts the playback: the layer stops the vendor playback and
+    // starts another, whose first frames (its opening key frame) may come before its handle is stored.
+    PacketLog log;
+    ZSDK_ArchivePlayInfo request;
+    request.packetCallback = &PacketLog::callback;
+    request.userData = &log;
+    request.begin = dateTimeOf(yesterday() + 3600);
+    request.end = dateTimeOf(yesterday() + 3600 + 60);
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoPlay(login, &request, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.videoCount >= 3; }));
+    const std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().find(request.playHandle);
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(play->owner()->doArchiveVideoStop(play.get(), &result)) << result.code;
+    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88};
+    ZSDK_MediaPacket frame;
+    frame.data = picture;
+    frame.size = sizeof picture;
+    frame.frameKind = 1;
+    constexpr int32_t kRestartedPlayback = 0x7ffe0001;
+    EXPECT_EQ(zsdk::backends::deliverArchivePacket(request.playHandle, kRestartedPlayback, frame),
+              zsdk::backends::ArchiveDelivery::Queued);
+    ASSERT_TRUE(play->owner()->doArchiveVideoPlay(play.get(), &result)) << result.code;
+    EXPECT_TRUE(ZSDK_archiveVideoStop(login, request.playHandle, &result)) << result.code;
+}
+
 TEST_F(NetsdkArchive, PlaybackOfAnEmptyRangeFails)
 {
     PacketLog log;
@@ -319,8 +361,11 @@ struct ExportLog
     static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*, void* user)
     {
         auto* log = static_cast<ExportLog*>(user);
-        std::lock_guard lock(log->mutex);
-        log->stages.emplace_back(stage, progress);
+        {
+            std::lock_guard lock(log->mutex);
+            log->stages.emplace_back(stage, progress);
+        }
+        // The last thing the report touches: a test that saw it may let the log go.
         if (stage == ZSDK_EXPORT_FINISHED)
             log->finished = true;
     }
@@ -348,8 +393,39 @@ private:
     std::string path_;
 };
 
-TEST_F(NetsdkArchive, ExportWritesAFileOfTheRangesPictures)
+// Makes the stand-in's download and upload starts return only after what they started reported
+// (its first picture, or its end), as a library may when its thread is quicker than the caller.
+class StartReturnsAfter
 {
+public:
+    explicit StartReturnsAfter(const char* what)
+    {
+        if (*what)
+            setenv("ZSTANDIN_START_RETURNS_AFTER", what, 1);
+    }
+    ~StartReturnsAfter() { unsetenv("ZSTANDIN_START_RETURNS_AFTER"); }
+    StartReturnsAfter(const StartReturnsAfter&) = delete;
+    StartReturnsAfter& operator=(const StartReturnsAfter&) = delete;
+};
+
+// The layer's temporary export files of this process.
+std::size_t temporaryFiles()
+{
+    std::size_t count = 0;
+    const std::string folder = zsdk::sdkTempFolder();
+    if (!folder.empty() && std::filesystem::exists(folder))
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            count += file.path().filename().string().rfind(std::to_string(::getpid()) + "-", 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// When the download's start returns: at once, after its first picture, after its end.
+class NetsdkExport : public NetsdkArchive, public ::testing::WithParamInterface<const char*>
+{};
+
+TEST_P(NetsdkExport, WritesAFileOfTheRangesPictures)
+{
+    const StartReturnsAfter hold(GetParam());
     TempFolder folder;
     ExportLog log;
     ZSDK_Result exportResult;
@@ -401,7 +477,13 @@ TEST_F(NetsdkArchive, ExportWritesAFileOfTheRangesPictures)
     EXPECT_EQ(frames, 100);
     EXPECT_GE(keyFrames, 4);
     EXPECT_NEAR(seconds, 4.0, 0.2);
+    // The download was stopped by its own handle: its temporary file went with it.
+    EXPECT_TRUE(waitFor([] { return temporaryFiles() == 0; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkExport, ::testing::Values("", "first", "end"), [](const auto& info) {
+    return std::string(*info.param ? info.param : "Immediate");
+});
 
 TEST_F(NetsdkArchive, ExportThatTheDeviceCutsShortEndsAsAFailure)
 {
@@ -451,19 +533,30 @@ struct StateLog
     static void callback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result*, void* user)
     {
         auto* log = static_cast<StateLog*>(user);
-        std::lock_guard lock(log->mutex);
-        log->states.emplace_back(state, progress);
+        {
+            std::lock_guard lock(log->mutex);
+            log->states.emplace_back(state, progress);
+        }
+        // The last thing the report touches: a test that saw it may let the log go.
         if (state == UPGRADE_FINISHED || state == UPGRADE_ERROR)
             log->done = true;
     }
 };
 
-class NetsdkFirmware : public NetsdkArchive, public ::testing::WithParamInterface<const char*>
+struct UploadCase
+{
+    const char* name;
+    const char* failAt;       // the state the device fails at; empty: it succeeds
+    const char* startReturns; // "end": the upload's start returns after its last report
+};
+
+class NetsdkFirmware : public NetsdkArchive, public ::testing::WithParamInterface<UploadCase>
 {};
 
 TEST_P(NetsdkFirmware, UploadReportsItsStates)
 {
-    const std::string failAt = GetParam();
+    const std::string failAt = GetParam().failAt;
+    const StartReturnsAfter hold(GetParam().startReturns);
     if (!failAt.empty())
         device().faults().setOperation("firmware.upload", zsim::OperationFault{0, -72, 1},
                                        zsim::FaultStage{-1, failAt});
@@ -507,8 +600,12 @@ TEST_P(NetsdkFirmware, UploadReportsItsStates)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkFirmware, ::testing::Values("", "uploading", "upgrading"),
-                         [](const auto& info) { return std::string(*info.param ? info.param : "Succeeds"); });
+INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkFirmware,
+                         ::testing::Values(UploadCase{"Succeeds", "", ""},
+                                           UploadCase{"FailsUploading", "uploading", ""},
+                                           UploadCase{"FailsUpgrading", "upgrading", ""},
+                                           UploadCase{"FailsBeforeItsStartReturned", "uploading", "end"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -1,4 +1,5 @@
-// End to end: the site simulator program with a recorder, and `zsdk-cli live` against it.
+// End to end: the site simulator program with a recorder, and `zsdk-cli live` and the archive commands
+// against it (what every family shares is in CliLiveTest.cpp).
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 
@@ -74,55 +75,6 @@ protected:
     std::unique_ptr<Program> simulator_;
 };
 
-TEST_F(ZsdkCliLive, DetectsProtocolOneAndDecodesThreeSecondsWithoutErrors)
-{
-    std::vector<std::string> lines;
-    const int status = runCli({host_, "admin", "secret", "--seconds", "3", "--decode"}, lines);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(status, 0) << lines.back();
-    EXPECT_TRUE(contains(lines, "login=true protocol=1"));
-    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
-                          &keyFrames, &decoded, &errors),
-              4)
-        << lines.back();
-    EXPECT_NEAR(frames, 75, 5) << joined(lines);
-    EXPECT_EQ(decoded, frames);
-    EXPECT_EQ(errors, 0);
-    EXPECT_GE(keyFrames, 3);
-    // A whole second in the middle: a frame every 40 ms, and sound beside it.
-    const auto second = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& l) { return l.rfind("second=2 ", 0) == 0; });
-    ASSERT_NE(second, lines.end());
-    int packets = -1, video = -1, audio = -1;
-    char codecs[32] = {}, sizes[32] = {};
-    ASSERT_EQ(std::sscanf(second->c_str(), "second=2 packets=%d video=%d audio=%d codecs=%31s sizes=%31s",
-                          &packets, &video, &audio, codecs, sizes),
-              5)
-        << *second;
-    // Counted by the wall clock of a busy machine: a stall of a few frame times moves that many frames
-    // into the next second, pictures and sound alike. The sound keeps pace with the pictures.
-    EXPECT_NEAR(video, 25, 8) << joined(lines);
-    EXPECT_NEAR(audio, video, 3);
-    const auto total = std::find_if(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.rfind("audio=", 0) == 0; });
-    ASSERT_NE(total, lines.end());
-    EXPECT_NEAR(std::atoi(total->c_str() + 6), 75, 5) << "three seconds of sound";
-    EXPECT_EQ(packets, video + audio);
-    EXPECT_STREQ(codecs, "h264");
-    EXPECT_STREQ(sizes, "160x96");
-}
-
-TEST_F(ZsdkCliLive, AWrongPasswordEndsWithCode17)
-{
-    std::vector<std::string> lines;
-    const int status = runCli({host_ + ":34567", "admin", "wrong", "--seconds", "1", "--decode"}, lines);
-    EXPECT_EQ(status, 1);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(contains(lines, "login=false protocol=1"));
-    EXPECT_EQ(lines.back(), "code=17 vendor=-11301");
-}
-
 TEST_F(ZsdkCliLive, AChannelWithoutAStreamFailsWithCode26)
 {
     std::vector<std::string> lines;
@@ -136,14 +88,26 @@ TEST_F(ZsdkCliLive, AChannelWithoutAStreamFailsWithCode26)
 TEST_F(ZsdkCliLive, TheSubStreamAtItsOwnRate)
 {
     std::vector<std::string> lines;
-    const int status = runCli({host_, "admin", "secret", "--sub", "--seconds", "2", "--decode"}, lines);
+    const int status = runCli({host_, "admin", "secret", "--sub", "--seconds", "3", "--decode"}, lines);
     EXPECT_EQ(status, 0);
     int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
     ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
                           &keyFrames, &decoded, &errors),
               4);
-    EXPECT_NEAR(frames, 20, 3) << joined(lines);
+    EXPECT_EQ(decoded, frames);
     EXPECT_EQ(errors, 0);
+    // Every whole second of the device's frame clock (between the first and the last) holds the sub
+    // stream's ten pictures.
+    std::vector<int> pictures;
+    for (const std::string& line : lines) {
+        char stamp[32] = {};
+        int video = -1, audio = -1;
+        if (std::sscanf(line.c_str(), "clock=%31s video=%d audio=%d", stamp, &video, &audio) == 3)
+            pictures.push_back(video);
+    }
+    ASSERT_GE(pictures.size(), 3u) << joined(lines);
+    for (size_t i = 1; i + 1 < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i], 10) << "second " << i << "\n" << joined(lines);
 }
 
 TEST(ZsdkCliLiveUsage, BadArgumentsAreAUsageError)

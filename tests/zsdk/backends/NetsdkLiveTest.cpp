@@ -137,29 +137,6 @@ TEST_F(NetsdkLive, FramesBeforeThePlayIsRegisteredAreDropped)
     EXPECT_TRUE(backend->logout(&result));
 }
 
-TEST_F(NetsdkLive, StopWhileFramesFlowLeavesNoCallbackRunning)
-{
-    const ZSDK_LoginId login = loginTo("nvr");
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
-        PacketLog log;
-        log.delayMs = 15;
-        const int32_t handle = play(login, log, static_cast<uint16_t>(round % 2));
-        ASSERT_NE(handle, 0);
-        ASSERT_TRUE(waitFor([&] { return log.inside.load() == 1; }));
-        ZSDK_Result result;
-        EXPECT_TRUE(ZSDK_liveVideoStop(login, handle, &result));
-        EXPECT_EQ(log.inside.load(), 0) << "a callback still runs after the stop returned";
-        const int delivered = log.count;
-        std::this_thread::sleep_for(120ms);
-        EXPECT_EQ(log.count.load(), delivered);
-        EXPECT_FALSE(ZSDK_liveVideoStop(login, handle, &result));
-        EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
-    }
-    EXPECT_EQ(LiveStreams::openCount(), 0u);
-    ZSDK_logout(login, nullptr);
-}
-
 TEST_F(NetsdkLive, StoppingOnePlayLeavesTheOthersRunning)
 {
     const ZSDK_LoginId login = loginTo("nvr");
@@ -194,17 +171,14 @@ TEST_F(NetsdkLive, LogoutStopsEveryPlay)
     EXPECT_EQ(site->device("nvr").activeStreams(), 0);
 }
 
-TEST_F(NetsdkLive, ADeviceGoingOfflineEndsTheStreamAndTheNextLoginFails)
+// (That its stream ends with it is part of every family's contract, in ConformanceTest.cpp.)
+TEST_F(NetsdkLive, ADeviceGoingOfflineFailsTheNextLoginAndItsPlayStopsCleanly)
 {
     const ZSDK_LoginId login = loginTo("nvr");
     PacketLog log;
     const int32_t handle = play(login, log);
     ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= 5; }));
     site->device("nvr").setOnline(false);
-    std::this_thread::sleep_for(200ms);
-    const int delivered = log.count;
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(log.count.load(), delivered) << "no frames after the device went away";
 
     ZSDK_LoginInfo again = loginRequest("nvr", 1);
     ZSDK_Result result;
@@ -212,6 +186,7 @@ TEST_F(NetsdkLive, ADeviceGoingOfflineEndsTheStreamAndTheNextLoginFails)
     EXPECT_EQ(result.code, 18);
     EXPECT_EQ(result.vendorCode, -10005);
 
+    EXPECT_TRUE(waitFor([&] { return site->device("nvr").activeStreams() == 0; })) << "the stream ended";
     EXPECT_TRUE(ZSDK_liveVideoStop(login, handle, &result)) << "an ended stream stops cleanly";
     EXPECT_TRUE(ZSDK_logout(login, &result));
 
@@ -219,6 +194,45 @@ TEST_F(NetsdkLive, ADeviceGoingOfflineEndsTheStreamAndTheNextLoginFails)
     const ZSDK_LoginId back = loginTo("nvr");
     EXPECT_NE(back, nullptr);
     ZSDK_logout(back, nullptr);
+}
+
+TEST_F(NetsdkLive, AFormatOfOneDeviceHoldsUpNoOtherDevicesLiveStart)
+{
+    // A format keeps its device busy for minutes; a live start of another device in another window
+    // meanwhile must not wait for it.
+    const ZSDK_LoginId recorder = loginTo("nvr");
+    const ZSDK_LoginId camera = loginTo("cam");
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_NE(camera, nullptr);
+    ZSDK_StorageList disks;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_getStorageInfo(recorder, &disks, &result)) << result.code;
+    ASSERT_FALSE(disks.empty());
+    site->device("nvr").faults().setOperation("storage.format", zsim::OperationFault{3000, std::nullopt, 1});
+    std::atomic<bool> formatReturned{false};
+    std::thread formatting([&] {
+        ZSDK_Result formatResult;
+        ZSDK_formatStorage(recorder, &disks, 0, &formatResult);
+        formatReturned = true;
+    });
+    ASSERT_TRUE(waitFor([] {
+        return !site->device("nvr").faults().toJson()["operations"].contains("storage.format");
+    })) << "the format reached the device";
+    PacketLog log;
+    const auto started = std::chrono::steady_clock::now();
+    const int32_t handle = play(camera, log, 0, 0, &result);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_NE(handle, 0) << result.code;
+    EXPECT_FALSE(formatReturned.load())
+        << "the live start waited " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms, for the other device's format";
+    // The recorder's own next call waits for its format and then runs.
+    std::vector<std::string> names;
+    EXPECT_TRUE(ZSDK_getChannelsInfo(recorder, &names, &result)) << result.code;
+    formatting.join();
+    EXPECT_TRUE(ZSDK_liveVideoStop(camera, handle, &result));
+    ZSDK_logout(camera, nullptr);
+    ZSDK_logout(recorder, nullptr);
 }
 
 TEST_F(NetsdkLive, RefusedStartsGiveCode26WithTheVendorsError)

@@ -523,11 +523,10 @@ TEST_F(NetsdkSettings, MotionRoundTripOnAGridAndASevenBySevenDevice)
     EXPECT_EQ(motion[0].schedule[2].end.hour, 24);
 
     // Cell 0 and every cell of the last row off: words beyond the seventh are written too.
+    // The last row is cells 374 to 395: bits 22 to 31 of word 11 and bits 0 to 11 of word 12.
     motion[0].region[0] &= ~1u;
-    for (int c = 0; c < 22; ++c) {
-        const int cell = 17 * 22 + c;
-        motion[0].region[cell / 32] &= ~(1u << (cell % 32));
-    }
+    motion[0].region[11] &= ~0xFFC00000u;
+    motion[0].region[12] &= ~0x00000FFFu;
     motion[0].sensitivity = 4;
     motion[0].sendEmail = 1;
     motion[0].recordChannels[2] = 1;

@@ -227,8 +227,11 @@ struct StateLog
     static void callback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result*, void* user)
     {
         auto* log = static_cast<StateLog*>(user);
-        std::lock_guard lock(log->mutex);
-        log->states.emplace_back(state, progress);
+        {
+            std::lock_guard lock(log->mutex);
+            log->states.emplace_back(state, progress);
+        }
+        // The last thing the report touches: a test that saw it may let the log go.
         if (state == UPGRADE_FINISHED || state == UPGRADE_ERROR)
             log->ended = true;
     }

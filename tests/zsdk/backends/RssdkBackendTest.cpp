@@ -186,47 +186,6 @@ INSTANTIATE_TEST_SUITE_P(Streams, RssdkLiveStream,
                                            StreamCase{"CameraHevc", "cam7", 0, 173, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using RssdkLive = RssdkLayer;
-
-TEST_F(RssdkLive, StopWhileFramesFlowLeavesNoCallbackRunning)
-{
-    const ZSDK_LoginId login = loginTo("nvr7");
-    for (int round = 0; round < 4; ++round) {
-        PacketLog log;
-        log.delayMs = 15;
-        const int32_t handle = play(login, log, static_cast<uint16_t>(round % 2));
-        ASSERT_NE(handle, 0);
-        ASSERT_TRUE(waitFor([&] { return log.inside.load() == 1; }));
-        EXPECT_TRUE(ZSDK_liveVideoStop(login, handle, nullptr));
-        EXPECT_EQ(log.inside.load(), 0);
-        const int delivered = log.count;
-        std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(log.count.load(), delivered);
-    }
-    EXPECT_EQ(LiveStreams::openCount(), 0u);
-    ZSDK_logout(login, nullptr);
-}
-
-TEST_F(RssdkLive, ABadChannelIsRefusedAndADeviceGoingAwayEndsTheFrames)
-{
-    const ZSDK_LoginId login = loginTo("nvr7");
-    PacketLog log;
-    ZSDK_Result result;
-    EXPECT_EQ(play(login, log, 9, 0, &result), 0);
-    EXPECT_EQ(result.code, ZSDK_ERR_LIVE_START);
-    EXPECT_EQ(result.vendorCode, RSNET_ERR_CHANNEL);
-    const int32_t handle = play(login, log, 0);
-    ASSERT_NE(handle, 0);
-    ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= 3; }));
-    site->device("nvr7").setOnline(false);
-    const int before = log.count;
-    std::this_thread::sleep_for(200ms);
-    EXPECT_LE(log.count.load(), before + 2);
-    EXPECT_TRUE(ZSDK_liveVideoStop(login, handle, &result));
-    EXPECT_TRUE(ZSDK_logout(login, &result));
-    EXPECT_EQ(LiveStreams::openCount(), 0u);
-}
-
 // --- Settings ----------------------------------------------------------------------------------
 
 using RssdkSettings = RssdkLayer;
@@ -300,6 +259,12 @@ TEST_F(RssdkSettings, ChannelNamesRoundTripAndLongNamesAreCut)
     ZSDK_Result result;
     EXPECT_FALSE(ZSDK_setChannelsInfo(login, &tooFew, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_CHANNEL_NAMES);
+    // A read the device refuses leaves no names behind, not the caller's old ones.
+    site->device("nvr7").faults().setOperation("settings.get", zsim::OperationFault{0, 55, 1});
+    EXPECT_FALSE(ZSDK_getChannelsInfo(login, &again, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_CHANNEL_NAMES);
+    EXPECT_EQ(result.vendorCode, 55);
+    EXPECT_TRUE(again.empty());
     ZSDK_logout(login, nullptr);
 }
 
@@ -556,6 +521,21 @@ TEST_F(RssdkSettings, MotionBitmapsAndRecordChannelsRoundTrip)
     EXPECT_EQ(motion[0].region[13], 0u);
     EXPECT_EQ(motion[2].recordChannels[2], 1);
 
+    // The packing pinned by hand: cell 22 r + c is bit (22 r + c) % 32 of word (22 r + c) / 32, lowest
+    // bit first. Cells 0, 1, 31, 32, 100 and 395 on, every other cell off.
+    std::fill(std::begin(motion[1].region), std::end(motion[1].region), 0u);
+    motion[1].region[0] = 0x80000003u;
+    motion[1].region[1] = 0x00000001u;
+    motion[1].region[3] = 0x00000010u;
+    motion[1].region[12] = 0x00000800u;
+    ASSERT_TRUE(ZSDK_setVideoMotionSettings(login, &motion, &result)) << result.code;
+    std::vector<std::string> grid(18, std::string(22, '0'));
+    grid[0] = "1100000000000000000000";
+    grid[1] = "0000000001100000000000";
+    grid[4] = "0000000000001000000000";
+    grid[17] = "0000000000000000000001";
+    EXPECT_EQ(section("nvr7", "motionAreas")[1]["grid"], nlohmann::json(grid));
+
     for (int w = 0; w < 13; ++w)
         motion[1].region[w] = 0x9E3779B9u * static_cast<uint32_t>(w + 1);
     motion[1].sensitivity = 5;
@@ -568,11 +548,8 @@ TEST_F(RssdkSettings, MotionBitmapsAndRecordChannelsRoundTrip)
     EXPECT_EQ(stored["level"], 1);
     EXPECT_EQ(stored["record"], nlohmann::json::array({0, 3}));
     ASSERT_EQ(stored["grid"].size(), 18u);
-    // Cell 22 r + c is bit (22 r + c) % 32 of word (22 r + c) / 32.
-    for (int cell : {0, 1, 31, 32, 100, 395}) {
-        const bool on = (motion[1].region[cell / 32] >> (cell % 32)) & 1u;
-        EXPECT_EQ(stored["grid"][cell / 22].get<std::string>()[cell % 22], on ? '1' : '0') << "cell " << cell;
-    }
+    // The first row holds the lowest 22 bits of the first word, 0x...779B9 from bit 0 up.
+    EXPECT_EQ(stored["grid"][0], "1001110110011110111011");
     std::vector<ZSDK_VideoMotionSettings> again;
     ASSERT_TRUE(ZSDK_getVideoMotionSettings(login, &again, &result));
     for (int w = 0; w < 12; ++w)

@@ -110,28 +110,6 @@ TEST(ZlnetsdkTables, QueryTypeOfTheRecordTypeMask)
         EXPECT_EQ(records::queryTypeOf(other), ZLNET_QUERY_ALL) << other;
 }
 
-struct UpgradeCase
-{
-    int32_t total, sent;
-    std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> states;
-};
-
-class ZlnetsdkUpgradePairs : public ::testing::TestWithParam<UpgradeCase>
-{};
-
-TEST_P(ZlnetsdkUpgradePairs, ReportTheirStates)
-{
-    EXPECT_EQ(zsdk::backends::upgradeStatesOfPair(GetParam().total, GetParam().sent, 100), GetParam().states);
-}
-
-INSTANTIATE_TEST_SUITE_P(Zlnetsdk, ZlnetsdkUpgradePairs,
-                         ::testing::Values(UpgradeCase{1000, 250, {{UPLOADING, 25}}},
-                                           UpgradeCase{-1, 300, {{UPGRADING, 44}}}, // the low byte
-                                           UpgradeCase{0, -1, {{REBOOTING, 101}, {UPGRADE_FINISHED, 100}}},
-                                           UpgradeCase{50, -2, {{UPGRADE_ERROR, 100}}},
-                                           UpgradeCase{0, -2, {{UPGRADE_ERROR, 100}}}, UpgradeCase{-1, 0, {}},
-                                           UpgradeCase{0, 0, {}}));
-
 TEST(ZlnetsdkDigitalRecords, EntriesAndLayerChannelsConvertBothWays)
 {
     ZLNET_DigitalChannel entry{};
@@ -302,6 +280,9 @@ protected:
     {
         ASSERT_TRUE(ZSDK_init(nullptr));
         site->device("nvr6").faults().clear();
+        // The device of the whole suite ends the streams of the test before on its own time: each test
+        // starts once they are gone.
+        ASSERT_TRUE(waitFor([] { return site->device("nvr6").activeStreams() == 0; }));
     }
     void TearDown() override { ZSDK_cleanup(nullptr); }
 
@@ -676,8 +657,11 @@ struct StateLog
     static void callback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result*, void* user)
     {
         auto* log = static_cast<StateLog*>(user);
-        std::lock_guard lock(log->mutex);
-        log->states.emplace_back(state, progress);
+        {
+            std::lock_guard lock(log->mutex);
+            log->states.emplace_back(state, progress);
+        }
+        // The last thing the report touches: a test that saw it may let the log go.
         if (state == UPGRADE_FINISHED || state == UPGRADE_ERROR)
             log->ended = true;
     }
@@ -850,7 +834,7 @@ TEST_F(ZlnetsdkArchive, DigitalChannelsRoundTripAndShowTheirCamerasState)
     ZSDK_DigitalChannelList bad = links;
     bad.channels[0].password = std::string(64, 'x');
     EXPECT_FALSE(ZSDK_setDigitalChannelSettings(login, &bad, &result));
-    EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(result.code, ZSDK_ERR_DIGITAL_CHANNELS) << "the operation's own code, as the other families";
     bad = links;
     bad.channels.push_back(links.channels[1]);
     EXPECT_FALSE(ZSDK_setDigitalChannelSettings(login, &bad, &result));

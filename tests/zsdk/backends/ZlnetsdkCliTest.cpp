@@ -1,5 +1,5 @@
-// End to end: the demo site's protocol-6 camera in the simulator program, and `zsdk-cli live` against
-// it, the protocol found by detection.
+// End to end: the demo site's protocol-6 camera in the simulator program, and the archive commands of
+// `zsdk-cli` against it (live play is in CliLiveTest.cpp).
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 
@@ -76,52 +76,6 @@ protected:
     std::string host_, user_, password_, sitePath_;
     std::unique_ptr<Program> simulator_;
 };
-
-TEST_F(ZlnetsdkCliLive, DetectsProtocolSixAndDecodesVideoAndSoundWithoutErrors)
-{
-    std::vector<std::string> lines;
-    const int status = runCli({host_, user_, password_, "--seconds", "3", "--decode"}, lines);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(status, 0) << joined(lines);
-    EXPECT_TRUE(contains(lines, "login=true protocol=6")) << joined(lines);
-    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
-                          &keyFrames, &decoded, &errors),
-              4)
-        << joined(lines);
-    EXPECT_NEAR(frames, 75, 5) << joined(lines);
-    EXPECT_EQ(decoded, frames);
-    EXPECT_EQ(errors, 0);
-    EXPECT_GE(keyFrames, 3);
-    const auto second = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& l) { return l.rfind("second=2 ", 0) == 0; });
-    ASSERT_NE(second, lines.end());
-    int packets = -1, video = -1, audio = -1;
-    char codecs[32] = {}, sizes[32] = {};
-    ASSERT_EQ(std::sscanf(second->c_str(), "second=2 packets=%d video=%d audio=%d codecs=%31s sizes=%31s",
-                          &packets, &video, &audio, codecs, sizes),
-              5)
-        << *second;
-    // Counted by the wall clock of a busy machine: a stall of a few frame times moves that many frames
-    // into the next second, pictures and sound alike. The sound keeps pace with the pictures.
-    EXPECT_NEAR(video, 25, 8) << joined(lines);
-    EXPECT_NEAR(audio, video, 3) << "the camera sends sound";
-    const auto total = std::find_if(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.rfind("audio=", 0) == 0; });
-    ASSERT_NE(total, lines.end());
-    EXPECT_NEAR(std::atoi(total->c_str() + 6), 75, 5) << "three seconds of sound";
-    EXPECT_STREQ(codecs, "h264");
-    EXPECT_STREQ(sizes, "1280x720");
-}
-
-TEST_F(ZlnetsdkCliLive, AWrongPasswordEndsWithCode17AndTheLibrarysNumber)
-{
-    std::vector<std::string> lines;
-    const int status = runCli({host_, user_, "wrong", "--protocol", "6"}, lines);
-    EXPECT_EQ(status, 1);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "code=17 vendor=100");
-}
 
 // Yesterday's date on the device's clock (the demo camera records every day, all day).
 std::string yesterday()

@@ -404,6 +404,7 @@ TEST_F(ZlnetsdkLayer, StorageListAndFormat)
     ASSERT_FALSE(after.empty());
     EXPECT_DOUBLE_EQ(after[0].freeSize, after[0].totalSize) << "a formatted disk is empty";
     EXPECT_FALSE(ZSDK_formatStorage(cam, &list, 5, &result)) << "an index outside the list";
+    EXPECT_EQ(result.code, ZSDK_ERR_STORAGE);
     site->device("cam").faults().setOperation("storage.format", {0, 777, 1});
     EXPECT_FALSE(ZSDK_formatStorage(cam, &list, 0, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_STORAGE);
@@ -478,6 +479,7 @@ TEST_F(ZlnetsdkLayer, RecordingSettingsRoundTrip)
 
     ZSDK_RecordSettingsMap partial{{0, again.at(0)}};
     EXPECT_FALSE(ZSDK_setRecordSettings(nvr, &partial, &result)) << "every channel needs its settings";
+    EXPECT_EQ(result.code, ZSDK_ERR_RECORD_SETTINGS);
     ZSDK_logout(nvr, nullptr);
 }
 
@@ -562,6 +564,7 @@ TEST_F(ZlnetsdkLayer, MotionSettingsRoundTripBitExact)
 
     std::vector<ZSDK_VideoMotionSettings> shorter{again[0]};
     EXPECT_FALSE(ZSDK_setVideoMotionSettings(nvr, &shorter, &result)) << "one record per channel";
+    EXPECT_EQ(result.code, ZSDK_ERR_MOTION);
     site->device("nvr").faults().setOperation("motion.get", {0, 999, 1});
     EXPECT_FALSE(ZSDK_getVideoMotionSettings(nvr, &again, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_MOTION);
@@ -587,6 +590,7 @@ TEST_F(ZlnetsdkLayer, ChannelNamesRoundTrip)
     EXPECT_EQ(back[1], std::string(63, 'x')) << "a name has room for 63 characters";
     const std::vector<std::string> one{"only"};
     EXPECT_FALSE(ZSDK_setChannelsInfo(nvr, &one, &result)) << "one name per channel";
+    EXPECT_EQ(result.code, ZSDK_ERR_CHANNEL_NAMES);
     site->device("nvr").faults().setOperation("settings.get", {0, 4242, 1});
     EXPECT_FALSE(ZSDK_getChannelsInfo(nvr, &back, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_CHANNEL_NAMES);

@@ -55,6 +55,13 @@ struct ProgressLog
         return !r.empty() && r.back().stage == ZSDK_EXPORT_FINISHED;
     }
 
+    // Forgets the reports of a result record (a test's record may sit where an earlier test's was).
+    void forget(ZSDK_Result* result)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.erase(result);
+    }
+
     void setHook(std::function<void(ZSDK_ArchiveExportStage)> hook)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -287,5 +294,93 @@ TEST_F(ExportStages, AnExportThatEndsInsideItsStartLeavesNothingRegistered)
     ZSDK_logout(id, nullptr);
     EXPECT_EQ(stats->exportStops, 0) << "nothing left to stop at the logout";
 }
+
+TEST_F(ExportStages, AReportRunsWithoutTheLayersLocks)
+{
+    // The user's callback waits for a lock of its own whose holder calls the layer meanwhile: here
+    // another window starting an export of another device. Under a lock of the layer that call
+    // would wait for the callback, and the callback for it.
+    TestBackendConfig config;
+    config.exportChunkDelayMs = 1;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats, otherStats;
+    const ZSDK_LoginId id = login(config, stats);
+    const ZSDK_LoginId other = login(config, otherStats);
+    ZSDK_Result otherResult{};
+    ProgressLog::instance().forget(&otherResult);
+    ZSDK_ArchiveExportInfo otherInfo = request(&otherResult, 1);
+    std::atomic<int> otherCallDone{-1};
+    std::atomic<bool> otherCallStarted{false};
+    ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
+        // Once, in the first report (the other export's reports come through here as well).
+        if (stage != ZSDK_EXPORT_DOWNLOADING || otherCallStarted.exchange(true))
+            return;
+        auto call = std::async(std::launch::async,
+                               [&] { return ZSDK_archiveVideoStartExport(other, &otherInfo, nullptr); });
+        otherCallDone = call.wait_for(std::chrono::seconds(2)) == std::future_status::ready ? 1 : 0;
+    });
+    ZSDK_Result exportResult{};
+    ProgressLog::instance().forget(&exportResult);
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, nullptr));
+    const bool finished = waitFor([&] {
+        return ProgressLog::instance().finished(&exportResult) &&
+               ProgressLog::instance().finished(&otherResult);
+    });
+    ProgressLog::instance().setHook({});
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(otherCallDone.load(), 1) << "a call into the layer waited for a running report";
+}
+
+// How a call ends an export whose download is making its last reports.
+struct EndingCase
+{
+    const char* name;
+    bool logout; // else the export's own stop
+};
+
+class ExportEndingMeanwhile : public ExportStages, public ::testing::WithParamInterface<EndingCase>
+{};
+
+TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReport)
+{
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login({}, stats);
+    ZSDK_Result exportResult{};
+    ProgressLog::instance().forget(&exportResult);
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    // While the download's end reports "converting", the user stops the export or logs out. That
+    // call is held in the report until it returned or a bound passed.
+    std::future<bool> call;
+    std::atomic<bool> returnedInsideReport{false};
+    std::atomic<bool> finishedBeforeReturn{false};
+    ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
+        if (stage != ZSDK_EXPORT_CONVERTING)
+            return;
+        call = std::async(std::launch::async, [&] {
+            ZSDK_Result result{};
+            const bool answer = GetParam().logout
+                                    ? ZSDK_logout(id, &result)
+                                    : ZSDK_archiveVideoStopExport(id, info.exportHandle, &result);
+            finishedBeforeReturn = ProgressLog::instance().finished(&exportResult);
+            return answer;
+        });
+        returnedInsideReport = call.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    });
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, nullptr));
+    const bool finished = waitFor([&] { return ProgressLog::instance().finished(&exportResult); });
+    ProgressLog::instance().setHook({});
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(call.valid());
+    const bool answer = call.get();
+    EXPECT_FALSE(returnedInsideReport.load()) << "the call returned while the export still reported";
+    EXPECT_TRUE(finishedBeforeReturn.load()) << "the call returned before the export's last report";
+    EXPECT_EQ(answer, GetParam().logout) << "a logout succeeds; the stop finds the export ended";
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    EXPECT_EQ(stats->exportStops, 1) << "the export ended once, with its backend alive";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ExportEndingMeanwhile,
+                         ::testing::Values(EndingCase{"Stop", false}, EndingCase{"Logout", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

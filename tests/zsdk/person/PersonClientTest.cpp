@@ -8,8 +8,11 @@
 #include "zsim/persons/PersonStore.h"
 #include "zsim/services/SimCloudService.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -273,6 +276,39 @@ TEST_F(PersonClient, ADeviceThatTricklesIsCutOffByTheOperationBound)
 }
 
 // --- Persons and attendance -----------------------------------------------------------------------
+
+TEST_F(PersonClient, AHostNameThatResolvesSlowlyIsBoundByTheConnectTimeOut)
+{
+    // A relay's host name whose name server does not answer: the request gives up within the
+    // connect time-out instead of waiting for the resolver (under the layer's lock).
+    struct Resolution
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        std::atomic<bool> returned{false};
+    };
+    auto resolution = std::make_shared<Resolution>();
+    PersonClientContext slow = context();
+    slow.exchange.connectMs = 200;
+    slow.resolver = [resolution](const std::string&, in_addr&) {
+        std::unique_lock lock(resolution->mutex);
+        resolution->released.wait_for(lock, std::chrono::seconds(10), [&] { return resolution->release; });
+        resolution->returned = true;
+        return false;
+    };
+    auto login = directLogin();
+    login->host = "person-db.invalid";
+    HhsdkStdClient client(login, slow);
+    const StdCountAnswer count = client.getPersonsCount(2);
+    EXPECT_EQ(count.reply.errorCode, 0);
+    EXPECT_FALSE(resolution->returned.load()) << "the request waited for the resolver";
+    {
+        std::lock_guard lock(resolution->mutex);
+        resolution->release = true;
+    }
+    resolution->released.notify_all();
+}
 
 TEST_F(PersonClient, ReadsAPageOfPersonsWithPhotos)
 {

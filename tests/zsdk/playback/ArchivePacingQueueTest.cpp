@@ -340,7 +340,13 @@ TEST(PacingQueueLifetime, RealTimerReleasesAtAbout25FramesPerSecondAndStopsWithT
     auto queue = std::make_unique<ArchivePacingQueue>(owner, mutex);
     for (int i = 0; i < 25; ++i)
         queue->push(videoFrame(i == 0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto releasedCount = [&] {
+        std::lock_guard<std::mutex> lock(owner.mutex);
+        return owner.released.size();
+    };
+    const auto deadline = started + std::chrono::seconds(10);
+    while (releasedCount() < 13 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     queue.reset();
     // A busy machine may wake this thread late: the ceiling follows the time the queue really ran.
     const auto ranMs =
@@ -351,9 +357,9 @@ TEST(PacingQueueLifetime, RealTimerReleasesAtAbout25FramesPerSecondAndStopsWithT
         std::lock_guard<std::mutex> lock(owner.mutex);
         afterStop = owner.released.size();
     }
-    // Half a second at 40 ms per frame: about 13 frames (generous floor for a loaded machine), and
-    // never more than one frame per 40 ms it ran (the first one at once, one more for the jitter).
-    EXPECT_GE(afterStop, 5u);
+    // About half a second at 40 ms per frame, however long that took on a loaded machine, and never
+    // more than one frame per 40 ms it ran (the first one at once, one more for the jitter).
+    EXPECT_GE(afterStop, 13u);
     EXPECT_LE(afterStop, static_cast<size_t>(ranMs / 40 + 2)) << "ran " << ranMs << " ms";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::lock_guard<std::mutex> lock(owner.mutex);

@@ -307,12 +307,18 @@ TEST_F(ArchivePlay, ReleasesAtTheRecordedPaceAndStopsCleanly)
     Stats stats;
     const ZSDK_LoginId id = login({}, stats); // the vendor delivers as fast as it can
     PacketSink sink;
+    const auto started = std::chrono::steady_clock::now();
     const int32_t handle = startArchive(id, sink);
     ASSERT_NE(handle, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(waitFor([&] { return sink.received() >= 25; }, std::chrono::seconds(10)));
+    // The ceiling follows the time the play really ran: one picture per 40 ms of recording (the first
+    // at once, one more for the jitter), never the vendor's pace.
+    const auto ranMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     const int released = sink.received();
-    EXPECT_GE(released, 15);
-    EXPECT_LE(released, 30) << "25 frames per second of recording, not the vendor's pace";
+    EXPECT_LE(released, ranMs / 40 + 2)
+        << "25 frames per second of recording, not the vendor's pace; ran " << ranMs << " ms";
     ZSDK_Result result{};
     EXPECT_TRUE(ZSDK_archiveVideoStop(id, handle, &result));
     const int afterStop = sink.received();

@@ -47,14 +47,21 @@ ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t vendorHandle, c
     return found ? outcome : ArchiveDelivery::NoPlay;
 }
 
+namespace {
+
+// 0: the download or upload is being started; what it reports before its start returned (a short
+// one may even end) belongs to it.
+bool runsWith(int32_t stored, int32_t vendorHandle)
+{
+    return stored == 0 || stored == vendorHandle;
+}
+
+} // namespace
+
 bool exportRunsWith(int32_t exportHandle, int32_t vendorHandle)
 {
-    bool same = false;
-    // 0: the download is being started; a short one may report its end before the start returns.
-    exports().withRecord(exportHandle, [&](ExportInfo& info) {
-        same = info.vendorHandle() == 0 || info.vendorHandle() == vendorHandle;
-    });
-    return same;
+    const std::shared_ptr<ExportInfo> info = exports().find(exportHandle);
+    return info && runsWith(info->vendorHandle(), vendorHandle);
 }
 
 bool writeDownloadedFrame(int32_t exportHandle, int32_t vendorHandle, const uint8_t* data, std::size_t size,
@@ -64,31 +71,29 @@ bool writeDownloadedFrame(int32_t exportHandle, int32_t vendorHandle, const uint
         return false;
     bool written = false;
     exports().withRecord(exportHandle, [&](ExportInfo& info) {
-        if (info.vendorHandle() == vendorHandle)
+        if (runsWith(info.vendorHandle(), vendorHandle))
             written = info.writeExportTempFile(data + headerBytes, size - headerBytes);
     });
     return written;
 }
 
-void failDownloadedExport(int32_t exportHandle, ZSDK_Error code, int32_t vendorError)
+void failDownloadedExport(int32_t exportHandle, int32_t vendorHandle, ZSDK_Error code, int32_t vendorError)
 {
-    // As at a finished download: out of the registry first, ended by its owner, then reported.
-    const std::shared_ptr<ExportInfo> info = exports().take(exportHandle);
-    if (!info)
-        return;
-    info->closeExportTempFile();
-    fail(info->request().result, code, vendorError);
-    info->owner()->doArchiveVideoStopExport(info.get(), nullptr);
-    info->reportProgress(ZSDK_EXPORT_FINISHED, 0);
+    // As at a finished download: ended by its owner, then reported.
+    endExport(exportHandle, vendorHandle, [&](ExportInfo& info) {
+        info.closeExportTempFile();
+        fail(info.request().result, code, vendorError);
+        info.owner()->doArchiveVideoStopExport(&info, nullptr);
+        info.reportProgress(ZSDK_EXPORT_FINISHED, 0);
+    });
 }
 
 bool reportUpgradeState(int32_t upgradeHandle, int32_t vendorHandle, ZSDK_FirmwareStates state,
                         uint8_t progress)
 {
-    bool same = false;
-    firmwareUpgrades().withRecord(
-        upgradeHandle, [&](FirmwareUpgradeInfo& upgrade) { same = upgrade.vendorHandle() == vendorHandle; });
-    return same && reportFirmwareState(upgradeHandle, state, progress);
+    const std::shared_ptr<FirmwareUpgradeInfo> upgrade = firmwareUpgrades().find(upgradeHandle);
+    return upgrade && runsWith(upgrade->vendorHandle(), vendorHandle) &&
+           reportFirmwareState(upgradeHandle, state, progress);
 }
 
 std::vector<std::pair<ZSDK_FirmwareStates, uint8_t>> upgradeStatesOfPair(int32_t total, int32_t sent,

@@ -41,20 +41,23 @@ ZSDK_INTERNAL ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t v
                                                    const ZSDK_MediaPacket& packet);
 
 // Writes a downloaded frame without its `headerBytes`-byte vendor header into the export's temporary
-// file. A frame no longer than its header is skipped (false), as is one of another vendor download.
+// file. A frame no longer than its header is skipped (false), as is one of another vendor download;
+// one that comes while the start runs (the export's vendor handle still 0) is the export's.
 ZSDK_INTERNAL bool writeDownloadedFrame(int32_t exportHandle, int32_t vendorHandle, const uint8_t* data,
                                         std::size_t size, std::size_t headerBytes);
 
-// The download of an export stopped short: stage 2 with 0 and `code` (vendor error kept) in the
-// request's result, and the export ends. Callable from the download's own callback thread.
-ZSDK_INTERNAL void failDownloadedExport(int32_t exportHandle, ZSDK_Error code, int32_t vendorError);
+// Vendor download `vendorHandle` of an export stopped short: stage 2 with 0 and `code` (vendor error
+// kept) in the request's result, and the export ends. Callable from the download's own callback thread.
+ZSDK_INTERNAL void failDownloadedExport(int32_t exportHandle, int32_t vendorHandle, ZSDK_Error code,
+                                        int32_t vendorError);
 
 // True when export `exportHandle` runs with vendor download `vendorHandle`, or is being started (its
 // vendor handle is 0).
 ZSDK_INTERNAL bool exportRunsWith(int32_t exportHandle, int32_t vendorHandle);
 
 // Reports an upload state of vendor upload `vendorHandle`; false (nothing reported) when the upload
-// is no longer registered or runs with another vendor handle.
+// is no longer registered or runs with another vendor handle. A report that comes while the start
+// runs (the upload's vendor handle still 0) is the upload's.
 ZSDK_INTERNAL bool reportUpgradeState(int32_t upgradeHandle, int32_t vendorHandle, ZSDK_FirmwareStates state,
                                       uint8_t progress);
 

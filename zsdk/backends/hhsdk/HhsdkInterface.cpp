@@ -315,7 +315,7 @@ bool HhsdkInterface::resetDevice(ZSDK_Result* result)
     // A refused reset is a failure, not a reset.
     if (answer <= 0 && answer != VIDEONET_ERR_NEEDS_REBOOT)
         return zsdk::fail(result, ZSDK_ERR_RESTART);
-    std::this_thread::sleep_for(kResetSettleTime);
+    context_.outsideLayerLock([] { std::this_thread::sleep_for(kResetSettleTime); });
     return succeed(result);
 }
 

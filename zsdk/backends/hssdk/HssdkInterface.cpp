@@ -15,8 +15,10 @@
 #include "playback/PlayCallbacks.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 using zsdk::backends::FamilyDescriptor;
@@ -68,34 +70,47 @@ const LiveFlow& liveFlow()
     return flow;
 }
 
-// The library starts a playback or download before it returns its identifier, so its first frames or
-// reports may come before the play or export knows it: a start holds this lock until the identifier
-// is stored, and each callback passes the lock before it compares identifiers.
-std::mutex& startLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-// The export of each running download (the library's reports carry the download's identifier).
+// The export of each running download: the library's reports carry the download's identifier alone,
+// and a download starts before its start returns the identifier, so its first reports may come before
+// the export knows it. Such a report (of an identifier not stored yet, while a start runs) waits until
+// the running starts stored theirs; the reports of a stored download, and every playback frame, never
+// wait, so no start's network wait holds up another device's archive.
 struct DownloadTargets
 {
     std::mutex mutex;
+    std::condition_variable stored;
+    int starting = 0;
     std::map<int32_t, int32_t> exportOf;
+    std::set<int32_t> ended; // stopped while a start ran: their late reports do not wait for it
 
-    void set(int32_t download, int32_t exportHandle)
+    void beginStart()
     {
         std::lock_guard lock(mutex);
-        exportOf[download] = exportHandle;
+        ++starting;
+    }
+    // `download` 0: the start failed.
+    void endStart(int32_t download, int32_t exportHandle)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (download != 0)
+                exportOf[download] = exportHandle;
+            if (--starting == 0)
+                ended.clear();
+        }
+        stored.notify_all();
     }
     void erase(int32_t download)
     {
         std::lock_guard lock(mutex);
         exportOf.erase(download);
+        if (starting > 0)
+            ended.insert(download);
     }
     int32_t find(int32_t download)
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        stored.wait(lock, [&] { return starting == 0 || exportOf.count(download) || ended.count(download); });
         const auto found = exportOf.find(download);
         return found == exportOf.end() ? 0 : found->second;
     }
@@ -257,13 +272,14 @@ bool HssdkInterface::archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* re
 }
 
 std::optional<HssdkFileRecord> HssdkInterface::firstFile(const ZSDK_DateTime& begin, const ZSDK_DateTime& end,
-                                                         ZSDK_Error code, ZSDK_Result* result)
+                                                         ZSDK_Error searchFailed, ZSDK_Error code,
+                                                         ZSDK_Result* result)
 {
     const HssdkFindCondition condition =
         records::findCondition(zsdk::netTimeToTime(begin), zsdk::netTimeToTime(end), IPCNET_FIND_PLAYBACK);
     const int32_t search = IPCNET_FindFile(session_.login(), &condition);
     if (search < 0) {
-        zsdk::fail(result, code, IPCNET_GetLastError());
+        zsdk::fail(result, searchFailed, IPCNET_GetLastError());
         return std::nullopt;
     }
     HssdkFileRecord record{};
@@ -283,11 +299,14 @@ bool HssdkInterface::doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* resu
     if (!play)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     // Nothing recorded from the resume time on is a playback that does not start.
-    const auto file = firstFile(play->resumeTime(), play->request().end, ZSDK_ERR_ARCHIVE_PLAY, result);
+    // A search the device refuses is a failed search (33); one that finds nothing, a playback that
+    // does not start (35).
+    const auto file = firstFile(play->resumeTime(), play->request().end, ZSDK_ERR_ARCHIVE_SEARCH,
+                                ZSDK_ERR_ARCHIVE_PLAY, result);
     if (!file)
         return false;
+    // Frames that come before the identifier is stored are the play's: its vendor handle is still 0.
     const auto user = static_cast<uintptr_t>(static_cast<uint32_t>(play->playHandle()));
-    std::lock_guard lock(startLock());
     const int32_t playback = IPCNET_StartPlaybackRawData(session_.login(), file->name,
                                                          &HssdkInterface::archiveVideoCallback, user, 554);
     if (playback < 0)
@@ -313,7 +332,7 @@ bool HssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
     if (!exportInfo)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     const ZSDK_ArchiveExportInfo& request = exportInfo->request();
-    const auto file = firstFile(request.begin, request.end, ZSDK_ERR_EXPORT, result);
+    const auto file = firstFile(request.begin, request.end, ZSDK_ERR_EXPORT, ZSDK_ERR_EXPORT, result);
     if (!file)
         return false;
     exportInfo->setTempFileName(1);
@@ -321,15 +340,16 @@ bool HssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
         return zsdk::fail(result, ZSDK_ERR_EXPORT);
     // The library writes the temporary file itself.
     const std::string target = exportInfo->exportTempFilePath();
-    std::lock_guard lock(startLock());
+    downloadTargets().beginStart();
     const int32_t download = IPCNET_GetFileByName(session_.login(), file->name, target.c_str(), 8088);
     if (download == 0) {
         const int32_t error = IPCNET_GetLastError();
+        downloadTargets().endStart(0, 0);
         exportInfo->removeExportTempFile();
         return zsdk::fail(result, ZSDK_ERR_EXPORT, error);
     }
     exportInfo->setVendorHandle(download);
-    downloadTargets().set(download, exportInfo->exportHandle());
+    downloadTargets().endStart(download, exportInfo->exportHandle());
     return succeed(result);
 }
 
@@ -354,9 +374,6 @@ void HssdkInterface::archiveVideoCallback(int32_t playbackId, const uint8_t* dat
 {
     if (!data)
         return; // the end of the recording: the pacing queue plays out what it holds
-    {
-        std::lock_guard lock(startLock());
-    }
     ZSDK_MediaPacket packet;
     if (!records::fillArchivePacket(data, size, family(), packet))
         return;
@@ -365,9 +382,6 @@ void HssdkInterface::archiveVideoCallback(int32_t playbackId, const uint8_t* dat
 
 void HssdkInterface::downloadCallback(int32_t downloadId, int32_t state, int32_t value, uintptr_t)
 {
-    {
-        std::lock_guard lock(startLock());
-    }
     const int32_t exportHandle = downloadTargets().find(downloadId);
     if (exportHandle == 0 || !zsdk::backends::exportRunsWith(exportHandle, downloadId))
         return;
@@ -376,10 +390,10 @@ void HssdkInterface::downloadCallback(int32_t downloadId, int32_t state, int32_t
         zsdk::reportExportProgress(exportHandle, static_cast<uint8_t>(std::clamp(value, 0, 100)));
         break;
     case IPCNET_DOWNLOAD_DONE:
-        zsdk::finishDownloadedExport(exportHandle);
+        zsdk::finishDownloadedExport(exportHandle, downloadId);
         break;
     case IPCNET_DOWNLOAD_FAILED:
-        zsdk::backends::failDownloadedExport(exportHandle, ZSDK_ERR_EXPORT, value);
+        zsdk::backends::failDownloadedExport(exportHandle, downloadId, ZSDK_ERR_EXPORT, value);
         break;
     default:
         break;

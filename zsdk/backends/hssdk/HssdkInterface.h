@@ -56,10 +56,10 @@ public:
 
 private:
     uintptr_t sessionKey() const;
-    // The first file of a search of this login; nullopt (code and vendor error in the result) when
-    // the search failed or found nothing.
+    // The first file of a search of this login; nullopt, with the vendor error in the result, when the
+    // device refused the search (`searchFailed`) or it found nothing (`code`).
     std::optional<HssdkFileRecord> firstFile(const ZSDK_DateTime& begin, const ZSDK_DateTime& end,
-                                             ZSDK_Error code, ZSDK_Result* result);
+                                             ZSDK_Error searchFailed, ZSDK_Error code, ZSDK_Result* result);
 
     const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;

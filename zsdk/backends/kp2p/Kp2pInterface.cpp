@@ -428,7 +428,7 @@ void Kp2pInterface::recordDataCallback(uint32_t handle, uint32_t vendorPlay, int
     if (video)
         zsdk::writeExportData(job->layerHandle, data, size);
     if (static_cast<int64_t>(seconds) > job->end) {
-        zsdk::finishDownloadedExport(job->layerHandle);
+        zsdk::finishDownloadedExport(job->layerHandle, static_cast<int32_t>(vendorPlay));
         return;
     }
     if (const auto percent = Kp2pJobs::instance().advance(
@@ -444,9 +444,10 @@ void Kp2pInterface::recordStoppedCallback(uint32_t handle, uint32_t vendorPlay, 
     // The export ends with the recording: at the end of the asked range, or earlier when the
     // device has no more.
     if (reason == KP2P_OK)
-        zsdk::finishDownloadedExport(job->layerHandle);
+        zsdk::finishDownloadedExport(job->layerHandle, static_cast<int32_t>(vendorPlay));
     else
-        zsdk::backends::failDownloadedExport(job->layerHandle, ZSDK_ERR_EXPORT, reason);
+        zsdk::backends::failDownloadedExport(job->layerHandle, static_cast<int32_t>(vendorPlay),
+                                             ZSDK_ERR_EXPORT, reason);
 }
 
 void Kp2pInterface::frameCallback(uint32_t handle, void*, int32_t type, const uint8_t* data, uint32_t size,

@@ -300,6 +300,8 @@ bool NetsdkInterface::doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* res
                   zsdk::handleToString(static_cast<uint32_t>(play->playHandle())));
     if (!NetSdk_StopPlayBack(play->vendorHandle()))
         return zsdk::fail(result, ZSDK_ERR_ARCHIVE_STOP, lastError());
+    // No frame of it follows: a restart's first frames are taken before its handle is stored.
+    play->setVendorHandle(0);
     copyOut(ZSDK_Result{}, result);
     return true;
 }
@@ -433,12 +435,12 @@ void NetsdkInterface::downLoadPosCallback(int32_t vendorDownload, int32_t, int32
     if (!zsdk::backends::exportRunsWith(exportHandle, vendorDownload))
         return;
     if (downloaded == -1) {
-        zsdk::finishDownloadedExport(exportHandle);
+        zsdk::finishDownloadedExport(exportHandle, vendorDownload);
         return;
     }
     if (downloaded < 0) {
         // The library ended the download short: what came is not the asked range.
-        zsdk::backends::failDownloadedExport(exportHandle, ZSDK_ERR_EXPORT, lastError());
+        zsdk::backends::failDownloadedExport(exportHandle, vendorDownload, ZSDK_ERR_EXPORT, lastError());
         return;
     }
     const int32_t percent = NetSdk_GetDownloadPos(vendorDownload);

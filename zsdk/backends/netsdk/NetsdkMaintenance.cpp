@@ -325,7 +325,10 @@ bool NetsdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t po
     request.kind = 3;
     request.logical = entry.partitionId;
     request.disk = entry.diskNumber - 1;
-    const int32_t answer = writeConfig(NETSDK_CONFIG_FORMAT, -1, &request, sizeof request, waitMs("format"));
+    // A format takes the device minutes: other devices' calls go on meanwhile.
+    int32_t answer = 0;
+    context_.outsideLayerLock(
+        [&] { answer = writeConfig(NETSDK_CONFIG_FORMAT, -1, &request, sizeof request, waitMs("format")); });
     if (answer == 1) {
         printBlock("H264_DVR_SUCCESS");
         return succeed(result);
@@ -342,8 +345,14 @@ bool NetsdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t po
 
 bool NetsdkInterface::rebootDevice(ZSDK_Result* result)
 {
-    if (!NetSdk_ControlDevice(session_.login(), 0, waitMs("reboot")))
-        return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
+    bool restarted = false;
+    int32_t error = 0;
+    context_.outsideLayerLock([&] {
+        restarted = NetSdk_ControlDevice(session_.login(), 0, waitMs("reboot"));
+        error = restarted ? 0 : lastError();
+    });
+    if (!restarted)
+        return zsdk::fail(result, ZSDK_ERR_RESTART, error);
     return succeed(result);
 }
 
@@ -355,7 +364,8 @@ bool NetsdkInterface::resetDevice(ZSDK_Result* result)
     const int32_t answer = writeConfig(NETSDK_CONFIG_RESET, -1, &request, sizeof request, tables::kResetMs);
     const int32_t error = answer >= 1 ? 0 : lastError();
     zsdk::logLine("H264_DVR_SetDevConfig error = " + std::to_string(answer));
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(waitMs("reset pause"), 0)));
+    context_.outsideLayerLock(
+        [&] { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(waitMs("reset pause"), 0))); });
     // The result is what the device answered.
     if (answer == NETSDK_ERR_NEEDS_REBOOT)
         return succeed(result, true);

@@ -176,7 +176,8 @@ bool RssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
         return zsdk::fail(result, ZSDK_ERR_EXPORT, lastError());
     // The library may answer after the wait; the answer stays alive until the connection ends.
     callbackTargets_.push_back(answer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("dayQuery")));
+    context_.outsideLayerLock(
+        [this] { std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("dayQuery"))); });
     std::vector<RssdkFileEntry> entries;
     {
         std::lock_guard lock(answer->mutex);
@@ -192,10 +193,14 @@ bool RssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
     record.sizeEstimate = rssdk::exportSizeEstimate(entries, request.begin, request.end);
     record.callback = &RssdkInterface::downLoadPosCallback;
     record.user = userOf(exportInfo->exportHandle());
-    const RSHANDLE download = RSNetStartDownloadByTime(connection_, &record);
+    RSHANDLE download = RSNetStartDownloadByTime(connection_, &record);
     if (download == 0)
         return zsdk::fail(result, ZSDK_ERR_EXPORT, lastError());
     exportInfo->setVendorHandle(static_cast<int32_t>(download));
+    // The library's end report names no download: one that ended before this start returned could
+    // not be stopped by its end, so it is stopped here.
+    if (exportInfo->gate().ending())
+        RSNetStopDownloadFile(&download);
     return succeed(result);
 }
 
@@ -206,20 +211,20 @@ void RssdkInterface::downLoadPosCallback(int32_t code, int32_t param, int32_t in
     zsdk::traceLine("code = " + std::to_string(code) + " param = " + std::to_string(param) +
                     " nIndex = " + std::to_string(index));
     if (code == RSNET_DOWNLOAD_DONE || code == RSNET_DOWNLOAD_FAILED) {
-        // The export ends here: out of the registry first, so it is reported finished only once.
-        const std::shared_ptr<ExportInfo> info = zsdk::exports().take(handle);
-        if (!info) {
+        // The export ends here, reported finished once whoever else tries to end it meanwhile. The
+        // library's callback names no download: the stored handle is the one to stop.
+        const bool done = code == RSNET_DOWNLOAD_DONE;
+        const bool ended = zsdk::endExport(handle, 0, [&](ExportInfo& info) {
+            // A failed download is an error, never a percentage: stage 2 with 0 and the code.
+            if (!done && info.request().result)
+                *info.request().result = ZSDK_Result{ZSDK_ERR_EXPORT, param, 0};
+            info.reportProgress(ZSDK_EXPORT_FINISHED, done ? static_cast<uint8_t>(param & 0xFF) : 0);
+            // Called from the download's own callback: the library's stop returns at once.
+            info.owner()->doArchiveVideoStopExport(&info, nullptr);
+        });
+        if (!ended)
             zsdk::logLine("RssdkInterface::downLoadPosCallback() invalid internalPlayInfo: " +
                           zsdk::handleToString(static_cast<uint32_t>(handle)));
-            return;
-        }
-        const bool done = code == RSNET_DOWNLOAD_DONE;
-        // A failed download is an error, never a percentage: stage 2 with 0 and the code.
-        if (!done && info->request().result)
-            *info->request().result = ZSDK_Result{ZSDK_ERR_EXPORT, param, 0};
-        info->reportProgress(ZSDK_EXPORT_FINISHED, done ? static_cast<uint8_t>(param & 0xFF) : 0);
-        // Called from the download's own callback: the library's stop returns at once.
-        info->owner()->doArchiveVideoStopExport(info.get(), nullptr);
         return;
     }
     zsdk::traceLine("percent = " + std::to_string(param & 0xFF));

@@ -201,13 +201,14 @@ bool RssdkInterface::getChannelsInfo(std::vector<std::string>* names, ZSDK_Resul
 {
     if (!names)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // Emptied first: a failed read leaves no names behind, as with the other families.
+    names->clear();
     std::vector<RssdkChannelRecord> records;
     if (!rssdk::queryList(connection_, RSNET_PARAM_CHANNELS, records)) {
         const int32_t error = lastError();
         zsdk::traceLine("RSNetQueryParam(MsgParamUser) error:" + std::to_string(error));
         return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, error);
     }
-    names->clear();
     for (const RssdkChannelRecord& record : records)
         names->push_back(fixedText(record.name, sizeof record.name));
     return succeed(result);
@@ -486,13 +487,14 @@ bool RssdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t pos
     FormatWaitState& state = *wait->state;
     bool done = false;
     bool failed = false;
-    {
+    // A format takes the device minutes: other devices' calls go on meanwhile.
+    context_.outsideLayerLock([&] {
         std::unique_lock lock(state.mutex);
         state.changed.wait_for(lock, std::chrono::milliseconds(waitMs("format")),
                                [&] { return state.done || state.failed; });
         done = state.done;
         failed = state.failed;
-    }
+    });
     // The library may still report on this wait's record: it lives until the connection ends.
     callbackTargets_.push_back(std::shared_ptr<rssdk::FormatWait>(std::move(wait)));
     zsdk::traceLine("storageFormated changed " + std::to_string(done ? 1 : 0));
@@ -513,7 +515,8 @@ bool RssdkInterface::resetDevice(ZSDK_Result* result)
     const uint32_t answer = setRecord(connection_, RSNET_PARAM_RESET, &record, nullptr, 0);
     if (answer == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("resetSettle")));
+    context_.outsideLayerLock(
+        [this] { std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("resetSettle"))); });
     zsdk::traceLine("Reseted");
     zsdk::logLine("RssdkInterface Reseted ");
     return succeed(result);
@@ -531,7 +534,8 @@ bool RssdkInterface::rebootDevice(ZSDK_Result* result)
     request.callback = &RssdkInterface::rebootCallback;
     if (RSNetRemoteTest(connection_, &request) == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("rebootSettle")));
+    context_.outsideLayerLock(
+        [this] { std::this_thread::sleep_for(std::chrono::milliseconds(waitMs("rebootSettle"))); });
     zsdk::traceLine("Rebooted");
     zsdk::logLine("RssdkInterface Rebooted ");
     return succeed(result);

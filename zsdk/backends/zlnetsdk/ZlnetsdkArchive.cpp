@@ -262,7 +262,7 @@ void ZlnetsdkInterface::downLoadPosCallback(int32_t vendorDownload, uint32_t tot
     }
     if (index == ZLNET_DOWNLOAD_FAILED) {
         // The library gave up: what came is not the asked range, and no file is left.
-        zsdk::backends::failDownloadedExport(handle, ZSDK_ERR_EXPORT, lastError());
+        zsdk::backends::failDownloadedExport(handle, vendorDownload, ZSDK_ERR_EXPORT, lastError());
         return;
     }
     if (total == 0) {
@@ -276,17 +276,17 @@ void ZlnetsdkInterface::downLoadPosCallback(int32_t vendorDownload, uint32_t tot
                                    static_cast<uint8_t>(static_cast<int32_t>(fraction * 100.0) & 0xff));
         return;
     }
-    // The whole range is written: out of the registry first, so it is reported finished only once.
-    const std::shared_ptr<ExportInfo> info = zsdk::exports().take(handle);
-    if (!info)
-        return;
-    info->reportProgress(ZSDK_EXPORT_FINISHED, 100);
-    ZSDK_Result stopped{};
-    // Called from the download's own callback: the library's stop returns at once.
-    if (!info->owner()->doArchiveVideoStopExport(info.get(), &stopped))
-        zsdk::logLine("ZlnetsdkInterface::convertPosCallback() Error while stopping export. playHandle: " +
-                      zsdk::handleToString(static_cast<uint32_t>(handle)) +
-                      "; eroor: " + std::to_string(stopped.vendorCode));
+    // The whole range is written: reported finished once, whoever else tries to end it meanwhile.
+    zsdk::endExport(handle, vendorDownload, [handle](ExportInfo& info) {
+        info.reportProgress(ZSDK_EXPORT_FINISHED, 100);
+        ZSDK_Result stopped{};
+        // Called from the download's own callback: the library's stop returns at once.
+        if (!info.owner()->doArchiveVideoStopExport(&info, &stopped))
+            zsdk::logLine(
+                "ZlnetsdkInterface::convertPosCallback() Error while stopping export. playHandle: " +
+                zsdk::handleToString(static_cast<uint32_t>(handle)) +
+                "; eroor: " + std::to_string(stopped.vendorCode));
+    });
 }
 
 // Firmware upload.
@@ -297,7 +297,7 @@ bool ZlnetsdkInterface::doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Res
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     if (session_.login() == 0) {
         zsdk::logLine("ZLNET Cannot connect to device");
-        return zsdk::fail(result, ZSDK_ERR_FIRMWARE);
+        return zsdk::fail(result, ZSDK_ERR_FIRMWARE, lastError());
     }
     const std::string& path = upgrade->request().firmwareFile;
     const int32_t vendor =

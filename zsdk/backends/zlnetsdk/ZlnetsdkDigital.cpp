@@ -92,15 +92,18 @@ bool ZlnetsdkInterface::getDigitalChannelSettings(ZSDK_DigitalChannelList* list,
 
 bool ZlnetsdkInterface::setDigitalChannelSettings(const ZSDK_DigitalChannelList* list, ZSDK_Result* result)
 {
-    if (!list || list->channels.size() > static_cast<std::size_t>(records::kMaxChannels))
+    if (!list)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    if (list->channels.size() > static_cast<std::size_t>(records::kMaxChannels))
+        return zsdk::fail(result, ZSDK_ERR_DIGITAL_CHANNELS);
     // Written from the layer's record alone, not read from the device first.
     auto config = std::make_unique<ZLNET_DigitalChannelConfig>();
     std::memset(config.get(), 0, sizeof *config);
     config->count = static_cast<int32_t>(list->channels.size());
     for (std::size_t n = 0; n < list->channels.size(); ++n) {
+        // Texts that do not fit their fields would reach the device cut: refused instead.
         if (!records::digitalChannelToEntry(list->channels[n], config->channels[n]))
-            return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+            return zsdk::fail(result, ZSDK_ERR_DIGITAL_CHANNELS);
     }
     const bool written = ZLNET_SetDigitalChannelConfig(session_.login(), config.get()) != 0;
     // The record held the cameras' passwords; it is not left in memory.

@@ -327,7 +327,7 @@ bool ZlnetsdkInterface::rebootDevice(ZSDK_Result* result)
 {
     if (ZLNET_RebootDev(session_.login()) == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(kRebootWait);
+    context_.outsideLayerLock([] { std::this_thread::sleep_for(kRebootWait); });
     zsdk::logLine("ZlnetsdkInterface Rebooted ");
     copyOut(ZSDK_Result{}, result);
     return true;
@@ -340,7 +340,7 @@ bool ZlnetsdkInterface::resetDevice(ZSDK_Result* result)
     // A reset the device refused is reported, not waited for.
     if (ZLNET_ControlDevice(session_.login(), ZLNET_CONTROL_RESET, &value, 10000) == 0)
         return zsdk::fail(result, ZSDK_ERR_RESTART, lastError());
-    std::this_thread::sleep_for(kResetWait);
+    context_.outsideLayerLock([] { std::this_thread::sleep_for(kResetWait); });
     zsdk::logLine("ZlnetsdkInterface Reseted ");
     copyOut(ZSDK_Result{}, result);
     return true;
@@ -366,8 +366,11 @@ bool ZlnetsdkInterface::getStorageInfo(ZSDK_StorageList* storage, ZSDK_Result* r
 
 bool ZlnetsdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t position, ZSDK_Result* result)
 {
-    if (!storage || position >= storage->size())
+    if (!storage)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // A position outside the list is refused without a device request, as a failed format.
+    if (position >= storage->size())
+        return zsdk::fail(result, ZSDK_ERR_STORAGE);
     ZLNET_DiskControl control{ZLNET_DISK_FORMAT, (*storage)[position].diskNumber - 1, 0};
     if (ZLNET_ControlDevice(session_.login(), ZLNET_CONTROL_DISK, &control, 10000) == 0)
         return zsdk::fail(result, ZSDK_ERR_STORAGE, lastError());
@@ -407,7 +410,7 @@ bool ZlnetsdkInterface::setRecordSettings(const ZSDK_RecordSettingsMap* settings
     // Every channel needs its settings; nothing is written otherwise.
     for (int32_t channel = 0; channel < cachedDeviceInfo_.totalChannels; ++channel) {
         if (settings->find(channel) == settings->end())
-            return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+            return zsdk::fail(result, ZSDK_ERR_RECORD_SETTINGS);
     }
     for (int32_t channel = 0; channel < cachedDeviceInfo_.totalChannels; ++channel) {
         ZLNET_RecordConfig record{};
@@ -465,8 +468,10 @@ bool ZlnetsdkInterface::setVideoMotionSettings(const std::vector<ZSDK_VideoMotio
 {
     const int32_t channels = std::min(cachedDeviceInfo_.totalChannels, ZLNET_MOTION_BLOCKS);
     // One record per channel, or nothing is written.
-    if (!settings || static_cast<int32_t>(settings->size()) < channels)
+    if (!settings)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    if (static_cast<int32_t>(settings->size()) < channels)
+        return zsdk::fail(result, ZSDK_ERR_MOTION);
     const std::unique_ptr<ZLNET_AlarmConfig> config = readAlarmConfig(result);
     if (!config)
         return false;
@@ -500,8 +505,10 @@ bool ZlnetsdkInterface::setChannelsInfo(const std::vector<std::string>* names, Z
     ZLNET_ChannelNames record{};
     const int32_t channels = std::min<int32_t>(cachedDeviceInfo_.totalChannels, std::size(record.names));
     // One name per channel, or nothing is written.
-    if (!names || static_cast<int32_t>(names->size()) < channels)
+    if (!names)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    if (static_cast<int32_t>(names->size()) < channels)
+        return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES);
     if (ZLNET_GetChannelNames(session_.login(), &record) == 0)
         return zsdk::fail(result, ZSDK_ERR_CHANNEL_NAMES, lastError());
     for (int32_t n = 0; n < channels; ++n) {
@@ -536,7 +543,7 @@ bool ZlnetsdkInterface::changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> i
         }
     }
     if (!found)
-        return zsdk::fail(result, ZSDK_ERR_PASSWORD, 0);
+        return zsdk::fail(result, ZSDK_ERR_PASSWORD, lastError());
     ZLNET_UserEntry oldEntry = *found;
     ZLNET_UserEntry newEntry = *found;
     std::memset(oldEntry.password, 0, sizeof oldEntry.password);

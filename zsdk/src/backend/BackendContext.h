@@ -22,8 +22,15 @@ struct ZSDK_INTERNAL BackendContext
     // Makes a cloud client for a relay look-up of a cloud device; empty when the build has none.
     std::function<std::unique_ptr<CloudClient>()> makeCloudClient;
 
+    // Runs a long device wait (a format, a reboot's or a reset's settling, a slow query) without the
+    // layer's lock when this thread holds it for an operation of this backend: other devices' calls
+    // go on meanwhile, and the login's own calls wait until it is over. Empty: the wait runs in place.
+    std::function<void(const std::function<void()>&)> waitOutsideLock;
+
     // The value of an entry of the layer's time-out table; 10000 without a table.
     int32_t timeoutEntryMs(std::size_t index) const;
+    // Runs `wait` through waitOutsideLock, or in place without one.
+    void outsideLayerLock(const std::function<void()>& wait) const;
 };
 
 // The context the layer gives the backends of a protocol.

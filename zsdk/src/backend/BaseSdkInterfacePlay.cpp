@@ -249,13 +249,19 @@ bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, Z
 bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result* result)
 {
     // The registry holds the exports of every login: stop only one of this backend's, as archive
-    // stop and control do.
-    std::shared_ptr<ExportInfo> exportInfo =
-        zsdk::exports().takeIf(exportHandle, [this](const ExportInfo& e) { return e.owner() == this; });
-    if (!exportInfo) {
+    // stop and control do. One that is ending by itself is waited for: this call returns after the
+    // export's last report either way.
+    const std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().findAny(exportHandle);
+    if (!exportInfo || exportInfo->owner() != this) {
         logHandle("BaseSdkInterface::archiveVideoStopExport() invalid playHandle: ", exportHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
+    zsdk::EndClaim claim(exportInfo->gate(), zsdk::EndClaim::WaitForOtherEnd);
+    if (!claim) {
+        logHandle("BaseSdkInterface::archiveVideoStopExport() ended meanwhile: ", exportHandle);
+        return fail(result, ZSDK_ERR_BAD_HANDLE);
+    }
+    zsdk::exports().take(exportHandle);
     ZSDK_Result local{};
     const bool stopped = doArchiveVideoStopExport(exportInfo.get(), &local);
     copyResult(local, result);
@@ -270,10 +276,16 @@ ExportInfo* BaseSdkInterface::findExportInfo(int32_t exportHandle)
 void BaseSdkInterface::stopAllExports()
 {
     const auto mine = [this](const ExportInfo& e) { return e.owner() == this; };
-    for (int32_t handle : zsdk::exports().handlesWhere(mine)) {
-        // A vendor thread may have ended this export meanwhile; then there is nothing to stop.
-        if (std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().takeIf(handle, mine))
-            doArchiveVideoStopExport(exportInfo.get(), nullptr);
+    for (int32_t handle : zsdk::exports().handlesWhereAny(mine)) {
+        // One that a vendor thread is ending is waited for: that end still uses this backend.
+        const std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().findAny(handle);
+        if (!exportInfo)
+            continue;
+        zsdk::EndClaim claim(exportInfo->gate(), zsdk::EndClaim::WaitForOtherEnd);
+        if (!claim)
+            continue;
+        zsdk::exports().take(handle);
+        doArchiveVideoStopExport(exportInfo.get(), nullptr);
     }
 }
 
@@ -321,18 +333,28 @@ bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo* info,
         return fail(result, ZSDK_ERR_BAD_ARGUMENT);
     // The running upload's own record carries the vendor's upgrade handle; an upload that is not
     // (or no longer) registered gets a record made from the request, for backends that know their
-    // upload by their own state.
+    // upload by their own state. One that is ending by itself is waited for first.
     const auto mine = [this](const FirmwareUpgradeInfo& u) { return u.owner() == this; };
-    std::shared_ptr<FirmwareUpgradeInfo> running = zsdk::firmwareUpgrades().find(info->handle);
+    std::shared_ptr<FirmwareUpgradeInfo> running = zsdk::firmwareUpgrades().findAny(info->handle);
     if (running && !mine(*running))
         running.reset();
-    FirmwareUpgradeInfo request(*info, this, info->handle);
     ZSDK_Result local{};
-    const bool stopped = doFirmwareCloseUpgrade(running ? running.get() : &request, &local);
-    if (stopped) {
-        // The stopped upload reports nothing more: its record goes.
-        zsdk::firmwareUpgrades().takeIf(info->handle, mine);
+    if (running) {
+        zsdk::EndClaim claim(running->gate(), zsdk::EndClaim::WaitForOtherEnd);
+        if (claim) {
+            const bool stopped = doFirmwareCloseUpgrade(running.get(), &local);
+            // A stopped upload reports nothing more: its record goes. One the library would not
+            // close runs on.
+            if (stopped)
+                zsdk::firmwareUpgrades().takeIf(info->handle, mine);
+            else
+                claim.release();
+            copyResult(local, result);
+            return stopped;
+        }
     }
+    FirmwareUpgradeInfo request(*info, this, info->handle);
+    const bool stopped = doFirmwareCloseUpgrade(&request, &local);
     copyResult(local, result);
     return stopped;
 }
@@ -340,9 +362,15 @@ bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo* info,
 void BaseSdkInterface::stopAllFirmwareUpgrades()
 {
     const auto mine = [this](const FirmwareUpgradeInfo& u) { return u.owner() == this; };
-    for (int32_t handle : zsdk::firmwareUpgrades().handlesWhere(mine)) {
-        if (std::shared_ptr<FirmwareUpgradeInfo> upgrade = zsdk::firmwareUpgrades().takeIf(handle, mine))
-            doFirmwareCloseUpgrade(upgrade.get(), nullptr);
+    for (int32_t handle : zsdk::firmwareUpgrades().handlesWhereAny(mine)) {
+        const std::shared_ptr<FirmwareUpgradeInfo> upgrade = zsdk::firmwareUpgrades().findAny(handle);
+        if (!upgrade)
+            continue;
+        zsdk::EndClaim claim(upgrade->gate(), zsdk::EndClaim::WaitForOtherEnd);
+        if (!claim)
+            continue;
+        zsdk::firmwareUpgrades().take(handle);
+        doFirmwareCloseUpgrade(upgrade.get(), nullptr);
     }
 }
 

@@ -11,11 +11,22 @@ int32_t BackendContext::timeoutEntryMs(std::size_t index) const
     return timeouts ? timeouts->at(index) : kWithoutTable;
 }
 
+void BackendContext::outsideLayerLock(const std::function<void()>& wait) const
+{
+    if (waitOutsideLock)
+        waitOutsideLock(wait);
+    else
+        wait();
+}
+
 BackendContext layerBackendContext(int32_t protocol)
 {
     BackendContext context;
     context.protocol = protocol;
     context.timeouts = &SdkIntegrator::instance().timeouts();
+    context.waitOutsideLock = [](const std::function<void()>& wait) {
+        SdkIntegrator::instance().runOutsideLock(wait);
+    };
     context.makeCloudClient = [] {
         const CloudClientFactory make = cloudClientFactory();
         return make ? make() : nullptr;

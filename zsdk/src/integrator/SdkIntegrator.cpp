@@ -2,6 +2,7 @@
 
 #include "backend/BackendFactory.h"
 #include "core/LayerSettings.h"
+#include "core/ScopeExit.h"
 #include "core/Utils.h"
 
 #include <cstring>
@@ -97,6 +98,7 @@ void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
     if (searchManager_) {
         searchManager_->stop();
     }
+    awaitNoWaitOutside();
     backends_.clear();
     std::vector<std::function<bool(ZSDK_Result*)>> steps;
     for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
@@ -155,6 +157,7 @@ bool SdkIntegrator::setTimeout(int32_t kind, int32_t valueMs, ZSDK_Result* resul
 bool SdkIntegrator::logout(ZSDK_LoginId id, ZSDK_Result* result)
 {
     return frame(result, [&](ZSDK_Result& local) {
+        readyBackend(id);
         std::unique_ptr<BaseSdkInterface> backend = backends_.take(id);
         if (!backend) {
             logLine("SdkIntegrator::logout() invalid loginId: " + handleToString(id));
@@ -167,7 +170,7 @@ bool SdkIntegrator::logout(ZSDK_LoginId id, ZSDK_Result* result)
 bool SdkIntegrator::getSupported(ZSDK_LoginId id, int32_t feature)
 {
     return frame(nullptr, [&](ZSDK_Result&) {
-        BaseSdkInterface* backend = backends_.find(id);
+        BaseSdkInterface* backend = readyBackend(id);
         return backend && backend->getSupported(feature);
     });
 }
@@ -175,7 +178,7 @@ bool SdkIntegrator::getSupported(ZSDK_LoginId id, int32_t feature)
 bool SdkIntegrator::getSystemtimeAndTimezone(ZSDK_LoginId id, ZSDK_SystemTimeInfo* info)
 {
     return frame(nullptr, [&](ZSDK_Result&) {
-        BaseSdkInterface* backend = backends_.find(id);
+        BaseSdkInterface* backend = readyBackend(id);
         if (!backend || !info) {
             return false;
         }
@@ -190,7 +193,7 @@ bool SdkIntegrator::changePassword(const ZSDK_LoginInfo* login, std::string newP
         if (!login) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
-        BaseSdkInterface* backend = backends_.find(login->loginId);
+        BaseSdkInterface* backend = readyBackend(login->loginId);
         if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
@@ -271,7 +274,7 @@ bool SdkIntegrator::firmwareStartUpgrade(ZSDK_LoginId id, ZSDK_FirmwareUpgradeIn
         if (!info || info->firmwareFile.empty() || info->workFolder.empty()) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
-        BaseSdkInterface* backend = backends_.find(id);
+        BaseSdkInterface* backend = readyBackend(id);
         if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
@@ -290,7 +293,7 @@ bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login
         if (!packagePath || !*packagePath || !login || !workFolder || !*workFolder) {
             return failWith(local, ZSDK_ERR_BAD_ARGUMENT);
         }
-        BaseSdkInterface* backend = backends_.find(id);
+        BaseSdkInterface* backend = readyBackend(id);
         if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
@@ -307,7 +310,7 @@ bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login
 bool SdkIntegrator::archiveVideoStopExport(ZSDK_LoginId id, int32_t exportHandle, ZSDK_Result* result)
 {
     return frame(result, [&](ZSDK_Result& local) {
-        BaseSdkInterface* backend = backends_.find(id);
+        BaseSdkInterface* backend = readyBackend(id);
         if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
@@ -476,6 +479,61 @@ bool SdkIntegrator::searchReboot(const ZSDK_Search_DeviceAuth* auth, ZSDK_Result
         SearchManager* search = searchManager();
         return search ? search->reboot(*auth, local) : failWith(local, ZSDK_ERR_NOT_SUPPORTED);
     });
+}
+
+SdkIntegrator::FrameScope::FrameScope(std::unique_lock<std::mutex>& lock) : outer_(currentFrame())
+{
+    state_.lock = &lock;
+    currentFrame() = &state_;
+}
+
+SdkIntegrator::FrameScope::~FrameScope()
+{
+    currentFrame() = outer_;
+}
+
+SdkIntegrator::FrameState*& SdkIntegrator::currentFrame()
+{
+    thread_local FrameState* frame = nullptr;
+    return frame;
+}
+
+BaseSdkInterface* SdkIntegrator::readyBackend(ZSDK_LoginId id)
+{
+    FrameState* const frame = currentFrame();
+    BaseSdkInterface* backend = backends_.find(id);
+    // The login's calls stay in order: one waits while an earlier one waits outside the lock.
+    while (frame && backend && waitingOutside_.count(backend) != 0) {
+        waitOutsideEnded_.wait(*frame->lock);
+        backend = backends_.find(id);
+    }
+    if (frame)
+        frame->backend = backend;
+    return backend;
+}
+
+void SdkIntegrator::awaitNoWaitOutside()
+{
+    if (FrameState* const frame = currentFrame())
+        waitOutsideEnded_.wait(*frame->lock, [this] { return waitingOutside_.empty(); });
+}
+
+void SdkIntegrator::runOutsideLock(const std::function<void()>& wait)
+{
+    FrameState* const frame = currentFrame();
+    if (!frame || !frame->backend || !frame->lock->owns_lock()) {
+        wait();
+        return;
+    }
+    BaseSdkInterface* const backend = frame->backend;
+    waitingOutside_.insert(backend);
+    frame->lock->unlock();
+    const ScopeExit relock([&] {
+        frame->lock->lock();
+        waitingOutside_.erase(backend);
+        waitOutsideEnded_.notify_all();
+    });
+    wait();
 }
 
 std::size_t SdkIntegrator::loginCount()

@@ -9,9 +9,11 @@
 #include "zsdk/zsdk.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace zsdk {
@@ -87,7 +89,7 @@ public:
             if (checks.beforeLookup != ZSDK_OK) {
                 return failWith(local, checks.beforeLookup);
             }
-            BaseSdkInterface* backend = backends_.find(id);
+            BaseSdkInterface* backend = readyBackend(id);
             if (!backend) {
                 return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
             }
@@ -110,7 +112,7 @@ public:
             if (check != ZSDK_OK) {
                 return failWith(local, check);
             }
-            BaseSdkInterface* backend = backends_.find(id);
+            BaseSdkInterface* backend = readyBackend(id);
             if (!backend) {
                 return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
             }
@@ -126,6 +128,11 @@ public:
 
     // Number of logged-in devices.
     std::size_t loginCount();
+
+    // Runs a backend's long device wait without the lock when this thread holds it for an operation
+    // of that backend (the backends' BackendContext::waitOutsideLock); in place otherwise. The
+    // login's own calls, its logout and the cleanup wait until it is over.
+    void runOutsideLock(const std::function<void()>& wait);
 
 private:
     SdkIntegrator();
@@ -150,7 +157,8 @@ private:
         ZSDK_Result local{};
         bool answer = false;
         try {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            const FrameScope scope(lock);
             try {
                 answer = body(local);
             } catch (...) {
@@ -170,6 +178,30 @@ private:
         return answer;
     }
 
+    // This thread's frame: its lock, and the backend its operation runs on (for runOutsideLock).
+    struct FrameState
+    {
+        std::unique_lock<std::mutex>* lock = nullptr;
+        BaseSdkInterface* backend = nullptr;
+    };
+    class ZSDK_INTERNAL FrameScope
+    {
+    public:
+        explicit FrameScope(std::unique_lock<std::mutex>& lock);
+        ~FrameScope();
+        FrameScope(const FrameScope&) = delete;
+        FrameScope& operator=(const FrameScope&) = delete;
+
+    private:
+        FrameState state_;
+        FrameState* outer_;
+    };
+    static FrameState*& currentFrame();
+    // The backend of id, once no long wait of it runs outside the lock; null when not logged in.
+    BaseSdkInterface* readyBackend(ZSDK_LoginId id);
+    // Waits until no backend waits outside the lock (before the backends go).
+    void awaitNoWaitOutside();
+
     bool loginWithProtocol(const std::shared_ptr<ZSDK_LoginInfoInternal>& info, ZSDK_Result& result);
     bool loginAutoDetect(const std::shared_ptr<ZSDK_LoginInfoInternal>& info, ZSDK_Result& result);
     ZSDK_GeneralDeviceInfo cloudProbe(const ZSDK_LoginInfoInternal& info);
@@ -181,6 +213,9 @@ private:
     void cleanupLocked(ZSDK_Result& local, bool& answer);
 
     std::mutex mutex_;
+    // The backends in a long wait without mutex_, and the signal that one ended.
+    std::set<const BaseSdkInterface*> waitingOutside_;
+    std::condition_variable waitOutsideEnded_;
     bool initialised_ = false;
     LoginRegistry backends_;
     TimeoutTable timeouts_;

@@ -81,7 +81,8 @@ std::string HhsdkStdClient::post(const std::string& body)
         return {};
     }
     timeouts.totalMs = static_cast<int32_t>(std::min<long long>(timeouts.totalMs, left));
-    const ExchangeResult result = postRequest(host_, port_, body, timeouts, context_.limits);
+    const ExchangeResult result =
+        postRequest(host_, port_, body, timeouts, context_.limits, context_.resolver);
     if (!result.ok())
         logLine(std::string("HhsdkStdClient: request to the person database failed: ") +
                 statusText(result.status));

@@ -33,6 +33,8 @@ struct PersonClientContext
     ReplyLimits limits;
     // The relay address of a cloud device's port; none when the look-up failed. Empty: no cloud.
     std::function<std::optional<RelayEndpoint>(uint64_t hardwareId, uint16_t port, int32_t timeoutMs)> relay;
+    // Resolves a host name (a relay's is one): within the connect time-out.
+    HostResolver resolver = systemResolver();
 };
 
 class ZSDK_INTERNAL HhsdkStdClient

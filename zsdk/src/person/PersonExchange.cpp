@@ -1,14 +1,20 @@
 #include "person/PersonExchange.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace zsdk::person {
@@ -53,18 +59,47 @@ bool waitFor(int fd, short events, int timeoutMs)
     }
 }
 
-bool resolve(const std::string& host, int32_t port, sockaddr_in& address)
+// The address of host: an address text at once; a name on a thread of its own, waited for no
+// longer than timeoutMs (a late answer is dropped with that thread's own copy of the state).
+Status resolveWithin(const std::string& host, int32_t port, const HostResolver& resolver, int timeoutMs,
+                     sockaddr_in& address)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-        return false;
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    ::freeaddrinfo(found);
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    return true;
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1)
+        return Status::Ok;
+    struct Lookup
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool found = false;
+        in_addr address{};
+    };
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host, resolver] {
+            in_addr found{};
+            const bool ok = resolver(host, found);
+            {
+                std::lock_guard lock(lookup->mutex);
+                lookup->finished = true;
+                lookup->found = ok;
+                lookup->address = found;
+            }
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return Status::Connect;
+    }
+    std::unique_lock lock(lookup->mutex);
+    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->finished; }))
+        return Status::Connect;
+    if (!lookup->found)
+        return Status::BadHost;
+    address.sin_addr = lookup->address;
+    return Status::Ok;
 }
 
 Status connectWithin(int fd, const sockaddr_in& address, int timeoutMs)
@@ -133,6 +168,22 @@ ExchangeResult receiveReply(int fd, const ExchangeTimeouts& timeouts, const Repl
 
 } // namespace
 
+const HostResolver& systemResolver()
+{
+    static const HostResolver resolver = [](const std::string& host, in_addr& address) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+            return false;
+        address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+        ::freeaddrinfo(found);
+        return true;
+    };
+    return resolver;
+}
+
 const char* statusText(ExchangeResult::Status status)
 {
     switch (status) {
@@ -155,13 +206,18 @@ const char* statusText(ExchangeResult::Status status)
 }
 
 ExchangeResult postRequest(const std::string& host, int32_t port, std::string_view body,
-                           const ExchangeTimeouts& timeouts, const ReplyLimits& limits)
+                           const ExchangeTimeouts& timeouts, const ReplyLimits& limits,
+                           const HostResolver& resolver)
 {
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(std::max(timeouts.totalMs, 0));
     sockaddr_in address{};
-    if (!isSafeHostText(host) || port <= 0 || port > 65535 || !resolve(host, port, address))
+    if (!isSafeHostText(host) || port <= 0 || port > 65535)
         return {Status::BadHost, {}};
+    if (const Status resolved =
+            resolveWithin(host, port, resolver, waitMs(timeouts.connectMs, deadline), address);
+        resolved != Status::Ok)
+        return {resolved, {}};
     const Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
     if (socket.get() < 0)
         return {Status::Connect, {}};

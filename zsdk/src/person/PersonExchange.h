@@ -6,6 +6,8 @@
 #include "person/PersonProtocol.h"
 
 #include <cstdint>
+#include <functional>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
 
@@ -38,9 +40,16 @@ struct ExchangeResult
 
 ZSDK_INTERNAL const char* statusText(ExchangeResult::Status status);
 
-// Sends the body (the request's CR LF is added) to host:port and reads the reply.
+// Turns a host name into an IPv4 address; false when it names none. It may block (a name server
+// that does not answer): postRequest waits for it no longer than for the connection.
+using HostResolver = std::function<bool(const std::string& host, in_addr& address)>;
+ZSDK_INTERNAL const HostResolver& systemResolver();
+
+// Sends the body (the request's CR LF is added) to host:port and reads the reply. A host name is
+// resolved within the connect time-out (Connect when it takes longer); an address text is used as is.
 ZSDK_INTERNAL ExchangeResult postRequest(const std::string& host, int32_t port, std::string_view body,
                                          const ExchangeTimeouts& timeouts = {},
-                                         const ReplyLimits& limits = {});
+                                         const ReplyLimits& limits = {},
+                                         const HostResolver& resolver = systemResolver());
 
 } // namespace zsdk::person

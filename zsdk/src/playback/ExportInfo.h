@@ -2,6 +2,7 @@
 
 #include "core/InternalApi.h"
 #include "export/ExportTempFile.h"
+#include "playback/ReportGate.h"
 #include "zsdk/play.h"
 
 #include <atomic>
@@ -31,7 +32,9 @@ public:
     void setVendorHandle(int32_t handle) { vendorHandle_.store(handle); }
 
     // Calls the request's progress callback with the request's result record, when there is one.
+    // Reports run through the gate (or by the one that claimed the end), never under a lock.
     void reportProgress(ZSDK_ArchiveExportStage stage, uint8_t progress) const;
+    zsdk::ReportGate& gate() const { return gate_; }
 
     // The temporary file: named after the export and the kind, in the layer's private folder, with
     // the process id and the export's handle in front so that two exports never share one.
@@ -51,6 +54,7 @@ public:
 private:
     ZSDK_ArchiveExportInfo request_;
     BaseSdkInterface* const owner_;
+    mutable zsdk::ReportGate gate_;
     std::atomic<int32_t> vendorHandle_{0};
     std::string tempFileName_;
     zsdk::ExportTempFile tempFile_;

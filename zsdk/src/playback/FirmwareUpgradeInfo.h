@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InternalApi.h"
+#include "playback/ReportGate.h"
 #include "zsdk/firmware.h"
 
 #include <atomic>
@@ -28,7 +29,9 @@ public:
     void setFailureState(ZSDK_FirmwareStates state) { request_.state = state; }
 
     // Calls the request's state callback with its result record and user data, when there is one.
+    // Reports run through the gate (or by the one that claimed the end), never under a lock.
     void reportState(ZSDK_FirmwareStates state, uint8_t progress) const;
+    zsdk::ReportGate& gate() const { return gate_; }
 
     // States after which the upload reports nothing more.
     static bool isFinalState(ZSDK_FirmwareStates state);
@@ -36,5 +39,6 @@ public:
 private:
     ZSDK_FirmwareUpgradeInfo request_;
     BaseSdkInterface* const owner_;
+    mutable zsdk::ReportGate gate_;
     std::atomic<int32_t> vendorHandle_{0};
 };

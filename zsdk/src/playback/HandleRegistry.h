@@ -13,6 +13,9 @@ namespace zsdk {
 // lock (`withRecord`); removal takes the lock exclusively, so a record is never freed while a callback
 // uses it. The registry shares its records with whoever took one out, so a record that a vendor
 // thread removes while a start is still using it lives until that start returns.
+// A record that is ending (its last reports being made) can be set aside (`retire`): callbacks and
+// the count no longer see it, but the calls that end records (`findAny`, `handlesWhereAny`) still
+// find it, so that they can wait for that end, until it is `forget`-ten.
 template <typename Record> class HandleRegistry
 {
 public:
@@ -37,6 +40,47 @@ public:
     std::shared_ptr<Record> take(int32_t handle)
     {
         return takeIf(handle, [](const Record&) { return true; });
+    }
+
+    // Moves a record among the ending ones; null when it was not registered.
+    std::shared_ptr<Record> retire(int32_t handle)
+    {
+        std::unique_lock<std::shared_mutex> lock(mutex_);
+        auto it = records_.find(handle);
+        if (it == records_.end())
+            return nullptr;
+        std::shared_ptr<Record> record = it->second;
+        ending_[handle] = std::move(it->second);
+        records_.erase(it);
+        return record;
+    }
+
+    void forget(int32_t handle)
+    {
+        std::unique_lock<std::shared_mutex> lock(mutex_);
+        ending_.erase(handle);
+    }
+
+    // A registered or an ending record; null when neither.
+    std::shared_ptr<Record> findAny(int32_t handle) const
+    {
+        std::shared_lock<std::shared_mutex> lock(mutex_);
+        auto it = records_.find(handle);
+        if (it != records_.end())
+            return it->second;
+        auto ending = ending_.find(handle);
+        return ending == ending_.end() ? nullptr : ending->second;
+    }
+
+    // As handlesWhere, the ending records included.
+    template <typename Match> std::vector<int32_t> handlesWhereAny(Match match) const
+    {
+        std::vector<int32_t> handles = handlesWhere(match);
+        std::shared_lock<std::shared_mutex> lock(mutex_);
+        for (const auto& [handle, record] : ending_)
+            if (match(*record))
+                handles.push_back(handle);
+        return handles;
     }
 
     // The record, shared with the caller so that it outlives a removal meanwhile; null when absent.
@@ -87,6 +131,7 @@ public:
 private:
     mutable std::shared_mutex mutex_;
     std::unordered_map<int32_t, std::shared_ptr<Record>> records_;
+    std::unordered_map<int32_t, std::shared_ptr<Record>> ending_;
 };
 
 } // namespace zsdk

@@ -3,6 +3,7 @@
 #include "PlayRegistries.h"
 #include "backend/BaseSdkInterface.h"
 #include "core/ResultCodes.h"
+#include "core/ScopeExit.h"
 
 namespace zsdk {
 
@@ -27,39 +28,66 @@ bool writeExportData(int32_t exportHandle, const void* data, std::size_t length)
 
 bool reportExportProgress(int32_t exportHandle, uint8_t percent)
 {
-    return exports().withRecord(
-        exportHandle, [&](ExportInfo& info) { info.reportProgress(ZSDK_EXPORT_DOWNLOADING, percent); });
+    // The record is shared, not locked, while the user's callback runs: it may call back into the
+    // layer or take a lock whose holder is calling the layer.
+    const std::shared_ptr<ExportInfo> info = exports().find(exportHandle);
+    return info && info->gate().report([&] { info->reportProgress(ZSDK_EXPORT_DOWNLOADING, percent); });
 }
 
-bool finishDownloadedExport(int32_t exportHandle)
+bool endExport(int32_t exportHandle, int32_t vendorHandle, const std::function<void(ExportInfo&)>& end)
 {
-    // Taken out of the registry first: the conversion runs without the registry's lock, so no
-    // exported call of any window waits for the remux. The vendor thread calling this is inside the
-    // download's own callback, so the backend that owns the export outlives it.
-    const std::shared_ptr<ExportInfo> info = exports().take(exportHandle);
+    const std::shared_ptr<ExportInfo> info = exports().find(exportHandle);
     if (!info)
         return false;
-    const bool closed = info->closeExportTempFile();
-    info->reportProgress(ZSDK_EXPORT_CONVERTING, 0);
+    EndClaim claim(info->gate(), EndClaim::VendorEnd);
+    if (!claim)
+        return false;
+    // Set aside while its last reports run: a stop or a logout meanwhile still finds it and waits for
+    // this end, and the backend that owns it lives until then. Forgotten before the end is announced.
+    exports().retire(exportHandle);
+    ScopeExit forget([exportHandle] { exports().forget(exportHandle); });
+    // A download that ends before its start returned has no stored handle yet: the vendor download
+    // to stop is the one reporting.
+    if (info->vendorHandle() == 0)
+        info->setVendorHandle(vendorHandle);
+    end(*info);
+    return true;
+}
+
+bool finishDownloadedExport(int32_t exportHandle, int32_t vendorHandle)
+{
     bool converted = false;
-    if (closed)
-        converted = BaseSdkInterface::convertFile(info.get(), info->request().result);
-    else
-        fail(info->request().result, ZSDK_ERR_EXPORT_CONVERT);
-    // Ended with its backend before the last report: whoever hears of the end finds the vendor
-    // download stopped, its connection free and the temporary file gone.
-    info->owner()->doArchiveVideoStopExport(info.get(), nullptr);
-    info->reportProgress(ZSDK_EXPORT_FINISHED, converted ? 100 : 0);
+    endExport(exportHandle, vendorHandle, [&converted](ExportInfo& info) {
+        // The conversion runs without the registry's lock, so no exported call of any window waits
+        // for the remux.
+        const bool closed = info.closeExportTempFile();
+        info.reportProgress(ZSDK_EXPORT_CONVERTING, 0);
+        if (closed)
+            converted = BaseSdkInterface::convertFile(&info, info.request().result);
+        else
+            fail(info.request().result, ZSDK_ERR_EXPORT_CONVERT);
+        // Ended with its backend before the last report: whoever hears of the end finds the vendor
+        // download stopped, its connection free and the temporary file gone.
+        info.owner()->doArchiveVideoStopExport(&info, nullptr);
+        info.reportProgress(ZSDK_EXPORT_FINISHED, converted ? 100 : 0);
+    });
     return converted;
 }
 
 bool reportFirmwareState(int32_t upgradeHandle, ZSDK_FirmwareStates state, uint8_t progress)
 {
-    const bool found = firmwareUpgrades().withRecord(
-        upgradeHandle, [&](FirmwareUpgradeInfo& upgrade) { upgrade.reportState(state, progress); });
-    if (found && FirmwareUpgradeInfo::isFinalState(state))
-        firmwareUpgrades().take(upgradeHandle);
-    return found;
+    const std::shared_ptr<FirmwareUpgradeInfo> upgrade = firmwareUpgrades().find(upgradeHandle);
+    if (!upgrade)
+        return false;
+    if (!FirmwareUpgradeInfo::isFinalState(state))
+        return upgrade->gate().report([&] { upgrade->reportState(state, progress); });
+    EndClaim claim(upgrade->gate(), EndClaim::VendorEnd);
+    if (!claim)
+        return false;
+    firmwareUpgrades().retire(upgradeHandle);
+    ScopeExit forget([upgradeHandle] { firmwareUpgrades().forget(upgradeHandle); });
+    upgrade->reportState(state, progress);
+    return true;
 }
 
 } // namespace zsdk

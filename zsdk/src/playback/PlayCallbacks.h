@@ -1,8 +1,9 @@
 #pragma once
 
-// What the backends' vendor callbacks call. Each looks its record up by handle under the registry's
-// shared lock and uses it only while holding it, so a record is never freed under a callback; a
-// handle that is not (or no longer) registered is ignored and the call answers false.
+// What the backends' vendor callbacks call. Each looks its record up by handle; a handle that is not
+// (or no longer) registered is ignored and the call answers false. The records are shared, so none
+// is freed under a callback, and no user callback runs under a lock of the layer: an export's or an
+// upload's reports run through its gate, and the call that ends it returns after the last one.
 
 #include "core/InternalApi.h"
 #include "zsdk/firmware.h"
@@ -10,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+
+class ExportInfo;
 
 class BaseSdkInterface;
 
@@ -26,13 +30,20 @@ ZSDK_INTERNAL bool pushArchivePacket(int32_t playHandle, const ZSDK_MediaPacket&
 // Download callbacks of the backends that download into the export's temporary file.
 ZSDK_INTERNAL bool writeExportData(int32_t exportHandle, const void* data, std::size_t length);
 ZSDK_INTERNAL bool reportExportProgress(int32_t exportHandle, uint8_t percent);
-// End of such a download: takes the export out of the registry, closes the temporary file, reports
-// stage 1, converts the file into the target folder (without the registry's lock), ends the export
-// with its backend, and reports stage 2 with 100 (or 0 and the failure code in the request's result)
-// last. Called from inside the download's own callback, on its thread.
-ZSDK_INTERNAL bool finishDownloadedExport(int32_t exportHandle);
+// The end of an export that its vendor download reports, from the download's own callback on its
+// thread: claims the end (false when a stop or a logout claimed it first, or it ended already), waits
+// for the reports running on other threads, stores `vendorHandle` when the start has not stored the
+// export's yet, and runs `end`, which makes the last reports and ends the export with its backend.
+// The export leaves the registry first; a stop or a logout meanwhile waits until `end` returned.
+ZSDK_INTERNAL bool endExport(int32_t exportHandle, int32_t vendorHandle,
+                             const std::function<void(ExportInfo&)>& end);
+// End of such a download: closes the temporary file, reports stage 1, converts the file into the
+// target folder (without any lock), ends the export with its backend, and reports stage 2 with 100
+// (or 0 and the failure code in the request's result) last.
+ZSDK_INTERNAL bool finishDownloadedExport(int32_t exportHandle, int32_t vendorHandle);
 
-// Upgrade callbacks: reports the state; after a final state (99 or 4) the record is freed.
+// Upgrade callbacks: reports the state; a final state (99 or 4) is the upload's end, after which its
+// record is gone and nothing more is reported.
 ZSDK_INTERNAL bool reportFirmwareState(int32_t upgradeHandle, ZSDK_FirmwareStates state, uint8_t progress);
 
 } // namespace zsdk

@@ -400,7 +400,7 @@ bool TestBackend::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result*
                 reportExportProgress(exportHandle, static_cast<uint8_t>(*index * 100 / chunks->size()));
                 return true;
             }
-            finishDownloadedExport(exportHandle);
+            finishDownloadedExport(exportHandle, 0);
             return false;
         },
         [exportInfo](int32_t h) { exportInfo->setVendorHandle(h); });

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "DeviceCallQueue.h"
+#include "PreviewRegistry.h"
+#include "SmartWizardDeviceModelItem.h"
+#include "SmartWizardDevicePort.h"
+
+#include <QList>
+#include <QModelIndex>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QTimer>
+#include <QVariantList>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class DevicePort;
+class ProxySmartWizardDeviceModel;
+class QThreadPool;
+class SmartWizardDeviceModel;
+
+// The setup wizard's spine: the LAN search and the background logins to every device it finds,
+// the selection, the status of the rows and the frame of the stage tasks, the live previews and
+// the close. QML calls it on the GUI thread; device work runs on pool tasks and on a serial call
+// queue, and comes back only as copies of rows posted to the GUI thread, the only thread that
+// changes the model.
+//
+// Every search (and every close) starts a new generation: whatever a task of an earlier one posts
+// afterwards is dropped, so a late login never brings back a row of a table that was cleared.
+class SmartWizardController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY searchingChanged)
+    Q_PROPERTY(bool pending READ pending WRITE setPending NOTIFY pendingChanged)
+    Q_PROPERTY(bool hasChecked READ hasChecked WRITE setHasChecked NOTIFY hasCheckedChanged)
+    Q_PROPERTY(int stageIndex READ stageIndex WRITE setStageIndex NOTIFY stageIndexChanged)
+    Q_PROPERTY(bool dvrChecked READ getShowDVR WRITE setShowDVR NOTIFY showDVRChanged)
+
+public:
+    using Credentials = QPair<QString, QString>; // user, password
+
+    struct Options
+    {
+        // The devices' factory account: tried after the typed login, the empty password first.
+        QString factoryUser;
+        QString factoryPassword;
+        std::shared_ptr<SmartWizardDevicePort> port = SmartWizardDevicePort::library();
+        std::shared_ptr<DevicePort> previewPort; // null: the layer's
+        QThreadPool* pool = nullptr;             // null: the global pool
+        int closePollMs = 1000;                  // how often the close looks whether the tasks ended
+    };
+
+    SmartWizardController(std::shared_ptr<SmartWizardDeviceModel> model,
+                          std::shared_ptr<ProxySmartWizardDeviceModel> proxy, Options options);
+    // Stops the preview and the search, then waits for every task it started.
+    ~SmartWizardController() override;
+
+    bool searching() const { return m_searching; }
+    void setSearching(bool value);
+    bool pending() const { return m_pending; }
+    void setPending(bool value);
+    bool hasChecked() const { return m_hasChecked; }
+    void setHasChecked(bool value);
+    int stageIndex() const { return m_stageIndex; }
+    void setStageIndex(int value);
+
+    Q_INVOKABLE void search(const QString& login, const QString& password);
+    Q_INVOKABLE void select(int index, bool isSelected);
+    Q_INVOKABLE void selectAll(bool isSelected);
+    Q_INVOKABLE void clean();
+    Q_INVOKABLE QVariantList getNetworkConfig(int row) const;
+    Q_INVOKABLE void play(int row, const QVariantList& views, int videoType);
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void sort(int column, Qt::SortOrder order);
+    Q_INVOKABLE void showOnlyChecked(bool onlyChecked);
+    Q_INVOKABLE bool isAllItemStatusOk() const;
+    Q_INVOKABLE bool isItemErrors() const;
+    Q_INVOKABLE void setItemStatus(int status);
+    Q_INVOKABLE bool isShowDVR() const;
+    Q_INVOKABLE void setIsShowDVR(bool show);
+    Q_INVOKABLE bool getShowDVR() const;
+    Q_INVOKABLE void setShowDVR(bool checked);
+    Q_INVOKABLE void closeSmartWizard();
+    Q_INVOKABLE void closeSmartWizardWindow();
+    Q_INVOKABLE void updateItem(const SmartWizardDeviceModelItem& item);
+
+    // --- The frame of the stage tasks ---
+    // The generation of the current table; a task keeps the one it started with.
+    quint64 generation() const { return m_generation; }
+    // Runs the work on the pool; the controller outlives it.
+    void runTask(std::function<void()> work);
+    // One task per checked row, in model order, each with its own copy of the row.
+    void startRowTasks(const std::function<void(SmartWizardDeviceModelItem row, quint64 generation)>& work);
+    // Any thread: merges the row on the GUI thread, unless the table was cleared since `generation`.
+    void postUpdate(const SmartWizardDeviceModelItem& row, quint64 generation);
+    // The pairs a login to a found device tries, in order and without repeats: the typed pair when
+    // a user name was typed, then the factory pairs.
+    QList<Credentials> loginCandidates(const Credentials& typed) const;
+    // The user name and password typed for the last search (a copy).
+    Credentials typedCredentials() const;
+    // Any thread: logs in with the row's address and credentials; on success reads the DHCP flag
+    // and the firmware identity, logs out, and sets the status. Returns the login's result code
+    // (the logout's on success).
+    int checkConnection(SmartWizardDeviceModelItem& row) const;
+
+    // The preview's registry; for checks of what its cameras decoded.
+    PreviewRegistry& previews() { return m_previews; }
+    // Waits until no task of the controller runs; false on time-out.
+    bool waitForTasks(int timeoutMs);
+
+public slots:
+    void addItem(const SmartWizardDeviceModelItem& item);
+    void updateProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+
+signals:
+    void searchingChanged();
+    void pendingChanged();
+    void hasCheckedChanged();
+    void showDialogDigitalChannels();
+    void showDialogOperationMode();
+    void stageIndexChanged();
+    void showDVRChanged();
+    void addNewDevice(QModelIndex newIndex);
+    void closeSmartWizardWindowSignal();
+    void playSuccess(bool result);
+    void setCurrentStateInprogress(QString stage);
+    // The application root shows and closes the wait popup of the close.
+    void showUncanceledWait(const QString& message, const QString& textColor);
+    void closeWait();
+
+private:
+    struct SearchRun;
+    static void onSearchEvent(ZSDK_Search_ScanEvent event, const ZSDK_Search_DeviceInfo* device,
+                              void* userData);
+    void tryLogins(SmartWizardDeviceModelItem row, const SearchRun& run);
+    void onSearchStarted(quint64 generation);
+    void onSearchFinished(quint64 generation);
+    void postAddItem(const SmartWizardDeviceModelItem& row, quint64 generation);
+    void updateDvrChecked();
+    void onCloseScanStopped();
+    void onClosePoll();
+    void finishClose();
+    int modelRow(int proxyRow) const;
+
+    const std::shared_ptr<SmartWizardDeviceModel> m_model;
+    const std::shared_ptr<ProxySmartWizardDeviceModel> m_proxy;
+    const std::shared_ptr<SmartWizardDevicePort> m_port;
+    QThreadPool* const m_pool;
+    const QList<Credentials> m_credentials;
+
+    std::atomic<bool> m_searching{true};
+    std::atomic<bool> m_pending{true};
+    bool m_hasChecked = false;
+    std::atomic<bool> m_closing{false};
+    int m_stageIndex = 0;
+    std::atomic<quint64> m_generation{0};
+
+    mutable QMutex m_typedMutex;
+    Credentials m_typed;
+    // Every search's user data stays valid until the controller goes: the layer may still call
+    // back with an earlier one until its stop has returned.
+    std::vector<std::unique_ptr<SearchRun>> m_runs;
+
+    QTimer m_closeTimer;
+    PreviewRegistry m_previews;
+
+    std::mutex m_tasksMutex;
+    std::condition_variable m_tasksDone;
+    int m_tasks = 0;
+
+    DeviceCallQueue m_calls; // last: its thread ends first, before the members its calls use
+};

@@ -1,0 +1,199 @@
+// End to end: one device of a family in the site simulator program, and `zsdk-cli live` against it,
+// the protocol found by detection. One table row per family.
+#include "ProgramRunner.h"
+#include "SiteFixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using backendtest::Program;
+using nlohmann::json;
+
+json recorderOfProtocolOne()
+{
+    return zsim::testing::smallDevice("recorder", 1, "recorder", 2);
+}
+
+// The demo site's protocol-6 camera as the demo site describes it.
+json demoCameraOfProtocolSix()
+{
+    const json demo = json::parse(std::ifstream(ZSIM_DEMO_SITE), nullptr, false);
+    if (!demo.is_object())
+        return {};
+    for (const json& device : demo["devices"]) {
+        if (device.value("protocol", 0) == 6)
+            return device;
+    }
+    return {};
+}
+
+struct LiveCase
+{
+    const char* name;
+    std::function<json()> device;
+    int protocol;
+    uint16_t port;           // the family's port
+    const char* pictureSize; // of the main stream
+    // How a wrong password is reported: the protocol option it is tried with ("" detects) and the
+    // library's number.
+    const char* wrongPasswordProtocol;
+    int wrongPasswordVendorCode;
+};
+
+const LiveCase kCases[] = {
+    {"ProtocolOneRecorder", recorderOfProtocolOne, 1, 34567, "160x96", "", -11301},
+    {"ProtocolSixCamera", demoCameraOfProtocolSix, 6, 8000, "1280x720", "6", 100},
+};
+
+class CliLive : public ::testing::TestWithParam<LiveCase>
+{
+protected:
+    void SetUp() override
+    {
+        const json device = GetParam().device();
+        ASSERT_TRUE(device.is_object()) << "no device of protocol " << GetParam().protocol;
+        user_ = device["credentials"]["user"];
+        password_ = device["credentials"]["password"];
+        zsim::SiteConfig config =
+            zsim::testing::isolate(zsim::SiteConfig::fromJson({{"devices", json::array({device})}}));
+        config.devices[0].port = GetParam().port;
+        host_ = config.devices[0].address;
+        char path[] = "/tmp/zsdk-cli-live-site-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        sitePath_ = path;
+        std::ofstream(sitePath_) << config.toJson().dump(2);
+        simulator_ = std::make_unique<Program>(ZSIM_PROGRAM, std::vector<std::string>{"--site", sitePath_});
+        ASSERT_EQ(simulator_->line(), "ready");
+    }
+    void TearDown() override
+    {
+        if (simulator_)
+            simulator_->stop();
+        std::remove(sitePath_.c_str());
+    }
+
+    static int runCli(std::vector<std::string> args, std::vector<std::string>& lines)
+    {
+        args.insert(args.begin(), "live");
+        Program cli(ZSDK_CLI, args);
+        return cli.finish(lines);
+    }
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+    static bool contains(const std::vector<std::string>& lines, const std::string& text)
+    {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    std::string host_, user_, password_, sitePath_;
+    std::unique_ptr<Program> simulator_;
+};
+
+// The seconds of the device's own frame clock with their picture and sound counts, in time order.
+struct ClockSecond
+{
+    int video = -1;
+    int audio = -1;
+};
+
+std::vector<ClockSecond> clockSeconds(const std::vector<std::string>& lines)
+{
+    std::vector<ClockSecond> seconds;
+    for (const std::string& line : lines) {
+        ClockSecond second;
+        char stamp[32] = {};
+        if (std::sscanf(line.c_str(), "clock=%31s video=%d audio=%d", stamp, &second.video, &second.audio) ==
+            3)
+            seconds.push_back(second);
+    }
+    return seconds;
+}
+
+TEST_P(CliLive, DetectsTheProtocolAndDecodesEveryPictureAtTheStreamsRate)
+{
+    std::vector<std::string> lines;
+    const int status = runCli({host_, user_, password_, "--seconds", "3", "--decode"}, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(status, 0) << joined(lines);
+    EXPECT_TRUE(contains(lines, "login=true protocol=" + std::to_string(GetParam().protocol)))
+        << joined(lines);
+    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
+                          &keyFrames, &decoded, &errors),
+              4)
+        << joined(lines);
+    EXPECT_EQ(decoded, frames) << "every picture decodes";
+    EXPECT_EQ(errors, 0);
+    EXPECT_GE(keyFrames, 3);
+
+    // Counted by the device's own frame clock, which a busy receiver cannot shift: every whole second
+    // between the first and the last holds exactly 25 pictures and 25 sound frames of 40 ms. Three
+    // seconds of receiving hold at least one whole second.
+    const std::vector<ClockSecond> seconds = clockSeconds(lines);
+    ASSERT_GE(seconds.size(), 3u) << joined(lines);
+    int counted = 0, audio = 0;
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        counted += seconds[i].video;
+        audio += seconds[i].audio;
+        if (i == 0 || i + 1 == seconds.size())
+            continue;
+        EXPECT_EQ(seconds[i].video, 25) << "second " << i << "\n" << joined(lines);
+        EXPECT_EQ(seconds[i].audio, 25) << "second " << i << "\n" << joined(lines);
+    }
+    EXPECT_EQ(counted, frames) << "every picture carries the device's time";
+    const auto total = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("audio=", 0) == 0; });
+    ASSERT_NE(total, lines.end());
+    EXPECT_EQ(std::atoi(total->c_str() + 6), audio) << "every sound frame carries the device's time";
+
+    // The receiver's own seconds show what arrived, of one codec and size.
+    const auto second = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.rfind("second=2 ", 0) == 0; });
+    ASSERT_NE(second, lines.end());
+    int packets = -1, videoPackets = -1, audioPackets = -1;
+    char codecs[32] = {}, sizes[32] = {};
+    ASSERT_EQ(std::sscanf(second->c_str(), "second=2 packets=%d video=%d audio=%d codecs=%31s sizes=%31s",
+                          &packets, &videoPackets, &audioPackets, codecs, sizes),
+              5)
+        << *second;
+    EXPECT_EQ(packets, videoPackets + audioPackets);
+    EXPECT_STREQ(codecs, "h264");
+    EXPECT_STREQ(sizes, GetParam().pictureSize);
+}
+
+TEST_P(CliLive, AWrongPasswordEndsWithCode17AndTheLibrarysNumber)
+{
+    std::vector<std::string> args{host_ + ":" + std::to_string(GetParam().port), user_, "wrong", "--seconds",
+                                  "1"};
+    if (*GetParam().wrongPasswordProtocol) {
+        args.push_back("--protocol");
+        args.push_back(GetParam().wrongPasswordProtocol);
+    }
+    std::vector<std::string> lines;
+    EXPECT_EQ(runCli(args, lines), 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(contains(lines, "login=false protocol=" + std::to_string(GetParam().protocol)))
+        << joined(lines);
+    EXPECT_EQ(lines.back(), "code=17 vendor=" + std::to_string(GetParam().wrongPasswordVendorCode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CliLive, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
