@@ -81,6 +81,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             imageSource: "qrc:/res/images/arrow_white.png"
             enabled: timeline.currentMinutes > 0
+            Accessible.name: qsTrId("gui.elements.timeline.earlier")
             onClicked: timeline.setTime(timeline.currentMinutes - timeline.buttonStepMinutes)
         }
         Flickable {
@@ -95,6 +96,17 @@ Rectangle {
             rightMargin: width / 2
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
+            // Assistive technology sees the strip as the day's slider: its visible extents, the
+            // minute at the centre line as the value, the whole day as the range.
+            Accessible.role: Accessible.Slider
+            Accessible.name: qsTrId("gui.elements.playback.archive_duration")
+            Accessible.onIncreaseAction: timeline.setTime(timeline.currentMinutes + timeline.buttonStepMinutes)
+            Accessible.onDecreaseAction: timeline.setTime(timeline.currentMinutes - timeline.buttonStepMinutes)
+            property int value: timeline.currentMinutes
+            readonly property int minimumValue: 0
+            readonly property int maximumValue: 1440
+            readonly property int stepSize: timeline.buttonStepMinutes
+            onValueChanged: if (value !== timeline.currentMinutes) timeline.setTime(value)
             onMovementEnded: {
                 if (timeline.settingTime)
                     return
@@ -104,8 +116,6 @@ Rectangle {
                 id: gauge
                 y: parent.height - height - 2
                 height: timeline.gaugeHeight
-                Accessible.role: Accessible.Slider
-                Accessible.name: qsTrId("gui.elements.playback.archive_duration")
                 MouseArea {
                     anchors.fill: parent
                     onClicked: timeline.setTime(timeline.toMinutes(mouse.x))
@@ -119,6 +129,7 @@ Rectangle {
             imageSource: "qrc:/res/images/arrow_white.png"
             rotation: 180
             enabled: timeline.currentMinutes < 1440
+            Accessible.name: qsTrId("gui.elements.timeline.later")
             onClicked: timeline.setTime(timeline.currentMinutes + timeline.buttonStepMinutes)
         }
     }

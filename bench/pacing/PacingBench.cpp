@@ -157,6 +157,6 @@ int main(int argc, char** argv)
                     percentile(errors, 99), *std::max_element(errors.begin(), errors.end()),
                     *std::min_element(errors.begin(), errors.end()));
     }
-    std::printf("goal: p99 <= 20 ms at 1x\n");
+    std::printf("goal: p99 <= 5 ms at 1/4x, 1x and 4x\n");
     return 0;
 }

@@ -1,15 +1,23 @@
 // Feeds N live streams from a simulated site through the real camera path (device layer, vendor
-// library, camera command thread, decoder, video item in a window) and prints what it cost, beside the
-// cost of `ffmpeg -threads 1` decoding the same stream in the same run.
+// library, camera command thread, decoder, video item in a window) and prints what it cost, and then
+// what `ffmpeg -threads 1` pays to decode the same stream.
 //
 //   bench-video --streams N --seconds S --item gl|painted [--stream main|sub] [--site FILE]
-//               [--grid] [--soak S] [--churn]
+//               [--grid] [--windows W] [--soak S] [--churn]
 //
-// --grid drives the program's own QML grid (VideoSplitter) instead of a grid of bare items; --soak S
-// measures for S seconds and adds the resident memory at its start and end. The last line also holds
-// the cost of N `ffmpeg -re -threads 1` processes decoding the stream at its own pace, the longest stall
-// of the GUI thread (a 5 ms heartbeat timer), the scene-graph frames rendered per second, and the cores
-// the software rasteriser took (a graphics card's work on a desktop) beside the process's other cores.
+// --grid drives the program's own QML grid (VideoSplitter) instead of a grid of bare items; --windows W
+// plays the streams in W of the program's video windows (each its own manager and grid, the streams
+// split evenly, as an operator fills them: --streams 256 --grid --windows 4 is four grids of 64 sub
+// streams); --soak S measures for S seconds and adds the resident memory at its start and end.
+//
+// Two phases, one after the other. The capacity phase measures the program alone (no reference process
+// runs beside it): "phase=capacity" and the last line carry what was sent, decoded and dropped, the
+// picture latency, the longest stall of the GUI thread (a 5 ms heartbeat timer), the scene-graph frames
+// rendered per second and the cores the software rasteriser took (a graphics card's work on a desktop)
+// beside the process's other cores. The reference phase ("phase=reference"), right after with the
+// camera path stopped, decodes the same stream with `ffmpeg -threads 1` and with N `ffmpeg -re -threads
+// 1` processes at the stream's own pace (the fair per-picture cost when each picture is decoded as it
+// arrives); the last line adds the ratios of the camera path's decode cost to both.
 //
 // --churn measures the GUI thread through a churn instead, as the video page drives the manager: N
 // cameras on recorders of 4 channels connect and play (logins on the manager's worker, then the items
@@ -86,9 +94,6 @@ std::atomic<bool> g_recording{false};
 // The software OpenGL rasteriser's worker threads: under Xvfb they do what a graphics card does on a
 // desktop, so the last line gives their share apart.
 const QByteArray kRasterThreads = "llvmpipe-";
-
-// How long the reference decoders run before the measured time begins.
-constexpr int kReferenceLeadSeconds = 2;
 
 // Runs the event loop for a while without spinning.
 void runFor(int milliseconds)
@@ -250,8 +255,8 @@ uint64_t progressFrames(const QString& output)
     return last;
 }
 
-// `ffmpeg -threads 1 -i FILE -f null -` on the stream's loop. It runs while the camera path is measured,
-// so that both decode under the same load (the software renderer keeps every core busy).
+// `ffmpeg -threads 1 -i FILE -f null -` on the stream's loop, in the reference phase (never beside the
+// measured camera path: dozens of decoders would take its cores).
 class ReferenceDecode
 {
 public:
@@ -295,7 +300,7 @@ private:
     SpawnedProcess m_process{m_dir.path(), 0};
 };
 
-// N `ffmpeg -re -threads 1` processes decoding the same stream at its own pace for the measured time:
+// N `ffmpeg -re -threads 1` processes decoding the same stream at its own pace for the reference phase:
 // what decoding many streams costs per picture when each is decoded as it arrives (caches go cold
 // between pictures), the fair reference for the camera path. Each reports its own CPU time
 // (-benchmark) and its picture count (-progress).
@@ -926,6 +931,10 @@ int main(int argc, char** argv)
     parser.addOption({"soak", "Measure for S seconds and report the memory at its start and end.", "S"});
     parser.addOption({"churn", "Measure the GUI thread while the cameras connect, a login times out and a "
                                "device goes offline."});
+    parser.addOption({"windows",
+                      "Play the streams in this many of the program's video windows (with --grid), "
+                      "the streams split evenly.",
+                      "N", "1"});
     parser.process(app);
     const int streams = std::max(1, parser.value("streams").toInt());
     const bool soak = parser.isSet("soak");
@@ -936,6 +945,11 @@ int main(int argc, char** argv)
         useGrid ? streams == 1 : (parser.isSet("stream") ? parser.value("stream") != "sub" : streams <= 16);
     const bool gl = parser.value("item") != "painted";
     const bool churn = parser.isSet("churn");
+    const int windows = std::max(1, parser.value("windows").toInt());
+    if (windows > 1 && (!useGrid || churn || streams % windows != 0)) {
+        std::fprintf(stderr, "--windows N takes --grid, no --churn, and streams that split evenly\n");
+        return 1;
+    }
     if (churn && (parser.isSet("site") || soak)) {
         std::fprintf(stderr, "--churn makes its own site and takes neither --site nor --soak\n");
         return 1;
@@ -975,29 +989,48 @@ int main(int argc, char** argv)
         &window, &QQuickWindow::frameSwapped, &window, [&renders] { ++renders; }, Qt::DirectConnection);
     if (churn)
         return runChurn(*site, picked, useGrid, gl, mainStream, window);
-    const int columns = int(std::ceil(std::sqrt(double(streams))));
-    FFmpegCameraManager& manager = *FFmpegCameraManagerWindowsList::instance().getMainManager();
-    QList<ConnectionInfo> sources;
-    for (const Source& entry : picked)
-        sources.append(connectionTo(entry));
+
+    // The program's own video windows, each with its own manager and grid, filled as an operator fills
+    // them: the streams split evenly, window w playing streams [w * per, (w + 1) * per).
+    const int perWindow = streams / windows;
+    const int columns = int(std::ceil(std::sqrt(double(perWindow))));
+    std::vector<std::unique_ptr<QQuickWindow>> extraWindows;
+    std::vector<QQuickWindow*> shownWindows{&window};
+    for (int w = 1; w < windows; ++w) {
+        extraWindows.push_back(std::make_unique<QQuickWindow>());
+        extraWindows.back()->resize(1920, 1080);
+        extraWindows.back()->show();
+        QObject::connect(
+            extraWindows.back().get(), &QQuickWindow::frameSwapped, extraWindows.back().get(),
+            [&renders] { ++renders; }, Qt::DirectConnection);
+        shownWindows.push_back(extraWindows.back().get());
+    }
+    std::vector<FFmpegCameraManager*> managers;
+    for (int w = 0; w < windows; ++w)
+        managers.push_back(FFmpegCameraManagerWindowsList::instance().getManager(w));
     auto framesSent = [&] {
         uint64_t sent = 0;
         for (zsim::Device* device : site->devices())
             sent += device->videoFramesSent();
         return sent;
     };
-    runFor(500); // the empty window is on screen before the baseline is taken
+    runFor(500); // the empty windows are on screen before the baseline is taken
     const double rssBefore = rssMegabytes();
-    manager.createCameras(sources, {}, true);
     std::vector<QQuickItem*> items;
     QQmlEngine engine;
-    std::unique_ptr<QObject> grid;
-    if (useGrid) {
-        grid = loadGrid(engine, manager, columns, gl, window);
-        if (!grid)
-            return 1;
-    } else {
-        items = playOnItems(manager, streams, gl, mainStream, window);
+    std::vector<std::unique_ptr<QObject>> grids;
+    for (int w = 0; w < windows; ++w) {
+        QList<ConnectionInfo> sources;
+        for (int i = w * perWindow; i < (w + 1) * perWindow; ++i)
+            sources.append(connectionTo(picked[size_t(i)]));
+        managers[size_t(w)]->createCameras(sources, {}, true);
+        if (useGrid) {
+            grids.push_back(loadGrid(engine, *managers[size_t(w)], columns, gl, *shownWindows[size_t(w)]));
+            if (!grids.back())
+                return 1;
+        } else {
+            items = playOnItems(*managers[size_t(w)], perWindow, gl, mainStream, *shownWindows[size_t(w)]);
+        }
     }
     PictureShownProbe::setObserver(&onPictureShown);
 
@@ -1006,31 +1039,23 @@ int main(int argc, char** argv)
 
     auto totals = [&] {
         uint64_t decoded = 0, dropped = 0;
-        for (int i = 0; i < streams; ++i) {
-            const FFmpegCamera* camera = manager.camera(i);
-            decoded += camera->decoder().video().decodedPictures();
-            dropped += camera->decoder().video().droppedPackets() + camera->decoder().video().failedPackets();
+        for (FFmpegCameraManager* manager : managers) {
+            for (int i = 0; i < perWindow; ++i) {
+                const FFmpegCamera* camera = manager->camera(i);
+                if (!camera)
+                    continue;
+                decoded += camera->decoder().video().decodedPictures();
+                dropped +=
+                    camera->decoder().video().droppedPackets() + camera->decoder().video().failedPackets();
+            }
         }
         return std::make_pair(decoded, dropped);
     };
-    // The same loop the first stream plays (the site's media cache answers).
-    ReferenceDecode reference;
-    {
-        zsim::MediaLibrary media;
-        const std::string label = picked.front().device->id() + " CH" +
-                                  std::to_string(picked.front().channel + 1) +
-                                  (mainStream ? " MAIN" : " SUB");
-        reference.prepare(*media.video(profile, label), profile.codec == "hevc");
-    }
+
+    // The capacity phase: the program alone on the machine, no reference process running.
     StallMeter stalls;
     stalls.start();
-    // The references start before the measured time: dozens of processes loading FFmpeg at once would
-    // take the cores from the program for a moment, a stall the program did not cause. Their own start
-    // stays in their figures.
-    PacedReference paced;
-    reference.start();
-    paced.start(reference.path(), streams, seconds + kReferenceLeadSeconds);
-    runFor(kReferenceLeadSeconds * 1000);
+    runFor(200);
     const auto [decoded0, dropped0] = totals();
     const uint64_t sent0 = framesSent();
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
@@ -1058,40 +1083,65 @@ int main(int argc, char** argv)
     const uint64_t decoded = decoded1 - decoded0;
     const uint64_t dropped = dropped1 - dropped0;
 
-    for (int i = 0; i < streams; ++i)
-        manager.stopLive(i);
-    if (grid)
+    for (FFmpegCameraManager* manager : managers)
+        for (int i = 0; i < perWindow; ++i)
+            manager->stopLive(i);
+    for (auto& grid : grids)
         QMetaObject::invokeMethod(grid.get(), "clearAllVideoOutputs");
-    manager.clean();
-    grid.reset();
-    manager.waitForWorker();
+    for (FFmpegCameraManager* manager : managers)
+        manager->clean();
+    grids.clear();
+    for (FFmpegCameraManager* manager : managers)
+        manager->waitForWorker();
     ZSDK_cleanup(nullptr);
 
     std::vector<int64_t> delays(g_delays.begin(),
                                 g_delays.begin() + std::min(g_delayCount.load(), kMaxSamples));
-    const double referenceCpu = reference.finish();
-    const double pacedCpuMs = paced.finish();
-    site->stop();
     // The decode path: the decoding threads (decode, conversion, hand-over to the item).
     const double cpuPerFrame = decoded ? decodeCpu / double(decoded) : 0;
     const double processCpuPerFrame = decoded ? cpu / double(decoded) : 0;
-    std::printf("item=%s stream=%s size=%dx%d fps_sent=%.1f fps_decoded=%.1f shown=%zu process_cores=%.2f "
-                "process_cpu_ms_per_frame=%.3f decode_ratio_to_ref=%.2f decode_ratio_to_paced=%.2f "
-                "rss_mb_warm=%.1f rss_mb_end=%.1f\n",
-                gl ? "gl" : "painted", mainStream ? "main" : "sub", profile.width, profile.height,
-                double(sent) / seconds, double(decoded) / seconds, delays.size(), cpu / seconds,
-                processCpuPerFrame * 1000, referenceCpu > 0 ? cpuPerFrame * 1000 / referenceCpu : 0.0,
-                pacedCpuMs > 0 ? cpuPerFrame * 1000 / pacedCpuMs : 0.0, rssWarm, rssEnd);
+    std::printf(
+        "phase=capacity item=%s stream=%s size=%dx%d windows=%d fps_sent=%.1f fps_decoded=%.1f shown=%zu "
+        "process_cores=%.2f process_cpu_ms_per_frame=%.3f rss_mb_warm=%.1f rss_mb_end=%.1f\n",
+        gl ? "gl" : "painted", mainStream ? "main" : "sub", profile.width, profile.height, windows,
+        double(sent) / seconds, double(decoded) / seconds, delays.size(), cpu / seconds,
+        processCpuPerFrame * 1000, rssWarm, rssEnd);
+    std::fflush(stdout);
+
+    // The reference phase, right after and on the same stream, the camera path stopped: `ffmpeg -threads
+    // 1` on the stream's loop, and one `ffmpeg -re` per stream decoding it at its own pace.
+    ReferenceDecode reference;
+    {
+        zsim::MediaLibrary media;
+        const std::string label = picked.front().device->id() + " CH" +
+                                  std::to_string(picked.front().channel + 1) +
+                                  (mainStream ? " MAIN" : " SUB");
+        reference.prepare(*media.video(profile, label), profile.codec == "hevc");
+    }
+    const int referenceSeconds = std::min(seconds, 10);
+    PacedReference paced;
+    reference.start();
+    paced.start(reference.path(), streams, referenceSeconds);
+    const double referenceCpu = reference.finish();
+    const double pacedCpuMs = paced.finish();
+    site->stop();
+    std::printf("phase=reference seconds=%d paced_processes=%d ref_cpu_ms_per_frame=%.3f "
+                "ref_paced_cpu_ms_per_frame=%.3f\n",
+                referenceSeconds, streams, referenceCpu, pacedCpuMs);
+
     std::printf(
         "streams=%d sent=%llu decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "
         "ref_cpu_ms_per_frame=%.3f ref_paced_cpu_ms_per_frame=%.3f rss_mb_per_stream=%.1f "
-        "gui_stall_max_ms=%lld renders_per_s=%.1f raster_cores=%.2f process_cores_without_raster=%.2f",
+        "gui_stall_max_ms=%lld renders_per_s=%.1f raster_cores=%.2f process_cores_without_raster=%.2f "
+        "decode_ratio_to_ref=%.2f decode_ratio_to_paced=%.2f",
         streams, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(decoded),
         static_cast<unsigned long long>(dropped), percentile(delays, 0.50), percentile(delays, 0.99),
         cpuPerFrame * 1000, referenceCpu, pacedCpuMs, rssPerStream, static_cast<long long>(stalls.maxMs()),
-        double(rendered) / seconds, rasterCpu / seconds, (cpu - rasterCpu) / seconds);
+        double(rendered) / seconds, rasterCpu / seconds, (cpu - rasterCpu) / seconds,
+        referenceCpu > 0 ? cpuPerFrame * 1000 / referenceCpu : 0.0,
+        pacedCpuMs > 0 ? cpuPerFrame * 1000 / pacedCpuMs : 0.0);
     if (soak)
         std::printf(" soak_s=%d rss_mb_start=%.1f rss_mb_end=%.1f", seconds, rssWarm, rssEnd);
-    std::printf(" grid=%s\n", useGrid ? "qml" : "items");
+    std::printf(" windows=%d grid=%s\n", windows, useGrid ? "qml" : "items");
     return 0;
 }

@@ -385,6 +385,13 @@ ZentravoTreeView {
         opacity: view.dimDisabledItems && !itemEnabled ? 0.5 : 1.0
         Accessible.role: Accessible.ListItem
         Accessible.name: text
+        // A screen reader's press does what a click on the row does.
+        Accessible.onPressAction: cell.activate()
+        function activate() {
+            view.__currentRow = styleData.row
+            view.toggle(cell.plain())
+            view.itemClicked(cell.plain())
+        }
 
         Rectangle {
             x: -Style.tinyMargins
@@ -409,6 +416,8 @@ ZentravoTreeView {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             checked: cell.item !== null && cell.item.checked
+            Accessible.name: cell.text
+            onToggleRequested: cell.activate()
         }
         Image {
             id: icon
@@ -482,6 +491,8 @@ ZentravoTreeView {
             ZentravoCheckMark {
                 visible: cell.showCheckmark && view.checkmarksOnRight
                 checked: cell.item !== null && cell.item.checked
+                Accessible.name: cell.text
+                onToggleRequested: cell.activate()
             }
         }
         // The row stays current while the cursor is over it, its buttons included.

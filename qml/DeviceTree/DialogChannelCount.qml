@@ -41,13 +41,21 @@ DialogBase {
             objectName: "cameras4"
             text: qsTrId("devices.add_device.select_device_model.4_cameras")
             checked: dialog.count === 4
-            onClicked: dialog.count = 4
+            // One of the two is chosen: a second press keeps it.
+            onToggled: {
+                dialog.count = 4
+                checked = Qt.binding(function() { return dialog.count === 4 })
+            }
         }
         ZentravoCheckBox {
             objectName: "cameras8"
             text: qsTrId("devices.add_device.select_device_model.8_cameras")
             checked: dialog.count === 8
-            onClicked: dialog.count = 8
+            // One of the two is chosen: a second press keeps it.
+            onToggled: {
+                dialog.count = 8
+                checked = Qt.binding(function() { return dialog.count === 8 })
+            }
         }
     }
     ZentravoButton { objectName: "okButton"; text: qsTrId("common.buttons.ok"); onClicked: dialog.accept() }

@@ -59,6 +59,8 @@ WizardPage {
         if (!wizardPage && model.item(index).highlighted && typeof approot !== "undefined")
             approot.disconnectItem(0)
         if (!changed()) {
+            // Only the login changed: the device keeps it (and the list tests it), no command is sent.
+            keepCredentials()
             ok(true, "")
             return
         }
@@ -79,6 +81,17 @@ WizardPage {
         pending = value
         wizard.block(qsTrId("common.messages.applying"))
         deviceController.applyIp(value)
+    }
+    function keepCredentials() {
+        if (credentials.login === device.login && credentials.password === device.password)
+            return
+        var value = device
+        value.login = credentials.login
+        value.password = credentials.password
+        model.setDevice(value, index)
+        device = value
+        if (wizardPage)
+            model.testLogin(index)
     }
     property var pending: null
     function applyFinished(success, message) {

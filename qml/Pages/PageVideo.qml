@@ -374,7 +374,11 @@ Item {
                 checkable: true
                 checked: page.liveMode
                 text: qsTrId("common.buttons.live")
-                onClicked: page.setLive()
+                onToggled: {
+                    page.setLive()
+                    // A second press keeps live video: the mark follows the mode, not the press.
+                    checked = Qt.binding(function() { return page.liveMode })
+                }
             }
             ZentravoButton {
                 objectName: "archiveButton"
@@ -382,7 +386,10 @@ Item {
                 checkable: true
                 checked: !page.liveMode && !page.snapshotMode
                 text: qsTrId("common.buttons.archive")
-                onClicked: page.setArchive()
+                onToggled: {
+                    page.setArchive()
+                    checked = Qt.binding(function() { return !page.liveMode && !page.snapshotMode })
+                }
             }
             ZentravoButton {
                 objectName: "pageSizeButton"
@@ -434,28 +441,28 @@ Item {
                 checkable: true; checked: page.showPTZ
                 imageSource: "qrc:/res/images/PTZ/128x128-PTZ.png"
                 tooltipText: qsTrId("common.buttons.ptz")
-                onClicked: { page.showPTZ = !page.showPTZ; page.showBrightContrast = false }
+                onToggled: { page.showPTZ = checked; page.showBrightContrast = false }
             }
             ZentravoButton {
                 objectName: "brightnessButton"
                 checkable: true; checked: page.showBrightContrast
                 imageSource: "qrc:/res/images/BrightnessContrast.png"
                 tooltipText: "☼ / ◐" // the panel of the two sliders; no text of its own
-                onClicked: { page.showBrightContrast = !page.showBrightContrast; page.showPTZ = false }
+                onToggled: { page.showBrightContrast = checked; page.showPTZ = false }
             }
             ZentravoButton {
                 objectName: "soundButton"
                 checkable: true; checked: page.soundOn
                 imageSource: page.soundOn ? "qrc:/res/images/128x128-SoundOn.png" : "qrc:/res/images/128x128-SoundOff.png"
                 tooltipText: qsTrId("common.buttons.sound") + " " + (page.soundOn ? qsTrId("common.buttons.on") : qsTrId("common.buttons.off"))
-                onClicked: { page.soundOn = !page.soundOn; if (page.splitter) page.splitter.switchSound(page.soundOn) }
+                onToggled: { page.soundOn = checked; if (page.splitter) page.splitter.switchSound(page.soundOn) }
             }
             ZentravoButton {
                 objectName: "micButton"
                 checkable: true; checked: page.micOn
                 imageSource: page.micOn ? "qrc:/res/images/128x128-MicOn.png" : "qrc:/res/images/128x128-MicOff.png"
                 tooltipText: qsTrId("common.buttons.mic")
-                onClicked: { page.micOn = !page.micOn; if (page.micOn) page.manager.startIntercom(); else page.manager.stopIntercom() }
+                onToggled: { page.micOn = checked; if (page.micOn) page.manager.startIntercom(); else page.manager.stopIntercom() }
             }
             ZentravoButton { objectName: "snapshotButton"; imageSource: "qrc:/res/images/128x128-Snapshot.png"; tooltipText: qsTrId("common.buttons.snapshot"); onClicked: page.takeSnapshot() }
         }
@@ -487,7 +494,7 @@ Item {
                     checkable: true; checked: page.soundOn
                     imageSource: page.soundOn ? "qrc:/res/images/128x128-SoundOn.png" : "qrc:/res/images/128x128-SoundOff.png"
                     tooltipText: qsTrId("common.buttons.sound")
-                    onClicked: { page.soundOn = !page.soundOn; page.splitter.switchSound(page.soundOn) }
+                    onToggled: { page.soundOn = checked; page.splitter.switchSound(page.soundOn) }
                 }
                 ZentravoButton {
                     objectName: "calendarButton"

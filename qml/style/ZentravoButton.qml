@@ -41,6 +41,21 @@ Button {
     // the name its user gives).
     Accessible.role: Accessible.Button
     Accessible.name: text !== "" ? text : tooltipText
+    Accessible.checkable: checkable
+    Accessible.checked: checked
+    // A screen reader's press or toggle does what a click does (Qt's own toggle only changes the
+    // mark): a checkable button changes its mark and says so through toggled, where its logic runs.
+    Accessible.onPressAction: control.activateByAssistiveTechnology()
+    Accessible.onToggleAction: control.activateByAssistiveTechnology()
+    function activateByAssistiveTechnology() {
+        if (!enabled)
+            return
+        if (checkable) {
+            toggle()
+            toggled()
+        }
+        clicked()
+    }
 
     ToolTip.visible: tooltipText !== "" && hovered
     ToolTip.delay: 1000

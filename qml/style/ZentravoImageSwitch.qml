@@ -5,6 +5,21 @@ import "."
 // An on/off switch that shows images instead of texts: a grey pill and a knob over the image not chosen.
 Switch {
     id: control
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: checked
+    // A screen reader's toggle does what a click does (Qt's own only changes the mark): the logic
+    // runs on toggled, whichever way the control was toggled.
+    Accessible.onPressAction: control.activateByAssistiveTechnology()
+    Accessible.onToggleAction: control.activateByAssistiveTechnology()
+    function activateByAssistiveTechnology() {
+        if (!enabled)
+            return
+        toggle()
+        toggled()
+        clicked()
+    }
     property string onImage: ""
     property string offImage: ""
     property color color: Style.switchColor

@@ -16,6 +16,9 @@ Slider {
     padding: 0
     stepSize: 1
     opacity: enabled ? 1.0 : 0.5
+    // The names under which assistive technology reads a slider's range.
+    readonly property real minimumValue: from
+    readonly property real maximumValue: to
 
     background: Rectangle {
         x: control.leftPadding + control.handle.width / 2

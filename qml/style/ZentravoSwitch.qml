@@ -6,6 +6,21 @@ import "."
 // current state.
 Switch {
     id: control
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: checked
+    // A screen reader's toggle does what a click does (Qt's own only changes the mark): the logic
+    // runs on toggled, whichever way the control was toggled.
+    Accessible.onPressAction: control.activateByAssistiveTechnology()
+    Accessible.onToggleAction: control.activateByAssistiveTechnology()
+    function activateByAssistiveTechnology() {
+        if (!enabled)
+            return
+        toggle()
+        toggled()
+        clicked()
+    }
     property string onText: StyleInternal.textOn
     property string offText: StyleInternal.textOff
     property color color: Style.switchColor

@@ -1,5 +1,6 @@
 #include "ClientSession.h"
 
+#include "AccessibleItems.h"
 #include "MainController.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ ClientSession::~ClientSession()
 void ClientSession::prepareApplication(QApplication& app)
 {
     app.setQuitOnLastWindowClosed(false);
+    AccessibleItems::install();
 }
 
 QObject* ClientSession::begin()

@@ -67,9 +67,14 @@ json demoSite()
     site.erase("firmware");
     // The search of these tests is the protocol-1 recorder's and camera's.
     json devices = json::array();
-    for (const json& device : site["devices"])
-        if (device["id"] == "recorder1" || device["id"] == "camera1")
-            devices.push_back(device);
+    for (json device : site["devices"]) {
+        if (device["id"] != "recorder1" && device["id"] != "camera1")
+            continue;
+        // The demo devices share one login; the login tests need a device with a password of its own.
+        if (device["id"] == "camera1")
+            device["credentials"]["password"] = "cam12345";
+        devices.push_back(device);
+    }
     site["devices"] = devices;
     return site;
 }

@@ -12,6 +12,7 @@
 #include <QModelIndex>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,19 @@ json everyFamilySite()
         devices.push_back(device);
         ++host;
     }
+    return {{"devices", devices}, {"discovery", {{"port", 0}}}};
+}
+
+// The demo site's recorder and camera (the ordinary devices share one login) and a factory-fresh
+// camera (the factory account), as the README's first steps meet them.
+json demoFirstStepsSite()
+{
+    std::ifstream in(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json");
+    const json demo = json::parse(in);
+    json devices = json::array();
+    for (const json& device : demo["devices"])
+        if (device["id"] == "recorder1" || device["id"] == "camera1" || device["id"] == "freshcamera1")
+            devices.push_back(device);
     return {{"devices", devices}, {"discovery", {{"port", 0}}}};
 }
 
@@ -397,6 +411,143 @@ TEST_F(Journeys, EditRightAfterNextOpensTheDevicesNetworkPage)
     }
 }
 
+// The README's "First steps on the demo site", step by step: the demo password typed into the search
+// panel, the assistant's LAN search with "Select all", "Next" and "Done" (every device's login
+// answers: the ordinary ones the typed one, the fresh one the factory account), a click on the
+// recorder, and its four cameras play.
+TEST_F(Journeys, TheReadmesFirstStepsReachLiveVideoOfTheDemoRecorder)
+{
+    const json site = demoFirstStepsSite();
+    ASSERT_EQ(site["devices"].size(), 3u);
+    const std::string password = site["devices"][0]["credentials"]["password"];
+    Journey journey(site, "first-steps");
+    ASSERT_TRUE(journey.start());
+    QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
+    QAbstractItemModel* found = journey.model("deviceTreeWizardSearchModel");
+    ASSERT_TRUE(tree && found);
+
+    // 1. The assistant closes; Menu, Search; the demo password in the panel.
+    if (journey.find(QStringLiteral("pageAdd")))
+        ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
+    if (!journey.find(QStringLiteral("searchDeviceButton")))
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    QQuickItem* passwordField = journey.item(QStringLiteral("editDefaultPassword"));
+    ASSERT_NE(passwordField, nullptr);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            journey.typeInto(QStringLiteral("editDefaultPassword"), QString::fromStdString(password));
+            return passwordField->property("text").toString() == QString::fromStdString(password);
+        },
+        "the demo password is typed into the search panel"));
+
+    // 2. Add, Add device, Search in LAN; Select all, Next; every login answers; Done.
+    ASSERT_TRUE(openAddAssistant(journey));
+    ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(found).size() == 3; }, "the three devices are found"));
+    ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
+    ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            const QList<QModelIndex> rows = allRows(found);
+            return rows.size() == 3 && std::all_of(rows.begin(), rows.end(), [&](const QModelIndex& index) {
+                       return deviceAt(found, index).loginValid;
+                   });
+        },
+        "every device's login answers (green marks)", 30000));
+    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
+                                "Done can be pressed"));
+    ASSERT_TRUE(journey.click(QStringLiteral("doneButton")));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(tree).size() == 3; }, "the tree holds the devices"));
+    journey.savePicture("first-steps-tree");
+
+    // 3. A click on the recorder: the video page plays its four cameras.
+    ASSERT_TRUE(
+        journey.click(QStringLiteral("treeRow_") + QString::fromStdString(journey.site().host("recorder1"))));
+    FFmpegCameraManager* cameras = FFmpegCameraManagerWindowsList::instance().getMainManager();
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (cameras->getChannelsCount() != 4)
+                return false;
+            for (int i = 0; i < 4; ++i)
+                if (!cameras->camera(i) || cameras->camera(i)->decoder().video().decodedPictures() < 5)
+                    return false;
+            return true;
+        },
+        "the recorder's four cameras play", 30000));
+    journey.savePicture("first-steps-live");
+    journey.stop();
+}
+
+// The LAN search's list as assistive technology sees and drives it: a check box named after each row,
+// "Next" disabled until a row is checked, "Select all" and a row's check box toggled through their
+// accessible actions (what a screen reader runs) doing what a click does.
+TEST_F(Journeys, TheSearchListAnswersAssistiveTechnology)
+{
+    Journey journey(threeDeviceSite(), "search-accessible");
+    ASSERT_TRUE(journey.start());
+    QAbstractItemModel* found = journey.model("deviceTreeWizardSearchModel");
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(openAddAssistant(journey));
+    ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(found).size() == 3; }, "the three devices are found"));
+
+    // The row check boxes, found as assistive technology finds them: by role and name.
+    auto rowCheckBox = [&](const QString& host) -> QAccessibleInterface* {
+        for (QAccessibleInterface* node :
+             e2e::accessibleNodes(QAccessible::queryAccessibleInterface(journey.window())))
+            if (node->role() == QAccessible::CheckBox && node->text(QAccessible::Name) == host)
+                return node;
+        return nullptr;
+    };
+    auto checkedInModel = [&](const QString& host) {
+        for (const QModelIndex& index : allRows(found))
+            if (deviceAt(found, index).address == host)
+                return itemAt(found, index).isChecked();
+        return false;
+    };
+    const QString hosts[] = {QString::fromStdString(journey.site().host("nvr")),
+                             QString::fromStdString(journey.site().host("cam1")),
+                             QString::fromStdString(journey.site().host("cam2"))};
+    for (const QString& host : hosts) {
+        ASSERT_TRUE(journey.waitFor([&] { return rowCheckBox(host) != nullptr; },
+                                    "a check box named " + host.toStdString()));
+        EXPECT_FALSE(rowCheckBox(host)->state().checked) << host.toStdString();
+    }
+    QQuickItem* next = journey.item(QStringLiteral("nextButton"));
+    ASSERT_FALSE(next->isEnabled());
+    EXPECT_TRUE(e2e::accessibleState(next).disabled) << "drawn disabled, reported disabled";
+
+    ASSERT_TRUE(e2e::accessibleAction(journey.item(QStringLiteral("selectAllCheck")),
+                                      QAccessibleActionInterface::toggleAction()));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return std::all_of(std::begin(hosts), std::end(hosts), checkedInModel); },
+                        "every row is checked"));
+    for (const QString& host : hosts)
+        EXPECT_TRUE(journey.waitFor([&] { return rowCheckBox(host)->state().checked; },
+                                    "the check box of " + host.toStdString() + " is marked"));
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_FALSE(e2e::accessibleState(next).disabled);
+
+    // One row's check box toggled off: that row alone, and "Select all" follows.
+    QAccessibleInterface* camera = rowCheckBox(hosts[1]);
+    ASSERT_TRUE(camera->actionInterface());
+    camera->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(journey.waitFor([&] { return !checkedInModel(hosts[1]); }, "the camera's row is unchecked"));
+    EXPECT_TRUE(checkedInModel(hosts[0]));
+    EXPECT_TRUE(checkedInModel(hosts[2]));
+    EXPECT_FALSE(journey.find(QStringLiteral("selectAllCheck"))->property("checked").toBool());
+    journey.savePicture("search-list-accessible");
+}
+
 TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
 {
     Journey journey(threeDeviceSite(), "manual");
@@ -433,6 +584,23 @@ TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("Device name:"))) << named.join(", ").toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("(password field)"))) << named.join(", ").toStdString();
+
+    // What is typed into the password field reaches no one through the accessibility interface:
+    // not as a name, a value or a description, nor through a text interface.
+    const QString secret = QStringLiteral("Sesame-4711");
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("passwordField"), secret));
+    ASSERT_EQ(journey.find(QStringLiteral("passwordField"))->property("text").toString(), secret);
+    int passwordFields = 0;
+    for (QAccessibleInterface* node :
+         e2e::accessibleNodes(QAccessible::queryAccessibleInterface(journey.window()))) {
+        for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+            EXPECT_FALSE(node->text(kind).contains(secret))
+                << "text kind " << kind << " of role " << node->role();
+        if (QAccessibleTextInterface* text = node->textInterface())
+            EXPECT_FALSE(text->text(0, text->characterCount()).contains(secret)) << "role " << node->role();
+        passwordFields += node->state().passwordEdit ? 1 : 0;
+    }
+    EXPECT_EQ(passwordFields, 1);
     journey.savePicture("device-properties");
 }
 

@@ -434,6 +434,65 @@ TEST_F(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
     EXPECT_TRUE(recorder().ptzLog()[1].stop);
 }
 
+// Every checkable control of the video page and the main window runs its logic when assistive
+// technology toggles it (the accessible toggle action a screen reader runs, which Qt alone answers
+// by changing the mark only), and its mark follows what the control does.
+TEST_F(VideoJourney, EveryCheckableControlRunsItsLogicOnItsAccessibleToggle)
+{
+    connectRecorder();
+    QQuickItem* page = journey().item(QStringLiteral("pageVideo"));
+    ASSERT_NE(page, nullptr);
+    auto pageFlag = [page](const char* name) {
+        return [page, name] { return page->property(name).toBool(); };
+    };
+    const struct
+    {
+        const char* control;
+        std::function<bool()> effect; // what the control switches on
+    } cases[] = {
+        {"ptzButton", pageFlag("showPTZ")},
+        {"brightnessButton", pageFlag("showBrightContrast")},
+        {"soundButton", pageFlag("soundOn")},
+        {"micButton", pageFlag("micOn")},
+        {"archiveButton", [page] { return !page->property("liveMode").toBool(); }},
+        {"archiveSoundButton", pageFlag("soundOn")},
+        {"liveButton", pageFlag("liveMode")},
+        // The main window's search panel (it ends the video page: last).
+        {"searchDeviceButton",
+         [this] {
+             QQuickItem* button = journey().find(QStringLiteral("searchDeviceButton"));
+             return button && button->property("state").toString() == QLatin1String("Active");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        const QString name = QString::fromLatin1(c.control);
+        if (name == "searchDeviceButton" && !journey().find(name))
+            ASSERT_TRUE(journey().click(QStringLiteral("mainMenuTitle")));
+        QQuickItem* control = journey().item(name);
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(c.effect(), false) << "off before the toggle";
+        ASSERT_TRUE(e2e::accessibleAction(control, QAccessibleActionInterface::toggleAction()));
+        EXPECT_TRUE(journey().waitFor(c.effect, std::string(c.control) + " switches on"));
+        EXPECT_TRUE(e2e::accessibleState(control).checked) << "the mark follows";
+        if (name == "archiveButton") {
+            EXPECT_FALSE(e2e::accessibleState(journey().item(QStringLiteral("liveButton"))).checked);
+            continue; // live mode comes back through its own button
+        }
+        if (name == "liveButton") {
+            EXPECT_FALSE(e2e::accessibleState(journey().item(QStringLiteral("archiveButton"))).checked);
+            continue;
+        }
+        // Toggled again, it switches off.
+        control = journey().item(name);
+        ASSERT_TRUE(e2e::accessibleAction(control, QAccessibleActionInterface::toggleAction()));
+        EXPECT_TRUE(journey().waitFor([&] { return !c.effect(); }, std::string(c.control) + " switches off"));
+        EXPECT_FALSE(e2e::accessibleState(control).checked) << "the mark follows";
+        while (!messageShown().isEmpty())
+            ASSERT_TRUE(closeMessage());
+    }
+}
+
 // The view builder of the add assistant shows the channels chosen so far live, each in its place,
 // and lets them go when it closes.
 TEST_F(VideoJourney, TheViewBuilderPreviewPlaysTheChosenChannels)

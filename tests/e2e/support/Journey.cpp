@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -327,6 +328,36 @@ int distinctColours(QQuickWindow* window, const QRectF& sceneArea)
             colours.insert(picture.pixel(x, y));
     }
     return colours.size();
+}
+
+bool accessibleAction(QQuickItem* item, const QString& action)
+{
+    QAccessibleInterface* node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    QAccessibleActionInterface* actions = node ? node->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action))
+        return false;
+    actions->doAction(action);
+    return true;
+}
+
+QAccessible::State accessibleState(QQuickItem* item)
+{
+    QAccessibleInterface* node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return node ? node->state() : QAccessible::State();
+}
+
+QList<QAccessibleInterface*> accessibleNodes(QAccessibleInterface* root)
+{
+    QList<QAccessibleInterface*> nodes;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || !node->isValid() || depth > 80 || node->state().invisible)
+            return;
+        nodes << node;
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(root, 0);
+    return nodes;
 }
 
 } // namespace e2e

@@ -6,6 +6,7 @@
 
 #include "ClientSession.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -91,5 +92,13 @@ private:
 // The number of distinct colours in an area of the window's picture: a drawn panel has many,
 // an empty or single-colour area few.
 int distinctColours(QQuickWindow* window, const QRectF& sceneArea);
+
+// What assistive technology does and sees: the item's accessible action of that name (for example
+// QAccessibleActionInterface::toggleAction()), as a screen reader runs it; false when the item has
+// no such action. Its accessible state.
+bool accessibleAction(QQuickItem* item, const QString& action);
+QAccessible::State accessibleState(QQuickItem* item);
+// Every accessible node of the tree below `root` that is not invisible, depth first.
+QList<QAccessibleInterface*> accessibleNodes(QAccessibleInterface* root);
 
 } // namespace e2e

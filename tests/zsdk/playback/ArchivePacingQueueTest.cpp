@@ -234,6 +234,44 @@ TEST_F(PacingQueueTest, SuccessiveSpeedStepsScaleFromTheVendorRate)
     EXPECT_EQ(owner.released[0].frameRate, 75);
 }
 
+// The tick that the queue asks for next: every packet is released on a tick whose clock is its play
+// time, at rates whose frame interval is no multiple of the 20 ms period, and no tick waits longer.
+struct DueTickCase
+{
+    int32_t level;
+    uint64_t frameIntervalMs;
+};
+
+class PacingQueueDueTickTest : public PacingQueueTest, public ::testing::WithParamInterface<DueTickCase>
+{};
+
+TEST_P(PacingQueueDueTickTest, ReleasesEachPacketOnTheTickOfItsPlayTime)
+{
+    const DueTickCase c = GetParam();
+    for (int32_t i = 0; i != c.level; i += c.level > 0 ? 1 : -1)
+        ASSERT_EQ(queue.changeSpeed(c.level), ArchivePacingQueue::SpeedChange::Changed);
+    constexpr size_t kFrames = 12;
+    for (size_t i = 0; i < kFrames; ++i)
+        queue.push(videoFrame(i == 0));
+    uint64_t step = 0; // as the timer does, the first tick comes at once
+    for (int ticks = 0; released() < kFrames && ticks < 1000; ++ticks) {
+        const size_t before = released();
+        const uint64_t next = queue.tick(step);
+        for (size_t r = before; r < released(); ++r)
+            EXPECT_EQ(owner.released[r].playTimestamp, queue.clock()) << "packet " << r;
+        ASSERT_GE(next, 1u);
+        ASSERT_LE(next, ArchivePacingQueue::kTickMs);
+        step = next;
+    }
+    ASSERT_EQ(released(), kFrames);
+    EXPECT_EQ(owner.released.back().playTimestamp, (kFrames - 1) * c.frameIntervalMs);
+    EXPECT_EQ(queue.tick(step), ArchivePacingQueue::kTickMs) << "an empty queue ticks at the period";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PacingQueueDueTickTest,
+                         ::testing::Values(DueTickCase{-3, 166}, DueTickCase{-1, 76}, DueTickCase{0, 40},
+                                           DueTickCase{3, 10}, DueTickCase{4, 8}));
+
 TEST_F(PacingQueueTest, SpeedLevelsStopAtTheLimitsAndNotWhilePaused)
 {
     for (int i = 0; i < 4; ++i)

@@ -385,14 +385,14 @@ TEST_F(ArchivePlay, TheQueuePausesAFastVendorAndResumesItOnceAtTheEnd)
     ASSERT_TRUE(waitFor([&] { return stats->pauses == 1; }))
         << "paused above 1000 waiting; sent " << stats->archiveFramesSent << " starts " << ticks->starts;
     for (int i = 0; i < 100000 && sink.received() < 1500; ++i) {
-        ticks->onTick();
+        ticks->onTick(ArchivePacingQueue::kTickMs);
         if (i % 64 == 0)
             std::this_thread::yield();
     }
     EXPECT_EQ(sink.received(), 1500);
     EXPECT_EQ(stats->resumes, 1);
     for (int i = 0; i < 500; ++i)
-        ticks->onTick(); // the recording has ended: the queue stays empty
+        ticks->onTick(ArchivePacingQueue::kTickMs); // the recording has ended: the queue stays empty
     EXPECT_EQ(stats->resumes, 1) << "no resume at every tick of an empty queue";
     EXPECT_EQ(stats->pauses, 1);
     ZSDK_archiveVideoStop(id, handle, nullptr);

@@ -18,11 +18,11 @@ public:
     {
         int starts = 0;
         bool running = false;
-        std::function<void()> onTick;
+        TickFunction onTick;
     };
 
     explicit ManualTicks(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    void start(std::function<void()> onTick) override
+    void start(TickFunction onTick) override
     {
         ++state_->starts;
         state_->running = true;

@@ -66,7 +66,7 @@ void ArchivePacingQueue::push(const ZSDK_MediaPacket& packet)
         }
     }
     if (startTicks)
-        ticks_->start([this] { tick(); });
+        ticks_->start([this](uint64_t elapsedMs) { return tick(elapsedMs); });
     if (askPause && !owner_.pauseVendor()) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         vendorPausedByQueue_ = false;
@@ -103,16 +103,17 @@ void ArchivePacingQueue::skipClockTo(uint64_t playTimestamp)
         clock_ = playTimestamp - kTickMs;
 }
 
-void ArchivePacingQueue::tick()
+uint64_t ArchivePacingQueue::tick(uint64_t elapsedMs)
 {
     std::vector<Entry> due;
     bool resumeVendor = false;
+    uint64_t nextTickIn = kTickMs;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (paused_)
-            return;
+            return kTickMs;
         if (!packets_.empty()) {
-            clock_ += kTickMs;
+            clock_ += elapsedMs;
             while (!packets_.empty() && packets_.front().packet.playTimestamp <= clock_) {
                 if (packets_.front().packet.audio == 0)
                     lastVideoDateTime_ = packets_.front().packet.dateTime;
@@ -126,6 +127,7 @@ void ArchivePacingQueue::tick()
             vendorPausedByQueue_ = false;
             resumeVendor = true;
         }
+        nextTickIn = nextTickInLocked();
     }
     if (resumeVendor)
         owner_.resumeVendor();
@@ -133,6 +135,16 @@ void ArchivePacingQueue::tick()
         entry.packet.data = entry.bytes.data();
         owner_.releasePacket(entry.packet);
     }
+    return nextTickIn;
+}
+
+uint64_t ArchivePacingQueue::nextTickInLocked() const
+{
+    // An empty queue's clock stands still; the packets that come are stamped from it.
+    if (packets_.empty())
+        return kTickMs;
+    const uint64_t due = packets_.front().packet.playTimestamp;
+    return due > clock_ ? std::min(due - clock_, kTickMs) : 1;
 }
 
 void ArchivePacingQueue::pause()

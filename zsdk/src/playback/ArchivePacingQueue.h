@@ -24,7 +24,9 @@ protected:
     ~ArchivePacingOwner() = default;
 };
 
-// Holds the packets of one archive play until their play time and releases them every 20 ms. Vendors
+// Holds the packets of one archive play until their play time and releases them then: the timer ticks
+// every 20 ms, and sooner when the next packet is due before the next regular tick (at a fast speed the
+// frames are 10 ms apart, at a slow one 166 ms, neither a multiple of 20). Vendors
 // deliver recordings faster than real time, so the queue also keeps the vendor from running too far
 // ahead:
 //  - above 1000 waiting packets it pauses the vendor once, and resumes it once when no more than 250
@@ -69,8 +71,9 @@ public:
     // A vendor frame: copied, given its frame rate at the play's speed (a rate of 0 means the last
     // known one, 25 at first) and its play timestamp, and queued.
     void push(const ZSDK_MediaPacket& packet);
-    // One period: releases the packets that are due.
-    void tick();
+    // One tick, `elapsedMs` after the previous one: moves the clock on, releases the packets that are
+    // due and answers how many milliseconds later the next packet is due (20 at most, at least 1).
+    uint64_t tick(uint64_t elapsedMs = kTickMs);
 
     void pause();
     void resume();
@@ -104,6 +107,7 @@ private:
     };
 
     bool admitLocked(const Entry& incoming);
+    uint64_t nextTickInLocked() const;
     void skipClockTo(uint64_t playTimestamp);
     uint64_t retimeLocked();
     int32_t scaledRate(int32_t baseRate) const;

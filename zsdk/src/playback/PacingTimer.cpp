@@ -1,5 +1,7 @@
 #include "PacingTimer.h"
 
+#include <algorithm>
+
 namespace {
 // After a stall longer than this (a suspended machine, a debugger) the timer does not fire the missed
 // ticks in a burst; it starts counting afresh.
@@ -15,7 +17,7 @@ PacingTimer::~PacingTimer()
         thread_.detach(); // only when destroyed from its own tick; the thread ends after that tick
 }
 
-void PacingTimer::start(std::function<void()> onTick)
+void PacingTimer::start(zsdk::TickFunction onTick)
 {
     stop();
     std::lock_guard<std::mutex> control(control_);
@@ -56,16 +58,19 @@ bool PacingTimer::isRunning() const
 void PacingTimer::run()
 {
     std::unique_lock<std::mutex> lock(tickMutex_);
-    auto deadline = std::chrono::steady_clock::now() + interval_;
+    std::chrono::milliseconds step{0};
+    auto deadline = std::chrono::steady_clock::now();
     for (;;) {
         if (wake_.wait_until(lock, deadline, [this] { return !running_; }))
             break;
-        onTick_();
+        const uint64_t wanted = onTick_(static_cast<uint64_t>(step.count()));
         if (!running_)
             break;
-        deadline += interval_;
+        step = std::clamp(std::chrono::milliseconds(static_cast<int64_t>(wanted)),
+                          std::chrono::milliseconds(1), interval_);
+        deadline += step;
         const auto now = std::chrono::steady_clock::now();
         if (now - deadline > kMaxCatchUp)
-            deadline = now + interval_;
+            deadline = now + step;
     }
 }

@@ -8,8 +8,10 @@
 #include <mutex>
 #include <thread>
 
-// A repeating timer with a thread of its own. Ticks are due at fixed steps from the start (a late tick
-// is followed by the next one sooner), so a queue that counts ticks keeps pace with the wall clock.
+// A repeating timer with a thread of its own. Each tick is due a fixed step after the previous one's
+// due time (the step the previous tick asked for, at most the interval), not after the previous call
+// ended: a late tick is followed by the next one sooner, so a queue that adds up the steps keeps pace
+// with the wall clock.
 class ZSDK_INTERNAL PacingTimer final : public zsdk::TickSource
 {
 public:
@@ -19,7 +21,7 @@ public:
     PacingTimer(const PacingTimer&) = delete;
     PacingTimer& operator=(const PacingTimer&) = delete;
 
-    void start(std::function<void()> onTick) override;
+    void start(zsdk::TickFunction onTick) override;
     void stop() override;
     bool isRunning() const override;
 
@@ -30,7 +32,7 @@ private:
     std::mutex control_;           // serialises start and stop; never held by the timer thread
     mutable std::mutex tickMutex_; // guards running_ and onTick_; held while a tick runs
     std::condition_variable wake_;
-    std::function<void()> onTick_;
+    zsdk::TickFunction onTick_;
     bool running_ = false;
     std::thread thread_;
 };
