@@ -24,8 +24,8 @@ json site(int devices)
     json list = json::array();
     for (int i = 0; i < devices; ++i) {
         const bool recorder = i % 10 == 0;
-        json device =
-            zsim::testing::smallDevice("dev" + std::to_string(i), 1, recorder ? "recorder" : "camera", 1);
+        json device = zsim::testing::smallDevice("dev" + std::to_string(i), 1,
+                                                 recorder ? "recorder" : "camera", 1, 2 + i);
         char mac[32];
         std::snprintf(mac, sizeof mac, "00:12:41:7c:%02x:%02x", i / 256, i % 256);
         device["mac"] = mac;
