@@ -11,6 +11,7 @@
 #include "SettingsManager.h"
 #include "SettingsMenuBuilder.h"
 
+#include <QDebug>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -90,6 +91,11 @@ public:
     // Runs `call` off the GUI thread, in order with the other device calls of the settings, and
     // `apply` with its answer here, unless another device came meanwhile.
     template <typename T> void deviceCall(std::function<T()> call, std::function<void(const T&)> apply);
+    // Reads one settings record behind the wait popup; a failed read says so. apply gets the record,
+    // or null after a failure, on the GUI thread.
+    template <typename Record>
+    void readRecord(const char* callName, bool (*read)(ZSDK_LoginId, Record*, ZSDK_Result*),
+                    std::function<void(const Record*)> apply);
     // The service page's buttons: the operator confirms first (confirmationAsked), then the answer
     // Yes calls rebootDevice or resetDevice.
     Q_INVOKABLE void askReboot() { emit confirmationAsked(Confirmation::Reboot, m_device.getName()); }
@@ -172,4 +178,27 @@ void SettingsController::deviceCall(std::function<T()> call, std::function<void(
             },
             Qt::QueuedConnection);
     });
+}
+
+template <typename Record>
+void SettingsController::readRecord(const char* callName, bool (*read)(ZSDK_LoginId, Record*, ZSDK_Result*),
+                                    std::function<void(const Record*)> apply)
+{
+    const ZSDK_LoginId login = loginId();
+    SettingsController* settings = this;
+    emit showWait(QString());
+    using Answer = std::pair<bool, Record>;
+    deviceCall<Answer>(
+        [login, settings, callName, read] {
+            Answer answer{false, Record()};
+            ZSDK_Result result{};
+            answer.first = read(login, &answer.second, &result) && result.code == 0;
+            if (!answer.first) {
+                qDebug() << callName << "error:" << result.code << result.vendorCode;
+                emit settings->showMessage(qtTrId("devices.settings.config.read_config_error"));
+            }
+            emit settings->closeWait();
+            return answer;
+        },
+        [apply = std::move(apply)](const Answer& answer) { apply(answer.first ? &answer.second : nullptr); });
 }

@@ -77,27 +77,12 @@ void TimeSettings::emitAll()
 
 void TimeSettings::getTimeSettings()
 {
-    const ZSDK_LoginId login = m_settings.loginId();
-    SettingsController* settings = &m_settings;
-    emit settings->showWait(QString());
-    using Answer = std::pair<bool, ZSDK_TimeSettings>;
-    m_settings.deviceCall<Answer>(
-        [login, settings] {
-            Answer answer{false, ZSDK_TimeSettings()};
-            ZSDK_Result result{};
-            answer.first = ZSDK_GetTimeAndTimeSettings(login, &answer.second, &result) && result.code == 0;
-            if (!answer.first) {
-                qDebug() << "ZSDK_GetTimeAndTimeSettings() error:" << result.code << result.vendorCode;
-                emit settings->showMessage(qtTrId("devices.settings.config.read_config_error"));
-            }
-            emit settings->closeWait();
-            return answer;
-        },
-        [this](const Answer& answer) {
-            if (answer.first)
-                m_record = answer.second;
-            emitAll();
-        });
+    m_settings.readRecord<ZSDK_TimeSettings>("ZSDK_GetTimeAndTimeSettings()", &ZSDK_GetTimeAndTimeSettings,
+                                             [this](const ZSDK_TimeSettings* record) {
+                                                 if (record)
+                                                     m_record = *record;
+                                                 emitAll();
+                                             });
 }
 
 void TimeSettings::setTimeSettings()

@@ -83,34 +83,19 @@ void WifiSettings::setPassword(const QString& text)
 
 void WifiSettings::getWifiSettings()
 {
-    const ZSDK_LoginId login = m_settings.loginId();
-    SettingsController* settings = &m_settings;
-    emit settings->showWait(QString());
-    using Answer = std::pair<bool, ZSDK_WIFIsettings>;
-    m_settings.deviceCall<Answer>(
-        [login, settings] {
-            Answer answer{false, ZSDK_WIFIsettings()};
-            ZSDK_Result result{};
-            answer.first = ZSDK_getWIFIsettings(login, &answer.second, &result) && result.code == 0;
-            if (!answer.first) {
-                qDebug() << "ZSDK_getWIFIsettings() error:" << result.code << result.vendorCode;
-                emit settings->showMessage(qtTrId("devices.settings.config.read_config_error"));
-            }
-            emit settings->closeWait();
-            return answer;
-        },
-        [this](const Answer& answer) {
-            if (answer.first)
-                m_record = answer.second;
-            emit isWIFIenableChanged();
-            emit isDHCPenableChanged();
-            emit wifiIPadressChanged();
-            emit subnetMaskChanged();
-            emit defaultGatewayChanged();
-            emit networkTitleChanged();
-            emit passwordChanged();
-            emit refreshWIFI();
-        });
+    m_settings.readRecord<ZSDK_WIFIsettings>("ZSDK_getWIFIsettings()", &ZSDK_getWIFIsettings,
+                                             [this](const ZSDK_WIFIsettings* record) {
+                                                 if (record)
+                                                     m_record = *record;
+                                                 emit isWIFIenableChanged();
+                                                 emit isDHCPenableChanged();
+                                                 emit wifiIPadressChanged();
+                                                 emit subnetMaskChanged();
+                                                 emit defaultGatewayChanged();
+                                                 emit networkTitleChanged();
+                                                 emit passwordChanged();
+                                                 emit refreshWIFI();
+                                             });
 }
 
 void WifiSettings::setWifiSettings()
