@@ -508,7 +508,7 @@ bool RssdkInterface::formatStorage(const ZSDK_StorageList* storage, uint16_t pos
 
 bool RssdkInterface::resetDevice(ZSDK_Result* result)
 {
-    std::unique_lock lock(zsdk::backends::resetLock());
+    const std::unique_lock lock = zsdk::backends::takeResetLock(context_);
     RssdkResetRecord record{};
     record.size = sizeof record;
     std::memset(record.parts, 1, sizeof record.parts);

@@ -3,6 +3,7 @@
 #include "Families.h"
 #include "backend/BackendFactory.h"
 #include "common/LiveFlow.h"
+#include "common/ResetLock.h"
 #include "common/VendorTables.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
@@ -46,13 +47,6 @@ constexpr std::chrono::seconds kResetWait{5};
 constexpr int32_t kSystemInfoType = 7;
 constexpr int32_t kSystemInfoSize = 1024;
 constexpr int32_t kSystemInfoWaitMs = 1000;
-
-// No two factory resets run at once.
-std::mutex& resetLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 // One password change at a time.
 std::mutex& passwordLock()
@@ -335,7 +329,8 @@ bool ZlnetsdkInterface::rebootDevice(ZSDK_Result* result)
 
 bool ZlnetsdkInterface::resetDevice(ZSDK_Result* result)
 {
-    std::lock_guard lock(resetLock());
+    // Shared with the protocol-7 resets.
+    const std::unique_lock lock = zsdk::backends::takeResetLock(context_);
     int32_t value = static_cast<int32_t>(0x80000000u);
     // A reset the device refused is reported, not waited for.
     if (ZLNET_ControlDevice(session_.login(), ZLNET_CONTROL_RESET, &value, 10000) == 0)
