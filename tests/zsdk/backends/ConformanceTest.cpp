@@ -4,6 +4,7 @@
 // feature answers, logout frees everything). A new backend adds its row at the bottom.
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
+#include "backend/BaseSdkInterface.h"
 #include "common/LiveStreams.h"
 #include "core/Utils.h"
 #include "playback/PlayRegistries.h"
@@ -48,6 +49,9 @@ struct FamilyCase
     bool exports = false;           // exports the archive into a file through the layer's temporary file
     bool channelNames = false;      // reads and writes the channels' names on the device
     LogoutRefusal logoutRefusal = LogoutRefusal::Reported;
+    uint16_t defaultPort = 0;   // the port a login without one goes to
+    bool writesPortBack = true; // the login's record then carries that port
+    bool rebootNumbered = true; // a refused restart carries the library's number
 };
 
 class Conformance : public ::testing::TestWithParam<FamilyCase>
@@ -390,6 +394,94 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
     EXPECT_TRUE(ZSDK_logout(id, &result));
 }
 
+// A login without a port goes to the family's port, and (except where the family's library keeps it
+// to itself) the login's record then carries that port for the later requests of the login.
+TEST_P(Conformance, ALoginWithoutAPortUsesTheFamilysPort)
+{
+    const FamilyCase& c = GetParam();
+    zsim::SiteConfig config = zsim::testing::isolate(zsim::SiteConfig::fromJson(
+        {{"devices", nlohmann::json::array({zsim::testing::smallDevice("own", c.protocol)})}}));
+    config.devices[0].port = c.defaultPort;
+    zsim::SiteOptions options;
+    options.controlPortFromSite = false;
+    zsim::Site own(config, options);
+    own.start();
+
+    const std::unique_ptr<BaseSdkInterface> backend = BaseSdkInterface::createSdkInterface(c.protocol);
+    ASSERT_NE(backend, nullptr);
+    ZSDK_LoginInfo login = request();
+    login.connectString = config.devices[0].address;
+    const auto info = std::make_shared<ZSDK_LoginInfoInternal>(login);
+    ASSERT_EQ(info->port, 0);
+    ZSDK_Result result;
+    ASSERT_TRUE(backend->login(info, &result)) << result.code << " " << result.vendorCode;
+    EXPECT_EQ(info->port, c.writesPortBack ? c.defaultPort : 0);
+    EXPECT_TRUE(backend->logout(&result));
+    own.stop();
+}
+
+TEST_P(Conformance, ARefusedRestartGivesCode55)
+{
+    const FamilyCase& c = GetParam();
+    if (std::find(c.supported.begin(), c.supported.end(), ZSDK_FEATURE_RESTART) == c.supported.end())
+        GTEST_SKIP() << c.name << " offers no restart";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    device().faults().setOperation("control", {0, 4712, 1});
+    ZSDK_Result result;
+    EXPECT_FALSE(ZSDK_rebootDevice(id, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_RESTART);
+    EXPECT_EQ(result.vendorCode, c.rebootNumbered ? 4712 : 0);
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+}
+
+// An export stopped by hand while it downloads ends there: the stop answers true once its last report
+// has run, no "finished" follows, no file (nor part of one) stays, and the device's stream ends.
+TEST_P(Conformance, AnExportStoppedByHandLeavesNothing)
+{
+    const FamilyCase& c = GetParam();
+    if (std::find(c.supported.begin(), c.supported.end(), 2) == c.supported.end())
+        GTEST_SKIP() << c.name << " serves no archive";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    const std::string folder =
+        ::testing::TempDir() + "conformance-stop-" + c.name + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ExportReports log;
+    ExportReports::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.begin = yesterdayAt(device(), 3600);
+    request.end = yesterdayAt(device(), 5400);
+    request.result = &exportResult;
+    request.progressCallback = &ExportReports::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return device().activeStreams() > 0; })) << "the download runs";
+    EXPECT_TRUE(ZSDK_archiveVideoStopExport(id, request.exportHandle, &result)) << result.code;
+    std::size_t reports = 0;
+    {
+        std::lock_guard lock(log.mutex);
+        reports = log.reports.size();
+    }
+    EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the device's stream ended";
+    {
+        std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.reports.size(), reports) << "a report after the stop returned";
+    }
+    EXPECT_FALSE(log.finished.load()) << "a stopped export is not finished";
+    EXPECT_EQ(zsdk::exports().size(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a stopped export leaves no file";
+    EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, request.exportHandle, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
+    ExportReports::current() = nullptr;
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+}
+
 // A settings write reaches the device itself, and a read gives back what the device holds.
 TEST_P(Conformance, ChannelNamesRoundTripThroughTheDevice)
 {
@@ -458,7 +550,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_OPERATING_MODE,
                     ZSDK_FEATURE_MOTION_ALARMS},
                    false,
-                   true},
+                   true,
+                   LogoutRefusal::Reported,
+                   34567},
         // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
         FamilyCase{"VideoNetAPI",
                    4,
@@ -474,7 +568,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ZSDK_FEATURE_FACTORY_RESET, ZSDK_FEATURE_PERSON_DATABASE, 10, 11},
                    false,
                    false,
-                   LogoutRefusal::ReportedWithoutNumber},
+                   LogoutRefusal::ReportedWithoutNumber,
+                   36123,
+                   true,
+                   false},
         // Protocol 7, libRSNet: the login's vendor error is the connection status.
         FamilyCase{"RSNet",
                    7,
@@ -491,7 +588,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ZSDK_FEATURE_TIME, ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS},
                    false,
                    true,
-                   LogoutRefusal::NotReported},
+                   LogoutRefusal::NotReported,
+                   9988},
         // Protocol 6, libzlnetsdk.
         FamilyCase{"zlnetsdk",
                    6,
@@ -507,7 +605,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ZSDK_FEATURE_CHANGE_PASSWORD, ZSDK_FEATURE_RESTART, ZSDK_FEATURE_FACTORY_RESET,
                     ZSDK_FEATURE_RECORD_SETTINGS, ZSDK_FEATURE_MOTION_ALARMS},
                    false,
-                   true},
+                   true,
+                   LogoutRefusal::Reported,
+                   8000},
         // Protocol 3, libP2PSDKClient: each call answers its own error value;
         // only wrong credentials end detection.
         FamilyCase{"P2P",
@@ -524,7 +624,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {ZSDK_FEATURE_LIVE_VIDEO, 2},
                    true,
                    false,
-                   LogoutRefusal::NotReported},
+                   LogoutRefusal::NotReported,
+                   10000,
+                   false},
         // Protocol 9, libIPCSDK_Net.
         FamilyCase{"IPCSDK_Net",
                    9,
@@ -537,7 +639,10 @@ INSTANTIATE_TEST_SUITE_P(
                    5,
                    20,
                    {ZSDK_FEATURE_LIVE_VIDEO, 2},
-                   true}),
+                   true,
+                   false,
+                   LogoutRefusal::Reported,
+                   91}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
