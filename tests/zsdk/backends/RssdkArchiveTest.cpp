@@ -218,6 +218,58 @@ TEST_F(RssdkArchive, ExportWritesAFileThatLibavformatReads)
     ZSDK_logout(login, nullptr);
 }
 
+// The export's start asks the device for the day's recordings and waits a fixed time for the answer
+// (it sizes the download's progress). An answer that comes too late, or a refusal, leaves the export
+// to run all the same; the late answer finds its record alive and changes nothing.
+TEST_F(RssdkArchive, AnExportRunsWhateverTheDayQueryAnswers)
+{
+    struct Case
+    {
+        const char* name;
+        zsim::OperationFault fault;
+    };
+    const ZSDK_LoginId login = loginTo("nvr7");
+    const std::string folder = ::testing::TempDir() + "rssdk-day-" + std::to_string(::getpid());
+    for (const Case& c :
+         {Case{"answered after the wait", {3000, std::nullopt, 1}}, Case{"refused", {0, 66, 1}}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        ExportLog log;
+        ExportLog::current() = &log;
+        site->device("nvr7").faults().setOperation("archive.search", c.fault);
+        ZSDK_Result exportResult;
+        ZSDK_ArchiveExportInfo request;
+        request.begin = yesterday(10, 0);
+        request.end = yesterday(10, 0, 4);
+        request.result = &exportResult;
+        request.progressCallback = &ExportLog::callback;
+        request.targetFolder = folder;
+        ZSDK_Result result;
+        ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result))
+            << result.code << " " << result.vendorCode;
+        ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
+        {
+            std::lock_guard lock(log.mutex);
+            EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
+        }
+        EXPECT_EQ(exportResult.code, ZSDK_OK);
+        ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            ++files;
+            EXPECT_GT(std::filesystem::file_size(entry.path()), 0u);
+        }
+        EXPECT_EQ(files, 1u);
+        // The late answer (if any) arrives while the login still runs.
+        EXPECT_TRUE(waitFor(
+            [] { return !site->device("nvr7").faults().toJson()["operations"].contains("archive.search"); }));
+        ExportLog::current() = nullptr;
+    }
+    site->device("nvr7").faults().clear();
+    std::filesystem::remove_all(folder);
+    ZSDK_logout(login, nullptr);
+}
+
 struct StateLog
 {
     std::mutex mutex;
@@ -334,6 +386,44 @@ TEST_F(RssdkFirmware, FailuresEndInAnErrorAndTheDeviceKeepsItsImage)
         }
         EXPECT_EQ(zsdk::firmwareUpgrades().size(), 0u) << "an ended upload's record goes";
     }
+}
+
+// An upload closed by hand while the device applies the image ends there: the close answers true, no
+// state follows it, and the upload's record goes.
+TEST_F(RssdkFirmware, AnUploadClosedByHandReportsNothingMore)
+{
+    const std::string before = firmware();
+    zsim::FaultStage stage;
+    stage.atState = "upgrading";
+    stage.silent = true; // the device goes quiet while it applies the image
+    site->device("nvr7").faults().setOperation("firmware.upload", zsim::OperationFault{0, std::nullopt, 1},
+                                               stage);
+    StateLog log;
+    ZSDK_FirmwareUpgradeInfo info;
+    info.firmwareFile = image;
+    info.stateCallback = &StateLog::callback;
+    info.userData = &log;
+    ZSDK_Result result;
+    ASSERT_TRUE(backend->firmwareStartUpgrade(&info, &result)) << result.code;
+    ASSERT_NE(info.handle, 0);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(log.mutex);
+        return std::any_of(log.states.begin(), log.states.end(),
+                           [](const auto& s) { return s.first == UPGRADING; });
+    })) << "the image was sent";
+    EXPECT_TRUE(backend->firmwareStopUpgrade(&info, &result)) << result.code;
+    EXPECT_EQ(result.code, ZSDK_OK);
+    std::size_t states = 0;
+    {
+        std::lock_guard lock(log.mutex);
+        states = log.states.size();
+    }
+    EXPECT_EQ(zsdk::firmwareUpgrades().size(), 0u) << "a closed upload's record goes";
+    std::this_thread::sleep_for(300ms);
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.states.size(), states) << "a state after the close returned";
+    EXPECT_FALSE(log.ended.load());
+    EXPECT_EQ(firmware(), before);
 }
 
 } // namespace
