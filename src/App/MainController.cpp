@@ -108,6 +108,12 @@ void MainController::connectSettings()
     connect(settings, &SettingsController::showWait, this,
             [this](const QString& text) { emit showUncanceledWait(text, QString()); });
     connect(settings, &SettingsController::closeWait, this, &MainController::closeWait);
+    connect(settings, &SettingsController::showFirmwareWait, this,
+            [this](const QString& text, const QString& color) {
+                emit showWait(text, Dialog::Context(Dialog::ContextId::Downloading), color, false);
+            });
+    connect(settings, &SettingsController::setWaitMessage, this, &MainController::setWaitMessage);
+    settings->firmwareUpgrade()->setTemporaryFolder([this] { return m_temporaryDir.path(); });
     connect(settings, &SettingsController::relogin, this, &MainController::relogin);
     connect(settings, &SettingsController::disconnectDevice, this, &MainController::logoutDevice);
     connect(settings, &SettingsController::connectedDeviceUpdated, this,

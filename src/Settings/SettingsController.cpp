@@ -22,6 +22,12 @@ SettingsController::SettingsController(QObject* parent)
             &SettingsController::showMessage);
     connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::showMessage, this,
             &SettingsController::showMessage);
+    connect(&m_firmwareUpgrade, &FirmwareUpgrade::showWait, this, &SettingsController::showFirmwareWait);
+    connect(&m_firmwareUpgrade, &FirmwareUpgrade::setWaitMessage, this, &SettingsController::setWaitMessage);
+    connect(&m_firmwareUpgrade, &FirmwareUpgrade::closeWait, this, &SettingsController::closeWait);
+    connect(&m_firmwareUpgrade, &FirmwareUpgrade::showMessage, this, &SettingsController::showMessage);
+    connect(&m_firmwareUpgrade, &FirmwareUpgrade::disconnectDevice, this,
+            &SettingsController::disconnectDevice);
 }
 
 SettingsController::~SettingsController()
@@ -293,4 +299,22 @@ bool SettingsController::setOperatingModeSettings()
     if (outcome == Outcome::RebootRequired)
         startReboot(m_operatingModeSettingsManager.login(), false);
     return outcome != Outcome::Failed;
+}
+
+bool SettingsController::autoUpdateFirmware()
+{
+    if (!m_loginId) {
+        emit showMessage(qtTrId("devices.firmware.errors.upgrade_failed"));
+        return false;
+    }
+    return m_firmwareUpgrade.startAutomatic(m_loginId, m_device, m_cloudInfo.deviceModel);
+}
+
+bool SettingsController::manualUpdateFirmware(const QString& fileUrl)
+{
+    if (!m_loginId && !fileUrl.isEmpty()) {
+        emit showMessage(qtTrId("devices.firmware.errors.upgrade_failed"));
+        return false;
+    }
+    return m_firmwareUpgrade.startManual(m_loginId, fileUrl);
 }

@@ -5,6 +5,7 @@
 #include "Devices/CameraNames.h"
 #include "Devices/OperatingModeSettings.h"
 #include "Devices/StorageManager.h"
+#include "Firmware/FirmwareUpgrade.h"
 #include "Network/NetworkSettings.h"
 #include "Network/TimeSettings.h"
 #include "Network/WifiSettings.h"
@@ -115,6 +116,12 @@ public:
     VideoSettingsManager* videoSettingsManager() { return &m_videoSettingsManager; }
     OperatingModeSettingsManager* operatingModeSettingsManager() { return &m_operatingModeSettingsManager; }
 
+    // The maintenance page: the newest firmware from the firmware service, or a package file the
+    // operator chose (a file URL). True when the upload has started.
+    Q_INVOKABLE bool autoUpdateFirmware();
+    Q_INVOKABLE bool manualUpdateFirmware(const QString& fileUrl);
+    FirmwareUpgrade* firmwareUpgrade() { return &m_firmwareUpgrade; }
+
 signals:
     void deviceChanged();
     void cloudInfoChanged();
@@ -129,6 +136,9 @@ signals:
     void disconnectDevice();
     // The configured device changed (a new password): the tree item follows, and is saved.
     void connectedDeviceUpdated(const DeviceTree::Device& device);
+    // The firmware upgrade's wait, in its text colour, and the changes of its text.
+    void showFirmwareWait(const QString& text, const QString& textColor);
+    void setWaitMessage(const QString& text);
 
 public slots:
     void onReboot();
@@ -160,6 +170,7 @@ private:
     StorageManager m_storageManager;
     VideoSettingsManager m_videoSettingsManager;
     OperatingModeSettingsManager m_operatingModeSettingsManager;
+    FirmwareUpgrade m_firmwareUpgrade;
     std::unique_ptr<DeviceCallQueue> m_calls;
 };
 

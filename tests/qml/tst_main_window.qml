@@ -292,7 +292,7 @@ TestCase {
     // The device settings pages open without a device: empty values, no error.
     function test_settings_pages_open() {
         var pages = [[PageId.CloudInformation, "pageCloudInformation"], [PageId.ChangePassword, "pageChangePassword"],
-                     [PageId.Service, "pageService"]]
+                     [PageId.Maintenance, "pageMaintenance"], [PageId.Service, "pageService"]]
         for (var i = 0; i < pages.length; ++i) {
             win.pages.showPage(pages[i][0], undefined)
             compare(win.pages.currentItem.objectName, pages[i][1])

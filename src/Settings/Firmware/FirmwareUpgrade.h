@@ -1,0 +1,60 @@
+#pragma once
+
+#include "DeviceTree/Items.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <zsdk/firmware.h>
+
+// The firmware upgrade of the settings' maintenance page: the newest package of the configured
+// device from the firmware service (downloaded into the firmware cache unless a checked copy is
+// there), or a package file the operator chose, uploaded through the layer. The wait popup follows
+// the download and then the states the layer reports for this upload.
+class FirmwareUpgrade : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FirmwareUpgrade(QObject* parent = nullptr);
+    ~FirmwareUpgrade() override;
+
+    // Where a chosen package is unpacked (the application's temporary folder).
+    void setTemporaryFolder(std::function<QString()> folder) { m_temporaryFolder = std::move(folder); }
+    // The longest pause of a package download (tests shorten it).
+    void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
+
+    // True when the upload has started. Both refuse while another upgrade runs.
+    bool startAutomatic(ZSDK_LoginId login, const DeviceTree::Device& device, const QString& firmwareStamp);
+    bool startManual(ZSDK_LoginId login, const QString& fileUrl);
+    bool running() const { return m_running.load(); }
+    int32_t handle() const { return m_handle; }
+    // The user data of the running upload's requests (tests report states through it).
+    void* uploadToken() const { return m_uploadToken; }
+
+    // The wait text of the download; a total that is not known (0 or less) shows no percentage.
+    void downloadProgress(qint64 received, qint64 total);
+
+signals:
+    void showWait(const QString& text, const QString& textColor);
+    void setWaitMessage(const QString& text);
+    void closeWait();
+    void showMessage(const QString& text);
+    // The upload ended: the main window lets go of the device.
+    void disconnectDevice();
+
+private:
+    struct Upload;
+    bool startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo request, bool downloadWaitOpen);
+    bool fail(const char* textId, bool waitOpen);
+    void uploadEnded(void* token);
+
+    std::function<QString()> m_temporaryFolder;
+    int m_transferTimeoutMs;
+    // From the press of a button until the upload's last state (or a failure before it).
+    std::atomic<bool> m_running{false};
+    int32_t m_handle = 0;
+    void* m_uploadToken = nullptr; // of the running upload, until its last state
+};

@@ -1,0 +1,136 @@
+// The firmware pieces shared by the wizard and the settings: what the service's answer allows,
+// which stage an upload state is, and the registry that routes the layer's state callback.
+#include "FirmwareUpload.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(FirmwareCatalogueAnswer, AddressDecidesThenStatus)
+{
+    const struct
+    {
+        int status;
+        const char* url;
+        FirmwareCatalogueAnswer answer;
+    } cases[] = {
+        {8, "http://127.0.0.1/files/a.bin", FirmwareCatalogueAnswer::Available},
+        {2, "http://127.0.0.1/files/a.bin",
+         FirmwareCatalogueAnswer::Available}, // refused, yet named a package
+        {2, "", FirmwareCatalogueAnswer::NotFound},
+        {8, "", FirmwareCatalogueAnswer::NotReachable},
+        {0, "", FirmwareCatalogueAnswer::NotReachable},
+    };
+    for (const auto& c : cases) {
+        ZSDK_FirmwareVersionInfo info;
+        info.status = c.status;
+        info.url = c.url;
+        EXPECT_EQ(firmwareCatalogueAnswer(info), c.answer) << c.status << " " << c.url;
+    }
+}
+
+TEST(FirmwareUploadStage, OnlyTheFourNamedStatesAreStages)
+{
+    const std::pair<int, FirmwareUploadStage> cases[] = {
+        {2, FirmwareUploadStage::Uploading}, {3, FirmwareUploadStage::Upgrading},
+        {5, FirmwareUploadStage::Rebooting}, {99, FirmwareUploadStage::Finished},
+        {4, FirmwareUploadStage::Failed},    {6, FirmwareUploadStage::Failed},
+        {7, FirmwareUploadStage::Failed},    {0, FirmwareUploadStage::Failed},
+        {100, FirmwareUploadStage::Failed},  {-1, FirmwareUploadStage::Failed},
+    };
+    for (const auto& [state, stage] : cases)
+        EXPECT_EQ(firmwareUploadStage(ZSDK_FirmwareStates(state)), stage) << state;
+}
+
+TEST(FirmwareUploadRegistry, EachUploadReachesItsOwnHandlerUntilRemoved)
+{
+    std::vector<std::pair<int, int>> first, second;
+    void* a = FirmwareUploadRegistry::add(
+        [&](ZSDK_FirmwareStates s, uint8_t p, const ZSDK_Result*) { first.emplace_back(s, p); });
+    void* b = FirmwareUploadRegistry::add(
+        [&](ZSDK_FirmwareStates s, uint8_t p, const ZSDK_Result*) { second.emplace_back(s, p); });
+    ASSERT_NE(a, b);
+    FirmwareUploadRegistry::callback(UPLOADING, 10, nullptr, a);
+    FirmwareUploadRegistry::callback(UPGRADING, 20, nullptr, b);
+    FirmwareUploadRegistry::remove(a);
+    FirmwareUploadRegistry::callback(UPLOADING, 30, nullptr, a); // given up: dropped
+    FirmwareUploadRegistry::callback(UPLOADING, 40, nullptr, nullptr);
+    FirmwareUploadRegistry::callback(UPLOADING, 50, nullptr, reinterpret_cast<void*>(uintptr_t(1) << 40));
+    FirmwareUploadRegistry::remove(a); // twice: nothing
+    FirmwareUploadRegistry::callback(UPGRADE_FINISHED, 100, nullptr, b);
+    FirmwareUploadRegistry::remove(b);
+    EXPECT_EQ(first, (std::vector<std::pair<int, int>>{{2, 10}}));
+    EXPECT_EQ(second, (std::vector<std::pair<int, int>>{{3, 20}, {99, 100}}));
+    // A new upload never gets a token that was given out before.
+    void* c = FirmwareUploadRegistry::add([](ZSDK_FirmwareStates, uint8_t, const ZSDK_Result*) {});
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    FirmwareUploadRegistry::remove(c);
+}
+
+TEST(FirmwareUploadRegistry, TheResultRecordIsHandedOver)
+{
+    ZSDK_Result result{};
+    result.code = 5;
+    int seen = -1;
+    void* token = FirmwareUploadRegistry::add(
+        [&](ZSDK_FirmwareStates, uint8_t, const ZSDK_Result* r) { seen = r ? r->code : -2; });
+    FirmwareUploadRegistry::callback(UPGRADE_FINISHED, 100, &result, token);
+    EXPECT_EQ(seen, 5);
+    FirmwareUploadRegistry::callback(UPGRADE_FINISHED, 100, nullptr, token);
+    EXPECT_EQ(seen, -2);
+    FirmwareUploadRegistry::remove(token);
+}
+
+TEST(FirmwareUploadRegistry, RemovalWaitsForARunningCallAndAHandlerMayRemoveItself)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> callEnded{false};
+    void* token = FirmwareUploadRegistry::add([&](ZSDK_FirmwareStates, uint8_t, const ZSDK_Result*) {
+        entered.set_value();
+        released.wait();
+        callEnded = true;
+    });
+    std::thread layer([token] { FirmwareUploadRegistry::callback(UPLOADING, 1, nullptr, token); });
+    entered.get_future().wait();
+    std::atomic<bool> removed{false};
+    std::thread owner([&] {
+        FirmwareUploadRegistry::remove(token);
+        removed = true;
+    });
+    // The owner is held while the call runs (a bounded look, not a proof; the order below is).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed.load());
+    release.set_value();
+    owner.join();
+    layer.join();
+    EXPECT_TRUE(callEnded.load());
+    EXPECT_TRUE(removed.load());
+
+    // The final state of an upload is where its handler lets go of itself.
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = alive;
+    void* self = nullptr;
+    int calls = 0;
+    self = FirmwareUploadRegistry::add([&, alive](ZSDK_FirmwareStates s, uint8_t, const ZSDK_Result*) {
+        ++calls;
+        if (s == UPGRADE_FINISHED) {
+            FirmwareUploadRegistry::remove(self);
+            EXPECT_EQ(*alive, 0); // its captures still live while it runs
+        }
+    });
+    alive.reset();
+    FirmwareUploadRegistry::callback(UPGRADE_FINISHED, 100, nullptr, self);
+    FirmwareUploadRegistry::callback(UPGRADE_FINISHED, 100, nullptr, self);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(watch.expired()); // and go with it afterwards
+}
+
+} // namespace
