@@ -22,6 +22,12 @@ SettingsController::SettingsController(QObject* parent)
             &SettingsController::showMessage);
     connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::showMessage, this,
             &SettingsController::showMessage);
+    connect(&m_recordSettingsManager, &RecordSettingsManager::showMessage, this,
+            &SettingsController::showMessage);
+    connect(&m_alarmSettingsManager, &AlarmSettingsManager::showWait, this, &SettingsController::showWait);
+    connect(&m_alarmSettingsManager, &AlarmSettingsManager::showMessage, this,
+            &SettingsController::showMessage);
+    connect(&m_alarmSettingsManager, &AlarmSettingsManager::closeWait, this, &SettingsController::closeWait);
 }
 
 SettingsController::~SettingsController()
@@ -110,6 +116,8 @@ void SettingsController::registerQml(QQmlEngine* engine)
         "HVRModeModel", 1, 0, "HVRModeRoles",
         QStringLiteral("Cannot create an instance of HVRModeModel.HVRModeRoles"));
     QQmlEngine::setObjectOwnership(&m_networkSettings, QQmlEngine::CppOwnership);
+    m_recordSettingsManager.registerQml(engine);
+    m_alarmSettingsManager.registerQml(engine);
     if (!engine)
         return;
     QQmlContext* context = engine->rootContext();
@@ -293,4 +301,24 @@ bool SettingsController::setOperatingModeSettings()
     if (outcome == Outcome::RebootRequired)
         startReboot(m_operatingModeSettingsManager.login(), false);
     return outcome != Outcome::Failed;
+}
+
+bool SettingsController::getRecordSettings()
+{
+    return m_recordSettingsManager.getSettings(m_loginId);
+}
+
+bool SettingsController::setRecordSettings()
+{
+    return m_recordSettingsManager.setSettings();
+}
+
+bool SettingsController::getAlarmMotionSettings()
+{
+    return m_alarmSettingsManager.getSettings(m_loginId);
+}
+
+bool SettingsController::setAlarmMotionSettings()
+{
+    return m_alarmSettingsManager.setSettings();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alarms/AlarmSettingsManager.h"
 #include "DeviceReadout.h"
 #include "DeviceTree/Items.h"
 #include "Devices/CameraNames.h"
@@ -8,6 +9,7 @@
 #include "Network/NetworkSettings.h"
 #include "Network/TimeSettings.h"
 #include "Network/WifiSettings.h"
+#include "Recording/RecordSettings.h"
 #include "SettingsManager.h"
 #include "SettingsMenuBuilder.h"
 
@@ -115,6 +117,15 @@ public:
     VideoSettingsManager* videoSettingsManager() { return &m_videoSettingsManager; }
     OperatingModeSettingsManager* operatingModeSettingsManager() { return &m_operatingModeSettingsManager; }
 
+    // The recording page: a read with the login held here, the write with the login of that read.
+    Q_INVOKABLE bool getRecordSettings();
+    Q_INVOKABLE bool setRecordSettings();
+    RecordSettingsManager* recordSettingsManager() { return &m_recordSettingsManager; }
+    // The motion pages: the same, as tasks behind the wait popup.
+    Q_INVOKABLE bool getAlarmMotionSettings();
+    Q_INVOKABLE bool setAlarmMotionSettings();
+    AlarmSettingsManager* alarmSettingsManager() { return &m_alarmSettingsManager; }
+
 signals:
     void deviceChanged();
     void cloudInfoChanged();
@@ -160,6 +171,8 @@ private:
     StorageManager m_storageManager;
     VideoSettingsManager m_videoSettingsManager;
     OperatingModeSettingsManager m_operatingModeSettingsManager;
+    RecordSettingsManager m_recordSettingsManager;
+    AlarmSettingsManager m_alarmSettingsManager;
     std::unique_ptr<DeviceCallQueue> m_calls;
 };
 
