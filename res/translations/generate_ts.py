@@ -11,6 +11,10 @@ import sys
 from xml.sax.saxutils import escape
 
 ENGLISH = {
+    'gui.elements.time_period.begin_hour': 'begin hour',
+    'gui.elements.time_period.begin_minute': 'begin minute',
+    'gui.elements.time_period.end_hour': 'end hour',
+    'gui.elements.time_period.end_minute': 'end minute',
     'devices.settings.storage.format_confirmation': 'Format this disk? Every recording on it is lost.',
     'common.buttons.show': 'Show',
     'common.buttons.hide': 'Hide',

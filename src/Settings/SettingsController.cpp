@@ -28,6 +28,12 @@ SettingsController::SettingsController(QObject* parent)
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::showMessage, this, &SettingsController::showMessage);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::disconnectDevice, this,
             &SettingsController::disconnectDevice);
+    connect(&m_recordSettingsManager, &RecordSettingsManager::showMessage, this,
+            &SettingsController::showMessage);
+    connect(&m_alarmSettingsManager, &AlarmSettingsManager::showWait, this, &SettingsController::showWait);
+    connect(&m_alarmSettingsManager, &AlarmSettingsManager::showMessage, this,
+            &SettingsController::showMessage);
+    connect(&m_alarmSettingsManager, &AlarmSettingsManager::closeWait, this, &SettingsController::closeWait);
 }
 
 SettingsController::~SettingsController()
@@ -116,6 +122,8 @@ void SettingsController::registerQml(QQmlEngine* engine)
         "HVRModeModel", 1, 0, "HVRModeRoles",
         QStringLiteral("Cannot create an instance of HVRModeModel.HVRModeRoles"));
     QQmlEngine::setObjectOwnership(&m_networkSettings, QQmlEngine::CppOwnership);
+    m_recordSettingsManager.registerQml(engine);
+    m_alarmSettingsManager.registerQml(engine);
     if (!engine)
         return;
     QQmlContext* context = engine->rootContext();
@@ -317,4 +325,24 @@ bool SettingsController::manualUpdateFirmware(const QString& fileUrl)
         return false;
     }
     return m_firmwareUpgrade.startManual(m_loginId, fileUrl);
+}
+
+bool SettingsController::getRecordSettings()
+{
+    return m_recordSettingsManager.getSettings(m_loginId);
+}
+
+bool SettingsController::setRecordSettings()
+{
+    return m_recordSettingsManager.setSettings();
+}
+
+bool SettingsController::getAlarmMotionSettings()
+{
+    return m_alarmSettingsManager.getSettings(m_loginId);
+}
+
+bool SettingsController::setAlarmMotionSettings()
+{
+    return m_alarmSettingsManager.setSettings();
 }

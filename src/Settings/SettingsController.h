@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alarms/AlarmSettingsManager.h"
 #include "DeviceReadout.h"
 #include "DeviceTree/Items.h"
 #include "Devices/CameraNames.h"
@@ -9,6 +10,7 @@
 #include "Network/NetworkSettings.h"
 #include "Network/TimeSettings.h"
 #include "Network/WifiSettings.h"
+#include "Recording/RecordSettings.h"
 #include "SettingsManager.h"
 #include "SettingsMenuBuilder.h"
 
@@ -121,6 +123,14 @@ public:
     Q_INVOKABLE bool autoUpdateFirmware();
     Q_INVOKABLE bool manualUpdateFirmware(const QString& fileUrl);
     FirmwareUpgrade* firmwareUpgrade() { return &m_firmwareUpgrade; }
+    // The recording page: a read with the login held here, the write with the login of that read.
+    Q_INVOKABLE bool getRecordSettings();
+    Q_INVOKABLE bool setRecordSettings();
+    RecordSettingsManager* recordSettingsManager() { return &m_recordSettingsManager; }
+    // The motion pages: the same, as tasks behind the wait popup.
+    Q_INVOKABLE bool getAlarmMotionSettings();
+    Q_INVOKABLE bool setAlarmMotionSettings();
+    AlarmSettingsManager* alarmSettingsManager() { return &m_alarmSettingsManager; }
 
 signals:
     void deviceChanged();
@@ -171,6 +181,8 @@ private:
     VideoSettingsManager m_videoSettingsManager;
     OperatingModeSettingsManager m_operatingModeSettingsManager;
     FirmwareUpgrade m_firmwareUpgrade;
+    RecordSettingsManager m_recordSettingsManager;
+    AlarmSettingsManager m_alarmSettingsManager;
     std::unique_ptr<DeviceCallQueue> m_calls;
 };
 

@@ -237,7 +237,7 @@ TestCase {
     // A routed page whose part of the program has not landed says so, and the next Empty
     // clears the stack again.
     function test_routed_page_not_in_this_build_says_so() {
-        var routed = [PageId.RecordSettings, PageId.DIGITAL_CHANNEL, PageId.AlarmMotion]
+        var routed = [PageId.DIGITAL_CHANNEL]
         for (var i = 0; i < routed.length; ++i) {
             win.pages.showPage(routed[i], 0)
             compare(win.pages.pageId, routed[i])
@@ -250,6 +250,16 @@ TestCase {
         win.pages.showPage(PageId.Empty, undefined)
         compare(win.pages.depth, 1)
         compare(win.pages.pageId, PageId.Empty)
+    }
+
+    // The recording and motion pages are part of the program: their own documents open.
+    function test_recording_and_motion_pages_open() {
+        var pages = [[PageId.RecordSettings, "pageRecordSettings"], [PageId.AlarmMotion, "pageAlarmMotion"]]
+        for (var i = 0; i < pages.length; ++i) {
+            win.pages.showPage(pages[i][0], 0)
+            compare(win.pages.currentItem.objectName, pages[i][1])
+        }
+        win.pages.showPage(PageId.Empty, undefined)
     }
 
     // The video page is part of the program: without a connection it shows an empty grid that says
