@@ -336,6 +336,22 @@ TEST_F(LoadedList, NoCurrentRowChangesNothing)
     EXPECT_EQ(list.digitIpAdress(), "192.168.1.20");
 }
 
+// Without a device the pages open empty and quiet: nothing is asked, no error is shown.
+TEST_F(LoadedList, NoDeviceNoRead)
+{
+    QStringList events;
+    QObject::connect(&settings, &SettingsController::showWait, [&] { events << "wait"; });
+    QObject::connect(&settings, &SettingsController::showMessage, [&](const QString& t) { events << t; });
+    DigitSearchDeviceList found{settings};
+    list.getDigitalChannelSettings();
+    found.searchDeviceDeviceList();
+    settings.waitForDeviceCalls();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(found.rowCount(), 0);
+    EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
+}
+
 TEST_F(LoadedList, ClearingKeepsTheStateAndTellsTheViews)
 {
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);

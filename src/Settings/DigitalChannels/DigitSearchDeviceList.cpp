@@ -125,6 +125,8 @@ void DigitSearchDeviceList::searchDeviceDeviceList()
 {
     const ZSDK_LoginId login = m_settings.loginId();
     SettingsController* settings = &m_settings;
+    if (!login)
+        return; // no recorder to ask
     emit settings->showWait(QString());
     m_settings.deviceCall<ZSDK_DigitalChannelDecorderConfig>(
         [login, settings] {

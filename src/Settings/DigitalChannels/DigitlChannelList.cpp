@@ -118,11 +118,14 @@ void DigitlChannelList::getDigitalChannelSettings()
 {
     const ZSDK_LoginId login = m_settings.loginId();
     SettingsController* settings = &m_settings;
-    emit settings->showWait(QString());
     // The table shows no rows while the read runs.
     beginResetModel();
     m_list.channels.clear();
     endResetModel();
+    // No device, no read: a read with no login only fails.
+    if (!login)
+        return;
+    emit settings->showWait(QString());
     m_settings.deviceCall<ZSDK_DigitalChannelList>(
         [login, settings] {
             ZSDK_DigitalChannelList list;
