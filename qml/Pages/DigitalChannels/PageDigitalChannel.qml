@@ -49,7 +49,7 @@ SettingsPageFrame {
                 width: page.tableWidth * modelData.width
                 text: modelData.title
                 font.bold: true
-                wrapMode: Text.WordWrap
+                elide: Text.ElideRight
             }
         }
     }
