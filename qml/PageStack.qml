@@ -61,6 +61,13 @@ StackView {
             currentItem.init(given)
     }
 
+    // The digital-channel pages move between the list and the edit page themselves.
+    Connections {
+        target: typeof modelChannelList !== "undefined" ? modelChannelList : null
+        ignoreUnknownSignals: true
+        function onShowPage(pageId, data) { pages.showPage(pageId, data) }
+    }
+
     Component.onCompleted: showPage(PageId.Empty, undefined)
     Component.onDestruction: if (currentItem && currentItem.cleanup) currentItem.cleanup()
 }

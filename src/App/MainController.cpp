@@ -498,6 +498,8 @@ void MainController::registerQmlTypes()
         {"ffmpegCameraManagerWindowsList", &FFmpegCameraManagerWindowsList::instance()},
         {"appLanguageModel", &m_appLanguageModel},
         {"videoWindowsController", &VideoWindowsController::instance()},
+        {"modelChannelList", &m_digitlChannelList},
+        {"digitSearchDeviceList", &m_digitSearchDeviceList},
     };
     QQmlContext* context = m_engine->rootContext();
     for (const auto& [name, object] : contextObjects)

@@ -5,6 +5,8 @@
 #include "CloudAccountsManager.h"
 #include "Config.h"
 #include "ConfigSaver.h"
+#include "DigitalChannels/DigitSearchDeviceList.h"
+#include "DigitalChannels/DigitlChannelList.h"
 #include "DeviceTree/Manager.h"
 #include "Dialog.h"
 #include "FirmwareToolLauncher.h"
@@ -81,6 +83,9 @@ public:
     SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
     // The device settings of the main window's device.
     SettingsController* settingsController() { return &m_settingsController; }
+    // The digital channels of the configured recorder and the cameras it finds.
+    DigitlChannelList* digitlChannelList() { return &m_digitlChannelList; }
+    DigitSearchDeviceList* digitSearchDeviceList() { return &m_digitSearchDeviceList; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
     bool portable() const { return m_portable; }
@@ -164,6 +169,8 @@ private:
     AppUpdater m_updater;
     FirmwareToolLauncher m_firmwareTool;
     SettingsController m_settingsController;
+    DigitlChannelList m_digitlChannelList{m_settingsController};
+    DigitSearchDeviceList m_digitSearchDeviceList{m_settingsController};
     std::unique_ptr<DeviceController> m_deviceController;
     SwShowDeviceQrCode m_swShowDeviceQrCode;
     std::shared_ptr<SmartWizardDeviceModel> m_smartWizardDeviceModel;

@@ -6,42 +6,15 @@
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FindFreeIpWorker.h"
+#include "RouteGateway.h"
 #include "SettingsController.h"
 #include "Utils.h"
-#include "platform/NetworkSource.h"
 
 #include <QDebug>
 #include <QMetaEnum>
 #include <QNetworkInterface>
 #include <QQmlEngine>
 #include <zsdk/play.h>
-
-namespace {
-
-// The gateway of the PC's default route on the interface that holds `address`; "" when none.
-QString gatewayFromRouteTable(const QString& address)
-{
-    const platform::NetworkSource& source = platform::systemNetworkSource();
-    const auto adapters = source.adapters();
-    const auto routes = source.routes();
-    if (!adapters || !routes)
-        return {};
-    std::string interfaceName;
-    for (const platform::Adapter& adapter : *adapters)
-        for (const platform::AdapterAddress& entry : adapter.addresses)
-            if (QString::fromStdString(entry.address) == address)
-                interfaceName = adapter.name;
-    const platform::Route* best = nullptr;
-    for (const platform::Route& route : *routes) {
-        if (route.destination != 0 || route.gateway == 0 || route.interfaceName != interfaceName)
-            continue;
-        if (!best || route.metric < best->metric)
-            best = &route;
-    }
-    return best ? Utils::ipNumberToString(best->gateway, true) : QString();
-}
-
-} // namespace
 
 DeviceController::DeviceController(QObject* parent)
     : QObject(parent), m_ptz(FFmpegCameraManagerWindowsList::instance().getMainManager(), m_calls.get())

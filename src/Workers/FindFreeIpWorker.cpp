@@ -41,43 +41,49 @@ std::optional<FindFreeIpWorker::Range> FindFreeIpWorker::candidates(quint32 addr
     return range;
 }
 
-void FindFreeIpWorker::run()
+QString FindFreeIpWorker::drawFreeAddress(const QNetworkAddressEntry& entry, const QString& gatewayText,
+                                          const platform::Pinger& pinger, QRandomGenerator& random)
 {
-    const quint32 mask = m_entry.netmask().toIPv4Address();
-    const quint32 gateway = Utils::ipFromString(m_gateway);
+    const quint32 mask = entry.netmask().toIPv4Address();
+    const quint32 gateway = Utils::ipFromString(gatewayText);
     // The network is the interface's own (its address and mask); the gateway only when the address
     // is unknown.
-    quint32 address = m_entry.ip().toIPv4Address();
+    quint32 address = entry.ip().toIPv4Address();
     if (address == 0)
         address = gateway;
     const std::optional<Range> range = candidates(address, mask, gateway);
-    QString found;
-    if (range) {
-        const platform::Pinger& pinger = m_pinger ? *m_pinger : platform::systemPinger();
-        const quint32 count = range->lastHost - range->firstHost + 1;
-        for (int draw = 0; draw < kDraws && found.isEmpty(); ++draw) {
-            const quint32 candidate = range->base | (range->firstHost + m_random.bounded(count));
-            if (candidate == range->gateway)
-                continue;
-            const QString text = Utils::ipNumberToString(candidate, false);
-            switch (pinger.echo(PingIP::destination(text).toStdString(), kPingTimeoutMs)) {
-            case platform::Pinger::Echo::Reply:
-                qDebug() << "it's alive" << text;
-                break;
-            case platform::Pinger::Echo::NoReply:
-                qDebug() << "it's dead" << text;
-                found = text;
-                break;
-            case platform::Pinger::Echo::Failed:
-                // Not knowing is not "free".
-                qDebug() << "ping failed" << text;
-                break;
-            }
-        }
-    } else {
-        qDebug() << "No host address to propose in" << m_entry.ip().toString() << m_entry.netmask().toString();
+    if (!range) {
+        qDebug() << "No host address to propose in" << entry.ip().toString() << entry.netmask().toString();
+        return {};
     }
+    const quint32 count = range->lastHost - range->firstHost + 1;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const quint32 candidate = range->base | (range->firstHost + random.bounded(count));
+        if (candidate == range->gateway)
+            continue;
+        const QString text = Utils::ipNumberToString(candidate, false);
+        switch (pinger.echo(PingIP::destination(text).toStdString(), kPingTimeoutMs)) {
+        case platform::Pinger::Echo::Reply:
+            qDebug() << "it's alive" << text;
+            break;
+        case platform::Pinger::Echo::NoReply:
+            qDebug() << "it's dead" << text;
+            return text;
+        case platform::Pinger::Echo::Failed:
+            // Not knowing is not "free".
+            qDebug() << "ping failed" << text;
+            break;
+        }
+    }
+    return {};
+}
+
+void FindFreeIpWorker::run()
+{
+    const platform::Pinger& pinger = m_pinger ? *m_pinger : platform::systemPinger();
+    const QString found = drawFreeAddress(m_entry, m_gateway, pinger, m_random);
     if (!found.isEmpty())
         m_ip = found;
-    emit foundFreeIp(found, Utils::ipNumberToString(mask, false), m_gateway, m_hostName, m_isWiFi);
+    emit foundFreeIp(found, Utils::ipNumberToString(m_entry.netmask().toIPv4Address(), false), m_gateway,
+                     m_hostName, m_isWiFi);
 }

@@ -40,6 +40,10 @@ public:
         quint32 gateway = 0;    // never proposed
     };
     static std::optional<Range> candidates(quint32 address, quint32 mask, quint32 gateway);
+    // Up to kDraws candidates of the entry's network, each pinged once for at most kPingTimeoutMs:
+    // the first without a reply, or "" when every one answered (or could not be asked).
+    static QString drawFreeAddress(const QNetworkAddressEntry& entry, const QString& gateway,
+                                   const platform::Pinger& pinger, QRandomGenerator& random);
 
 signals:
     // ip is empty when no free address was found.

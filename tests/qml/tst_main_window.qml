@@ -237,7 +237,7 @@ TestCase {
     // A routed page whose part of the program has not landed says so, and the next Empty
     // clears the stack again.
     function test_routed_page_not_in_this_build_says_so() {
-        var routed = [PageId.DIGITAL_CHANNEL]
+        var routed = [PageId.USER_DATABASE]
         for (var i = 0; i < routed.length; ++i) {
             win.pages.showPage(routed[i], 0)
             compare(win.pages.pageId, routed[i])
@@ -311,6 +311,65 @@ TestCase {
         win.pages.showPage(PageId.CloudInformation, undefined)
         // The pairing code holds the password: hidden until asked for, and nothing to show yet.
         compare(findChild(win.pages.currentItem, "showQrCode").enabled, false)
+        win.pages.showPage(PageId.Empty, undefined)
+    }
+
+    // The digital-channel pages without a device: an empty table whose Edit waits for a row; the
+    // edit page of a free channel starts from the defaults, Apply waits for an address and a
+    // password, and Cancel goes back to the list through the list's own signal.
+    function test_digital_channel_pages_open() {
+        win.pages.showPage(PageId.DIGITAL_CHANNEL, undefined)
+        tryCompare(win.wait, "visible", false)
+        var list = win.pages.currentItem
+        compare(list.objectName, "pageDigitalChannel")
+        compare(findChild(list, "digitalChannelTable").count, 0)
+        compare(findChild(list, "editDigitalChannel").enabled, false)
+
+        modelChannelList.showNewPage(PageId.EDIT_DIGITAL_CHANNEL, true)
+        var edit = win.pages.currentItem
+        compare(win.pages.pageId, PageId.EDIT_DIGITAL_CHANNEL)
+        compare(edit.objectName, "pageEditDigitChannel")
+        compare(findChild(edit, "channelPortBox").value, 34567)
+        compare(findChild(edit, "channelLoginField").text, mainController.factoryUser)
+        compare(findChild(edit, "protocolBox").currentIndex, 0)
+        compare(findChild(edit, "streamBox").currentIndex, 0)
+        var apply = findChild(edit, "applyDigitalChannel")
+        verify(!apply.enabled)
+        findChild(edit, "channelAddressField").text = "10.1.2.300"
+        findChild(edit, "channelPasswordField").text = "pw"
+        verify(!apply.enabled, "an address with a part above 255 is refused")
+        findChild(edit, "channelAddressField").text = "10.1.2.30"
+        verify(apply.enabled)
+        verify(!findChild(edit, "foundCameraTable").visible)
+        waitForRendering(win.contentItem)
+        var folder = screenshotPath.substring(0, screenshotPath.lastIndexOf("/"))
+        verify(popupEmitter.saveWindow(win, folder + "/digital-channel-edit.png"))
+
+        findChild(edit, "cancelDigitalChannel").clicked()
+        compare(win.pages.pageId, PageId.DIGITAL_CHANNEL)
+        compare(win.pages.currentItem.objectName, "pageDigitalChannel")
+        tryCompare(win.wait, "visible", false)
+
+        // The address dialog, filled from the temporary settings; Save waits for valid addresses.
+        digitSearchDeviceList.newTempSettings()
+        digitSearchDeviceList.tempIpAdress = "192.168.1.64"
+        digitSearchDeviceList.tempSubmask = "255.255.255.0"
+        digitSearchDeviceList.tempGatwey = "192.168.1"
+        digitSearchDeviceList.tempPassword = "secret"
+        popupEmitter.dialog("qrc:/qml/Pages/DigitalChannels/DialogChangeIP.qml", ContextId.Undefined)
+        tryCompare(win.popup, "opened", true)
+        var dialog = win.popup.content
+        compare(dialog.objectName, "dialogChangeIPDigital")
+        compare(findChild(dialog, "changeIpAddress").text, "192.168.1.64")
+        verify(!findChild(dialog, "changeIpSave").enabled)
+        findChild(dialog, "changeIpGateway").text = "192.168.1.1"
+        verify(findChild(dialog, "changeIpSave").enabled)
+        waitForRendering(win.contentItem)
+        verify(popupEmitter.saveWindow(win, folder + "/digital-channel-address-dialog.png"))
+        findChild(dialog, "changeIpSave").clicked()
+        verify(!win.popup.opened)
+        compare(digitSearchDeviceList.tempGatwey, "192.168.1.1")
+        digitSearchDeviceList.delete_pDigitDepiceList()
         win.pages.showPage(PageId.Empty, undefined)
     }
 

@@ -1,0 +1,160 @@
+// A journey to the digital channels of the demo's protocol-7 recorder: found by the LAN search,
+// connected, "Digital channels" opened from its settings menu; a free channel is filled with a
+// camera the recorder finds on its network, applied, and read back from the recorder.
+#include "Journey.h"
+#include "SiteFixture.h"
+#include "zsim/Device.h"
+
+#include <QAbstractItemModel>
+#include <QQuickItem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using e2e::Journey;
+using nlohmann::json;
+
+// The demo's protocol-7 recorder (two analog and two digital channels) and two cameras.
+json demoRecorderSite()
+{
+    std::ifstream in(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json");
+    const json demo = json::parse(in);
+    json devices = json::array();
+    for (const json& device : demo["devices"])
+        if (device["id"] == "recorder7" || device["id"] == "camera1" || device["id"] == "camera6")
+            devices.push_back(device);
+    return {{"devices", devices}, {"discovery", {{"port", 0}}}};
+}
+
+QString text(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
+{
+    const json site = demoRecorderSite();
+    ASSERT_EQ(site["devices"].size(), 3u);
+    const QString password = QString::fromStdString(site["devices"][0]["credentials"]["password"]);
+    Journey journey(site, "digital-channels");
+    // The recorder's first digital channel records camera1 where the site put it.
+    const std::string camera1 = journey.site().host("camera1");
+    const int camera1Port = journey.site().port("camera1");
+    journey.site().device("recorder7").updateSection("digital", [&](json& links) {
+        links.at(0)["address"] = camera1;
+        links.at(0)["port"] = camera1Port;
+    });
+    const QString camera6 = QString::fromStdString(journey.site().host("camera6"));
+    ASSERT_TRUE(journey.start());
+    QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
+    QAbstractItemModel* found = journey.model("deviceTreeWizardSearchModel");
+    QAbstractItemModel* channels = journey.model("modelChannelList");
+    ASSERT_TRUE(tree && found && channels);
+
+    // The demo login in the search panel; LAN search, Select all, Next, Done.
+    if (journey.find(QStringLiteral("pageAdd")))
+        ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
+    if (!journey.find(QStringLiteral("searchDeviceButton")))
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    QQuickItem* passwordField = journey.item(QStringLiteral("editDefaultPassword"));
+    ASSERT_NE(passwordField, nullptr);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            journey.typeInto(QStringLiteral("editDefaultPassword"), password);
+            return text(passwordField) == password;
+        },
+        "the demo password is typed into the search panel"));
+    if (!journey.find(QStringLiteral("pageAdd")))
+        ASSERT_TRUE(journey.click(QStringLiteral("addButton")));
+    ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
+    ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000));
+    ASSERT_TRUE(journey.waitFor([&] { return found->rowCount() >= 3; }, "the three devices are found"));
+    ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
+    ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
+    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
+                                "Done can be pressed", 30000));
+    ASSERT_TRUE(journey.click(QStringLiteral("doneButton")));
+
+    // Connected: its settings menu offers the digital channels under the video settings.
+    const QString recorderRow =
+        QStringLiteral("treeRow_") + QString::fromStdString(journey.site().host("recorder7"));
+    ASSERT_TRUE(journey.item(recorderRow, 10000));
+    ASSERT_TRUE(journey.click(recorderRow));
+    const QString section = QStringLiteral("settingsSection_") + qtTrId("devices.settings.video_settings");
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (journey.find(section))
+                return true;
+            if (QQuickItem* button = journey.find(QStringLiteral("secondaryColumnButton")))
+                journey.click(button); // the column opens on the menu
+            return false;
+        },
+        "the recorder's settings menu is shown", 30000));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (journey.find(QStringLiteral("settingsItem_15")))
+                return true;
+            journey.click(section);
+            return false;
+        },
+        "the video settings section opens"));
+    ASSERT_TRUE(journey.click(QStringLiteral("settingsItem_15")));
+
+    // The list: digital channels 3 and 4 after the two analog ones, the first linked to camera1.
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDigitalChannel")));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return channels->rowCount() == 2; }, "the recorder's channels are read"));
+    ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("wait")); }, "the wait ends"));
+    EXPECT_EQ(channels->data(channels->index(0, 0), Qt::UserRole + 1).toString(), "3");
+    EXPECT_EQ(channels->data(channels->index(0, 0), Qt::UserRole + 4).toString(),
+              QString::fromStdString(camera1));
+    EXPECT_FALSE(journey.find(QStringLiteral("editDigitalChannel"))->isEnabled());
+    journey.savePicture("list");
+
+    // The free channel: Edit, Search, the camera chosen from the recorder's list, Apply.
+    ASSERT_TRUE(journey.click(QStringLiteral("digitalChannelCheck_1")));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return journey.find(QStringLiteral("editDigitalChannel"))->isEnabled(); },
+                        "a chosen row can be edited"));
+    ASSERT_TRUE(journey.click(QStringLiteral("editDigitalChannel")));
+    ASSERT_TRUE(journey.item(QStringLiteral("pageEditDigitChannel")));
+    EXPECT_EQ(journey.find(QStringLiteral("channelPortBox"))->property("value").toInt(), 34567);
+    EXPECT_FALSE(journey.find(QStringLiteral("applyDigitalChannel"))->isEnabled());
+    ASSERT_TRUE(journey.click(QStringLiteral("searchCameras")));
+    QAbstractItemModel* cameras = journey.model("digitSearchDeviceList");
+    ASSERT_NE(cameras, nullptr);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return cameras->rowCount() >= 2; }, "the recorder finds the cameras", 15000));
+    int row = -1;
+    for (int r = 0; r < cameras->rowCount(); ++r)
+        if (cameras->data(cameras->index(r, 0), Qt::UserRole + 4).toString() == camera6)
+            row = r;
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("wait")); }, "the search ends"));
+    ASSERT_TRUE(journey.click(QStringLiteral("foundCameraCheck_") + QString::number(row)));
+    EXPECT_EQ(text(journey.find(QStringLiteral("channelAddressField"))), camera6);
+    EXPECT_EQ(text(journey.find(QStringLiteral("channelPasswordField"))), password);
+    journey.savePicture("edit");
+    ASSERT_TRUE(
+        journey.waitFor([&] { return journey.find(QStringLiteral("applyDigitalChannel"))->isEnabled(); },
+                        "Apply can be pressed"));
+    ASSERT_TRUE(journey.click(QStringLiteral("applyDigitalChannel")));
+
+    // Back on the list, which shows what the recorder holds now.
+    ASSERT_TRUE(journey.item(QStringLiteral("pageDigitalChannel")));
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return channels->data(channels->index(1, 0), Qt::UserRole + 4).toString() == camera6; },
+        "the filled channel is read back"));
+    const json link = journey.site().device("recorder7").section("digital").at(1);
+    EXPECT_TRUE(link.value("enabled", false)) << link;
+    EXPECT_EQ(link.value("address", ""), camera6.toStdString());
+    EXPECT_EQ(link.value("port", 0), journey.site().port("camera6"));
+    journey.savePicture("applied");
+    journey.stop();
+}
+
+} // namespace
