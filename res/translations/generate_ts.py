@@ -11,6 +11,23 @@ import sys
 from xml.sax.saxutils import escape
 
 ENGLISH = {
+    'devices.getUserDatabase': 'Loading the person database...',
+    'devices.getUserDatabase.error': 'The person database could not be read.',
+    'devices.addPersonToUserDatabase.error': 'The device did not add the person.',
+    'devices.editPersonInUserDatabase.error': 'The device did not change the person.',
+    'devices.deletePersonFromUserDatabase.error': 'The device did not delete the persons.',
+    'devices.settings.std.photo_file_too_large': 'The file is larger than 2 MB.',
+    'devices.settings.std.photo_not_a_picture': 'The file is not a picture.',
+    'devices.settings.std.page': 'Page %1',
+    'devices.settings.std.add_person': 'Add a person',
+    'devices.settings.std.edit_person': 'Edit the selected person',
+    'devices.settings.std.delete_persons': 'Delete the selected persons',
+    'devices.settings.std.collapse_panel': 'Close the side panel',
+    'devices.settings.std.select_row': 'Select %1',
+    'devices.settings.std.persons_table': 'Persons',
+    'devices.settings.std.list_kind': 'List',
+    'devices.settings.std.sort_by': 'Sort by %1',
+    'devices.settings.std.records.delete_confirmation': 'Delete the selected persons from the device?',
     'devices.settings.storage.format_confirmation': 'Format this disk? Every recording on it is lost.',
     'common.buttons.show': 'Show',
     'common.buttons.hide': 'Hide',

@@ -81,6 +81,8 @@ public:
     SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
     // The device settings of the main window's device.
     SettingsController* settingsController() { return &m_settingsController; }
+    // The person database page's table and edit record ("userDatabase").
+    SortFilterTable* userDatabase() { return &m_userDatabase; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
     bool portable() const { return m_portable; }
@@ -163,6 +165,7 @@ private:
     CloudAccountsManager m_cloudAccounts;
     AppUpdater m_updater;
     FirmwareToolLauncher m_firmwareTool;
+    SortFilterTable m_userDatabase;
     SettingsController m_settingsController;
     std::unique_ptr<DeviceController> m_deviceController;
     SwShowDeviceQrCode m_swShowDeviceQrCode;
