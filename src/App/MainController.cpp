@@ -33,9 +33,6 @@
 #include <zsdk/lifecycle.h>
 #include <zsdk/person.h>
 
-Q_DECLARE_METATYPE(ZSDK_STD_PersonType)
-Q_DECLARE_METATYPE(QVector<ZSDK_STD_Person>)
-
 namespace {
 
 const char* const logPattern =
@@ -103,6 +100,7 @@ void MainController::connectSettings()
 {
     SettingsController* settings = &m_settingsController;
     settings->setShowLiveView([this] { return m_config.showLiveView(); });
+    settings->setUserDatabase(&m_userDatabase);
     connect(settings, &SettingsController::showMessage, this,
             [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
     connect(settings, &SettingsController::showWait, this,
@@ -514,6 +512,7 @@ void MainController::registerQmlTypes()
         context->setContextProperty(QStringLiteral("ptzController"), m_deviceController->ptzController());
     }
     m_cloudAccounts.registerQml(m_engine);
+    context->setContextProperty(QStringLiteral("userDatabase"), &m_userDatabase);
 }
 
 void MainController::setWindowPopupChannel(int windowId, QObject* channel)

@@ -86,6 +86,8 @@ public:
     // The digital channels of the configured recorder and the cameras it finds.
     DigitlChannelList* digitlChannelList() { return &m_digitlChannelList; }
     DigitSearchDeviceList* digitSearchDeviceList() { return &m_digitSearchDeviceList; }
+    // The person database page's table and edit record ("userDatabase").
+    SortFilterTable* userDatabase() { return &m_userDatabase; }
     QString version() const { return m_version; }
     int renderType() const { return m_renderType; }
     bool portable() const { return m_portable; }
@@ -168,6 +170,7 @@ private:
     CloudAccountsManager m_cloudAccounts;
     AppUpdater m_updater;
     FirmwareToolLauncher m_firmwareTool;
+    SortFilterTable m_userDatabase;
     SettingsController m_settingsController;
     DigitlChannelList m_digitlChannelList{m_settingsController};
     DigitSearchDeviceList m_digitSearchDeviceList{m_settingsController};

@@ -117,6 +117,7 @@ void SettingsController::updateQrCode()
 void SettingsController::registerQml(QQmlEngine* engine)
 {
     m_settingsManager.registerQml(engine);
+    SortFilterTable::registerQml();
     qRegisterMetaType<SettingsController::Confirmation>();
     qmlRegisterUncreatableType<HVRModeModel>(
         "HVRModeModel", 1, 0, "HVRModeRoles",
@@ -200,6 +201,7 @@ void SettingsController::onReset()
 void SettingsController::stopThreads()
 {
     m_storageManager.stopThreads();
+    stopPersonLoads();
     // A network write is one device call each way: it ends by itself.
     for (const QPointer<NetworkSettings>& thread : std::exchange(m_networkThreads, {}))
         if (thread) {

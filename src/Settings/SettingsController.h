@@ -11,6 +11,7 @@
 #include "Network/TimeSettings.h"
 #include "Network/WifiSettings.h"
 #include "Recording/RecordSettings.h"
+#include "PersonDatabase/SortFilterTable.h"
 #include "SettingsManager.h"
 #include "SettingsMenuBuilder.h"
 
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <functional>
 #include <memory>
 #include <zsdk/types.h>
@@ -114,6 +116,14 @@ public:
     // Writes the picked mode; the device restarts (once, with the reconnection) only when it
     // says it must. False when the write failed.
     Q_INVOKABLE bool setOperatingModeSettings();
+    // The person database: the application root's "userDatabase" object shows the loaded page and
+    // carries the changes; every load runs on a thread of its own with a worker of its own.
+    void setUserDatabase(SortFilterTable* userDatabase);
+    Q_INVOKABLE void getUserDatabase(uint pageNumber = 1, int personType = ZSDK_STD_PERSON_WHITE_LIST,
+                                     uint usersPerPage = 20);
+    Q_INVOKABLE void addPersonToUserDatabase();
+    Q_INVOKABLE void editPersonInUserDatabase();
+    Q_INVOKABLE void deletePersonFromUserDatabase();
     StorageManager* storageManager() { return &m_storageManager; }
     VideoSettingsManager* videoSettingsManager() { return &m_videoSettingsManager; }
     OperatingModeSettingsManager* operatingModeSettingsManager() { return &m_operatingModeSettingsManager; }
@@ -149,17 +159,24 @@ signals:
     // The firmware upgrade's wait, in its text colour, and the changes of its text.
     void showFirmwareWait(const QString& text, const QString& textColor);
     void setWaitMessage(const QString& text);
+    void userDatabaseOperate(ZSDK_LoginId loginID, uint pageNumber, ZSDK_STD_PersonType personType,
+                             uint usersPerPage);
+    // A person-database load has ended and its page is shown.
+    void stdDataFilled();
 
 public slots:
     void onReboot();
     void onReset();
     void networkSettingsHandleResults();
+    void userDatabaseHandleResults(const QVector<ZSDK_STD_Person>& persons, int numberOfPagesUsers,
+                                   const QString& text);
 
 private:
     void startReboot(ZSDK_LoginId login, bool afterReset);
     void track(MaintenanceThread* thread);
     void postDeviceCall(std::function<void()> call);
     void updateQrCode();
+    void stopPersonLoads();
 
     DeviceTree::Device m_device;
     SettingsManager m_settingsManager;
@@ -184,6 +201,10 @@ private:
     RecordSettingsManager m_recordSettingsManager;
     AlarmSettingsManager m_alarmSettingsManager;
     std::unique_ptr<DeviceCallQueue> m_calls;
+    QPointer<SortFilterTable> m_userDatabase;
+    QList<QPointer<QThread>> m_personLoads;
+    // The newest load: an older one's page is dropped and closes no wait.
+    quint64 m_lastPersonLoad = 0;
 };
 
 template <typename T>
