@@ -224,8 +224,10 @@ TEST_F(Archive, PlaybackPausesResumesAndChangesSpeed)
     };
     ASSERT_TRUE(readVideo(10));
     ASSERT_TRUE(stream.send({{"op", "stream.control"}, {"action", "pause"}}));
-    // What was on its way still arrives; then nothing while paused.
-    while (stream.next(300).kind == Item::Media) {
+    // What was on its way still arrives (and counts as played); then nothing while paused.
+    for (Item item = stream.next(300); item.kind == Item::Media; item = stream.next(300)) {
+        if (item.media.mediaKind == wire::MediaKind::Video)
+            lastVideo = item.media.deviceTimeUs;
     }
     const std::int64_t pausedAt = lastVideo;
     EXPECT_EQ(stream.next(600).kind, Item::Timeout);
