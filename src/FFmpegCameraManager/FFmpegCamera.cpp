@@ -282,7 +282,7 @@ FFmpegCamera::~FFmpegCamera()
 {
     qDebug() << "";
     stopThread();
-    wait();
+    waitForThreadEnd();
     stopStream();
     stopPlayback();
 }
@@ -325,6 +325,7 @@ void FFmpegCamera::startThread()
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_running = true;
+    m_threadRuns = true;
     start();
 }
 
@@ -333,6 +334,15 @@ void FFmpegCamera::stopThread()
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_running = false;
     m_queueCondition.notify_one();
+}
+
+void FFmpegCamera::waitForThreadEnd()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_queueMutex);
+        m_threadEnded.wait(lock, [this] { return !m_threadRuns; });
+    }
+    wait(); // returns at once: the thread only leaves Qt's run frame now
 }
 
 bool FFmpegCamera::isRunning() const
@@ -367,8 +377,12 @@ void FFmpegCamera::run()
             checkLiveSilence();
             continue;
         }
-        if (m_queue.empty())
-            break; // stopped, and everything queued before the stop has run
+        if (m_queue.empty()) {
+            // Stopped, and everything queued before the stop has run.
+            m_threadRuns = false;
+            m_threadEnded.notify_all();
+            break;
+        }
         const Command command = m_queue.front();
         m_queue.pop_front();
         m_busy = true;

@@ -47,6 +47,10 @@ public:
 
     void startThread();
     void stopThread();
+    // Waits until the camera's thread has ended (after stopThread). Its end is handed over through the
+    // camera's own mutex, so whatever the thread's last command wrote is seen by the caller (also by
+    // ThreadSanitizer, which does not see QThread::wait's).
+    void waitForThreadEnd();
     void addCommand(const Command& command);
     // No command queued and none running.
     bool isIdle() const;
@@ -125,7 +129,9 @@ private:
     std::condition_variable m_queueCondition;
     std::deque<Command> m_queue;
     bool m_running = false;
-    bool m_busy = false; // a command is running
+    bool m_busy = false;       // a command is running
+    bool m_threadRuns = false; // between startThread and the end of run()
+    std::condition_variable m_threadEnded;
 
     ZSDK_LoginId m_login = nullptr;
     ZentravoH264Decoder m_decoder;

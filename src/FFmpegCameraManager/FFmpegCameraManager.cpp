@@ -129,7 +129,7 @@ void FFmpegCameraManager::adopt(FFmpegCamera& camera)
 void FFmpegCameraManager::retire(FFmpegCamera& camera)
 {
     camera.stopThread();
-    camera.wait();
+    camera.waitForThreadEnd();
     qDebug() << "DELETE camera";
     disconnect(&camera, nullptr, this, nullptr);
 }

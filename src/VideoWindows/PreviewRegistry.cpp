@@ -5,7 +5,6 @@
 #include "IVideoStreamView.h"
 
 #include <QDebug>
-#include <QThreadPool>
 #include <chrono>
 #include <utility>
 
@@ -27,15 +26,14 @@ struct PreviewRegistry::Entry
     std::vector<std::shared_ptr<FFmpegCamera>> cameras;
 };
 
-PreviewRegistry::PreviewRegistry(std::shared_ptr<DevicePort> port, QThreadPool* pool, QObject* parent)
-    : QObject(parent), m_port(std::move(port)), m_pool(pool ? pool : QThreadPool::globalInstance())
+PreviewRegistry::PreviewRegistry(std::shared_ptr<DevicePort> port, QObject* parent)
+    : QObject(parent), m_port(std::move(port)), m_queue(std::make_unique<DeviceCallQueue>())
 {}
 
 PreviewRegistry::~PreviewRegistry()
 {
     stopAll();
     waitForDeviceWork(30000);
-    m_queue.reset(); // its thread ends before the counters it reports to
 }
 
 std::string PreviewRegistry::connectString(const ConnectionInfo& source)
@@ -44,12 +42,6 @@ std::string PreviewRegistry::connectString(const ConnectionInfo& source)
     if (source.mediaPort >= 1)
         text += ":" + std::to_string(source.mediaPort);
     return text;
-}
-
-void PreviewRegistry::useSerialDeviceQueue()
-{
-    if (!m_queue)
-        m_queue = std::make_unique<DeviceCallQueue>();
 }
 
 void PreviewRegistry::runTask(std::function<void()> task)
@@ -64,10 +56,7 @@ void PreviewRegistry::runTask(std::function<void()> task)
         if (--m_tasks == 0)
             m_tasksDone.notify_all();
     };
-    if (m_queue)
-        m_queue->post(std::move(counted));
-    else
-        m_pool->start(std::move(counted));
+    m_queue->post(std::move(counted));
 }
 
 bool PreviewRegistry::waitForDeviceWork(int timeoutMs)
@@ -206,7 +195,7 @@ std::function<void()> PreviewRegistry::release(Entry& entry)
         return {};
     return [port = m_port, cameras = std::move(cameras), login]() mutable {
         for (const auto& camera : cameras) {
-            camera->wait();
+            camera->waitForThreadEnd();
             camera->stopStream();
         }
         cameras.clear();

@@ -15,27 +15,28 @@
 
 class DeviceCallQueue;
 class FFmpegCamera;
-class QThreadPool;
 
 // The running previews of the video maps: one login and one camera per (window, channel), each
 // feeding one QML video item. Lives on the GUI thread and its table is only touched there; the
-// blocking login runs on the thread pool and hands its result back.
+// blocking login runs on the registry's device thread and hands its result back.
 //
 // A preview stopped while its login still runs never reaches its item: the login is handed back
 // through a ticket that the stop cancels, and the item is held by a guarded pointer that is looked
 // at on the GUI thread, where items are destroyed.
 //
 // A place may show several channels of one device through one login (play with a list of items:
-// item i shows the source's channel + i). With a serial device queue every login, camera stop and
-// logout runs on that queue's thread in the order asked, so a stop never waits on the GUI thread
-// for a device call and a new login never overtakes the logout of the preview it replaces.
+// item i shows the source's channel + i). Every login, camera stop and logout runs on the registry's
+// one device thread in the order asked, so a stop never waits on the GUI thread for a device call and
+// a new login never overtakes the logout of the preview it replaces (the device layer runs one login
+// at a time in any case). The work is handed to that thread through its own mutex, whose hand-over
+// ThreadSanitizer sees, unlike a Qt thread pool's.
 class PreviewRegistry : public QObject
 {
     Q_OBJECT
 
 public:
     explicit PreviewRegistry(std::shared_ptr<DevicePort> port = DevicePort::library(),
-                             QThreadPool* pool = nullptr, QObject* parent = nullptr);
+                             QObject* parent = nullptr);
     ~PreviewRegistry() override;
 
     // Logs in to the channel's device and plays its live sub stream into the item (a video item).
@@ -43,8 +44,6 @@ public:
     void play(int windowID, int index, const ConnectionInfo& source, QObject* item);
     // One login for all items; item i plays channel source.channel + i.
     void play(int windowID, int index, const ConnectionInfo& source, const QList<QObject*>& items);
-    // Device work in order on a thread of its own instead of the pool (set before the first play).
-    void useSerialDeviceQueue();
     // Stops the preview and ends its login; nothing when none runs there.
     void stop(int windowID, int index);
     void stopWindow(int windowID);
@@ -83,11 +82,11 @@ private:
     void runTask(std::function<void()> task);
 
     const std::shared_ptr<DevicePort> m_port;
-    QThreadPool* const m_pool;
-    std::unique_ptr<DeviceCallQueue> m_queue;
     std::map<Key, Entry> m_entries;
 
     std::mutex m_tasksMutex;
     std::condition_variable m_tasksDone;
     int m_tasks = 0;
+    // Last: its thread ends (running what is queued) before the members it reports to go.
+    const std::unique_ptr<DeviceCallQueue> m_queue;
 };

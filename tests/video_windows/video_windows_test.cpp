@@ -15,7 +15,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QUrl>
 #include <deque>
 #include <gtest/gtest.h>
@@ -395,8 +394,7 @@ protected:
         fake->packetIntervalMs = 20;
     }
     std::shared_ptr<FakeDevice> fake = std::make_shared<FakeDevice>();
-    QThreadPool pool;
-    std::unique_ptr<PreviewRegistry> previews = std::make_unique<PreviewRegistry>(fake, &pool);
+    std::unique_ptr<PreviewRegistry> previews = std::make_unique<PreviewRegistry>(fake);
 };
 
 TEST_F(Previews, ConnectionTextCarriesThePortOnlyWhenSet)

@@ -44,10 +44,9 @@ SmartWizardController::SmartWizardController(std::shared_ptr<SmartWizardDeviceMo
     : m_model(std::move(model)), m_proxy(std::move(proxy)), m_port(std::move(options.port)),
       m_pool(options.pool ? options.pool : QThreadPool::globalInstance()),
       m_credentials(factoryPairs(options.factoryUser, options.factoryPassword)),
-      m_previews(options.previewPort ? options.previewPort : DevicePort::library(), m_pool)
+      m_previews(options.previewPort ? options.previewPort : DevicePort::library())
 {
     // Logins, camera stops and logouts of the previews in the order asked, never on this thread.
-    m_previews.useSerialDeviceQueue();
     connect(&m_previews, &PreviewRegistry::loginEnded, this, [this] { emit playSuccess(true); });
     m_closeTimer.setInterval(options.closePollMs);
     connect(&m_closeTimer, &QTimer::timeout, this, &SmartWizardController::onClosePoll);

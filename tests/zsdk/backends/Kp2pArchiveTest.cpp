@@ -198,8 +198,9 @@ struct ExportLog
     std::atomic<bool> finished{false};
     // The temporary files left when the end was reported (the export's own is gone by then).
     std::atomic<int> temporaryAtEnd{-1};
-    // While set, the first progress report waits until it is cleared.
+    // While set, the first report of holdStage waits until it is cleared.
     std::atomic<bool> hold{false};
+    std::atomic<int> holdStage{ZSDK_EXPORT_DOWNLOADING};
     std::atomic<bool> holding{false};
 
     static ExportLog*& current()
@@ -212,7 +213,7 @@ struct ExportLog
         ExportLog* log = current();
         if (!log)
             return;
-        if (log->hold.load() && stage == ZSDK_EXPORT_DOWNLOADING) {
+        if (log->hold.load() && stage == log->holdStage.load()) {
             log->holding = true;
             while (log->hold.load())
                 std::this_thread::sleep_for(1ms);
@@ -567,6 +568,53 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
     EXPECT_EQ(exportRange(id, again, exportResult, 36000, 36004).size(), 1u);
     EXPECT_EQ(sessions(), before + 1);
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
+}
+
+// An export whose end (the conversion and its last reports) runs on the library's thread while the
+// login is logged out: the logout waits for that end, which still gives its connection back to the
+// login's pool, and only then ends the login.
+TEST_F(Kp2pArchive, ALogoutWaitsForAnExportEndingOnTheLibrarysThread)
+{
+    const int before = sessions();
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    ExportLog log;
+    log.holdStage = ZSDK_EXPORT_CONVERTING;
+    log.hold = true;
+    ExportLog::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.begin = yesterdayAt(36000);
+    request.end = yesterdayAt(36004);
+    request.result = &exportResult;
+    request.progressCallback = &ExportLog::callback;
+    request.targetFolder = folder_;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result)) << result.code;
+    ASSERT_TRUE(waitFor([&] { return log.holding.load(); })) << "the export reached its end";
+
+    std::atomic<bool> loggedOut{false};
+    std::atomic<bool> returned{false};
+    std::thread logout([&] {
+        ZSDK_Result logoutResult;
+        loggedOut = ZSDK_logout(id, &logoutResult);
+        returned = true;
+    });
+    std::this_thread::sleep_for(150ms);
+    EXPECT_FALSE(returned.load()) << "the logout did not wait for the export's end on the library's thread";
+    log.hold = false;
+    logout.join();
+    EXPECT_TRUE(loggedOut.load());
+    EXPECT_TRUE(log.finished.load()) << "the export's last report ran before the logout returned";
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    EXPECT_EQ(zsdk::exports().size(), 0u);
+    std::size_t files = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder_)) {
+        ++files;
+        EXPECT_GT(std::filesystem::file_size(file.path()), 0u);
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_TRUE(waitFor([&] { return sessions() == before; })) << "every connection of the login closed";
 }
 
 } // namespace
