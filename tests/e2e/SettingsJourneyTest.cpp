@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,170 @@ TEST_F(SettingsJourney, FirmwareUpgradeFromTheServiceEndsWithTheNewFirmware)
     ASSERT_TRUE(state.contains("firmware")) << state.dump();
     EXPECT_NE(state["firmware"].get<std::string>(), before);
     EXPECT_EQ(state["firmware"].get<std::string>(), device.firmware());
+}
+
+// The hybrid recorder (every settings page) and the camera of few features, from the demo site.
+json everyPageSite()
+{
+    std::ifstream in(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json");
+    const json demo = json::parse(in);
+    json devices = json::array();
+    for (const json& device : demo["devices"])
+        if (device["id"] == "freshrecorder1" || device["id"] == "ptzcam1")
+            devices.push_back(device);
+    json cloud = demo["cloud"];
+    cloud.erase("ports");
+    cloud.erase("accounts");
+    json cloudDevices = json::array();
+    for (const json& entry : cloud["devices"])
+        for (const json& device : devices)
+            if (entry["mac"] == device["mac"])
+                cloudDevices.push_back(entry);
+    cloud["devices"] = cloudDevices;
+    return {
+        {"devices", devices}, {"discovery", {{"port", 0}}}, {"cloud", cloud}, {"firmware", demo["firmware"]}};
+}
+
+DeviceTree::Device treeDevice(Journey& journey, const char* id, int udid, DeviceTree::DeviceType::Enum type,
+                              int channels, const char* password)
+{
+    DeviceTree::Device device;
+    device.setName(QString::fromLatin1(id));
+    device.udid = DeviceTree::UDID::Enum(udid);
+    device.deviceType = type;
+    device.connectionType = DeviceTree::ConnectionType::IP;
+    device.address = QString::fromStdString(journey.site().host(id));
+    device.mediaPort = journey.site().port(id);
+    device.login = QStringLiteral("admin");
+    device.password = QString::fromLatin1(password);
+    device.channelCount = channels;
+    return device;
+}
+
+// Every page of the menu opens from the menu of a connected device and is pictured (at the
+// window's first size, 1024x768), with the restart and format confirmations; then the menu of a
+// camera that offers little.
+TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
+{
+    Journey journey(everyPageSite(), "settings-pages");
+    ASSERT_TRUE(journey.start());
+    ASSERT_TRUE(journey.closeAssistant());
+    MainController* main = MainController::instance();
+    SettingsController* settings = main->settingsController();
+    DeviceTree::Model* tree = main->deviceTreeManager()->model();
+    const DeviceTree::Device hybrid =
+        treeDevice(journey, "freshrecorder1", 1, DeviceTree::DeviceType::DVR, 6, "qoput");
+    const DeviceTree::Device camera =
+        treeDevice(journey, "ptzcam1", 9, DeviceTree::DeviceType::IPC, 1, "demo1234");
+    ASSERT_TRUE(tree->appendDevice(hybrid).isValid());
+    ASSERT_TRUE(tree->appendDevice(camera).isValid());
+    bool waiting = false;
+    QObject::connect(main, &MainController::showUncanceledWait, [&] { waiting = true; });
+    QObject::connect(main, &MainController::closeWait, [&] { waiting = false; });
+
+    ASSERT_TRUE(journey.click(QStringLiteral("treeRow_freshrecorder1")));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return settings->loginId() != nullptr; }, "window 0 is connected", 20000));
+    if (!journey.find(QStringLiteral("settingsItem_3")))
+        ASSERT_TRUE(journey.click(QStringLiteral("secondaryColumnButton")));
+    ASSERT_TRUE(journey.item(QStringLiteral("settingsItem_3"), 10000));
+
+    const struct
+    {
+        int pageId;
+        const char* section; // text id of the section holding it
+        const char* page;    // objectName of the page
+    } pages[] = {
+        {3, "devices.settings.general_settings", "pageCloudInformation"},
+        {12, "devices.settings.general_settings", "pageTimeSettings"},
+        {18, "devices.settings.general_settings", "pageOperatingModeSettings"},
+        {13, "devices.settings.storage", "pageStorageManagement"},
+        {7, "devices.settings.users", "pageChangePassword"},
+        {5, "devices.settings.networking.network_settings", "pageNetworkSettings"},
+        {11, "devices.settings.networking.network_settings", "pageWifiSettings"},
+        {14, "devices.settings.video_settings", "pageVideoOverlay"},
+        {6, "devices.settings.maintenance", "pageService"},
+        {4, "devices.settings.maintenance", "pageMaintenance"},
+    };
+    const char* openSection = pages[0].section; // the first section is open at the start
+    for (const auto& p : pages) {
+        const QString item = QStringLiteral("settingsItem_%1").arg(p.pageId);
+        // One section open at a time, so that the menu fits the window.
+        if (qstrcmp(openSection, p.section) != 0) {
+            ASSERT_TRUE(journey.click(QStringLiteral("settingsSection_") + qtTrId(openSection))) << p.page;
+            // The rows below move up once the folded section's items are gone.
+            ASSERT_TRUE(journey.waitFor(
+                [&] { return !journey.find(QStringLiteral("settingsItem_%1").arg((&p - 1)->pageId)); },
+                "the section is folded"));
+            QTest::qWait(200); // its rows' slide
+            ASSERT_TRUE(journey.click(QStringLiteral("settingsSection_") + qtTrId(p.section))) << p.page;
+            openSection = p.section;
+        }
+        ASSERT_TRUE(journey.click(item)) << p.page;
+        ASSERT_NE(journey.item(QString::fromLatin1(p.page)), nullptr) << p.page;
+        ASSERT_TRUE(journey.waitFor([&] { return !waiting; }, "the page's read is over", 15000)) << p.page;
+        if (p.pageId == 12 || p.pageId == 11) {
+            // A switch the operator toggled follows the device again at the next read.
+            const QString name = p.pageId == 12 ? QStringLiteral("ntpSwitch") : QStringLiteral("wifiSwitch");
+            QQuickItem* toggle = journey.item(name);
+            ASSERT_NE(toggle, nullptr);
+            const bool read = toggle->property("checked").toBool();
+            ASSERT_TRUE(journey.click(name));
+            ASSERT_NE(toggle->property("checked").toBool(), read);
+            QMetaObject::invokeMethod(journey.find(QString::fromLatin1(p.page)), "init",
+                                      Q_ARG(QVariant, QVariant()));
+            ASSERT_TRUE(journey.waitFor([&] { return toggle->property("checked").toBool() == read; },
+                                        "the switch shows the device's value again"))
+                << p.page;
+        }
+        if (p.pageId == 11) // the scan fills the list of networks
+            ASSERT_TRUE(journey.click(QStringLiteral("wifiSearch")));
+        if (p.pageId == 3)
+            ASSERT_TRUE(journey.click(QStringLiteral("showQrCode")));
+        QTest::qWait(300); // the page's own animations settle before the picture
+        journey.savePicture(std::string("page-") + p.page);
+        if (p.pageId == 6) {
+            ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
+            ASSERT_NE(journey.item(QStringLiteral("choice_4")), nullptr);
+            journey.savePicture("page-pageService-reboot-confirmation");
+            ASSERT_TRUE(journey.click(QStringLiteral("choice_4")));
+            ASSERT_TRUE(journey.click(QStringLiteral("resetDevice")));
+            ASSERT_NE(journey.item(QStringLiteral("choice_4")), nullptr);
+            journey.savePicture("page-pageService-reset-confirmation");
+            ASSERT_TRUE(journey.click(QStringLiteral("choice_4")));
+        }
+        if (p.pageId == 13) {
+            ASSERT_TRUE(journey.click(QStringLiteral("storageCheck_1")));
+            ASSERT_TRUE(journey.click(QStringLiteral("formatStorage")));
+            ASSERT_NE(journey.item(QStringLiteral("choice_2")), nullptr);
+            journey.savePicture("page-pageStorageManagement-format-confirmation");
+            ASSERT_TRUE(journey.click(QStringLiteral("choice_2")));
+        }
+    }
+
+    // The camera of few features: its menu replaces the recorder's.
+    ASSERT_TRUE(journey.click(QStringLiteral("treeRow_ptzcam1")));
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return settings->device().address == camera.address && settings->loginId() != nullptr; },
+        "window 0 is connected to the camera", 20000));
+    // The live video opens first again, beside the folded column.
+    ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("settingsItem_13")); },
+                                "the recorder's menu is gone"));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (journey.find(QStringLiteral("settingsItem_3")))
+                return true;
+            QQuickItem* column = journey.find(QStringLiteral("secondaryColumn"));
+            if (column && column->property("state").toString() == QLatin1String("Collapsed"))
+                journey.click(QStringLiteral("secondaryColumnButton"));
+            return false;
+        },
+        "the camera's menu is unfolded", 15000));
+    EXPECT_EQ(journey.find(QStringLiteral("settingsItem_13")), nullptr);
+    ASSERT_TRUE(journey.click(QStringLiteral("settingsItem_3")));
+    QTest::qWait(300);
+    journey.savePicture("menu-of-a-camera-with-few-features");
+    journey.stop();
 }
 
 } // namespace
