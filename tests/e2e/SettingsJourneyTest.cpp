@@ -318,6 +318,11 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
         ASSERT_TRUE(journey.click(item)) << p.page;
         ASSERT_NE(journey.item(QString::fromLatin1(p.page)), nullptr) << p.page;
         ASSERT_TRUE(journey.waitFor([&] { return !waiting; }, "the page's read is over", 15000)) << p.page;
+        // Tables fit the page at this size: no column beyond the window's edge.
+        for (const char* table : {"storageTable", "operatingModes", "cameraNames"})
+            if (QQuickItem* shown = journey.find(QString::fromLatin1(table)))
+                EXPECT_LE(shown->mapRectToScene(shown->boundingRect()).right(), journey.window()->width())
+                    << table;
         if (p.pageId == 12 || p.pageId == 11) {
             // A switch the operator toggled follows the device again at the next read.
             const QString name = p.pageId == 12 ? QStringLiteral("ntpSwitch") : QStringLiteral("wifiSwitch");
