@@ -28,10 +28,14 @@ SettingsPageFrame {
                 readOnly: true
                 text: modelData.value
                 accessibleName: qsTrId(modelData.id)
+                // A long identity reads from its start.
+                onTextChanged: cursorPosition = 0
             }
         }
     }
     SettingsRow {
+        // Said only when the cloud service told something of the device.
+        visible: settingsController.cloudDriverSeries !== ""
         labelWidth: page.labelWidth
         label: qsTrId("common.messages.titles.info")
         ZentravoText {
@@ -56,29 +60,37 @@ SettingsPageFrame {
                       : qsTrId("devices.settings.cloud_information.show_qr_code")
         enabled: settingsController.qrCode !== ""
     }
-    // A phone with the code on its screen.
-    Rectangle {
-        width: 434
-        height: 292
-        radius: 36
-        color: "#37474f"
+    // A phone with the code on its screen, made smaller when the page is narrower than it.
+    Item {
+        readonly property real fit: Math.min(1, page.column.width / phone.width)
+        width: phone.width * fit
+        height: phone.height * fit
         visible: qrShown.checked
         Rectangle {
-            x: 40; y: 16
-            width: parent.width - 80
-            height: parent.height - 32
-            radius: 6
-            color: "white"
-        }
-        QRCode {
-            objectName: "qrCode"
-            x: 117
-            y: 46
-            width: 200
-            height: 200
-            value: qrShown.checked ? settingsController.qrCode : ""
-            Accessible.role: Accessible.Graphic
-            Accessible.name: qsTrId("wizards.pc.scan_qr_code_to_add_the_device")
+            id: phone
+            width: 434
+            height: 292
+            radius: 36
+            color: "#37474f"
+            scale: parent.fit
+            transformOrigin: Item.TopLeft
+            Rectangle {
+                x: 40; y: 16
+                width: parent.width - 80
+                height: parent.height - 32
+                radius: 6
+                color: "white"
+            }
+            QRCode {
+                objectName: "qrCode"
+                x: 117
+                y: 46
+                width: 200
+                height: 200
+                value: qrShown.checked ? settingsController.qrCode : ""
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTrId("wizards.pc.scan_qr_code_to_add_the_device")
+            }
         }
     }
 }

@@ -16,6 +16,8 @@ SettingsPageFrame {
         current = loaded ? hvrModel.getCurrecnMode() : -1
     }
     function cleanup() { console.log("PageOperatingModeSettings cleanup") }
+    // The resolution columns share what the page's width leaves beside the choice column.
+    readonly property real cellWidth: Math.max(56, Math.min(110, (column.width - 40) / Math.max(1, loaded ? hvrModel.getColumnCount() : 1)))
     function maxPlay(row) {
         return row >= 0 && row < hvrModel.rowCount() ? hvrModel.data(hvrModel.index(row, 0), 258) : ""
     }
@@ -32,7 +34,7 @@ SettingsPageFrame {
         Repeater {
             model: page.loaded ? hvrModel.getColumnCount() : 0
             ZentravoText {
-                width: 110
+                width: page.cellWidth
                 font.bold: true
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
@@ -45,7 +47,7 @@ SettingsPageFrame {
         id: table
         objectName: "operatingModes"
         visible: page.loaded
-        width: 40 + 110 * (page.loaded ? hvrModel.getColumnCount() : 0)
+        width: 40 + page.cellWidth * (page.loaded ? hvrModel.getColumnCount() : 0)
         height: contentHeight
         interactive: false
         model: hvrModel
@@ -69,7 +71,7 @@ SettingsPageFrame {
             Repeater {
                 model: hvrModel.getColumnCount()
                 ZentravoText {
-                    width: 110
+                    width: page.cellWidth
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignHCenter
                     text: {

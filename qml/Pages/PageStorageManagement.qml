@@ -12,12 +12,13 @@ SettingsPageFrame {
     function cleanup() { console.log("PageStorageManagement cleanup") }
 
     readonly property var columns: [
-        { title: "", width: 0.08 },
-        { title: qsTrId("devices.settings.storage.disk"), width: 0.14, role: "diskNumber" },
-        { title: qsTrId("devices.settings.storage.partition"), width: 0.16, role: "partition" },
+        // Shares of the width: the one-word titles get room for their word at the narrowest page.
+        { title: "", width: 0.06 },
+        { title: qsTrId("devices.settings.storage.disk"), width: 0.11, role: "diskNumber" },
+        { title: qsTrId("devices.settings.storage.partition"), width: 0.23, role: "partition" },
         { title: qsTrId("devices.settings.storage.status"), width: 0.16, role: "status" },
-        { title: qsTrId("devices.settings.storage.total_space") + " (" + qsTrId("devices.settings.storage.gb") + ")", width: 0.23, role: "totalSize" },
-        { title: qsTrId("devices.settings.storage.free_space") + " (" + qsTrId("devices.settings.storage.gb") + ")", width: 0.23, role: "freeSize" }
+        { title: qsTrId("devices.settings.storage.total_space") + " (" + qsTrId("devices.settings.storage.gb") + ")", width: 0.22, role: "totalSize" },
+        { title: qsTrId("devices.settings.storage.free_space") + " (" + qsTrId("devices.settings.storage.gb") + ")", width: 0.22, role: "freeSize" }
     ]
     readonly property real tableWidth: column.width
 
@@ -32,6 +33,7 @@ SettingsPageFrame {
                 text: modelData.title
                 font.bold: true
                 wrapMode: Text.WordWrap
+                rightPadding: 3
             }
         }
     }

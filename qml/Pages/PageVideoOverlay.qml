@@ -25,7 +25,7 @@ SettingsPageFrame {
         id: names
         objectName: "cameraNames"
         visible: videoSettingsManager.offered
-        width: 420
+        width: Math.min(420, page.column.width)
         height: contentHeight
         interactive: false
         model: channelsNameModel
@@ -44,7 +44,7 @@ SettingsPageFrame {
                 }
                 ZentravoTextField {
                     objectName: "cameraName_" + index
-                    width: 300
+                    width: Math.min(300, names.width - 80 - 2 * Style.smallMargins)
                     maximumLength: 24
                     validatorType: EnumValidatorTypes.ascii
                     text: model.channelName

@@ -1,0 +1,390 @@
+// Journeys through the device settings of the demo recorder: the cloud information with its pairing
+// code, the password change followed by a restart, and the firmware upgrade from the firmware
+// service.
+#include "DeviceTree/Items.h"
+#include "Journey.h"
+#include "MainController.h"
+#include "SettingsController.h"
+#include "SiteFixture.h"
+#include "zsim/Device.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using e2e::Journey;
+using nlohmann::json;
+
+// The demo site's recorder with the cloud services and the firmware catalogue, on free ports and
+// with short restarts.
+json demoRecorderSite()
+{
+    std::ifstream in(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json");
+    const json demo = json::parse(in);
+    json devices = json::array();
+    for (json device : demo["devices"])
+        if (device["id"] == "recorder1") {
+            device["rebootSeconds"] = 0.5;
+            device["upgradeSeconds"] = 0.5;
+            devices.push_back(device);
+        }
+    json cloud = demo["cloud"];
+    cloud.erase("ports");
+    cloud.erase("accounts");
+    json cloudDevices = json::array();
+    for (const json& device : cloud["devices"])
+        if (device["mac"] == devices[0]["mac"])
+            cloudDevices.push_back(device);
+    cloud["devices"] = cloudDevices;
+    return {
+        {"devices", devices}, {"discovery", {{"port", 0}}}, {"cloud", cloud}, {"firmware", demo["firmware"]}};
+}
+
+class SettingsJourney : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(journey.start());
+        ASSERT_TRUE(journey.closeAssistant());
+        // The popups and waits of the main window, as they come.
+        MainController* main = MainController::instance();
+        const auto record = [this](const QString& what) { popups << what; };
+        connections << QObject::connect(main, &MainController::showWait,
+                                        [record](const QString& t) { record("wait " + t); })
+                    << QObject::connect(main, &MainController::showUncanceledWait,
+                                        [record](const QString& t) { record("wait " + t); })
+                    << QObject::connect(main, &MainController::setWaitMessage,
+                                        [record](const QString& t) { record("text " + t); })
+                    << QObject::connect(main, &MainController::closeWait, [record] { record("close"); })
+                    << QObject::connect(main, &MainController::showMessage,
+                                        [record](const QString& t) { record("message " + t); });
+        settings = main->settingsController();
+        settings->setWaits(3000, 500);
+
+        recorder.setName(QStringLiteral("Shop recorder"));
+        recorder.udid = DeviceTree::UDID::Enum(1);
+        recorder.deviceType = DeviceTree::DeviceType::DVR;
+        recorder.connectionType = DeviceTree::ConnectionType::IP;
+        recorder.address = QString::fromStdString(journey.site().host("recorder1"));
+        recorder.mediaPort = journey.site().port("recorder1");
+        recorder.login = QStringLiteral("admin");
+        recorder.password = QStringLiteral("demo1234");
+        recorder.channelCount = 4;
+        ASSERT_TRUE(main->deviceTreeManager()->model()->appendDevice(recorder).isValid());
+    }
+
+    void TearDown() override
+    {
+        for (const QMetaObject::Connection& c : connections)
+            QObject::disconnect(c);
+        journey.stop();
+    }
+
+    // A click on the tree row connects the recorder to window 0; its menu follows.
+    bool connectRecorder()
+    {
+        if (!journey.click(QStringLiteral("treeRow_") + recorder.getName()) ||
+            !journey.waitFor([this] { return settings->loginId() != nullptr; }, "window 0 is connected",
+                             20000))
+            return false;
+        // The live video opens first, beside the folded settings column: the gear unfolds it.
+        if (!journey.find(QStringLiteral("settingsItem_3")) &&
+            !journey.click(QStringLiteral("secondaryColumnButton")))
+            return false;
+        return journey.item(QStringLiteral("settingsItem_3"), 10000) != nullptr;
+    }
+
+    // Opens a settings page from the menu, opening its section first when it is closed.
+    bool openPage(int pageId, const QString& section, const QString& pageName)
+    {
+        const QString item = QStringLiteral("settingsItem_%1").arg(pageId);
+        if (!journey.find(item) && !journey.click(QStringLiteral("settingsSection_") + section))
+            return false;
+        return journey.click(item) && journey.item(pageName) != nullptr;
+    }
+
+    // Answers the popup shown now with that choice.
+    bool answer(int choice) { return journey.click(QStringLiteral("choice_%1").arg(choice)); }
+
+    Journey journey{demoRecorderSite(), "settings"};
+    SettingsController* settings = nullptr;
+    DeviceTree::Device recorder;
+    QStringList popups;
+    QList<QMetaObject::Connection> connections;
+};
+
+// What a phone reads from the pairing code on the screen.
+QString decodeQr(QQuickWindow* window, QQuickItem* code)
+{
+    const QRectF area = code->mapRectToScene(code->boundingRect()).adjusted(-16, -16, 16, 16);
+    const qreal ratio = window->devicePixelRatio();
+    const QImage picture =
+        window->grabWindow().copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("qr.png"));
+    picture.save(file);
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
+    if (!zbar.waitForFinished(10000))
+        return QString();
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWithIt)
+{
+    ASSERT_TRUE(connectRecorder());
+    // The cloud information opens first; its pairing code shows on request and reads back.
+    ASSERT_TRUE(openPage(3, QString(), QStringLiteral("pageCloudInformation")));
+    ASSERT_TRUE(journey.waitFor([&] { return !settings->qrCode().isEmpty(); }, "the pairing code is known"));
+    ASSERT_TRUE(journey.click(QStringLiteral("showQrCode")));
+    QQuickItem* code = journey.item(QStringLiteral("qrCode"));
+    ASSERT_NE(code, nullptr);
+    QString read;
+    ASSERT_TRUE(journey.waitFor([&] { return (read = decodeQr(journey.window(), code)) != QString(); },
+                                "the pairing code is readable"));
+    EXPECT_EQ(read, QStringLiteral("2;1;4;admin;demo1234;0012415A0001"));
+    journey.savePicture("settings-cloud-information");
+
+    // A new password: the device takes it, the tree item keeps it.
+    ASSERT_TRUE(openPage(7, qtTrId("devices.settings.users"), QStringLiteral("pageChangePassword")));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("currentPassword"), QStringLiteral("demo1234")));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("newPassword"), QStringLiteral("Shop-2468")));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("confirmPassword"), QStringLiteral("Shop-2468")));
+    ASSERT_TRUE(journey.click(QStringLiteral("applyPassword")));
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return popups.contains("message " + qtTrId("devices.settings.config.write_config_success")); },
+        "the device took the new password"));
+    ASSERT_TRUE(answer(1));
+    EXPECT_EQ(settings->device().password, QStringLiteral("Shop-2468"));
+
+    // The restart from the service page, confirmed: window 0 lets go, then connects again.
+    ASSERT_TRUE(openPage(6, qtTrId("devices.settings.maintenance"), QStringLiteral("pageService")));
+    ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
+    ASSERT_TRUE(answer(3));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return settings->loginId() == nullptr; }, "window 0 lets go of the device"));
+    popups.clear();
+    ASSERT_TRUE(journey.waitFor([&] { return settings->loginId() != nullptr; },
+                                "window 0 reconnects after the restart", 30000));
+    // Only the new password opens the device now.
+    const json state = journey.site().device("recorder1").stateJson();
+    EXPECT_EQ(state.dump().find("demo1234"), std::string::npos) << state.dump();
+    EXPECT_EQ(settings->device().password, QStringLiteral("Shop-2468"));
+    ASSERT_TRUE(journey.waitFor([&] { return !settings->qrCode().isEmpty(); }, "the new pairing code"));
+    EXPECT_EQ(settings->qrCode(), QStringLiteral("2;1;4;admin;Shop-2468;0012415A0001"));
+    journey.savePicture("settings-reconnected");
+}
+
+TEST_F(SettingsJourney, FirmwareUpgradeFromTheServiceEndsWithTheNewFirmware)
+{
+    zsim::Device& device = journey.site().device("recorder1");
+    const std::string before = device.firmware();
+    ASSERT_TRUE(connectRecorder());
+    ASSERT_TRUE(openPage(4, qtTrId("devices.settings.maintenance"), QStringLiteral("pageMaintenance")));
+    popups.clear();
+    ASSERT_TRUE(journey.click(QStringLiteral("startUpgradeNow")));
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return popups.contains("message " + qtTrId("devices.firmware.stages.complete")); },
+        "the upgrade is complete", 60000))
+        << popups.join("\n").toStdString();
+    // The stages in their order: download, upload, upgrade, restart.
+    const auto at = [&](const QString& prefix) {
+        for (int i = 0; i < popups.size(); ++i)
+            if (popups.at(i).startsWith(prefix))
+                return i;
+        return -1;
+    };
+    const int download = at("wait " + qtTrId("devices.firmware.stages.downloading") + " 0%");
+    const int upload = at("text " + qtTrId("devices.firmware.stages.uploading"));
+    const int upgrade = at("text " + qtTrId("devices.firmware.stages.upgrading"));
+    const int restart = at("text " + qtTrId("devices.firmware.stages.rebooting"));
+    EXPECT_EQ(download, 0) << popups.join("\n").toStdString();
+    EXPECT_LT(download, upload);
+    EXPECT_LT(upload, upgrade);
+    EXPECT_LT(upgrade, restart);
+    journey.savePicture("settings-firmware-complete");
+    ASSERT_TRUE(answer(1));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return settings->loginId() == nullptr; }, "window 0 lets go of the device"));
+    // The device's state dump shows the new firmware.
+    const json state = device.stateJson();
+    ASSERT_TRUE(state.contains("firmware")) << state.dump();
+    EXPECT_NE(state["firmware"].get<std::string>(), before);
+    EXPECT_EQ(state["firmware"].get<std::string>(), device.firmware());
+}
+
+// The hybrid recorder (every settings page) and the camera of few features, from the demo site.
+json everyPageSite()
+{
+    std::ifstream in(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json");
+    const json demo = json::parse(in);
+    json devices = json::array();
+    for (const json& device : demo["devices"])
+        if (device["id"] == "freshrecorder1" || device["id"] == "ptzcam1")
+            devices.push_back(device);
+    json cloud = demo["cloud"];
+    cloud.erase("ports");
+    cloud.erase("accounts");
+    json cloudDevices = json::array();
+    for (const json& entry : cloud["devices"])
+        for (const json& device : devices)
+            if (entry["mac"] == device["mac"])
+                cloudDevices.push_back(entry);
+    cloud["devices"] = cloudDevices;
+    return {
+        {"devices", devices}, {"discovery", {{"port", 0}}}, {"cloud", cloud}, {"firmware", demo["firmware"]}};
+}
+
+DeviceTree::Device treeDevice(Journey& journey, const char* id, int udid, DeviceTree::DeviceType::Enum type,
+                              int channels, const char* password)
+{
+    DeviceTree::Device device;
+    device.setName(QString::fromLatin1(id));
+    device.udid = DeviceTree::UDID::Enum(udid);
+    device.deviceType = type;
+    device.connectionType = DeviceTree::ConnectionType::IP;
+    device.address = QString::fromStdString(journey.site().host(id));
+    device.mediaPort = journey.site().port(id);
+    device.login = QStringLiteral("admin");
+    device.password = QString::fromLatin1(password);
+    device.channelCount = channels;
+    return device;
+}
+
+// Every page of the menu opens from the menu of a connected device and is pictured (at the
+// window's first size, 1024x768), with the restart and format confirmations; then the menu of a
+// camera that offers little.
+TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
+{
+    Journey journey(everyPageSite(), "settings-pages");
+    ASSERT_TRUE(journey.start());
+    ASSERT_TRUE(journey.closeAssistant());
+    MainController* main = MainController::instance();
+    SettingsController* settings = main->settingsController();
+    DeviceTree::Model* tree = main->deviceTreeManager()->model();
+    const DeviceTree::Device hybrid =
+        treeDevice(journey, "freshrecorder1", 1, DeviceTree::DeviceType::DVR, 6, "qoput");
+    const DeviceTree::Device camera =
+        treeDevice(journey, "ptzcam1", 9, DeviceTree::DeviceType::IPC, 1, "demo1234");
+    ASSERT_TRUE(tree->appendDevice(hybrid).isValid());
+    ASSERT_TRUE(tree->appendDevice(camera).isValid());
+    bool waiting = false;
+    QObject::connect(main, &MainController::showUncanceledWait, [&] { waiting = true; });
+    QObject::connect(main, &MainController::closeWait, [&] { waiting = false; });
+
+    ASSERT_TRUE(journey.click(QStringLiteral("treeRow_freshrecorder1")));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return settings->loginId() != nullptr; }, "window 0 is connected", 20000));
+    if (!journey.find(QStringLiteral("settingsItem_3")))
+        ASSERT_TRUE(journey.click(QStringLiteral("secondaryColumnButton")));
+    ASSERT_TRUE(journey.item(QStringLiteral("settingsItem_3"), 10000));
+
+    const struct
+    {
+        int pageId;
+        const char* section; // text id of the section holding it
+        const char* page;    // objectName of the page
+    } pages[] = {
+        {3, "devices.settings.general_settings", "pageCloudInformation"},
+        {12, "devices.settings.general_settings", "pageTimeSettings"},
+        {18, "devices.settings.general_settings", "pageOperatingModeSettings"},
+        {13, "devices.settings.storage", "pageStorageManagement"},
+        {7, "devices.settings.users", "pageChangePassword"},
+        {5, "devices.settings.networking.network_settings", "pageNetworkSettings"},
+        {11, "devices.settings.networking.network_settings", "pageWifiSettings"},
+        {14, "devices.settings.video_settings", "pageVideoOverlay"},
+        {6, "devices.settings.maintenance", "pageService"},
+        {4, "devices.settings.maintenance", "pageMaintenance"},
+    };
+    const char* openSection = pages[0].section; // the first section is open at the start
+    for (const auto& p : pages) {
+        const QString item = QStringLiteral("settingsItem_%1").arg(p.pageId);
+        // One section open at a time, so that the menu fits the window.
+        if (qstrcmp(openSection, p.section) != 0) {
+            ASSERT_TRUE(journey.click(QStringLiteral("settingsSection_") + qtTrId(openSection))) << p.page;
+            // The rows below move up once the folded section's items are gone.
+            ASSERT_TRUE(journey.waitFor(
+                [&] { return !journey.find(QStringLiteral("settingsItem_%1").arg((&p - 1)->pageId)); },
+                "the section is folded"));
+            QTest::qWait(200); // its rows' slide
+            ASSERT_TRUE(journey.click(QStringLiteral("settingsSection_") + qtTrId(p.section))) << p.page;
+            openSection = p.section;
+        }
+        ASSERT_TRUE(journey.click(item)) << p.page;
+        ASSERT_NE(journey.item(QString::fromLatin1(p.page)), nullptr) << p.page;
+        ASSERT_TRUE(journey.waitFor([&] { return !waiting; }, "the page's read is over", 15000)) << p.page;
+        // Tables fit the page at this size: no column beyond the window's edge.
+        for (const char* table : {"storageTable", "operatingModes", "cameraNames"})
+            if (QQuickItem* shown = journey.find(QString::fromLatin1(table)))
+                EXPECT_LE(shown->mapRectToScene(shown->boundingRect()).right(), journey.window()->width())
+                    << table;
+        if (p.pageId == 12 || p.pageId == 11) {
+            // A switch the operator toggled follows the device again at the next read.
+            const QString name = p.pageId == 12 ? QStringLiteral("ntpSwitch") : QStringLiteral("wifiSwitch");
+            QQuickItem* toggle = journey.item(name);
+            ASSERT_NE(toggle, nullptr);
+            const bool read = toggle->property("checked").toBool();
+            ASSERT_TRUE(journey.click(name));
+            ASSERT_NE(toggle->property("checked").toBool(), read);
+            QMetaObject::invokeMethod(journey.find(QString::fromLatin1(p.page)), "init",
+                                      Q_ARG(QVariant, QVariant()));
+            ASSERT_TRUE(journey.waitFor([&] { return toggle->property("checked").toBool() == read; },
+                                        "the switch shows the device's value again"))
+                << p.page;
+        }
+        if (p.pageId == 11) // the scan fills the list of networks
+            ASSERT_TRUE(journey.click(QStringLiteral("wifiSearch")));
+        if (p.pageId == 3)
+            ASSERT_TRUE(journey.click(QStringLiteral("showQrCode")));
+        QTest::qWait(300); // the page's own animations settle before the picture
+        journey.savePicture(std::string("page-") + p.page);
+        if (p.pageId == 6) {
+            ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
+            ASSERT_NE(journey.item(QStringLiteral("choice_4")), nullptr);
+            journey.savePicture("page-pageService-reboot-confirmation");
+            ASSERT_TRUE(journey.click(QStringLiteral("choice_4")));
+            ASSERT_TRUE(journey.click(QStringLiteral("resetDevice")));
+            ASSERT_NE(journey.item(QStringLiteral("choice_4")), nullptr);
+            journey.savePicture("page-pageService-reset-confirmation");
+            ASSERT_TRUE(journey.click(QStringLiteral("choice_4")));
+        }
+        if (p.pageId == 13) {
+            ASSERT_TRUE(journey.click(QStringLiteral("storageCheck_1")));
+            ASSERT_TRUE(journey.click(QStringLiteral("formatStorage")));
+            ASSERT_NE(journey.item(QStringLiteral("choice_2")), nullptr);
+            journey.savePicture("page-pageStorageManagement-format-confirmation");
+            ASSERT_TRUE(journey.click(QStringLiteral("choice_2")));
+        }
+    }
+
+    // The camera of few features: its menu replaces the recorder's.
+    ASSERT_TRUE(journey.click(QStringLiteral("treeRow_ptzcam1")));
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return settings->device().address == camera.address && settings->loginId() != nullptr; },
+        "window 0 is connected to the camera", 20000));
+    // The live video opens first again, beside the folded column.
+    ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("settingsItem_13")); },
+                                "the recorder's menu is gone"));
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            if (journey.find(QStringLiteral("settingsItem_3")))
+                return true;
+            QQuickItem* column = journey.find(QStringLiteral("secondaryColumn"));
+            if (column && column->property("state").toString() == QLatin1String("Collapsed"))
+                journey.click(QStringLiteral("secondaryColumnButton"));
+            return false;
+        },
+        "the camera's menu is unfolded", 15000));
+    EXPECT_EQ(journey.find(QStringLiteral("settingsItem_13")), nullptr);
+    ASSERT_TRUE(journey.click(QStringLiteral("settingsItem_3")));
+    QTest::qWait(300);
+    journey.savePicture("menu-of-a-camera-with-few-features");
+    journey.stop();
+}
+
+} // namespace
