@@ -9,7 +9,9 @@
 #include "SiteFixture.h"
 #include "zsim/Device.h"
 
+#include <QAccessible>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -28,6 +30,28 @@ json demoDevice(const std::string& id)
         if (device["id"] == id)
             return {{"devices", json::array({device})}, {"discovery", {{"port", 0}}}};
     return {};
+}
+
+// The controls assistive technology finds without a name (visible ones of the window).
+QStringList namelessControls(QAccessibleInterface* node, int& controlsSeen, int depth = 0)
+{
+    QStringList nameless;
+    if (!node || !node->isValid() || depth > 80 || node->state().invisible)
+        return nameless;
+    static const QAccessible::Role controls[] = {QAccessible::Button,  QAccessible::CheckBox,
+                                                 QAccessible::SpinBox, QAccessible::ComboBox,
+                                                 QAccessible::Slider,  QAccessible::EditableText};
+    const bool control =
+        std::find(std::begin(controls), std::end(controls), node->role()) != std::end(controls);
+    controlsSeen += control ? 1 : 0;
+    if (control && !node->state().passwordEdit && node->text(QAccessible::Name).trimmed().isEmpty())
+        nameless << QStringLiteral("role %1 at %2,%3")
+                        .arg(int(node->role()))
+                        .arg(node->rect().x())
+                        .arg(node->rect().y());
+    for (int i = 0; i < node->childCount(); ++i)
+        nameless << namelessControls(node->child(i), controlsSeen, depth + 1);
+    return nameless;
 }
 
 class SettingsJourney : public testing::Test
@@ -100,6 +124,16 @@ protected:
             journey().key(Qt::Key_0 + c.digitValue());
         ASSERT_EQ(spin->property("value").toInt(), text.toInt()) << box.toStdString();
     }
+    // What the page shows is named for a screen reader, and its picture is kept.
+    void look(const std::string& picture)
+    {
+        journey().savePicture(picture);
+        int seen = 0;
+        const QStringList nameless =
+            namelessControls(QAccessible::queryAccessibleInterface(journey().window()), seen);
+        EXPECT_TRUE(nameless.isEmpty()) << picture << ": " << nameless.join(", ").toStdString();
+        EXPECT_GT(seen, 10) << picture << ": the walk reaches the page's controls";
+    }
     zsim::Device& device() { return m_journey->site().device(m_id); }
     Journey& journey() { return *m_journey; }
 
@@ -142,7 +176,7 @@ TEST_F(SettingsJourney, RecordingPageSetsAMondayPeriodOfOneCamera)
     choose(QStringLiteral("endMinute_0"), 0, 1);
     ASSERT_TRUE(journey().click(QStringLiteral("regularCheck_0")));
     ASSERT_TRUE(journey().click(QStringLiteral("motionCheck_0")));
-    journey().savePicture("settings-recording-page");
+    look("settings-recording-page");
     ASSERT_TRUE(journey().click(QStringLiteral("saveRecordSettings")));
 
     const json expected = json::array({{{"begin", seconds(8, 0)}, {"end", seconds(12, 30)}, {"kinds", 2}},
@@ -170,7 +204,7 @@ TEST_F(SettingsJourney, RegionDraggedOverTheLivePictureIsSaved)
                    cameraBox->property("currentIndex").toInt() == 0;
         },
         "the motion settings are read"));
-    journey().savePicture("settings-motion-page");
+    look("settings-motion-page");
     choose(QStringLiteral("motionCameraBox"), 0, 1);
     ASSERT_TRUE(journey().click(QStringLiteral("openRegionEditor")));
     QQuickItem* grid = journey().item(QStringLiteral("regionGrid"));
@@ -191,7 +225,7 @@ TEST_F(SettingsJourney, RegionDraggedOverTheLivePictureIsSaved)
         QTest::mouseMove(journey().window(), from + (to - from) * step / 5);
     QTest::mouseRelease(journey().window(), Qt::LeftButton, Qt::NoModifier, to);
     QTest::qWait(200);
-    journey().savePicture("settings-region-editor");
+    look("settings-region-editor");
     ASSERT_TRUE(journey().click(QStringLiteral("regionBack")));
     ASSERT_TRUE(journey().click(QStringLiteral("saveMotionSettings")));
 
@@ -242,14 +276,14 @@ TEST_F(SettingsJourney, ScheduleEditorOpenedAndClosedChangesNothing)
     ASSERT_NE(cameraBox, nullptr);
     ASSERT_TRUE(journey().waitFor([&] { return cameraBox->property("currentIndex").toInt() == 0; },
                                   "the motion settings are read"));
-    journey().savePicture("settings-motion-page-camera");
+    look("settings-motion-page-camera");
     ASSERT_TRUE(journey().click(QStringLiteral("openScheduleEditor")));
     ASSERT_TRUE(journey().item(QStringLiteral("timeBarRow_6")));
-    journey().savePicture("settings-motion-schedule");
+    look("settings-motion-schedule");
     ASSERT_TRUE(journey().click(QStringLiteral("scheduleBack")));
     ASSERT_TRUE(journey().click(QStringLiteral("openPtzActions")));
     ASSERT_TRUE(journey().item(QStringLiteral("ptzType_0")));
-    journey().savePicture("settings-motion-ptz");
+    look("settings-motion-ptz");
     ASSERT_TRUE(journey().click(QStringLiteral("ptzBack")));
     ASSERT_TRUE(journey().click(QStringLiteral("saveMotionSettings")));
     // The write has run once the settings' task queue is idle.
