@@ -191,7 +191,8 @@ TEST_F(SettingsJourney, RecordingPageSetsAMondayPeriodOfOneCamera)
 }
 
 // Over camera 2's live picture, none selected, then a drag from the grid's top-left edge to the
-// cell of row 3, column 4: after Back and Save its region holds exactly those twelve cells.
+// cell of row 3, column 4: after Back and Save its region holds exactly those twelve cells, and the
+// sensitivity edited on camera 1 before is saved with it.
 TEST_F(SettingsJourney, RegionDraggedOverTheLivePictureIsSaved)
 {
     open(demoDevice("recorder1"), "recorder1", 1, DeviceTree::DeviceType::DVR);
@@ -205,6 +206,8 @@ TEST_F(SettingsJourney, RegionDraggedOverTheLivePictureIsSaved)
         },
         "the motion settings are read"));
     look("settings-motion-page");
+    // Camera 1 one step more sensitive, kept when camera 2 is chosen and saved with it.
+    choose(QStringLiteral("motionSensitivityBox"), 2, 3);
     choose(QStringLiteral("motionCameraBox"), 0, 1);
     ASSERT_TRUE(journey().click(QStringLiteral("openRegionEditor")));
     QQuickItem* grid = journey().item(QStringLiteral("regionGrid"));
@@ -234,7 +237,9 @@ TEST_F(SettingsJourney, RegionDraggedOverTheLivePictureIsSaved)
         expected.push_back(r <= 2 ? std::string("1111") + std::string(18, '0') : std::string(22, '0'));
     ASSERT_TRUE(journey().waitFor([&] { return device().section("motionAreas")[1]["grid"] == expected; },
                                   "the simulator holds exactly the dragged cells"));
-    EXPECT_EQ(device().section("motionAreas")[0]["grid"][0], std::string(22, '1')) << "camera 1 is as it was";
+    EXPECT_EQ(device().section("motionAreas")[0]["grid"][0], std::string(22, '1'))
+        << "camera 1's grid is as it was";
+    EXPECT_EQ(device().section("motionAreas")[0]["level"], 4) << "camera 1's sensitivity: high";
     EXPECT_EQ(cameras->camera(1) ? 1 : 0, 1);
 }
 
