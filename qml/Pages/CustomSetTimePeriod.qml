@@ -11,7 +11,7 @@ Item {
 
     property var model: null
     property int revision: 0 // bumped at every change of the model: the rows redraw
-    readonly property real labelWidth: 60
+    readonly property real labelWidth: 80
     readonly property real rowHeight: 36
     readonly property real scaleHeight: 24
     readonly property real barWidth: Math.max(1, width - labelWidth)

@@ -31,6 +31,9 @@ SettingsPageFrame {
         Accessible.role: Accessible.List
         Accessible.name: qsTrId("devices.settings.alarms.motion_detection.activate_ptz")
         delegate: Row {
+            id: entry
+            // The entry's roles, reachable from controls that have a model of their own.
+            readonly property var values: model
             height: 44
             spacing: Style.smallMargins
             readonly property string entryName: qsTrId("devices.settings.alarms.motion_detection.activate_ptz")
@@ -48,9 +51,9 @@ SettingsPageFrame {
                 model: ["none", "preset", "tour", "pattern"].map(function(kind) {
                     return qsTrId("devices.settings.alarms.motion_detection.activate_ptz." + kind)
                 })
-                currentIndex: ptzType
+                currentIndex: entry.values.ptzType
                 Accessible.name: parent.entryName
-                onActivated: ptzType = index
+                onActivated: entry.values.ptzType = index
             }
             ZentravoSpinBox {
                 objectName: "ptzValue_" + index
@@ -60,8 +63,8 @@ SettingsPageFrame {
                 to: 255
                 validator: IntValidator { bottom: 0; top: 255 }
                 accessibleName: parent.entryName + " " + typeBox.currentText
-                Component.onCompleted: setValue(ptzValue)
-                onValueChanged: if (value !== ptzValue) ptzValue = value
+                Component.onCompleted: setValue(entry.values.ptzValue)
+                onValueChanged: if (value !== entry.values.ptzValue) entry.values.ptzValue = value
             }
         }
     }

@@ -140,12 +140,13 @@ Rectangle {
                         color: "red"
                         opacity: 0.65
                     }
+                    readonly property bool isCursor: grid.activeFocus && editor.cursorRow === row
+                                                     && editor.cursorColumn === column
                     Rectangle {
                         anchors.fill: parent
                         color: "transparent"
-                        border.width: grid.activeFocus && editor.cursorRow === parent.row
-                                      && editor.cursorColumn === parent.column ? 2 : 1
-                        border.color: border.width > 1 ? Style.focusColor : Qt.rgba(1, 1, 1, 0.25)
+                        border.width: parent.isCursor ? 2 : 1
+                        border.color: parent.isCursor ? Style.focusColor : Qt.rgba(1, 1, 1, 0.25)
                     }
                 }
             }
@@ -160,10 +161,10 @@ Rectangle {
                 id: mouse
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
-                property point pressed: Qt.point(0, 0)
+                property point pressPoint: Qt.point(0, 0)
                 onPressed: {
                     grid.forceActiveFocus()
-                    pressed = Qt.point(mouse.x, mouse.y)
+                    pressPoint = Qt.point(mouse.x, mouse.y)
                     selection.x = mouse.x
                     selection.y = mouse.y
                     selection.width = 0
@@ -172,17 +173,17 @@ Rectangle {
                 onPositionChanged: {
                     var x = Math.max(0, Math.min(width, mouse.x))
                     var y = Math.max(0, Math.min(height, mouse.y))
-                    selection.x = Math.min(pressed.x, x)
-                    selection.y = Math.min(pressed.y, y)
-                    selection.width = Math.abs(x - pressed.x)
-                    selection.height = Math.abs(y - pressed.y)
+                    selection.x = Math.min(pressPoint.x, x)
+                    selection.y = Math.min(pressPoint.y, y)
+                    selection.width = Math.abs(x - pressPoint.x)
+                    selection.height = Math.abs(y - pressPoint.y)
                     selection.visible = true
                 }
                 // The rectangle from the pressed cell to the released one, wherever it starts:
                 // a drag from the grid's edge toggles its whole rectangle too.
                 onReleased: {
                     selection.visible = false
-                    var from = editor.cellAt(pressed.x, pressed.y)
+                    var from = editor.cellAt(pressPoint.x, pressPoint.y)
                     var to = editor.cellAt(mouse.x, mouse.y)
                     alarmMotionRegionModel.toggleCells(from.row, from.column, to.row, to.column)
                     editor.cursorRow = to.row

@@ -129,6 +129,8 @@ SettingsPageFrame {
                 height: 40
                 readonly property string name: model.scheduleNumber ? model.scheduleNumber : ""
                 readonly property int rowIndex: index
+                // The row's roles, reachable from controls that have a model of their own.
+                readonly property var values: model
                 ZentravoText {
                     width: periods.widths[0]
                     height: parent.height
@@ -150,9 +152,9 @@ SettingsPageFrame {
                     ZentravoText { anchors.verticalCenter: parent.verticalCenter; text: ":" }
                     PeriodMinute {
                         objectName: "beginMinute_" + index
-                        minute: model.beginMinute
+                        minute: period.values.beginMinute
                         accessibleName: period.name + " " + qsTrId("gui.elements.time_period.begin_minute")
-                        onEdited: model.beginMinute = value
+                        onEdited: period.values.beginMinute = value
                     }
                     ZentravoText { anchors.verticalCenter: parent.verticalCenter; text: "–" }
                     PeriodHour {
@@ -166,10 +168,10 @@ SettingsPageFrame {
                     ZentravoText { anchors.verticalCenter: parent.verticalCenter; text: ":" }
                     PeriodMinute {
                         objectName: "endMinute_" + index
-                        minute: model.endMinute
-                        endOfDay: model.endHour === 24
+                        minute: period.values.endMinute
+                        endOfDay: period.values.endHour === 24
                         accessibleName: period.name + " " + qsTrId("gui.elements.time_period.end_minute")
-                        onEdited: model.endMinute = value
+                        onEdited: period.values.endMinute = value
                     }
                 }
                 Repeater {
@@ -188,8 +190,8 @@ SettingsPageFrame {
                         }
                     }
                 }
-                function roleValue(role) { return model[role] }
-                function setRole(role, value) { model[role] = value }
+                function roleValue(role) { return values[role] }
+                function setRole(role, value) { values[role] = value }
             }
         }
     }

@@ -24,7 +24,9 @@ ZentravoComboBox {
     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
     model: options.map(function(m) { return (m < 10 ? "0" : "") + m })
     Accessible.name: accessibleName
-    onOptionsChanged: show()
+    // A new list resets the box's choice: the minute is shown again once the list is in.
+    onModelChanged: show()
+    onCountChanged: show()
     onMinuteChanged: show()
     Component.onCompleted: show()
     onActivated: if (options[index] !== minute) edited(options[index])

@@ -315,6 +315,15 @@ def icons():
         c.rect(9, 14, 11, 17, col)
         c.rect(5, 16.5, 15, 18, col)
     result['my_devices'] = icon(20, screen, white)
+
+    # The motion page's detection-area button: a grid of 4 x 4 cells, three of them chosen.
+    area = Canvas(128, 128)
+    for row, column in ((1, 1), (1, 2), (2, 1)):
+        area.rect(8 + 28 * column, 8 + 28 * row, 36 + 28 * column, 36 + 28 * row, '#dc3232')
+    for i in range(5):
+        area.rect(8 + 28 * i - 1, 8, 8 + 28 * i + 1, 121, '#787878')
+        area.rect(8, 8 + 28 * i - 1, 121, 8 + 28 * i + 1, '#787878')
+    result['128x128-XY_3'] = area
     return result
 
 

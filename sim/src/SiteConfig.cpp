@@ -206,6 +206,16 @@ json initialSections(const DeviceConfig& device)
                          {"grid", json::array()}});
         for (int r = 0; r < rows; ++r)
             areas.back()["grid"].push_back(std::string(static_cast<std::size_t>(std::max(cols, 0)), '1'));
+        // What else motion on this channel does (e-mail, record channels, PTZ links, weekly times):
+        // the site's "motion" members, then its "cameras" entry for the channel.
+        if (motion.is_object()) {
+            for (const char* member : {"email", "recordChannels", "ptzLinks", "ptzAction", "week"})
+                if (motion.contains(member))
+                    areas.back()[member] = motion[member];
+            const json cameras = motion.value("cameras", json::array());
+            if (cameras.is_array() && c < static_cast<int>(cameras.size()) && cameras[c].is_object())
+                areas.back().update(cameras[c]);
+        }
     }
     sections["schedules"] = schedules;
     sections["motionAreas"] = areas;

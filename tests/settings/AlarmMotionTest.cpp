@@ -221,6 +221,28 @@ TEST(AlarmMotionSettings, FlagsGateTheCopies)
     EXPECT_EQ(list[0].recordChannels[0], 1);
 }
 
+TEST(AlarmMotionSettings, ModelsLetGoOfTheOldListBeforeItIsFreed)
+{
+    auto list = std::make_unique<std::vector<ZSDK_VideoMotionSettings>>(twoCameras());
+    AlarmMotionSettingsModel model;
+    model.beginListChange();
+    model.endListChange(list.get());
+    model.getAlarmMotionRecord(0);
+    ASSERT_EQ(model.recordModel()->rowCount(), 2);
+    int rowsSeenAtReset = -1;
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset,
+                     [&] { rowsSeenAtReset = model.recordModel()->rowCount(); });
+    model.beginListChange();
+    EXPECT_EQ(rowsSeenAtReset, 0) << "the record model is detached first";
+    EXPECT_EQ(model.rowCount(), 0);
+    list.reset(); // freed while no model refers to it
+    auto next = twoCameras();
+    next.pop_back();
+    model.endListChange(&next);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.recordModel()->rowCount(), 0);
+}
+
 TEST(AlarmMotionSchedule, OpeningAndClosingTheEditorChangesNothing)
 {
     auto list = twoCameras();

@@ -206,6 +206,17 @@ TEST(RecordScheduleModel, EditsOnTheAllCamerasRowReachEveryCamera)
     }
 }
 
+TEST(RecordScheduleModel, ChoosingAnotherCameraKeepsTheDayOnScreen)
+{
+    Models m({{0, camera(2, {period(8, 0, 9, 0, true)})}, {1, camera(2, {period(8, 0, 9, 0, true)})}});
+    m.model.setRecordSchedule(0);
+    m.schedule().setScheduleDay(0);
+    EXPECT_TRUE(m.set(0, Roles::EndHourRole, 11));
+    m.model.setRecordSchedule(1); // no day switch before
+    EXPECT_EQ(m.cameras[0].schedule[1][0].end.hour, 11);
+    EXPECT_EQ(m.cameras[1].schedule[1][0].end.hour, 9);
+}
+
 TEST(RecordScheduleModel, FillerPeriodsAreStoredOnlyWithARecordingKind)
 {
     const struct

@@ -284,3 +284,39 @@ TEST_F(DemoSite, TheSettingsPagesDevicesFindAPackageUnderTheirDatedIdentity)
 }
 
 } // namespace
+
+namespace {
+
+// The demo recorders' motion settings per camera: what the site says of each camera reaches that
+// camera's area, and the grid stays the site's.
+TEST(DemoSiteMotion, RecordersCarryMotionSettingsPerCamera)
+{
+    std::ifstream file(ZSIM_DEMO_SITE);
+    const json demo = json::parse(file);
+    json devices = json::array();
+    for (json device : demo["devices"]) {
+        if (device["id"] != "recorder1" && device["id"] != "recorder7")
+            continue;
+        for (json& channel : device["channels"])
+            for (const char* stream : {"main", "sub"})
+                channel[stream] = {
+                    {"codec", "h264"}, {"width", 160}, {"height", 96}, {"fps", 10}, {"gop", 10}};
+        devices.push_back(device);
+    }
+    ASSERT_EQ(devices.size(), 2u);
+    RunningSite site(json{{"devices", devices}});
+    const json areas = site.device("recorder1").section("motionAreas");
+    ASSERT_EQ(areas.size(), 4u);
+    EXPECT_EQ(areas[0]["email"], true);
+    EXPECT_EQ(areas[0]["recordChannels"], json::array({1, 1, 0, 0}));
+    EXPECT_EQ(areas[0]["week"][1], json({{"begin", 8 * 3600}, {"end", 17 * 3600 + 1800}}));
+    EXPECT_EQ(areas[1]["level"], 5);
+    EXPECT_EQ(areas[2]["enabled"], false);
+    for (const json& area : areas) {
+        EXPECT_EQ(area["grid"].size(), 18u);
+        EXPECT_EQ(area["grid"][0], std::string(22, '1'));
+    }
+    EXPECT_EQ(site.device("recorder7").section("motionAreas")[2]["enabled"], false);
+}
+
+} // namespace
