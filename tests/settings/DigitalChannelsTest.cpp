@@ -552,6 +552,24 @@ TEST_F(FreeAddress, AFullNetworkGivesWayToTheNextInterface)
     EXPECT_EQ(found.tempGatwey(), "10.10.0.1");
 }
 
+// In a /16 the address offered shares the gateway's network, not necessarily its third number.
+TEST_F(FreeAddress, AWideNetworkOffersAddressesAcrossIt)
+{
+    pinger.answers = [](const std::string&) { return false; };
+    std::set<QString> thirdParts;
+    for (int i = 0; i < 8; ++i) {
+        events.clear();
+        found.newTempSettings();
+        search(network("route_two_defaults.txt", {entry("10.10.0.7", "255.255.0.0")}));
+        const QString offered = found.tempIpAdress();
+        ASSERT_TRUE(offered.startsWith("10.10.")) << offered.toStdString();
+        EXPECT_EQ(found.tempSubmask(), "255.255.0.0");
+        EXPECT_EQ(found.tempGatwey(), "10.10.0.1");
+        thirdParts.insert(offered.section('.', 2, 2));
+    }
+    EXPECT_GT(thirdParts.size(), 1u);
+}
+
 TEST_F(FreeAddress, NothingOfferedWithoutADefaultRouteOrWhenAllAnswer)
 {
     QSignalSpy filled(&found, &DigitSearchDeviceList::updateDialogChangeIP);
