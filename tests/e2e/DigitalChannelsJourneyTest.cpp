@@ -6,6 +6,7 @@
 #include "zsim/Device.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QQuickItem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -30,6 +31,28 @@ json demoRecorderSite()
 QString text(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QString();
+}
+
+// The names of the window's controls as assistive technology finds them, "" for a control without
+// one (a password field tells nothing of itself, its name included, and is left out).
+QStringList controlNames(QQuickWindow* window)
+{
+    QStringList names;
+    for (QAccessibleInterface* node : e2e::accessibleNodes(QAccessible::queryAccessibleInterface(window))) {
+        switch (node->role()) {
+        case QAccessible::Button:
+        case QAccessible::CheckBox:
+        case QAccessible::EditableText:
+        case QAccessible::SpinBox:
+        case QAccessible::ComboBox:
+            if (!node->state().passwordEdit)
+                names << node->text(QAccessible::Name).trimmed();
+            break;
+        default:
+            break;
+        }
+    }
+    return names;
 }
 
 TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
@@ -113,6 +136,11 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
     EXPECT_EQ(channels->data(channels->index(0, 0), Qt::UserRole + 4).toString(),
               QString::fromStdString(camera1));
     EXPECT_FALSE(journey.find(QStringLiteral("editDigitalChannel"))->isEnabled());
+    const QStringList listControls = controlNames(journey.window());
+    EXPECT_FALSE(listControls.contains(QString())) << listControls.join(", ").toStdString();
+    EXPECT_TRUE(
+        listControls.contains(qtTrId("devices.settings.video_settings.digital_channels.camera") + " 4"))
+        << listControls.join(", ").toStdString();
     journey.savePicture("list");
 
     // The free channel: Edit, Search, the camera chosen from the recorder's list, Apply.
@@ -135,9 +163,17 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
             row = r;
     ASSERT_GE(row, 0);
     ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("wait")); }, "the search ends"));
-    ASSERT_TRUE(journey.click(QStringLiteral("foundCameraCheck_") + QString::number(row)));
+    // Chosen as a screen reader chooses it: the check box's own toggle action.
+    QQuickItem* check = journey.item(QStringLiteral("foundCameraCheck_") + QString::number(row));
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(e2e::accessibleAction(check, QAccessibleActionInterface::toggleAction()));
+    ASSERT_TRUE(journey.waitFor([&] { return check->property("checked").toBool(); }, "the camera is chosen"));
     EXPECT_EQ(text(journey.find(QStringLiteral("channelAddressField"))), camera6);
     EXPECT_EQ(text(journey.find(QStringLiteral("channelPasswordField"))), password);
+    const QStringList editControls = controlNames(journey.window());
+    EXPECT_FALSE(editControls.contains(QString())) << editControls.join(", ").toStdString();
+    EXPECT_TRUE(editControls.contains(qtTrId("connection.method.port")))
+        << editControls.join(", ").toStdString();
     journey.savePicture("edit");
     ASSERT_TRUE(
         journey.waitFor([&] { return journey.find(QStringLiteral("applyDigitalChannel"))->isEnabled(); },

@@ -2,6 +2,7 @@
 // recorders of protocols 1 and 7 (four analog channels, three digital ones, the second linked to a
 // camera), the address accessors, and the free-address search over recorded route tables with a
 // scripted echo (nothing leaves the machine).
+#include "AddressText.h"
 #include "DigitalChannels/DigitSearchDeviceList.h"
 #include "DigitalChannels/DigitlChannelList.h"
 #include "FindFreeIpWorker.h"
@@ -371,6 +372,46 @@ TEST_F(LoadedList, ClearingKeepsTheStateAndTellsTheViews)
     EXPECT_EQ(cleared.connectionState, 0); // as addNewDevice left it
 }
 
+TEST(FoundCameras, RolesGettersAndKinds)
+{
+    SettingsController settings;
+    DigitSearchDeviceList found{settings};
+    // No search yet: no rows, and a row outside the list reads as the empty text.
+    EXPECT_EQ(found.rowCount(), 0);
+    EXPECT_EQ(found.data(found.index(0, 0), DigitSearchDeviceList::IpAdressRole), QVariant(QString()));
+    ZSDK_DigitalChannelDecorderConfig cameras(4);
+    const int kinds[] = {1, 2, 5, 4};
+    for (int i = 0; i < 4; ++i) {
+        cameras[i].deviceKind = kinds[i];
+        cameras[i].protocol = i % 2;
+        cameras[i].address.octets[0] = 10;
+        cameras[i].address.octets[3] = static_cast<uint8_t>(i + 1);
+        cameras[i].netmask = *parseIPv4("255.255.255.0");
+        cameras[i].port = 34567 + i;
+        cameras[i].mac = "00:12:41:00:00:0" + std::to_string(i);
+    }
+    found.setFound(cameras);
+    ASSERT_EQ(found.rowCount(), 4);
+    EXPECT_EQ(found.columnCount(), 6);
+    const int expectedTypes[] = {1, 0, 3, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(found.getDeviceType(i), expectedTypes[i]) << "kind " << kinds[i];
+    const auto cell = [&](int row, int role) { return found.data(found.index(row, 0), role); };
+    EXPECT_EQ(cell(0, DigitSearchDeviceList::ProtocolRole).toString(), "Native");
+    EXPECT_EQ(cell(1, DigitSearchDeviceList::ProtocolRole).toString(), "Onvif");
+    EXPECT_EQ(cell(2, DigitSearchDeviceList::Index1Role).toInt(), 3);
+    EXPECT_EQ(cell(2, DigitSearchDeviceList::IpAdressRole).toString(), "10.0.0.3");
+    EXPECT_EQ(cell(3, DigitSearchDeviceList::DevicePortRole).toInt(), 34570);
+    EXPECT_EQ(cell(3, DigitSearchDeviceList::MacAdressRole).toString(), "00:12:41:00:00:03");
+    EXPECT_EQ(cell(0, Qt::DisplayRole), QVariant());
+    EXPECT_EQ(found.getSubmask(1), "255.255.255.0");
+    EXPECT_EQ(found.getGateway(1), "0.0.0.0");
+    // Outside the list: empty texts and zeros.
+    EXPECT_EQ(found.getIpAdress(4), "");
+    EXPECT_EQ(found.getPort(-1), 0);
+    EXPECT_EQ(found.getDeviceType(9), 0);
+}
+
 // ---- the gateway of an interface, from recorded route tables
 
 std::string fixture(const char* name)
@@ -509,6 +550,24 @@ TEST_F(FreeAddress, AFullNetworkGivesWayToTheNextInterface)
     ASSERT_EQ(asked.size(), size_t(FindFreeIpWorker::kDraws) + 1);
     EXPECT_TRUE(found.tempIpAdress().startsWith("10.10.0.")) << found.tempIpAdress().toStdString();
     EXPECT_EQ(found.tempGatwey(), "10.10.0.1");
+}
+
+// In a /16 the address offered shares the gateway's network, not necessarily its third number.
+TEST_F(FreeAddress, AWideNetworkOffersAddressesAcrossIt)
+{
+    pinger.answers = [](const std::string&) { return false; };
+    std::set<QString> thirdParts;
+    for (int i = 0; i < 8; ++i) {
+        events.clear();
+        found.newTempSettings();
+        search(network("route_two_defaults.txt", {entry("10.10.0.7", "255.255.0.0")}));
+        const QString offered = found.tempIpAdress();
+        ASSERT_TRUE(offered.startsWith("10.10.")) << offered.toStdString();
+        EXPECT_EQ(found.tempSubmask(), "255.255.0.0");
+        EXPECT_EQ(found.tempGatwey(), "10.10.0.1");
+        thirdParts.insert(offered.section('.', 2, 2));
+    }
+    EXPECT_GT(thirdParts.size(), 1u);
 }
 
 TEST_F(FreeAddress, NothingOfferedWithoutADefaultRouteOrWhenAllAnswer)

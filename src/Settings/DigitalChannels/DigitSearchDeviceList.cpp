@@ -140,11 +140,14 @@ void DigitSearchDeviceList::searchDeviceDeviceList()
             emit settings->closeWait();
             return found;
         },
-        [this](const ZSDK_DigitalChannelDecorderConfig& found) {
-            beginResetModel();
-            m_found = found;
-            endResetModel();
-        });
+        [this](const ZSDK_DigitalChannelDecorderConfig& found) { setFound(found); });
+}
+
+void DigitSearchDeviceList::setFound(ZSDK_DigitalChannelDecorderConfig found)
+{
+    beginResetModel();
+    m_found = std::move(found);
+    endResetModel();
 }
 
 void DigitSearchDeviceList::delete_pDigitDepiceList()

@@ -95,6 +95,8 @@ public:
     Q_INVOKABLE void updateTempSettings() { emit updateSettingsTemp(); }
     Q_INVOKABLE void findFreeIP();
 
+    // Takes the cameras a search found, inside one model reset.
+    void setFound(ZSDK_DigitalChannelDecorderConfig found);
     void setNetwork(Network network) { m_network = std::move(network); }
     // Returns once a free-address search has ended (tests).
     void waitForFreeAddressSearch() { m_pool.waitForDone(); }
