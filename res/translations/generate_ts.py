@@ -11,6 +11,11 @@ import sys
 from xml.sax.saxutils import escape
 
 ENGLISH = {
+    'devices.settings.std.selected': 'Selected',
+    'gui.elements.scroll_up': 'Scroll up',
+    'gui.elements.scroll_down': 'Scroll down',
+    'gui.elements.scroll_left': 'Scroll left',
+    'gui.elements.scroll_right': 'Scroll right',
     'devices.getUserDatabase': 'Loading the person database...',
     'devices.getUserDatabase.error': 'The person database could not be read.',
     'devices.addPersonToUserDatabase.error': 'The device did not add the person.',
