@@ -217,6 +217,7 @@ Rectangle {
 
             delegate: Rectangle {
                 id: cell
+                objectName: "personCell_" + row + "_" + column
                 implicitHeight: 64
                 color: row % 2 ? Style.colors.lightGray : Style.colors.white
                 border.color: Style.colors.lightGray2

@@ -35,6 +35,12 @@ ScrollBar {
         padding: 0
         radius: 2
         color: Style.colors.lightGray2
+        hoveredColor: Style.colors.lightGray3
+        textColor: Style.colors.darkGray
+        leftPadding: 0
+        rightPadding: 0
+        topPadding: 0
+        bottomPadding: 0
         focusPolicy: Qt.NoFocus
         text: bar.vertical ? (forward ? "\u25BC" : "\u25B2") : (forward ? "\u25B6" : "\u25C0")
         font.pixelSize: 8

@@ -167,15 +167,20 @@ TEST(PersonDatabaseJourney, VipListPagesSortAddEditAndDeleteReachTheCamera)
     // 5. Another person edited: a double click opens the edit form on that row alone.
     const std::string editedId = cellText(table, 2, 1).toStdString();
     const std::string photoBefore = findPerson(vipList(journey), editedId)["PersonPhoto"];
-    QQuickItem* nameCell = nullptr;
+    // Another row selected first: the double click on row 3 leaves that row alone selected.
+    ASSERT_TRUE(journey.click(QStringLiteral("personSelect_0")));
+    QQuickItem* idCell = journey.item(QStringLiteral("personCell_2_1"));
+    ASSERT_NE(idCell, nullptr);
+    QTest::mouseDClick(journey.window(), Qt::LeftButton, Qt::NoModifier,
+                       idCell->mapToScene(QPointF(idCell->width() / 2, idCell->height() / 2)).toPoint());
     ASSERT_TRUE(journey.waitFor(
         [&] {
-            nameCell = journey.find(QStringLiteral("personSelect_2"));
-            return nameCell != nullptr;
+            int selected = 0;
+            for (int row = 0; row < table->rowCount(); ++row)
+                selected += table->data(table->index(row, 0)).toBool() ? 1 : 0;
+            return selected == 1 && table->data(table->index(2, 0)).toBool();
         },
-        "row 3 is shown"));
-    QMetaObject::invokeMethod(journey.item(QStringLiteral("pageDatabaseUser")), "cellDoubleClicked",
-                              Q_ARG(QVariant, 2));
+        "the double-clicked row alone is selected"));
     ASSERT_TRUE(journey.item(QStringLiteral("personEditForm")));
     ASSERT_TRUE(journey.waitFor(
         [&] {
