@@ -116,6 +116,16 @@ TEST(PersonDatabaseJourney, VipListPagesSortAddEditAndDeleteReachTheCamera)
         },
         "names run downwards"));
 
+    // A row's check box is named after the person the row shows now.
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            QQuickItem* box = journey.find(QStringLiteral("personSelect_0"));
+            QAccessibleInterface* node = box ? QAccessible::queryAccessibleInterface(box) : nullptr;
+            return node && node->text(QAccessible::Name) ==
+                               qtTrId("devices.settings.std.select_row").arg(cellText(table, 0, 4));
+        },
+        "the first check box names the first person after the sort"));
+
     // 4. A new VIP with a photo of 1200 x 800: the camera stores it as 960 x 640.
     QTemporaryDir dir;
     QImage picture(1200, 800, QImage::Format_RGB32);
