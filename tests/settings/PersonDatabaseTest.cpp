@@ -603,6 +603,24 @@ TEST_F(PersonDatabaseDevice, EditNeedsOneSelectedPersonAndAKey)
     EXPECT_EQ(actions("face"), std::vector<std::string>{"editPerson"});
 }
 
+TEST_F(PersonDatabaseDevice, AddAndEditSendTheKeyAsTheInnerIdentifier)
+{
+    connect("face");
+    load(1, 2);
+    // The edit record still holds a selected person's identifiers when a new key is typed.
+    table.selectItem(0);
+    table.detailedUserInformation(0);
+    const std::string selected = table.editedPerson().PersonInfo.PersonId;
+    ASSERT_FALSE(selected.empty());
+    table.setPersonControlCard("8001");
+    table.setPersonName("Kim");
+    controller->addPersonToUserDatabase();
+    EXPECT_EQ(table.editedPerson().PersonInfo.PersonId, "8001");
+    EXPECT_EQ(table.personID(), "8001");
+    EXPECT_EQ(findIn(list("face", 2), "8001")["PersonName"], "Kim");
+    EXPECT_NE(findIn(list("face", 2), selected)["PersonName"], "Kim");
+}
+
 TEST_F(PersonDatabaseDevice, RefusalsAreToldAndAFailedLoadStillEnds)
 {
     connect("face");

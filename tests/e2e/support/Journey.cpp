@@ -4,6 +4,7 @@
 #include "cloud/LayerCloudClient.h"
 #include "integrator/LayerServices.h"
 #include "zsim/discovery/DiscoveryService.h"
+#include "zsim/persons/PersonDatabaseService.h"
 #include "zsim/services/SimCloudService.h"
 #include "zsim/services/UpdateService.h"
 
@@ -54,9 +55,9 @@ bool centreShown(QQuickItem* item)
 Journey::Journey(const nlohmann::json& siteDocument, std::string name) : m_name(std::move(name))
 {
     m_site = std::make_unique<zsim::testing::RunningSite>(
-        siteDocument, std::vector<zsim::ServiceFactory>{zsim::discovery::makeDiscoveryService,
-                                                        zsim::services::makeCloudService,
-                                                        zsim::services::makeUpdateService});
+        siteDocument, std::vector<zsim::ServiceFactory>{
+                          zsim::discovery::makeDiscoveryService, zsim::services::makeCloudService,
+                          zsim::services::makeUpdateService, zsim::persons::makePersonDatabaseService});
     auto* discovery = dynamic_cast<zsim::discovery::DiscoveryService*>(m_site->site().service("discovery"));
     // Without the site's own discovery service the search would reach whatever answers on the
     // default address.
