@@ -123,23 +123,27 @@ json cloudEntry(const std::string& mac, const std::string& board)
             {"moduleIsLatest", false}};
 }
 
-json catalogueEntry(const std::string& board, int deviceType, const std::string& file)
+json catalogueEntry(const std::string& board, int deviceType, const std::string& file,
+                    const std::string& fault = {})
 {
-    return {{"code", "U.1.B." + board + ".C.M2.S.S5.D.2024-05-06"},
-            {"id", 40},
-            {"date", "2024-08-12"},
-            {"file", file},
-            {"package",
-             {{"udid", 1},
-              {"deviceType", deviceType},
-              {"model", "TEST"},
-              {"board", board},
-              {"stamp", "S6"},
-              {"date", "2024-08-12"},
-              {"modules", "M2"},
-              {"description", "test firmware"},
-              {"aliases", json::array()},
-              {"images", json::array({{{"name", "image.bin"}, {"order", 1}, {"size", 4096}}})}}}};
+    json entry = {{"code", "U.1.B." + board + ".C.M2.S.S5.D.2024-05-06"},
+                  {"id", 40},
+                  {"date", "2024-08-12"},
+                  {"file", file},
+                  {"package",
+                   {{"udid", 1},
+                    {"deviceType", deviceType},
+                    {"model", "TEST"},
+                    {"board", board},
+                    {"stamp", "S6"},
+                    {"date", "2024-08-12"},
+                    {"modules", "M2"},
+                    {"description", "test firmware"},
+                    {"aliases", json::array()},
+                    {"images", json::array({{{"name", "image.bin"}, {"order", 1}, {"size", 4096}}})}}}};
+    if (!fault.empty())
+        entry["fault"] = fault;
+    return entry;
 }
 
 class SimWizardStages : public ::testing::Test
@@ -203,10 +207,10 @@ protected:
         options2.stages.pinger = m_pinger;
         options2.stages.operatingMode = &m_operatingMode;
         options2.stages.waits.rebootPauseMs = 300;
-        options2.stages.waits.reconnectLimitMs = 15000;
+        options2.stages.waits.reconnectLimitMs = m_reconnectLimitMs;
         options2.stages.waits.lookupPauseMs = 100;
         options2.stages.waits.downloadStallMs = 2000;
-        options2.stages.waits.uploadWatchdogMs = 20000;
+        options2.stages.waits.uploadWatchdogMs = m_uploadWatchdogMs;
         options2.stages.fetch = [this](const QString& md5, const QString& address, int stallMs,
                                        const std::function<void(qint64, qint64)>&) {
             FirmwarePackageDownload download;
@@ -276,6 +280,8 @@ protected:
     }
     json state(const std::string& id) { return m_site->device(id)->stateJson(); }
 
+    int m_reconnectLimitMs = 15000;
+    int m_uploadWatchdogMs = 20000;
     QTemporaryDir m_data;
     std::unique_ptr<zsim::Site> m_site;
     std::shared_ptr<CountedLayer> m_layer = std::make_shared<CountedLayer>();
@@ -311,6 +317,61 @@ TEST_F(SimWizardStages, TwoCamerasGetTheCataloguesFirmwareFromOneDownload)
     EXPECT_EQ(state("cam2").value("firmware", std::string()), flashed);
     EXPECT_EQ(state("unknown").value("firmware", std::string()), "V1.2.3.4.5");
     EXPECT_TRUE(state("cam2").value("online", false));
+}
+
+// Each fault of the catalogue, the download, the upload or the restart ends its row with its own status.
+TEST_F(SimWizardStages, FirmwareFaultsEndTheirRowsWithTheirOwnStatus)
+{
+    struct Case
+    {
+        const char* id;
+        const char* catalogueFault; // nullptr: no catalogue entry for the device
+        json deviceFaults;
+        int expected;
+    };
+    const Case cases[] = {
+        {"page404", "notFound", json::object(), Status::FIRMWARE_FAILED},
+        {"badmd5", "wrongMd5", json::object(), Status::FIRMWARE_FAILED},
+        {"stalled", "stall", json::object(), Status::FIRMWARE_FAILED},
+        {"nolink", "emptyUrl", json::object(), Status::FIRMWARE_SERVICE_IS_NOT_REACHABLE},
+        {"state4",
+         "",
+         {{"operations", {{"firmware.upload", {{"vendorError", 7}, {"atState", "upgrading"}}}}}},
+         Status::FIRMWARE_FAILED},
+        {"silent",
+         "",
+         {{"operations", {{"firmware.upload", {{"atState", "upgrading"}, {"silent", true}}}}}},
+         Status::FIRMWARE_FAILED}, // the watchdog's
+        {"neverback", "", {{"restart", {{"neverBack", true}}}}, Status::CONNECTION_TIMEOUT},
+        {"starting", "", {{"restart", {{"startingSeconds", 1.5}}}}, Status::NO_ERRORS},
+    };
+    json devices = json::array(), cloud = json::array(), catalogue = json::array();
+    int n = 0;
+    for (const Case& c : cases) {
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "00:12:41:66:09:%02x", ++n);
+        const std::string board = std::string("FB") + std::to_string(n);
+        devices.push_back(freshDevice(c.id, "camera", mac, board));
+        cloud.push_back(cloudEntry(mac, board));
+        if (c.catalogueFault)
+            catalogue.push_back(
+                catalogueEntry(board, 2, std::string("FW-") + c.id + ".V_1.0.0.bin", c.catalogueFault));
+    }
+    m_reconnectLimitMs = 6000;
+    m_uploadWatchdogMs = 6000;
+    start(devices, cloud, catalogue);
+    std::vector<std::string> ids;
+    for (const Case& c : cases) {
+        m_site->device(c.id)->faults().apply(c.deviceFaults);
+        ids.push_back(c.id);
+    }
+    searchAndCheck(ids);
+    m_controller->upgradeFirmware();
+    ASSERT_TRUE(settled(90000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(row(c.id).status, c.expected);
+    }
 }
 
 TEST_F(SimWizardStages, ResetBringsBackTheFactoryAccountAndDhcp)
