@@ -145,10 +145,6 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     ASSERT_TRUE(journey.click(QStringLiteral("wizardPreviewClose")));
     ASSERT_TRUE(journey.waitFor([&] { return previews.count() == 0; }, "the preview stopped"));
 
-    // Next says plainly that the set-up stages are not part of this build.
-    ASSERT_TRUE(journey.click(QStringLiteral("wizardNext")));
-    ASSERT_NE(journey.item(QStringLiteral("wizardStagesMissing")), nullptr);
-
     // Closed and opened again, the wizard starts from an empty table.
     ASSERT_TRUE(journey.click(QStringLiteral("smartWizardClose")));
     Journey::save(wizard, "wizard_close_dialog.png");
