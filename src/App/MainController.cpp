@@ -9,6 +9,7 @@
 #include "QrCodeMatrix.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
+#include "SmartWizardOperatingMode.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
 #include "VideoWindowsController.h"
@@ -168,6 +169,10 @@ void MainController::createSmartWizard()
     SmartWizardController::Options options;
     options.factoryUser = factoryUser();
     options.factoryPassword = factoryPassword();
+    if (!m_smartWizardOperatingMode)
+        m_smartWizardOperatingMode = std::make_unique<SmartWizardOperatingMode>();
+    options.stages = SmartWizardStageOptions::fromEnvironment();
+    options.stages.operatingMode = m_smartWizardOperatingMode.get();
     m_smartWizardController = std::make_unique<SmartWizardController>(
         m_smartWizardDeviceModel, m_proxySmartWizardDeviceModel, std::move(options));
     connect(m_smartWizardController.get(), &SmartWizardController::showUncanceledWait, this,
@@ -501,6 +506,13 @@ void MainController::registerQmlTypes()
     context->setContextProperty(QStringLiteral("proxySmartWizardDeviceModel"),
                                 m_proxySmartWizardDeviceModel.get());
     context->setContextProperty(QStringLiteral("swShowDevicesQrcodeModel"), &m_swShowDeviceQrCode);
+    // The recorder's operating modes and their table (the table again on every registerTypes).
+    if (m_smartWizardOperatingMode) {
+        m_smartWizardOperatingMode->setEngine(m_engine);
+        m_smartWizardOperatingMode->registerTypes();
+        context->setContextProperty(QStringLiteral("smartWizardOperatingModeModel"),
+                                    m_smartWizardOperatingMode.get());
+    }
     if (m_deviceController) {
         context->setContextProperty(QStringLiteral("deviceController"), m_deviceController.get());
         context->setContextProperty(QStringLiteral("ptzController"), m_deviceController->ptzController());

@@ -25,6 +25,7 @@ class DeviceController;
 class ProxySmartWizardDeviceModel;
 class SmartWizardController;
 class SmartWizardDeviceModel;
+class SmartWizardOperatingMode;
 
 // The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
 // command line, the log, the data folder, and the QML face of the application (the popup
@@ -79,6 +80,8 @@ public:
     // The setup wizard's controller of this cycle (made by init, gone after shutdown).
     SmartWizardController* smartWizardController() { return m_smartWizardController.get(); }
     SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
+    // The operating modes of the wizard's recorder ("smartWizardOperatingModeModel").
+    SmartWizardOperatingMode* smartWizardOperatingMode() { return m_smartWizardOperatingMode.get(); }
     // The device settings of the main window's device.
     SettingsController* settingsController() { return &m_settingsController; }
     QString version() const { return m_version; }
@@ -168,5 +171,6 @@ private:
     SwShowDeviceQrCode m_swShowDeviceQrCode;
     std::shared_ptr<SmartWizardDeviceModel> m_smartWizardDeviceModel;
     std::shared_ptr<ProxySmartWizardDeviceModel> m_proxySmartWizardDeviceModel;
+    std::unique_ptr<SmartWizardOperatingMode> m_smartWizardOperatingMode;
     std::unique_ptr<SmartWizardController> m_smartWizardController;
 };

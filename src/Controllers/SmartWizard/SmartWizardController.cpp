@@ -4,6 +4,7 @@
 #include "DevicePort.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardDeviceModel.h"
+#include "SmartWizardStages.h"
 
 #include <QDebug>
 #include <QThreadPool>
@@ -51,6 +52,7 @@ SmartWizardController::SmartWizardController(std::shared_ptr<SmartWizardDeviceMo
     connect(&m_previews, &PreviewRegistry::loginEnded, this, [this] { emit playSuccess(true); });
     m_closeTimer.setInterval(options.closePollMs);
     connect(&m_closeTimer, &QTimer::timeout, this, &SmartWizardController::onClosePoll);
+    m_stages = std::make_unique<SmartWizardStages>(*this, m_model, m_proxy, options.stages);
     emit searchingChanged();
 }
 
@@ -506,6 +508,7 @@ void SmartWizardController::closeSmartWizard()
 {
     if (m_closing.exchange(true))
         return;
+    emit closingChanged();
     emit showUncanceledWait(qtTrId("wizards.common.awaiting_wizard_interrupt"), QString());
     stop();
     m_calls.post([this, port = m_port] {
@@ -546,10 +549,64 @@ void SmartWizardController::finishClose()
     m_proxy->setShowOnlyChecked(false);
     m_previews.stopAll();
     m_closing = false;
+    emit closingChanged();
     emit closeWait();
 }
 
 void SmartWizardController::closeSmartWizardWindow()
 {
     emit closeSmartWizardWindowSignal();
+}
+
+// --- the restart-type stages ---
+
+void SmartWizardController::upgradeFirmware()
+{
+    if (!m_closing)
+        m_stages->firmware.upgradeFirmware();
+}
+
+void SmartWizardController::resetDevice()
+{
+    if (!m_closing)
+        m_stages->firmware.resetDevice();
+}
+
+void SmartWizardController::getOperatingMode()
+{
+    if (!m_closing)
+        m_stages->operatingMode.getOperatingMode();
+}
+
+void SmartWizardController::setOperatingMode()
+{
+    if (!m_closing)
+        m_stages->operatingMode.setOperatingMode();
+}
+
+QVariantList SmartWizardController::getSystemConfig() const
+{
+    return m_stages->network.getSystemConfig();
+}
+
+int SmartWizardController::staticIpConfigError(const QVariantList& config) const
+{
+    return SmartWizardNetworkStage::staticIpConfigError(config);
+}
+
+void SmartWizardController::setStaticIP(const QVariantList& config)
+{
+    if (!m_closing)
+        m_stages->network.setStaticIP(config);
+}
+
+int SmartWizardController::networkConfigError(const QVariantList& config) const
+{
+    return SmartWizardNetworkStage::networkConfigError(config);
+}
+
+void SmartWizardController::setNetworkConfig(int row, const QVariantList& config)
+{
+    if (!m_closing)
+        m_stages->network.setNetworkConfig(row, config);
 }
