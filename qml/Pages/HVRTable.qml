@@ -19,7 +19,7 @@ Item {
     // { title, roleName, width } per column; the first is the check column.
     property var columns: []
     readonly property real margins: Style.margins
-    readonly property real rowHeight: 36
+    readonly property real rowHeight: Style.tableHeaderHeight
 
     implicitWidth: {
         var sum = 0
@@ -69,6 +69,7 @@ Item {
                 ZentravoText {
                     anchors.centerIn: parent
                     text: modelData.title
+                    color: Style.tableHeaderTextColor
                     font.bold: true
                 }
             }

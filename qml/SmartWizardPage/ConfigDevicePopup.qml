@@ -19,11 +19,16 @@ Popup {
     property string factoryUser: mainController.factoryUser
     property string mac: ""
     readonly property var addressFields: [addressField, maskField, gatewayField, dns1Field, dns2Field]
-    readonly property bool addressesValid: {
-        for (var i = 0; i < addressFields.length; ++i)
-            if (NetworkInput.parseAddress(addressFields[i].text) < 0)
-                return false
-        return NetworkInput.isMask(NetworkInput.parseAddress(maskField.text))
+    readonly property var errors: NetworkInput.networkErrors({
+        address: addressField.text, mask: maskField.text, gateway: gatewayField.text,
+        dns1: dns1Field.text, dns2: dns2Field.text
+    })
+    readonly property bool addressesValid: errors.length === 0
+    function faulty(field) {
+        for (var i = 0; i < errors.length; ++i)
+            if (errors[i].field === field)
+                return true
+        return false
     }
 
     modal: true
@@ -97,7 +102,7 @@ Popup {
                 objectName: "editAddress"
                 Layout.preferredWidth: 220
                 accessibleName: qsTrId("connection.method.ip_address_w_colon")
-                valid: NetworkInput.parseAddress(text) >= 0
+                valid: !popup.faulty("address")
                 maximumLength: 15
             }
             ZentravoText { text: qsTrId("connection.method.netmask_w_colon") }
@@ -106,7 +111,7 @@ Popup {
                 objectName: "editMask"
                 Layout.preferredWidth: 220
                 accessibleName: qsTrId("connection.method.netmask_w_colon")
-                valid: NetworkInput.isMask(NetworkInput.parseAddress(text))
+                valid: !popup.faulty("mask")
                 maximumLength: 15
             }
             ZentravoText { text: qsTrId("connection.method.gateway_w_colon") }
@@ -115,7 +120,7 @@ Popup {
                 objectName: "editGateway"
                 Layout.preferredWidth: 220
                 accessibleName: qsTrId("connection.method.gateway_w_colon")
-                valid: NetworkInput.parseAddress(text) >= 0
+                valid: !popup.faulty("gateway")
                 maximumLength: 15
             }
             ZentravoText { text: qsTrId("connection.method.dns_w_colon") }
@@ -124,7 +129,7 @@ Popup {
                 objectName: "editDns1"
                 Layout.preferredWidth: 220
                 accessibleName: qsTrId("wizards.smartwizard.static_ip.dns_first")
-                valid: NetworkInput.parseAddress(text) >= 0
+                valid: !popup.faulty("dns1")
                 maximumLength: 15
             }
             ZentravoText { text: qsTrId("connection.method.dns_w_colon") }
@@ -133,7 +138,7 @@ Popup {
                 objectName: "editDns2"
                 Layout.preferredWidth: 220
                 accessibleName: qsTrId("wizards.smartwizard.static_ip.dns_second")
-                valid: NetworkInput.parseAddress(text) >= 0
+                valid: !popup.faulty("dns2")
                 maximumLength: 15
             }
             ZentravoText { text: qsTrId("devices.settings.device_login_w_colon") }
@@ -165,6 +170,17 @@ Popup {
                     Accessible.name: text + " " + qsTrId("devices.settings.device_password_w_colon")
                 }
             }
+        }
+        ZentravoText {
+            objectName: "editError"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 420
+            wrapMode: Text.WordWrap
+            visible: !popup.addressesValid
+            text: popup.errors.length > 0 ? qsTrId(popup.errors[0].error) : ""
+            color: Style.colors.failureColor
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
         ZentravoHorzLine { Layout.fillWidth: true }
         Row {

@@ -34,7 +34,9 @@ WizardDialogWindow {
     function apply() {
         if (!acceptable)
             return
-        var config = [typed.first, typed.last, typed.gateway, typed.mask, typed.dns1, typed.dns2]
+        var config = [typed.first, typed.last, typed.gateway, typed.mask, typed.dns1, typed.dns2].map(function(text) {
+            return text.trim()
+        })
         finish()
         controller.setStaticIP(config)
     }

@@ -1,8 +1,10 @@
 .pragma library
 
-// Checks of the addresses typed into the static-address dialog, before anything reaches a
-// device: every address four decimal numbers from 0 to 255, a mask of contiguous ones, a range
-// inside the gateway's network whose first address is not above its last.
+// Checks of the addresses typed into the static-address dialog and the row edit, before anything
+// reaches a device: every address four decimal numbers from 0 to 255 (the second DNS server may be
+// left empty), a mask of contiguous ones, a range inside the gateway's network whose first address
+// is not above its last, a device's gateway inside its own network. The controller refuses what
+// these refuse; here each fault is tied to its field.
 
 // The address as an unsigned 32-bit number, or -1 when the text is not four numbers 0-255.
 function parseAddress(text) {
@@ -33,19 +35,25 @@ function network(address, mask) {
     return (address & mask) >>> 0
 }
 
-// fields: { first, last, gateway, mask, dns1, dns2 } as typed. Returns the faults found, each
-// { field, error } with the field's name and the text id that explains it; empty when all is well.
-function staticIpErrors(fields) {
-    var names = ["first", "last", "gateway", "mask", "dns1", "dns2"]
-    var numbers = {}
-    var errors = []
+// The addresses of the fields as numbers; a fault for every one that is not an address (the
+// second DNS server may stay empty) and for a mask that is none.
+function parseFields(fields, names, numbers, errors) {
     for (var i = 0; i < names.length; ++i) {
-        numbers[names[i]] = parseAddress(fields[names[i]])
-        if (numbers[names[i]] < 0)
+        var text = String(fields[names[i]] === undefined ? "" : fields[names[i]]).trim()
+        numbers[names[i]] = parseAddress(text)
+        if (numbers[names[i]] < 0 && !(names[i] === "dns2" && text === ""))
             errors.push({ field: names[i], error: "devices.settings.networking.errors.bad_address" })
     }
     if (numbers.mask >= 0 && !isMask(numbers.mask))
         errors.push({ field: "mask", error: "devices.settings.networking.errors.bad_mask" })
+}
+
+// fields: { first, last, gateway, mask, dns1, dns2 } as typed. Returns the faults found, each
+// { field, error } with the field's name and the text id that explains it; empty when all is well.
+function staticIpErrors(fields) {
+    var numbers = {}
+    var errors = []
+    parseFields(fields, ["first", "last", "gateway", "mask", "dns1", "dns2"], numbers, errors)
     if (errors.length > 0)
         return errors
     var net = network(numbers.gateway, numbers.mask)
@@ -60,5 +68,16 @@ function staticIpErrors(fields) {
     }
     if (!outside && numbers.first > numbers.last)
         errors.push({ field: "first", error: "devices.settings.networking.errors.range_order" })
+    return errors
+}
+
+// fields: { address, mask, gateway, dns1, dns2 } of one device, as typed: the faults as above, and
+// a gateway outside the address's network.
+function networkErrors(fields) {
+    var numbers = {}
+    var errors = []
+    parseFields(fields, ["address", "mask", "gateway", "dns1", "dns2"], numbers, errors)
+    if (errors.length === 0 && network(numbers.gateway, numbers.mask) !== network(numbers.address, numbers.mask))
+        errors.push({ field: "gateway", error: "devices.settings.networking.errors.gateway_outside_network" })
     return errors
 }

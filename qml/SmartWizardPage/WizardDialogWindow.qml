@@ -81,6 +81,7 @@ Window {
                 objectName: "wizardDialogHint"
                 Layout.preferredWidth: dialog.hintWidth
                 Layout.fillHeight: true
+                verticalAlignment: Text.AlignTop
                 wrapMode: Text.WordWrap
                 text: dialog.hint
                 Accessible.role: Accessible.StaticText

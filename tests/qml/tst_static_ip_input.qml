@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/qml/SmartWizardPage/NetworkInput.js" as NetworkInput
 
-// The checks of the static-address dialog's six addresses.
+// The checks of the static-address dialog's six addresses and of the row edit's five.
 TestCase {
     name: "StaticIpInput"
 
@@ -59,6 +59,8 @@ TestCase {
             { tag: "wide network", changes: { gateway: "10.1.2.254", mask: "255.255.0.0", first: "10.1.0.2",
                                               last: "10.1.255.254", dns1: "10.1.2.254" }, errors: [] },
             { tag: "dns part too big", changes: { dns2: "8.8.8.800" }, errors: [["dns2", bad]] },
+            { tag: "no second dns", changes: { dns2: "" }, errors: [] },
+            { tag: "no first dns", changes: { dns1: "" }, errors: [["dns1", bad]] },
             { tag: "gateway and last bad", changes: { gateway: "192.168.1", last: "a" },
               errors: [["last", bad], ["gateway", bad]] },
             { tag: "mask with a hole", changes: { mask: "255.0.255.0" },
@@ -75,6 +77,33 @@ TestCase {
     }
     function test_dialog_input(data) {
         var found = NetworkInput.staticIpErrors(fields(data.changes)).map(function(e) { return [e.field, e.error] })
+        compare(found, data.errors)
+    }
+
+    function test_device_input_data() {
+        var bad = "devices.settings.networking.errors.bad_address"
+        var device = { address: "127.140.121.3", mask: "255.0.0.0", gateway: "127.0.0.1", dns1: "127.0.0.1", dns2: "" }
+        function changed(changes) {
+            var typed = {}
+            for (var key in device)
+                typed[key] = device[key]
+            for (key in changes)
+                typed[key] = changes[key]
+            return typed
+        }
+        return [
+            { tag: "as read, second dns empty", fields: changed({}), errors: [] },
+            { tag: "address with spaces", fields: changed({ address: " 127.1.2.3 " }), errors: [] },
+            { tag: "address part too big", fields: changed({ address: "127.0.0.300" }), errors: [["address", bad]] },
+            { tag: "no gateway", fields: changed({ gateway: "" }), errors: [["gateway", bad]] },
+            { tag: "mask with a hole", fields: changed({ mask: "255.0.255.0" }),
+              errors: [["mask", "devices.settings.networking.errors.bad_mask"]] },
+            { tag: "gateway in another network", fields: changed({ mask: "255.255.255.0" }),
+              errors: [["gateway", "devices.settings.networking.errors.gateway_outside_network"]] }
+        ]
+    }
+    function test_device_input(data) {
+        var found = NetworkInput.networkErrors(data.fields).map(function(e) { return [e.field, e.error] })
         compare(found, data.errors)
     }
 }
