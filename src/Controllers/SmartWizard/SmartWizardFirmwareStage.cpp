@@ -277,6 +277,8 @@ void SmartWizardFirmwareStage::startWatchdog(void* token)
         if (!context)
             return;
         qWarning().noquote() << "firmware upload of" << context->row.mac << "reported no final state";
+        // An upload given up may still be under way in the layer: its records stay while the stage does.
+        m_abandoned.push_back(context);
         endUpload(token, context);
         context->row.status = Status::FIRMWARE_FAILED;
         if (context->generation == m_controller.generation())
@@ -299,11 +301,10 @@ void SmartWizardFirmwareStage::endUpload(void* token,
         std::lock_guard<std::mutex> lock(m_tokensMutex);
         m_tokens.erase(token);
     }
-    const ZSDK_LoginId loginId = context->loginId;
-    const QString folder = context->workFolder;
-    m_controller.runTask([this, loginId, folder] {
-        logout(loginId);
-        QDir(folder).removeRecursively();
+    // The layer may write into the context's records until the login has ended.
+    m_controller.runTask([this, context] {
+        logout(context->loginId);
+        QDir(context->workFolder).removeRecursively();
     });
 }
 

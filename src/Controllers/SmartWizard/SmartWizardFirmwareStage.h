@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 #include <zsdk/zsdk.h>
 
 class SmartWizardController;
@@ -87,4 +88,5 @@ private:
     mutable std::mutex m_tokensMutex;
     std::set<void*> m_tokens;             // this stage's uploads (their registry numbers)
     std::map<void*, QTimer*> m_watchdogs; // GUI thread; the timers are children of the stage
+    std::vector<std::shared_ptr<SmartWizardFirmwareContext>> m_abandoned; // GUI thread
 };
