@@ -317,7 +317,10 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
                                 "the mode table is loaded"));
     EXPECT_TRUE(current->property("checked").toBool()) << "the recorder's current mode is checked";
     Journey::save(modeDialog, "wizard_dialog_operating_mode.png");
-    journey.click(Journey::findIn(modeDialog, "modeCheck_2"));
+    // The keyboard chooses: from the current mode two rows down, then Space.
+    journey.key(modeDialog, Qt::Key_Down);
+    journey.key(modeDialog, Qt::Key_Down);
+    journey.key(modeDialog, Qt::Key_Space);
     EXPECT_TRUE(Journey::findIn(modeDialog, "modeCheck_2")->property("checked").toBool());
     EXPECT_FALSE(current->property("checked").toBool());
     journey.click(Journey::findIn(modeDialog, "operatingModeApply"));
