@@ -299,3 +299,30 @@ TEST_F(SettingsJourney, ScheduleEditorOpenedAndClosedChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The protocol-7 demo recorder offers both pages with its four cameras.
+TEST_F(SettingsJourney, Protocol7RecorderShowsItsFourCameras)
+{
+    open(demoDevice("recorder7"), "recorder7", 7, DeviceTree::DeviceType::DVR);
+    ASSERT_TRUE(openPage("devices.settings.storage", PageId::RecordSettings));
+    QQuickItem* recordCameras = journey().item(QStringLiteral("recordCameraBox"));
+    ASSERT_NE(recordCameras, nullptr);
+    ASSERT_TRUE(journey().waitFor([&] { return recordCameras->property("count").toInt() == 5; },
+                                  "four cameras and all cameras"));
+    ASSERT_TRUE(journey().item(QStringLiteral("recordPeriod_3")));
+    look("settings-recording-page-protocol7");
+    ASSERT_TRUE(openPage("devices.settings.alarms", PageId::AlarmMotion));
+    QQuickItem* motionCameras = journey().item(QStringLiteral("motionCameraBox"));
+    ASSERT_NE(motionCameras, nullptr);
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            return motionCameras->property("count").toInt() == 4 &&
+                   motionCameras->property("currentIndex").toInt() == 0;
+        },
+        "the motion settings are read"));
+    look("settings-motion-page-protocol7");
+}
+
+} // namespace
