@@ -201,12 +201,9 @@ void SettingsController::onReset()
 void SettingsController::stopThreads()
 {
     m_storageManager.stopThreads();
-<<<<<<< HEAD
     stopPersonLoads();
-=======
     // A motion read or write is one device call: it ends by itself, before the layer goes.
     m_alarmSettingsManager.waitForTasks();
->>>>>>> w/sim
     // A network write is one device call each way: it ends by itself.
     for (const QPointer<NetworkSettings>& thread : std::exchange(m_networkThreads, {}))
         if (thread) {
