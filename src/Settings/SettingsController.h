@@ -121,6 +121,10 @@ public:
     Q_INVOKABLE bool autoUpdateFirmware();
     Q_INVOKABLE bool manualUpdateFirmware(const QString& fileUrl);
     FirmwareUpgrade* firmwareUpgrade() { return &m_firmwareUpgrade; }
+    // The layer reports an upload's states here, on a thread of its own; the user data names the
+    // upload, whose handler turns them into the wait's texts.
+    static void upgradeCallback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result* result,
+                                void* userData);
 
 signals:
     void deviceChanged();
