@@ -1,6 +1,7 @@
 #include "SettingsController.h"
 
 #include "DeviceCallQueue.h"
+#include "FirmwareUpload.h"
 #include "MaintenanceThreads.h"
 
 #include <QDebug>
@@ -22,6 +23,7 @@ SettingsController::SettingsController(QObject* parent)
             &SettingsController::showMessage);
     connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::showMessage, this,
             &SettingsController::showMessage);
+    m_firmwareUpgrade.setStateCallback(&SettingsController::upgradeCallback);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::showWait, this, &SettingsController::showFirmwareWait);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::setWaitMessage, this, &SettingsController::setWaitMessage);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::closeWait, this, &SettingsController::closeWait);
@@ -311,6 +313,12 @@ bool SettingsController::setOperatingModeSettings()
     if (outcome == Outcome::RebootRequired)
         startReboot(m_operatingModeSettingsManager.login(), false);
     return outcome != Outcome::Failed;
+}
+
+void SettingsController::upgradeCallback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result* result,
+                                         void* userData)
+{
+    FirmwareUploadRegistry::dispatch(state, progress, result, userData);
 }
 
 bool SettingsController::autoUpdateFirmware()

@@ -141,6 +141,10 @@ public:
     Q_INVOKABLE bool getAlarmMotionSettings();
     Q_INVOKABLE bool setAlarmMotionSettings();
     AlarmSettingsManager* alarmSettingsManager() { return &m_alarmSettingsManager; }
+    // The layer reports an upload's states here, on a thread of its own; the user data names the
+    // upload, whose handler turns them into the wait's texts.
+    static void upgradeCallback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result* result,
+                                void* userData);
 
 signals:
     void deviceChanged();

@@ -267,3 +267,19 @@ TEST_F(SettingsControllerTest, StopEndsWaitingThreadsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsControllerTest, FirmwareUpgradeWithoutADeviceOnlySaysItFailed)
+{
+    const QString failed = "message " + qtTrId("devices.firmware.errors.upgrade_failed");
+    QSignalSpy waits(controller.get(), &SettingsController::showFirmwareWait);
+    EXPECT_FALSE(controller->autoUpdateFirmware());
+    EXPECT_FALSE(controller->manualUpdateFirmware(QStringLiteral("file:///tmp/x.pbi")));
+    EXPECT_FALSE(controller->manualUpdateFirmware(QString()));
+    EXPECT_EQ(events, (QStringList{failed, failed, failed}));
+    EXPECT_EQ(waits.count(), 0);
+    EXPECT_FALSE(controller->firmwareUpgrade()->running());
+}
+
+} // namespace

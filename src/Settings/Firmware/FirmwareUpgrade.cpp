@@ -194,7 +194,7 @@ bool FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo r
         });
     upload->token = token;
     m_uploadToken = token;
-    request.stateCallback = &FirmwareUploadRegistry::callback;
+    request.stateCallback = m_stateCallback ? m_stateCallback : &FirmwareUploadRegistry::callback;
     request.userData = token;
     request.result = nullptr;
     qDebug() << "ZSDK_firmwareStartUpgrade() loginID:" << login;

@@ -23,6 +23,8 @@ public:
 
     // Where a chosen package is unpacked (the application's temporary folder).
     void setTemporaryFolder(std::function<QString()> folder) { m_temporaryFolder = std::move(folder); }
+    // The layer's state callback of the uploads; it must hand its calls to FirmwareUploadRegistry.
+    void setStateCallback(ZSDK_FirmwareStateCallback callback) { m_stateCallback = callback; }
     // The longest pause of a package download (tests shorten it).
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
 
@@ -52,6 +54,7 @@ private:
     void uploadEnded(void* token);
 
     std::function<QString()> m_temporaryFolder;
+    ZSDK_FirmwareStateCallback m_stateCallback = nullptr; // the registry's own when not set
     int m_transferTimeoutMs;
     // From the press of a button until the upload's last state (or a failure before it).
     std::atomic<bool> m_running{false};
