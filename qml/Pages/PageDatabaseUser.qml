@@ -21,6 +21,8 @@ Rectangle {
     property int selectedRow: -1
     property var widths: []
     property real guideX: -1
+    // Bumped when rows get other persons (a new page, a sort): names read from rows follow it.
+    property int revision: 0
 
     function init(data) {
         dataShown = false
@@ -56,7 +58,7 @@ Rectangle {
         editForm.clear()
         table.forceLayout()
     }
-    function nameOfRow(row) { return userDatabase.data(userDatabase.index(row, 4)) }
+    function nameOfRow(row, revision) { return userDatabase.data(userDatabase.index(row, 4)) }
     function selectionStep(row) { userDatabase.selectItem(row, sidePanel === "edit") }
     function cellClicked(row) { selectionStep(row) }
     // The row ends alone selected, its details in the edit form, the edit panel open.
@@ -93,7 +95,11 @@ Rectangle {
     }
     Connections {
         target: userDatabase
-        function onModelReset() { page.refresh() }
+        function onModelReset() {
+            page.revision++
+            page.refresh()
+        }
+        function onLayoutChanged() { page.revision++ }
         function onSingleSelected(rowIndex) {
             page.oneSelected = true
             page.severalSelected = false
@@ -231,7 +237,7 @@ Rectangle {
                     visible: type === "bool"
                     anchors.centerIn: parent
                     checked: display === true
-                    Accessible.name: qsTrId("devices.settings.std.select_row").arg(page.nameOfRow(row))
+                    Accessible.name: qsTrId("devices.settings.std.select_row").arg(page.nameOfRow(row, page.revision))
                     onToggled: {
                         page.cellClicked(row)
                         checked = Qt.binding(function () { return display === true })

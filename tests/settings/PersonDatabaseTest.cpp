@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <zsdk/zsdk.h>
 
@@ -65,6 +66,14 @@ TEST(PersonTable, ModelTesterAcceptsBothModelsThroughLoadsSortsSelectionsAndClea
     table.model()->appendPersons(fivePersons());
     EXPECT_EQ(table.rowCount(), 6);
     EXPECT_EQ(table.columnCount(), 17);
+}
+
+TEST(PersonTable, AWorkerMovedToAThreadTakesItsPageAlong)
+{
+    QThread thread;
+    SortFilterTable worker;
+    worker.moveToThread(&thread);
+    EXPECT_EQ(worker.model()->thread(), &thread);
 }
 
 TEST(PersonTable, CellsTypesHeadersAndFlags)

@@ -23,6 +23,8 @@ QString text(const std::string& bytes)
 
 SortFilterTable::SortFilterTable(QObject* parent) : QSortFilterProxyModel(parent)
 {
+    // A child, so that a worker moved to its thread takes its page along.
+    m_model.setParent(this);
     setSourceModel(&m_model);
     for (int column = 0; column < DatabaseUser::kColumnCount; ++column)
         m_columns.append(column);
