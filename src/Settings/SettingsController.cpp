@@ -341,6 +341,9 @@ bool SettingsController::manualUpdateFirmware(const QString& fileUrl)
 
 bool SettingsController::getRecordSettings()
 {
+    // Without a connected device there is nothing to read (and no error to show).
+    if (!m_loginId)
+        return false;
     return m_recordSettingsManager.getSettings(m_loginId);
 }
 
@@ -351,6 +354,9 @@ bool SettingsController::setRecordSettings()
 
 bool SettingsController::getAlarmMotionSettings()
 {
+    // Without a connected device there is nothing to read (and no error to show).
+    if (!m_loginId)
+        return false;
     return m_alarmSettingsManager.getSettings(m_loginId);
 }
 

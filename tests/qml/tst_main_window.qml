@@ -234,22 +234,17 @@ TestCase {
         compare(win.pages.currentItem.objectName, "")
     }
 
-    // A routed page whose part of the program has not landed says so, and the next Empty
-    // clears the stack again.
-    function test_routed_page_not_in_this_build_says_so() {
-        var routed = [PageId.USER_DATABASE]
-        for (var i = 0; i < routed.length; ++i) {
-            win.pages.showPage(routed[i], 0)
-            compare(win.pages.pageId, routed[i])
-            compare(win.pages.currentItem.objectName, "pageUnavailable")
-            var text = findChild(win.pages.currentItem, "pageUnavailableText")
-            compare(text.text, "This page is not part of this build yet.")
-            verify(win.pages.currentItem.pageName.length > 0)
+    // Every routed page's document is part of this build and compiles: none falls back to the page
+    // that says it is missing.
+    function test_every_routed_page_has_its_document() {
+        var ids = Object.keys(win.pages.routes)
+        verify(ids.length >= 16, "routes: " + ids.length)
+        for (var i = 0; i < ids.length; ++i) {
+            var page = win.pages.componentFor(Number(ids[i]))
+            verify(page !== null, "route " + ids[i])
+            compare(page.properties.pageName, undefined, win.pages.routes[ids[i]])
+            compare(page.component.status, Component.Ready, win.pages.routes[ids[i]])
         }
-        verify(win.pages.depth > 1, "routed pages stay on the stack until the empty page")
-        win.pages.showPage(PageId.Empty, undefined)
-        compare(win.pages.depth, 1)
-        compare(win.pages.pageId, PageId.Empty)
     }
 
     // The recording and motion pages are part of the program: their own documents open.
