@@ -294,6 +294,8 @@ TEST_P(PlaybackControl, Table)
     ZSDK_Result result{};
     EXPECT_FALSE(control(id, handle + 1000, P, &result));
     EXPECT_EQ(result.code, 7);
+    // Stopped before the sink goes: the play's timer would otherwise deliver into it until the cleanup.
+    EXPECT_TRUE(ZSDK_archiveVideoStop(id, handle, &result)) << result.code;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, PlaybackControl, ::testing::ValuesIn(kControlCases),
