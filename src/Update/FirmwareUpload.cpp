@@ -4,11 +4,24 @@
 #include <memory>
 #include <mutex>
 
+namespace {
+
+FirmwareCatalogueAnswer withoutPackage(int status)
+{
+    return status == kFirmwareQueryRefused ? FirmwareCatalogueAnswer::NotFound
+                                           : FirmwareCatalogueAnswer::NotReachable;
+}
+
+} // namespace
+
 FirmwareCatalogueAnswer firmwareCatalogueAnswer(const ZSDK_FirmwareVersionInfo& info)
 {
-    if (!info.url.empty())
-        return FirmwareCatalogueAnswer::Available;
-    return info.status == 2 ? FirmwareCatalogueAnswer::NotFound : FirmwareCatalogueAnswer::NotReachable;
+    return info.url.empty() ? withoutPackage(info.status) : FirmwareCatalogueAnswer::Available;
+}
+
+FirmwareCatalogueAnswer firmwareCatalogueAnswer(const ZSDK_FirmwareVersionInfo& info, bool answered)
+{
+    return answered ? firmwareCatalogueAnswer(info) : withoutPackage(info.status);
 }
 
 FirmwareUploadStage firmwareUploadStage(ZSDK_FirmwareStates state)

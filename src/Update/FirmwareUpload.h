@@ -13,8 +13,15 @@ enum class FirmwareCatalogueAnswer
     NotReachable // no address, and no answer changed the status the caller preset
 };
 
-// The layer leaves the preset status alone when no answer came, and writes 2 for a refusal.
+// The status a caller presets before the query; the layer leaves it alone when no answer came, and
+// writes kFirmwareQueryRefused over it for a refusal.
+constexpr int kFirmwareQueryPreset = 8;
+constexpr int kFirmwareQueryRefused = 2;
+
 FirmwareCatalogueAnswer firmwareCatalogueAnswer(const ZSDK_FirmwareVersionInfo& info);
+// For a caller that reads the query's bool too: a failed query offers no package, whatever address
+// it left behind; its status still tells a refusal from no answer.
+FirmwareCatalogueAnswer firmwareCatalogueAnswer(const ZSDK_FirmwareVersionInfo& info, bool answered);
 
 // The stage an upload state stands for. The layer names four stages; any other value means the
 // upload went wrong, so that no wait is left open for a state nobody knows.

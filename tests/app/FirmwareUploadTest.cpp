@@ -11,26 +11,36 @@
 
 namespace {
 
-TEST(FirmwareCatalogueAnswer, AddressDecidesThenStatus)
+// A query that answered (or whose bool the caller does not read): the address decides, then the
+// status. A failed query offers no package, whatever address it left.
+TEST(FirmwareCatalogueAnswer, AddressDecidesThenStatusUnlessTheQueryFailed)
 {
+    const char* const url = "http://127.0.0.1/files/a.bin";
     const struct
     {
+        bool answered;
         int status;
         const char* url;
         FirmwareCatalogueAnswer answer;
     } cases[] = {
-        {8, "http://127.0.0.1/files/a.bin", FirmwareCatalogueAnswer::Available},
-        {2, "http://127.0.0.1/files/a.bin",
-         FirmwareCatalogueAnswer::Available}, // refused, yet named a package
-        {2, "", FirmwareCatalogueAnswer::NotFound},
-        {8, "", FirmwareCatalogueAnswer::NotReachable},
-        {0, "", FirmwareCatalogueAnswer::NotReachable},
+        {true, 8, url, FirmwareCatalogueAnswer::Available},
+        {true, 2, url, FirmwareCatalogueAnswer::Available}, // refused, yet named a package
+        {true, 2, "", FirmwareCatalogueAnswer::NotFound},
+        {true, 8, "", FirmwareCatalogueAnswer::NotReachable},
+        {true, 0, "", FirmwareCatalogueAnswer::NotReachable},
+        {false, 8, "", FirmwareCatalogueAnswer::NotReachable},
+        {false, 2, "", FirmwareCatalogueAnswer::NotFound},
+        {false, 8, url, FirmwareCatalogueAnswer::NotReachable},
+        {false, 2, url, FirmwareCatalogueAnswer::NotFound},
     };
     for (const auto& c : cases) {
         ZSDK_FirmwareVersionInfo info;
         info.status = c.status;
         info.url = c.url;
-        EXPECT_EQ(firmwareCatalogueAnswer(info), c.answer) << c.status << " " << c.url;
+        EXPECT_EQ(firmwareCatalogueAnswer(info, c.answered), c.answer)
+            << c.answered << " " << c.status << " " << c.url;
+        if (c.answered)
+            EXPECT_EQ(firmwareCatalogueAnswer(info), c.answer) << c.status << " " << c.url;
     }
 }
 
@@ -55,6 +65,7 @@ TEST(FirmwareUploadRegistry, EachUploadReachesItsOwnHandlerUntilRemoved)
     void* b = FirmwareUploadRegistry::add(
         [&](ZSDK_FirmwareStates s, uint8_t p, const ZSDK_Result*) { second.emplace_back(s, p); });
     ASSERT_NE(a, b);
+    EXPECT_NE(a, nullptr); // a null user data is nobody's upload
     FirmwareUploadRegistry::callback(UPLOADING, 10, nullptr, a);
     FirmwareUploadRegistry::callback(UPGRADING, 20, nullptr, b);
     FirmwareUploadRegistry::remove(a);
@@ -131,6 +142,39 @@ TEST(FirmwareUploadRegistry, RemovalWaitsForARunningCallAndAHandlerMayRemoveItse
     FirmwareUploadRegistry::callback(UPGRADE_FINISHED, 100, nullptr, self);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(watch.expired()); // and go with it afterwards
+}
+
+TEST(FirmwareUploadRegistry, RemovalsAndCallsOnOtherThreadsAgree)
+{
+    constexpr int kUploads = 200;
+    auto captured = std::make_shared<int>(0); // every handler holds a copy
+    std::vector<std::atomic<int>> calls(kUploads);
+    std::vector<void*> tokens;
+    for (int i = 0; i < kUploads; ++i)
+        tokens.push_back(FirmwareUploadRegistry::add(
+            [&calls, i, captured](ZSDK_FirmwareStates, uint8_t, const ZSDK_Result*) { ++calls[i]; }));
+    std::atomic<bool> stop{false};
+    std::thread layer([&] {
+        while (!stop)
+            for (void* token : tokens)
+                FirmwareUploadRegistry::callback(UPLOADING, 1, nullptr, token);
+    });
+    // Two owners give every upload up at once: each handler goes exactly once, none is left behind.
+    auto owner = [&] {
+        for (void* token : tokens)
+            FirmwareUploadRegistry::remove(token);
+    };
+    std::thread first(owner), second(owner);
+    first.join();
+    second.join();
+    std::vector<int> seen;
+    for (const auto& count : calls)
+        seen.push_back(count.load());
+    stop = true;
+    layer.join();
+    EXPECT_EQ(captured.use_count(), 1);
+    for (int i = 0; i < kUploads; ++i)
+        EXPECT_EQ(calls[i].load(), seen[i]) << "a call after removal reached upload " << i;
 }
 
 } // namespace

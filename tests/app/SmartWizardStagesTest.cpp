@@ -4,6 +4,7 @@
 // with no login left open.
 #include "SmartWizardStages.h"
 
+#include "FirmwareUpload.h"
 #include "OperatingModeModel.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardController.h"
@@ -559,9 +560,10 @@ TEST_F(WizardStages, RebootingAloneStartsNoWaitAndKeepsTheRowBusyUntilTheWatchdo
 TEST_F(WizardStages, ACallbackOfAnUploadNobodyKnowsIsIgnored)
 {
     start();
-    SmartWizardFirmwareStage::firmwareUpgradeCallback(UPGRADE_FINISHED, 100, nullptr, nullptr);
-    SmartWizardFirmwareStage::firmwareUpgradeCallback(UPGRADE_FINISHED, 100, nullptr,
-                                                      reinterpret_cast<void*>(quintptr(987654)));
+    // The state callback the stage hands the layer.
+    FirmwareUploadRegistry::callback(UPGRADE_FINISHED, 100, nullptr, nullptr);
+    FirmwareUploadRegistry::callback(UPGRADE_FINISHED, 100, nullptr,
+                                     reinterpret_cast<void*>(quintptr(987654)));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_model->rowCount(), 0);
 }
@@ -578,9 +580,8 @@ TEST_F(WizardStages, AnUploadThatOutlivesTheWizardCallsBackIntoNothing)
     const auto callback = upload->stateCallback;
     void* const userData = upload->userData;
     ASSERT_TRUE(m_controller->waitForTasks(5000));
-    EXPECT_NE(SmartWizardFirmwareStage::uploads().find(userData), nullptr);
+    EXPECT_EQ(m_controller->stages().firmware.runningUploads(), 1);
     m_controller.reset(); // the upload still runs in the layer
-    EXPECT_EQ(SmartWizardFirmwareStage::uploads().find(userData), nullptr);
     std::thread([callback, userData] {
         callback(UPGRADING, 50, nullptr, userData);
         callback(UPGRADE_FINISHED, 100, nullptr, userData);

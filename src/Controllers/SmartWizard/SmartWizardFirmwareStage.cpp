@@ -1,6 +1,6 @@
 #include "SmartWizardFirmwareStage.h"
 
-#include "FirmwareOffer.h"
+#include "FirmwareUpload.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
@@ -69,29 +69,36 @@ SmartWizardFirmwareStage::SmartWizardFirmwareStage(SmartWizardController& contro
 
 SmartWizardFirmwareStage::~SmartWizardFirmwareStage()
 {
-    // Late callbacks of uploads still under way find nothing any more; their logins end with the layer.
-    std::lock_guard<std::mutex> lock(m_tokensMutex);
-    for (void* token : m_tokens) {
-        if (const auto context = uploads().take(token)) {
-            std::lock_guard<std::mutex> contextLock(context->mutex);
-            context->stage = nullptr;
-        }
-    }
-}
-
-SmartWizardFirmwareStage::Registry& SmartWizardFirmwareStage::uploads()
-{
-    static Registry registry;
-    return registry;
+    // Late callbacks of uploads still under way find nothing any more (a call running now is waited
+    // for); their logins end with the layer.
+    std::lock_guard<std::mutex> lock(m_uploadsMutex);
+    for (const auto& upload : m_uploads)
+        FirmwareUploadRegistry::remove(upload.first);
 }
 
 int SmartWizardFirmwareStage::runningUploads() const
 {
-    std::lock_guard<std::mutex> lock(m_tokensMutex);
-    int running = 0;
-    for (void* token : m_tokens)
-        running += uploads().find(token) ? 1 : 0;
-    return running;
+    std::lock_guard<std::mutex> lock(m_uploadsMutex);
+    return int(m_uploads.size());
+}
+
+std::shared_ptr<SmartWizardFirmwareContext> SmartWizardFirmwareStage::findUpload(void* token) const
+{
+    std::lock_guard<std::mutex> lock(m_uploadsMutex);
+    const auto found = m_uploads.find(token);
+    return found == m_uploads.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<SmartWizardFirmwareContext> SmartWizardFirmwareStage::takeUpload(void* token)
+{
+    std::lock_guard<std::mutex> lock(m_uploadsMutex);
+    const auto found = m_uploads.find(token);
+    if (found == m_uploads.end())
+        return nullptr;
+    FirmwareUploadRegistry::remove(token);
+    std::shared_ptr<SmartWizardFirmwareContext> context = std::move(found->second);
+    m_uploads.erase(found);
+    return context;
 }
 
 void SmartWizardFirmwareStage::upgradeFirmware()
@@ -164,15 +171,15 @@ void SmartWizardFirmwareStage::upgradeFirmwareThread(SmartWizardDeviceModelItem 
     latest.status = kFirmwareQueryPreset;
     ZSDK_Result queried;
     const bool answered = m_port->getLastFirmwareVersion(&device, &latest, &queried);
-    const QString address = QString::fromStdString(latest.url);
-    switch (firmwareOffer(answered, latest.status, address)) {
-    case FirmwareOffer::NotFound:
+    switch (firmwareCatalogueAnswer(latest, answered)) {
+    case FirmwareCatalogueAnswer::NotFound:
         return fail(Status::FIRMWARE_NOT_FOUND);
-    case FirmwareOffer::ServiceUnreachable:
+    case FirmwareCatalogueAnswer::NotReachable:
         return fail(Status::FIRMWARE_SERVICE_IS_NOT_REACHABLE);
-    case FirmwareOffer::Package:
+    case FirmwareCatalogueAnswer::Available:
         break;
     }
+    const QString address = QString::fromStdString(latest.url);
 
     FirmwarePackageResult package;
     {
@@ -187,7 +194,6 @@ void SmartWizardFirmwareStage::upgradeFirmwareThread(SmartWizardDeviceModelItem 
     post(row, generation);
 
     auto context = std::make_shared<SmartWizardFirmwareContext>();
-    context->stage = this;
     context->row = row;
     context->generation = generation;
     context->loginId = login.loginId;
@@ -199,21 +205,30 @@ void SmartWizardFirmwareStage::upgradeFirmwareThread(SmartWizardDeviceModelItem 
     QDir().mkpath(context->workFolder);
     ZSDK_FirmwareUpgradeInfo& info = context->info;
     info.result = &context->result;
-    info.stateCallback = &SmartWizardFirmwareStage::firmwareUpgradeCallback;
+    info.stateCallback = &FirmwareUploadRegistry::callback;
     info.firmwareFile = package.path.toStdString();
     info.workFolder = context->workFolder.toStdString();
     info.login = login;
-    void* const token = uploads().add(context);
+    // On a thread of the layer: posts the state, nothing else.
+    void* const token = FirmwareUploadRegistry::add(
+        [this, context](ZSDK_FirmwareStates state, uint8_t progress, const ZSDK_Result*) {
+            qDebug().noquote() << "firmaware progress " << progress << "state" << int(state);
+            const int number = state;
+            void* const token = context->token;
+            QMetaObject::invokeMethod(
+                this, [this, token, number] { onUploadState(token, number); }, Qt::QueuedConnection);
+        });
+    context->token = token;
     info.userData = token;
     {
-        std::lock_guard<std::mutex> lock(m_tokensMutex);
-        m_tokens.insert(token);
+        std::lock_guard<std::mutex> lock(m_uploadsMutex);
+        m_uploads.emplace(token, context);
     }
 
     ZSDK_Result started;
     if (!m_port->firmwareStartUpgrade(login.loginId, &info, &started)) {
         qDebug() << "ZSDK_firmwareStartUpgrade() error:" << started.code << started.vendorCode;
-        uploads().take(token);
+        takeUpload(token);
         QDir(context->workFolder).removeRecursively();
         return fail(started.code == ZSDK_ERR_NOT_SUPPORTED ? Status::NOT_SUPPORTED : Status::FIRMWARE_FAILED);
     }
@@ -222,26 +237,9 @@ void SmartWizardFirmwareStage::upgradeFirmwareThread(SmartWizardDeviceModelItem 
         this, [this, token] { startWatchdog(token); }, Qt::QueuedConnection);
 }
 
-void SmartWizardFirmwareStage::firmwareUpgradeCallback(ZSDK_FirmwareStates state, uint8_t progress,
-                                                       ZSDK_Result* result, void* userData)
-{
-    Q_UNUSED(result)
-    const auto context = uploads().find(userData);
-    if (!context)
-        return; // an upload that ended already, or nobody's
-    std::lock_guard<std::mutex> lock(context->mutex);
-    SmartWizardFirmwareStage* stage = context->stage;
-    if (!stage)
-        return;
-    qDebug().noquote() << "firmaware progress " << progress << "state" << int(state);
-    const int number = state;
-    QMetaObject::invokeMethod(
-        stage, [stage, userData, number] { stage->onUploadState(userData, number); }, Qt::QueuedConnection);
-}
-
 void SmartWizardFirmwareStage::onUploadState(void* token, int state)
 {
-    const auto context = uploads().find(token);
+    const auto context = findUpload(token);
     if (!context)
         return;
     const char* word = "";
@@ -267,13 +265,13 @@ void SmartWizardFirmwareStage::onUploadState(void* token, int state)
 
 void SmartWizardFirmwareStage::startWatchdog(void* token)
 {
-    if (!uploads().find(token))
+    if (!findUpload(token))
         return; // ended before its watchdog was set
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(m_waits.uploadWatchdogMs);
     connect(timer, &QTimer::timeout, this, [this, token] {
-        const auto context = uploads().find(token);
+        const auto context = findUpload(token);
         if (!context)
             return;
         qWarning().noquote() << "firmware upload of" << context->row.mac << "reported no final state";
@@ -292,15 +290,11 @@ void SmartWizardFirmwareStage::startWatchdog(void* token)
 void SmartWizardFirmwareStage::endUpload(void* token,
                                          const std::shared_ptr<SmartWizardFirmwareContext>& context)
 {
-    if (!uploads().take(token))
+    if (!takeUpload(token))
         return;
     if (QTimer* timer = m_watchdogs[token])
         timer->deleteLater();
     m_watchdogs.erase(token);
-    {
-        std::lock_guard<std::mutex> lock(m_tokensMutex);
-        m_tokens.erase(token);
-    }
     // The layer may write into the context's records until the login has ended.
     m_controller.runTask([this, context] {
         logout(context->loginId);

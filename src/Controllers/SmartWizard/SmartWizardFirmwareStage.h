@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FirmwareUploadRegistry.h"
 #include "SmartWizardDeviceModelItem.h"
 #include "SmartWizardStageOptions.h"
 
@@ -9,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 #include <zsdk/zsdk.h>
 
@@ -18,15 +16,14 @@ class SmartWizardFirmwareStage;
 class SmartWizardReconnectWait;
 class SmartWizardStagePort;
 
-// The user data of one firmware upload: what the layer's state callback needs to report it. Kept
-// in the process's upload registry until the upload has ended (a final state, the watchdog, or the
-// stage going away); the layer gets the registry's number for it, never its address.
+// One firmware upload: what reports it and what the layer uses while it runs. Kept by its stage
+// until the upload has ended (a final state, the watchdog, or the stage going away); the layer's
+// state callback reaches it through the upload registry's token, never its address.
 struct SmartWizardFirmwareContext
 {
-    std::mutex mutex;                          // guards stage
-    SmartWizardFirmwareStage* stage = nullptr; // null once the stage has gone
-    bool rebootStarted = false;                // GUI thread only
-    SmartWizardDeviceModelItem row;            // GUI thread only, after the start
+    void* token = nullptr;          // of the upload registry; set before the start
+    bool rebootStarted = false;     // GUI thread only
+    SmartWizardDeviceModelItem row; // GUI thread only, after the start
     quint64 generation = 0;
     ZSDK_LoginId loginId = nullptr; // the upload runs on this login; logged out when it ends
     QString workFolder;             // this upload's own unpacking folder, removed when it ends
@@ -47,8 +44,6 @@ class SmartWizardFirmwareStage : public QObject
     Q_OBJECT
 
 public:
-    using Registry = FirmwareUploadRegistry<SmartWizardFirmwareContext>;
-
     SmartWizardFirmwareStage(SmartWizardController& controller, std::shared_ptr<SmartWizardStagePort> port,
                              SmartWizardReconnectWait& wait, const SmartWizardStageOptions& options);
     ~SmartWizardFirmwareStage() override;
@@ -56,12 +51,6 @@ public:
     // GUI thread: one task per checked row.
     void upgradeFirmware();
     void resetDevice();
-
-    // The layer's state callback; on a thread of the layer: looks its upload up and posts, nothing else.
-    static void firmwareUpgradeCallback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result* result,
-                                        void* userData);
-    // Every upload of the process that has not ended yet.
-    static Registry& uploads();
 
     // Uploads of this stage that have not ended yet.
     int runningUploads() const;
@@ -76,6 +65,9 @@ private:
     void startWatchdog(void* token);
     void endUpload(void* token, const std::shared_ptr<SmartWizardFirmwareContext>& context);
     void post(const SmartWizardDeviceModelItem& row, quint64 generation);
+    std::shared_ptr<SmartWizardFirmwareContext> findUpload(void* token) const;
+    // Null when the upload was taken already; afterwards its state callback reaches nothing.
+    std::shared_ptr<SmartWizardFirmwareContext> takeUpload(void* token);
 
     SmartWizardController& m_controller;
     const std::shared_ptr<SmartWizardStagePort> m_port;
@@ -85,8 +77,8 @@ private:
     // Held from the cache check to the end of a download: one download at a time, and a package
     // fetched for one device is found in the cache by the next.
     std::mutex m_downloadMutex;
-    mutable std::mutex m_tokensMutex;
-    std::set<void*> m_tokens;             // this stage's uploads (their registry numbers)
+    mutable std::mutex m_uploadsMutex;
+    std::map<void*, std::shared_ptr<SmartWizardFirmwareContext>> m_uploads; // by registry token
     std::map<void*, QTimer*> m_watchdogs; // GUI thread; the timers are children of the stage
     std::vector<std::shared_ptr<SmartWizardFirmwareContext>> m_abandoned; // GUI thread
 };

@@ -91,7 +91,7 @@ bool FirmwareUpgrade::startAutomatic(ZSDK_LoginId login, const DeviceTree::Devic
     query.udid = device.udid;
     query.firmwareBoard = (firmwareStamp + QStringLiteral("..")).toStdString();
     ZSDK_FirmwareVersionInfo answer;
-    answer.status = 8; // left so when no answer comes
+    answer.status = kFirmwareQueryPreset;
     runAside([&query, &answer] {
         ZSDK_Result result{};
         ZSDK_getLastFirmwareVersion(&query, &answer, &result);
