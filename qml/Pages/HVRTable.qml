@@ -18,6 +18,10 @@ Item {
     property int currentRow: 0
     // { title, roleName, width } per column; the first is the check column.
     property var columns: []
+    // Zero: each column as wide as its title. Otherwise the columns share this width, each at most
+    // 110 pixels wide, their titles wrapped.
+    property real fitWidth: 0
+    onFitWidthChanged: buildColumns()
     readonly property real margins: Style.margins
     readonly property real rowHeight: Style.tableHeaderHeight
 
@@ -34,11 +38,13 @@ Item {
     }
     function buildColumns() {
         var selectTitle = qsTrId("devices.settings.operating_mode.select")
-        var list = [{ title: selectTitle, roleName: "", width: columnWidth(selectTitle) }]
         var count = modeModel.getColumnCount()
+        var shared = Math.min(110, fitWidth / (count + 1))
+        var list = [{ title: selectTitle, roleName: "", width: fitWidth > 0 ? shared : columnWidth(selectTitle) }]
         for (var i = 0; i < count; ++i) {
             var title = String(modeModel.headerData(0, Qt.Horizontal, i + headerNameRole))
-            list.push({ title: title, roleName: "role_" + (i + headerNameRole), width: columnWidth(title) })
+            list.push({ title: title, roleName: "role_" + (i + headerNameRole),
+                        width: fitWidth > 0 ? shared : columnWidth(title) })
         }
         columns = list
     }
@@ -68,9 +74,12 @@ Item {
                 border.color: Style.lineColor
                 ZentravoText {
                     anchors.centerIn: parent
+                    width: parent.width
                     text: modelData.title
                     color: Style.tableHeaderTextColor
                     font.bold: true
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
                 }
             }
         }
