@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantList>
 #include <atomic>
@@ -23,6 +24,9 @@ class DevicePort;
 class ProxySmartWizardDeviceModel;
 class QThreadPool;
 class SmartWizardDeviceModel;
+class SmartWizardDigitChannelModel;
+class SmartWizardSettingStages;
+class SmartWizardStagePort;
 
 // The setup wizard's spine: the LAN search and the background logins to every device it finds,
 // the selection, the status of the rows and the frame of the stage tasks, the live previews and
@@ -53,6 +57,7 @@ public:
         std::shared_ptr<DevicePort> previewPort; // null: the layer's
         QThreadPool* pool = nullptr;             // null: the global pool
         int closePollMs = 1000;                  // how often the close looks whether the tasks ended
+        std::shared_ptr<SmartWizardStagePort> stagePort; // the setting stages' calls; null: the layer's
     };
 
     SmartWizardController(std::shared_ptr<SmartWizardDeviceModel> model,
@@ -88,6 +93,21 @@ public:
     Q_INVOKABLE void closeSmartWizard();
     Q_INVOKABLE void closeSmartWizardWindow();
     Q_INVOKABLE void updateItem(const SmartWizardDeviceModelItem& item);
+
+    // --- the setting stages (SmartWizardSettingStages) ---
+    Q_INVOKABLE void changePassword(const QString& newPassword);
+    Q_INVOKABLE QVariantList getLocalSystemTime() const;
+    // The time dialog's zone list: text ids whose position is the device's zone index.
+    Q_INVOKABLE QStringList timeZoneNames() const;
+    Q_INVOKABLE void setTimeSettings(const QVariantList& config);
+    Q_INVOKABLE void formatStorage();
+    Q_INVOKABLE void setWriteMode(bool isAlwaysWrite);
+    Q_INVOKABLE void setMotionSettings();
+    // --- the digital-channel stage (SmartWizardDigitChannelModel) ---
+    // The model of the channel dialog; owned by the application root, set before the stage runs.
+    void setDigitChannelModel(SmartWizardDigitChannelModel* model) { m_digitChannels = model; }
+    Q_INVOKABLE void getDigitalChannels();
+    Q_INVOKABLE void setDigitalChannelSettings();
 
     // --- The frame of the stage tasks ---
     // The generation of the current table; a task keeps the one it started with.
@@ -168,6 +188,8 @@ private:
 
     QTimer m_closeTimer;
     PreviewRegistry m_previews;
+    std::unique_ptr<SmartWizardSettingStages> m_settingStages;
+    SmartWizardDigitChannelModel* m_digitChannels = nullptr;
 
     std::mutex m_tasksMutex;
     std::condition_variable m_tasksDone;
