@@ -25,6 +25,7 @@ class DeviceController;
 class ProxySmartWizardDeviceModel;
 class SmartWizardController;
 class SmartWizardDeviceModel;
+class SmartWizardDigitChannelModel;
 
 // The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
 // command line, the log, the data folder, and the QML face of the application (the popup
@@ -79,6 +80,8 @@ public:
     // The setup wizard's controller of this cycle (made by init, gone after shutdown).
     SmartWizardController* smartWizardController() { return m_smartWizardController.get(); }
     SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
+    // The wizard's digital-channel dialog model of this cycle.
+    SmartWizardDigitChannelModel* smartWizardDigitChannelModel() { return m_smartWizardDigitChannelModel.get(); }
     // The device settings of the main window's device.
     SettingsController* settingsController() { return &m_settingsController; }
     QString version() const { return m_version; }
@@ -169,4 +172,5 @@ private:
     std::shared_ptr<SmartWizardDeviceModel> m_smartWizardDeviceModel;
     std::shared_ptr<ProxySmartWizardDeviceModel> m_proxySmartWizardDeviceModel;
     std::unique_ptr<SmartWizardController> m_smartWizardController;
+    std::unique_ptr<SmartWizardDigitChannelModel> m_smartWizardDigitChannelModel;
 };

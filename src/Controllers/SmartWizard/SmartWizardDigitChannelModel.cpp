@@ -33,7 +33,9 @@ ZSDK_IPv4 addressOf(const QString& text)
 } // namespace
 
 SmartWizardDigitChannelModel::SmartWizardDigitChannelModel(Options options, QObject* parent)
-    : QAbstractTableModel(parent), m_port(std::move(options.port)), m_loginAttempts(options.loginAttempts),
+    : QAbstractTableModel(parent),
+      m_port(options.port ? std::move(options.port) : SmartWizardStagePort::library()),
+      m_loginAttempts(options.loginAttempts),
       m_previews(options.previewPort ? options.previewPort : DevicePort::library(), options.pool)
 {
     // Logins, stops and logouts in the order asked, off the GUI thread.
