@@ -176,6 +176,7 @@ void MainController::createSmartWizard()
     m_smartWizardDigitChannelModel = std::make_unique<SmartWizardDigitChannelModel>(
         SmartWizardDigitChannelModel::Options());
     m_smartWizardController->setDigitChannelModel(m_smartWizardDigitChannelModel.get());
+    m_smartWizardController->setTreeTargets(&m_deviceTreeManager, &m_swShowDeviceQrCode);
     connect(m_smartWizardController.get(), &SmartWizardController::showUncanceledWait, this,
             &MainController::showUncanceledWait);
     connect(m_smartWizardController.get(), &SmartWizardController::closeWait, this,

@@ -2,6 +2,9 @@
 // recording and motion. Rows are put into the wizard's table as a search would leave them; each
 // stage runs from the controller's invokable until no checked row is busy, and the devices' state
 // shows what was written.
+#include "DeviceTree/Manager.h"
+#include "DeviceTree/Model.h"
+#include "DeviceTree/TreeProxies.h"
 #include "FFmpegCamera.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "RecordingView.h"
@@ -10,6 +13,7 @@
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
 #include "SmartWizardStagePort.h"
+#include "SwShowDeviceQrCode.h"
 #include "WaitUntil.h"
 
 #include <QDateTime>
@@ -666,6 +670,121 @@ TEST_F(SmartWizardChannels, ChannelPreviewsPlayAndLeaveNoLoginBehind)
     for (const char* id : {"nvr", "cam"}) {
         EXPECT_TRUE(waitUntil([&] { return m_site->device(id).stateJson()["sessions"] == 0; }, 10000)) << id;
         EXPECT_EQ(m_site->device(id).activeStreams(), 0) << id;
+    }
+}
+
+// A row of the wizard's table that points nowhere: enough for the tree and the QR list.
+SmartWizardDeviceModelItem listedRow(int deviceType, const QString& ip, bool checked, const QString& mac)
+{
+    SmartWizardDeviceModelItem row;
+    row.deviceType = deviceType;
+    row.ip = ip;
+    row.port = 34567;
+    row.protocol = deviceType == 1 ? 1 : 7;
+    row.mac = mac;
+    row.login = "admin";
+    row.password = "N3w-pass";
+    row.checked = checked;
+    row.status = Status::NO_ERRORS;
+    return row;
+}
+
+std::vector<DeviceTree::Device> treeDevices(const DeviceTree::Item& item)
+{
+    std::vector<DeviceTree::Device> devices;
+    for (int i = 0; i < item.childCount(); ++i) {
+        if (item.child(i)->getType() == DeviceTree::ItemType::Device)
+            devices.push_back(*static_cast<const DeviceTree::Device*>(item.child(i)));
+    }
+    return devices;
+}
+
+// A checked recorder goes into the tree alone; otherwise every checked device, in table order. A
+// device the tree holds already is not added again, yet its QR code is listed; the tree's saved
+// form brings them back.
+TEST_F(SmartWizardStages, SetUpDevicesGoIntoTheTreeOnceAndOntoTheFinalPage)
+{
+    start(json::array());
+    DeviceTree::Manager tree(nullptr);
+    tree.getConfigRoot(); // the configuration's tree is the one shown
+    SwShowDeviceQrCode qrCodes;
+    m_controller->setTreeTargets(&tree, &qrCodes);
+    QSignalSpy added(m_controller.get(), &SmartWizardController::addNewDevice);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<SmartWizardDeviceModelItem> rows;
+        std::vector<QString> expected; // addresses, in order
+    };
+    const Case cases[] = {
+        {"camera, recorder, camera",
+         {listedRow(2, "10.1.0.2", true, "00:00:00:00:01:02"),
+          listedRow(1, "10.1.0.3", true, "00:00:00:00:01:03"),
+          listedRow(2, "10.1.0.4", true, "00:00:00:00:01:04")},
+         {"10.1.0.3"}},
+        {"cameras only",
+         {listedRow(2, "10.2.0.2", true, "00:00:00:00:02:02"),
+          listedRow(2, "10.2.0.3", false, "00:00:00:00:02:03"),
+          listedRow(5, "10.2.0.4", true, "00:00:00:00:02:04"),
+          listedRow(3, "10.2.0.5", true, "00:00:00:00:02:05")},
+         {"10.2.0.2", "10.2.0.4", "10.2.0.5"}},
+    };
+    int treeSize = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_model->clear();
+        for (const SmartWizardDeviceModelItem& row : c.rows)
+            m_model->addItem(row);
+        added.clear();
+        m_controller->addDeviceToTree();
+        ASSERT_EQ(qrCodes.rowCount(), int(c.expected.size()));
+        ASSERT_EQ(added.count(), int(c.expected.size()));
+        const std::vector<DeviceTree::Device> devices = treeDevices(*tree.model()->root());
+        ASSERT_EQ(int(devices.size()), treeSize + int(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const DeviceTree::Device& device = devices[std::size_t(treeSize) + i];
+            EXPECT_EQ(device.address, c.expected[i]);
+            EXPECT_EQ(device.connectionType, DeviceTree::ConnectionType::IP);
+            EXPECT_EQ(device.mediaPort, 34567);
+            EXPECT_EQ(device.login, "admin");
+            EXPECT_EQ(device.password, "N3w-pass");
+            SmartWizardDeviceModelItem source;
+            for (const SmartWizardDeviceModelItem& row : c.rows)
+                if (row.ip == c.expected[i])
+                    source = row;
+            EXPECT_EQ(qrCodes.data(qrCodes.index(int(i)), SwShowDeviceQrCode::QrCodeRole).toString(),
+                      (source.deviceType == 2 ? "1;1;1;" : "2;1;1;") + QString("admin;N3w-pass;") +
+                          source.mac.remove(':'))
+                << i;
+            // The index announced is the new device's row in the tree the main window shows.
+            const QModelIndex announced = added.at(int(i)).at(0).value<QModelIndex>();
+            EXPECT_EQ(tree.filterProxyModel()->itemAsDevice(announced).address, c.expected[i]);
+        }
+        treeSize = int(devices.size());
+    }
+    const std::vector<DeviceTree::Device> devices = treeDevices(*tree.model()->root());
+    EXPECT_EQ(devices[0].deviceType, DeviceTree::DeviceType::DVR);
+    EXPECT_EQ(devices[0].udid, DeviceTree::UDID::Enum(1));
+    EXPECT_EQ(devices[1].deviceType, DeviceTree::DeviceType::IPC);
+    EXPECT_EQ(devices[2].deviceType, DeviceTree::DeviceType::Unknown); // type 5
+    EXPECT_EQ(devices[3].deviceType, DeviceTree::DeviceType::IPC);     // type 3
+
+    // The same choice again: nothing new in the tree, the QR codes still listed.
+    added.clear();
+    m_controller->addDeviceToTree();
+    EXPECT_EQ(added.count(), 0);
+    EXPECT_EQ(qrCodes.rowCount(), 3);
+    EXPECT_EQ(treeDevices(*tree.model()->root()).size(), devices.size());
+
+    // What the configuration keeps brings the same devices back.
+    DeviceTree::Manager restarted(nullptr);
+    ASSERT_TRUE(restarted.importConfigRoot(tree.toJson()));
+    const std::vector<DeviceTree::Device> reloaded = treeDevices(*restarted.model()->root());
+    ASSERT_EQ(reloaded.size(), devices.size());
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        EXPECT_TRUE(reloaded[i].isSame(devices[i])) << i;
+        EXPECT_EQ(reloaded[i].password, devices[i].password) << i;
     }
 }
 

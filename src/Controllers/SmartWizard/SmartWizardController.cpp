@@ -7,6 +7,8 @@
 #include "SmartWizardDigitChannelModel.h"
 #include "SmartWizardSettingStages.h"
 #include "SmartWizardStagePort.h"
+#include "SmartWizardTreeStage.h"
+#include "SwShowDeviceQrCode.h"
 #include "platform/TimeZone.h"
 
 #include <QDebug>
@@ -650,4 +652,21 @@ void SmartWizardController::setDigitalChannelSettings()
     runTask([this, generation, assignment, channels = m_digitChannels] {
         channels->setDigitalChannelSettingsThread(this, generation, assignment);
     });
+}
+
+// --- adding to the tree ---
+
+void SmartWizardController::addDeviceToTree()
+{
+    QVector<SmartWizardDeviceModelItem> rows;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        rows << m_model->item(i);
+    const QVector<SmartWizardDeviceModelItem> devices = SmartWizardTreeStage::devicesToAdd(rows);
+    // The final page lists every device set up, also one the tree held already.
+    if (m_qrCodes)
+        m_qrCodes->setItems(devices);
+    if (!m_tree)
+        return;
+    for (const QModelIndex& index : SmartWizardTreeStage::addToTree(*m_tree, devices))
+        emit addNewDevice(index);
 }

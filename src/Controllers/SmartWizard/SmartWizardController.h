@@ -27,6 +27,10 @@ class SmartWizardDeviceModel;
 class SmartWizardDigitChannelModel;
 class SmartWizardSettingStages;
 class SmartWizardStagePort;
+class SwShowDeviceQrCode;
+namespace DeviceTree {
+class Manager;
+}
 
 // The setup wizard's spine: the LAN search and the background logins to every device it finds,
 // the selection, the status of the rows and the frame of the stage tasks, the live previews and
@@ -108,6 +112,14 @@ public:
     void setDigitChannelModel(SmartWizardDigitChannelModel* model) { m_digitChannels = model; }
     Q_INVOKABLE void getDigitalChannels();
     Q_INVOKABLE void setDigitalChannelSettings();
+    // --- adding to the tree (SmartWizardTreeStage) ---
+    // The tree and the final page's QR list; owned by the application root.
+    void setTreeTargets(DeviceTree::Manager* tree, SwShowDeviceQrCode* qrCodes)
+    {
+        m_tree = tree;
+        m_qrCodes = qrCodes;
+    }
+    Q_INVOKABLE void addDeviceToTree();
 
     // --- The frame of the stage tasks ---
     // The generation of the current table; a task keeps the one it started with.
@@ -190,6 +202,8 @@ private:
     PreviewRegistry m_previews;
     std::unique_ptr<SmartWizardSettingStages> m_settingStages;
     SmartWizardDigitChannelModel* m_digitChannels = nullptr;
+    DeviceTree::Manager* m_tree = nullptr;
+    SwShowDeviceQrCode* m_qrCodes = nullptr;
 
     std::mutex m_tasksMutex;
     std::condition_variable m_tasksDone;
