@@ -98,6 +98,9 @@ ENGLISH = {
     'wizards.smartwizard.hints.digital_channels_request':
         'Choose the camera of each digital channel of the recorder and name its channels. '
         'Select a row to see its picture.',
+    'wizards.smartwizard.stages.ready.final_text':
+        'The devices are set up and in the device list. Scan each code with the mobile application '
+        'to add its device there too.',
     'wizards.smartwizard.hints.recording_settings_request':
         'Choose how every camera of the checked devices records.',
     'wizards.smartwizard.hints.recording_settings': 'Choose when the devices record.',

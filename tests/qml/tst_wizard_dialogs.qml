@@ -1,5 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Window 2.15
+import "qrc:/qml/SmartWizardPage"
 
 // The wizard's stage dialogs on their own: what enables Apply, what Apply hands to the controller,
 // the time dialog's preset and zone list, and a picture of each for review.
@@ -204,5 +206,54 @@ TestCase {
         compare(channels.calls[0], "stopAllVideo")
         compare(channels.calls[1], "play 0")
         compare(channels.calls[channels.calls.length - 1], "stopAllVideo")
+    }
+
+    ListModel {
+        id: sampleCodes
+        ListElement { qrCode: "1;1;1;admin;Secret-1;001A2B3C4D5E" }
+        ListElement { qrCode: "2;1;1;admin;Secret-1;001A2B3C4D5F" }
+    }
+    Component {
+        id: finalWindow
+        Window {
+            width: 1230
+            height: 690
+            property alias page: finalPage
+            AddDevice {
+                id: finalPage
+                anchors.fill: parent
+                qrCodes: sampleCodes
+                recorderMode: false
+                states: ({ "FIRMWARE UPGRADE": "DONE", "CHANGE PASSWORD": "DONE", "SET TIME": "FAILED" })
+            }
+        }
+    }
+
+    // The final page: how the stages ended, a code per device that a phone's reader decodes to the
+    // device's text, and OK that ends the wizard.
+    function test_final_page_shows_decodable_codes_and_the_stage_states() {
+        var win = finalWindow.createObject(null)
+        win.show()
+        tryCompare(win, "visible", true)
+        var page = win.page
+        var list = findChild(page, "wizardStateList")
+        compare(list.stateOf("SEARCH"), "DONE")
+        compare(list.stateOf("ADD DEVICE"), "DONE")
+        compare(list.stateOf("CHANGE PASSWORD"), "DONE")
+        compare(list.stateOf("SET TIME"), "FAILED")
+        compare(list.stateOf("FORMAT STORAGE"), "NONE")
+        compare(list.stateOf("GET DIGITAL SETTINGS"), "", "cameras only: the recorder stages are not listed")
+        var qrList = findChild(page, "wizardQrList")
+        compare(qrList.count, 2)
+        waitForRendering(page)
+        var path = artifactsDir + "/wizard-final-page.png"
+        verify(popupEmitter.saveWindow(win, path))
+        compare(popupEmitter.decodeQrCodes(path), ["1;1;1;admin;Secret-1;001A2B3C4D5E"],
+                "the first code, the one in sight")
+        var finished = 0
+        page.finish.connect(function() { ++finished })
+        mouseClick(findChild(page, "wizardFinish"))
+        compare(finished, 1)
+        win.destroy()
     }
 }
