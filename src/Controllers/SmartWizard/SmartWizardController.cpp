@@ -6,7 +6,7 @@
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
 #include "SmartWizardSettingStages.h"
-#include "SmartWizardStagePort.h"
+#include "SmartWizardSettingPort.h"
 #include "SmartWizardTreeStage.h"
 #include "SwShowDeviceQrCode.h"
 #include "platform/TimeZone.h"
@@ -52,7 +52,7 @@ SmartWizardController::SmartWizardController(std::shared_ptr<SmartWizardDeviceMo
       m_credentials(factoryPairs(options.factoryUser, options.factoryPassword)),
       m_previews(options.previewPort ? options.previewPort : DevicePort::library(), m_pool),
       m_settingStages(std::make_unique<SmartWizardSettingStages>(
-          *this, options.stagePort ? options.stagePort : SmartWizardStagePort::library()))
+          *this, options.settingPort ? options.settingPort : SmartWizardSettingPort::library()))
 {
     // Logins, camera stops and logouts of the previews in the order asked, never on this thread.
     m_previews.useSerialDeviceQueue();

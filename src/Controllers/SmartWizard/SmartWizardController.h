@@ -26,7 +26,7 @@ class QThreadPool;
 class SmartWizardDeviceModel;
 class SmartWizardDigitChannelModel;
 class SmartWizardSettingStages;
-class SmartWizardStagePort;
+class SmartWizardSettingPort;
 class SwShowDeviceQrCode;
 namespace DeviceTree {
 class Manager;
@@ -61,7 +61,7 @@ public:
         std::shared_ptr<DevicePort> previewPort; // null: the layer's
         QThreadPool* pool = nullptr;             // null: the global pool
         int closePollMs = 1000;                  // how often the close looks whether the tasks ended
-        std::shared_ptr<SmartWizardStagePort> stagePort; // the setting stages' calls; null: the layer's
+        std::shared_ptr<SmartWizardSettingPort> settingPort; // the setting stages' calls; null: the layer's
     };
 
     SmartWizardController(std::shared_ptr<SmartWizardDeviceModel> model,

@@ -2,7 +2,7 @@
 
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
-#include "SmartWizardStagePort.h"
+#include "SmartWizardSettingPort.h"
 
 #include <QDebug>
 #include <map>
@@ -34,7 +34,7 @@ ZSDK_IPv4 addressOf(const QString& text)
 
 SmartWizardDigitChannelModel::SmartWizardDigitChannelModel(Options options, QObject* parent)
     : QAbstractTableModel(parent),
-      m_port(options.port ? std::move(options.port) : SmartWizardStagePort::library()),
+      m_port(options.port ? std::move(options.port) : SmartWizardSettingPort::library()),
       m_loginAttempts(options.loginAttempts),
       m_previews(options.previewPort ? options.previewPort : DevicePort::library(), options.pool)
 {
@@ -173,9 +173,9 @@ SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardController* c
     const QString conn = connectText(recorder);
     qDebug().noquote() << "ZSDK_login"
                        << " connectionString " << conn;
-    std::unique_ptr<StageLogin> login;
+    std::unique_ptr<SettingLogin> login;
     for (int left = m_loginAttempts; left >= 1; --left) {
-        login = std::make_unique<StageLogin>(*m_port, recorder);
+        login = std::make_unique<SettingLogin>(*m_port, recorder);
         qDebug().noquote() << "ZSDK_login try"
                            << " connectionString " << conn;
         qDebug() << "ZSDK_login connTry" << left;
@@ -314,7 +314,7 @@ void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardCo
             });
     };
 
-    StageLogin login(*m_port, recorder);
+    SettingLogin login(*m_port, recorder);
     if (!login.ok()) {
         recorder.status = Status::CONNECTION_TIMEOUT;
         controller->postUpdate(recorder, generation);
@@ -370,7 +370,7 @@ void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardCo
 void SmartWizardDigitChannelModel::setChannelNameThread(SmartWizardController* controller, quint64 generation,
                                                         SmartWizardDeviceModelItem row, const QString& name)
 {
-    StageLogin login(*m_port, row);
+    SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         controller->postUpdate(row, generation);

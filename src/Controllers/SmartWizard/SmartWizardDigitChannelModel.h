@@ -17,7 +17,7 @@ class DevicePort;
 class QThreadPool;
 class SmartWizardController;
 class SmartWizardDeviceModel;
-class SmartWizardStagePort;
+class SmartWizardSettingPort;
 
 // The digital-channel step of the wizard: one table row per channel of the checked recorder
 // (analog channels first), the checked cameras offered for its digital channels, the channel
@@ -59,7 +59,7 @@ public:
 
     struct Options
     {
-        std::shared_ptr<SmartWizardStagePort> port;
+        std::shared_ptr<SmartWizardSettingPort> port;
         std::shared_ptr<DevicePort> previewPort; // null: the layer's
         QThreadPool* pool = nullptr;             // previews' logins; null: the global pool
         int loginAttempts = 10;
@@ -117,7 +117,7 @@ private:
                               SmartWizardDeviceModelItem row, const QString& name);
     std::vector<SmartWizardDeviceModelItem> checkedRows() const;
 
-    const std::shared_ptr<SmartWizardStagePort> m_port;
+    const std::shared_ptr<SmartWizardSettingPort> m_port;
     const int m_loginAttempts;
     SmartWizardDeviceModel* m_deviceModel = nullptr; // set on the GUI thread before each task
     Table m_table;                                   // GUI thread only

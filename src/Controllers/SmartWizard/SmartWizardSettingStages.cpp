@@ -2,7 +2,7 @@
 
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
-#include "SmartWizardStagePort.h"
+#include "SmartWizardSettingPort.h"
 #include "SmartWizardStageRecords.h"
 #include "Utils.h"
 
@@ -11,7 +11,7 @@
 using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
 
 SmartWizardSettingStages::SmartWizardSettingStages(SmartWizardController& controller,
-                                                   std::shared_ptr<SmartWizardStagePort> port)
+                                                   std::shared_ptr<SmartWizardSettingPort> port)
     : m_controller(controller), m_port(std::move(port))
 {}
 
@@ -40,7 +40,7 @@ void SmartWizardSettingStages::changePasswordThread(SmartWizardDeviceModelItem r
 {
     row.status = Status::CHANGING_PASSWORD;
     m_controller.postUpdate(row, generation);
-    StageLogin login(*m_port, row);
+    SettingLogin login(*m_port, row);
     if (!login.ok()) {
         qDebug() << "Login error =" << login.result().vendorCode;
         row.status = Status::CONNECTION_TIMEOUT;
@@ -90,7 +90,7 @@ void SmartWizardSettingStages::setTimeSettingsThread(SmartWizardDeviceModelItem 
 {
     row.status = Status::SETING_TIME;
     m_controller.postUpdate(row, generation);
-    StageLogin login(*m_port, row);
+    SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         m_controller.postUpdate(row, generation);
@@ -121,7 +121,7 @@ void SmartWizardSettingStages::formatStorageThread(SmartWizardDeviceModelItem ro
 {
     row.status = Status::FORMAT_STORAGE;
     m_controller.postUpdate(row, generation);
-    StageLogin login(*m_port, row);
+    SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         m_controller.postUpdate(row, generation);
@@ -163,7 +163,7 @@ void SmartWizardSettingStages::setWriteModeThread(SmartWizardDeviceModelItem row
 {
     row.status = Status::SET_WRITE_MODE;
     m_controller.postUpdate(row, generation);
-    StageLogin login(*m_port, row);
+    SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         m_controller.postUpdate(row, generation);
@@ -197,7 +197,7 @@ void SmartWizardSettingStages::setMotionSettings()
 
 void SmartWizardSettingStages::setMotionSettingsThread(SmartWizardDeviceModelItem row, quint64 generation)
 {
-    StageLogin login(*m_port, row);
+    SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         m_controller.postUpdate(row, generation);

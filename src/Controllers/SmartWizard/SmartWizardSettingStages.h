@@ -8,7 +8,7 @@
 #include <zsdk/zsdk.h>
 
 class SmartWizardController;
-class SmartWizardStagePort;
+class SmartWizardSettingPort;
 
 // The wizard's stages that write one setting to every checked device, one pool task per row on the
 // controller's stage-task frame: CHANGE PASSWORD, SET TIME, FORMAT STORAGE, WRITE MODE and MOTION
@@ -19,7 +19,7 @@ class SmartWizardStagePort;
 class SmartWizardSettingStages
 {
 public:
-    SmartWizardSettingStages(SmartWizardController& controller, std::shared_ptr<SmartWizardStagePort> port);
+    SmartWizardSettingStages(SmartWizardController& controller, std::shared_ptr<SmartWizardSettingPort> port);
 
     // Invokables of the controller, on the GUI thread.
     void changePassword(const QString& newPassword);
@@ -40,5 +40,5 @@ private:
     void settleChecked(int status);
 
     SmartWizardController& m_controller;
-    const std::shared_ptr<SmartWizardStagePort> m_port;
+    const std::shared_ptr<SmartWizardSettingPort> m_port;
 };

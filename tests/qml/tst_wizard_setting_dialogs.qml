@@ -7,7 +7,7 @@ import "qrc:/qml/SmartWizardPage"
 // the time dialog's preset and zone list, and a picture of each for review.
 TestCase {
     id: test
-    name: "WizardDialogs"
+    name: "WizardSettingDialogs"
     when: windowShown
     property var dialog: null
 

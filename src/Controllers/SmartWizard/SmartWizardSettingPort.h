@@ -10,10 +10,10 @@
 // The device-layer calls of the wizard's setting stages (password, time, storage, digital
 // channels, recording, motion), one virtual per exported function. The default port forwards to
 // the exported ZSDK_ functions; tests wrap it to watch what the stages ask.
-class SmartWizardStagePort
+class SmartWizardSettingPort
 {
 public:
-    virtual ~SmartWizardStagePort() = default;
+    virtual ~SmartWizardSettingPort() = default;
 
     virtual bool login(ZSDK_LoginInfo* info, ZSDK_Result* result) = 0;
     virtual bool logout(ZSDK_LoginId id, ZSDK_Result* result) = 0;
@@ -37,20 +37,20 @@ public:
                                    ZSDK_Result* result) = 0;
 
     // The port of the linked device-control layer.
-    static std::shared_ptr<SmartWizardStagePort> library();
+    static std::shared_ptr<SmartWizardSettingPort> library();
 };
 
 // The login of a wizard task: the row's protocol, "ip:port", its user name and password.
 ZSDK_LoginInfo rowLoginInfo(const SmartWizardDeviceModelItem& row);
 
 // One login of a stage task to the device of a row, logged out when it goes (when it succeeded).
-class StageLogin
+class SettingLogin
 {
 public:
-    StageLogin(SmartWizardStagePort& port, const SmartWizardDeviceModelItem& row);
-    ~StageLogin();
-    StageLogin(const StageLogin&) = delete;
-    StageLogin& operator=(const StageLogin&) = delete;
+    SettingLogin(SmartWizardSettingPort& port, const SmartWizardDeviceModelItem& row);
+    ~SettingLogin();
+    SettingLogin(const SettingLogin&) = delete;
+    SettingLogin& operator=(const SettingLogin&) = delete;
 
     // Only the result code counts, not the call's answer.
     bool ok() const { return m_result.code == ZSDK_OK; }
@@ -62,7 +62,7 @@ public:
     void logout();
 
 private:
-    SmartWizardStagePort& m_port;
+    SmartWizardSettingPort& m_port;
     ZSDK_LoginInfo m_info;
     ZSDK_Result m_result;
     bool m_open = false;

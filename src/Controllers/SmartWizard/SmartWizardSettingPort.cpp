@@ -1,8 +1,8 @@
-#include "SmartWizardStagePort.h"
+#include "SmartWizardSettingPort.h"
 
 namespace {
 
-class LibraryStagePort final : public SmartWizardStagePort
+class LibrarySettingPort final : public SmartWizardSettingPort
 {
 public:
     bool login(ZSDK_LoginInfo* info, ZSDK_Result* result) override { return ZSDK_login(info, result); }
@@ -61,9 +61,9 @@ public:
 
 } // namespace
 
-std::shared_ptr<SmartWizardStagePort> SmartWizardStagePort::library()
+std::shared_ptr<SmartWizardSettingPort> SmartWizardSettingPort::library()
 {
-    static const std::shared_ptr<SmartWizardStagePort> port = std::make_shared<LibraryStagePort>();
+    static const std::shared_ptr<SmartWizardSettingPort> port = std::make_shared<LibrarySettingPort>();
     return port;
 }
 
@@ -78,19 +78,19 @@ ZSDK_LoginInfo rowLoginInfo(const SmartWizardDeviceModelItem& row)
     return info;
 }
 
-StageLogin::StageLogin(SmartWizardStagePort& port, const SmartWizardDeviceModelItem& row)
+SettingLogin::SettingLogin(SmartWizardSettingPort& port, const SmartWizardDeviceModelItem& row)
     : m_port(port), m_info(rowLoginInfo(row))
 {
     m_port.login(&m_info, &m_result);
     m_open = ok();
 }
 
-StageLogin::~StageLogin()
+SettingLogin::~SettingLogin()
 {
     logout();
 }
 
-void StageLogin::logout()
+void SettingLogin::logout()
 {
     if (!m_open)
         return;

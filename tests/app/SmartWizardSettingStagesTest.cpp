@@ -12,7 +12,7 @@
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
-#include "SmartWizardStagePort.h"
+#include "SmartWizardSettingPort.h"
 #include "SwShowDeviceQrCode.h"
 #include "WaitUntil.h"
 
@@ -30,7 +30,7 @@ using nlohmann::json;
 using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
 
 // The layer's port, counting the calls of each kind and the logins left open.
-class CountingPort : public SmartWizardStagePort
+class CountingPort : public SmartWizardSettingPort
 {
 public:
     bool login(ZSDK_LoginInfo* info, ZSDK_Result* result) override
@@ -132,7 +132,7 @@ private:
         ++m_calls[kind];
         m_open += open;
     }
-    const std::shared_ptr<SmartWizardStagePort> m_library = SmartWizardStagePort::library();
+    const std::shared_ptr<SmartWizardSettingPort> m_library = SmartWizardSettingPort::library();
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_calls;
     int m_open = 0;
@@ -154,7 +154,7 @@ json device(const std::string& id, int protocol, const std::string& kind, int ho
     return d;
 }
 
-class SmartWizardStages : public ::testing::Test
+class SmartWizardSettingStagesTest : public ::testing::Test
 {
 protected:
     void start(json devices)
@@ -167,7 +167,7 @@ protected:
         SmartWizardController::Options options;
         options.factoryUser = QStringLiteral("admin");
         options.pool = &m_pool;
-        options.stagePort = m_port;
+        options.settingPort = m_port;
         m_controller = std::make_unique<SmartWizardController>(m_model, m_proxy, options);
         SmartWizardDigitChannelModel::Options channelOptions;
         channelOptions.port = m_port;
@@ -234,7 +234,7 @@ protected:
 
 // The new password is the row's and the device's; a refusal keeps the old one; a device whose
 // family cannot change passwords passes; a later stage logs in with what the row holds.
-TEST_F(SmartWizardStages, PasswordChangeIsKeptByTheRowAndUsedByTheNextStage)
+TEST_F(SmartWizardSettingStagesTest, PasswordChangeIsKeptByTheRowAndUsedByTheNextStage)
 {
     start(json::array({device("ok", 1, "camera", 2), device("refuses", 1, "camera", 3),
                        device("family3", 3, "camera", 4), device("family9", 9, "camera", 5),
@@ -284,7 +284,7 @@ TEST_F(SmartWizardStages, PasswordChangeIsKeptByTheRowAndUsedByTheNextStage)
 }
 
 // Passwords the QR text or a device cannot take never reach a device.
-TEST_F(SmartWizardStages, UnfitPasswordIsRefusedBeforeAnyDevice)
+TEST_F(SmartWizardSettingStagesTest, UnfitPasswordIsRefusedBeforeAnyDevice)
 {
     start(json::array({device("cam", 1, "camera", 2)}));
     addRow("cam", 2);
@@ -301,7 +301,7 @@ TEST_F(SmartWizardStages, UnfitPasswordIsRefusedBeforeAnyDevice)
 }
 
 // The time dialog opens with the PC's zone: its position in the list is the device's zone index.
-TEST_F(SmartWizardStages, LocalTimePresetsTheZoneOfThePc)
+TEST_F(SmartWizardSettingStagesTest, LocalTimePresetsTheZoneOfThePc)
 {
     start(json::array());
     const QStringList zones = m_controller->timeZoneNames();
@@ -339,7 +339,7 @@ TEST_F(SmartWizardStages, LocalTimePresetsTheZoneOfThePc)
 
 // The dialog's values become the device's time; a refusal, a date that does not exist and a family
 // without time settings each end as they should, and no impossible date reaches a device.
-TEST_F(SmartWizardStages, TimeSettingsReachTheDevicesAsChosen)
+TEST_F(SmartWizardSettingStagesTest, TimeSettingsReachTheDevicesAsChosen)
 {
     start(json::array({device("cam", 1, "camera", 2), device("refuses", 1, "camera", 3),
                        device("family4", 4, "camera", 4)}));
@@ -385,7 +385,7 @@ TEST_F(SmartWizardStages, TimeSettingsReachTheDevicesAsChosen)
 }
 
 // Disks are formatted in order; the first failure leaves the later ones untouched.
-TEST_F(SmartWizardStages, StorageIsFormattedDiskByDiskUntilOneFails)
+TEST_F(SmartWizardSettingStagesTest, StorageIsFormattedDiskByDiskUntilOneFails)
 {
     json twoDisks = device("nvr", 1, "recorder", 2, 2);
     twoDisks["disks"] = json::array({disk(1, 1000, 100), disk(2, 2000, 200)});
@@ -420,7 +420,7 @@ TEST_F(SmartWizardStages, StorageIsFormattedDiskByDiskUntilOneFails)
 
 // Recording and motion: every channel gets the fixed schedule and motion setup; a device without
 // motion detection passes the motion stage unwritten.
-TEST_F(SmartWizardStages, RecordingAndMotionAreWrittenToEveryChannel)
+TEST_F(SmartWizardSettingStagesTest, RecordingAndMotionAreWrittenToEveryChannel)
 {
     start(json::array({device("nvr", 1, "recorder", 2, 3), device("family3", 3, "camera", 3)}));
     addRow("nvr", 1);
@@ -476,7 +476,7 @@ json hybridRecorder(const std::string& id, int host, int analog, int digital)
 }
 
 // Runs the read of the digital-channel stage; true when the dialog would open.
-class SmartWizardChannels : public SmartWizardStages
+class SmartWizardChannels : public SmartWizardSettingStagesTest
 {
 protected:
     bool readChannels()
@@ -702,7 +702,7 @@ std::vector<DeviceTree::Device> treeDevices(const DeviceTree::Item& item)
 // A checked recorder goes into the tree alone; otherwise every checked device, in table order. A
 // device the tree holds already is not added again, yet its QR code is listed; the tree's saved
 // form brings them back.
-TEST_F(SmartWizardStages, SetUpDevicesGoIntoTheTreeOnceAndOntoTheFinalPage)
+TEST_F(SmartWizardSettingStagesTest, SetUpDevicesGoIntoTheTreeOnceAndOntoTheFinalPage)
 {
     start(json::array());
     DeviceTree::Manager tree(nullptr);
