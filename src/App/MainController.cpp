@@ -10,6 +10,7 @@
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
+#include "SmartWizardOperatingMode.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
 #include "VideoWindowsController.h"
@@ -170,6 +171,10 @@ void MainController::createSmartWizard()
     SmartWizardController::Options options;
     options.factoryUser = factoryUser();
     options.factoryPassword = factoryPassword();
+    if (!m_smartWizardOperatingMode)
+        m_smartWizardOperatingMode = std::make_unique<SmartWizardOperatingMode>();
+    options.stages = SmartWizardStageOptions::fromEnvironment();
+    options.stages.operatingMode = m_smartWizardOperatingMode.get();
     m_smartWizardController = std::make_unique<SmartWizardController>(
         m_smartWizardDeviceModel, m_proxySmartWizardDeviceModel, std::move(options));
     // The channel dialog's model; the controller's tasks that use it end before it goes.
@@ -512,6 +517,13 @@ void MainController::registerQmlTypes()
     context->setContextProperty(QStringLiteral("swShowDevicesQrcodeModel"), &m_swShowDeviceQrCode);
     context->setContextProperty(QStringLiteral("smartWizardDigitCannelsController"),
                                 m_smartWizardDigitChannelModel.get());
+    // The recorder's operating modes and their table (the table again on every registerTypes).
+    if (m_smartWizardOperatingMode) {
+        m_smartWizardOperatingMode->setEngine(m_engine);
+        m_smartWizardOperatingMode->registerTypes();
+        context->setContextProperty(QStringLiteral("smartWizardOperatingModeModel"),
+                                    m_smartWizardOperatingMode.get());
+    }
     if (m_deviceController) {
         context->setContextProperty(QStringLiteral("deviceController"), m_deviceController.get());
         context->setContextProperty(QStringLiteral("ptzController"), m_deviceController->ptzController());

@@ -26,6 +26,7 @@ class ProxySmartWizardDeviceModel;
 class SmartWizardController;
 class SmartWizardDeviceModel;
 class SmartWizardDigitChannelModel;
+class SmartWizardOperatingMode;
 
 // The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
 // command line, the log, the data folder, and the QML face of the application (the popup
@@ -82,6 +83,8 @@ public:
     SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
     // The wizard's digital-channel dialog model of this cycle.
     SmartWizardDigitChannelModel* smartWizardDigitChannelModel() { return m_smartWizardDigitChannelModel.get(); }
+    // The operating modes of the wizard's recorder ("smartWizardOperatingModeModel").
+    SmartWizardOperatingMode* smartWizardOperatingMode() { return m_smartWizardOperatingMode.get(); }
     // The device settings of the main window's device.
     SettingsController* settingsController() { return &m_settingsController; }
     QString version() const { return m_version; }
@@ -171,6 +174,7 @@ private:
     SwShowDeviceQrCode m_swShowDeviceQrCode;
     std::shared_ptr<SmartWizardDeviceModel> m_smartWizardDeviceModel;
     std::shared_ptr<ProxySmartWizardDeviceModel> m_proxySmartWizardDeviceModel;
+    std::unique_ptr<SmartWizardOperatingMode> m_smartWizardOperatingMode;
     std::unique_ptr<SmartWizardController> m_smartWizardController;
     std::unique_ptr<SmartWizardDigitChannelModel> m_smartWizardDigitChannelModel;
 };

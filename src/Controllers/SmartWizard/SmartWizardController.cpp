@@ -10,6 +10,7 @@
 #include "SmartWizardTreeStage.h"
 #include "SwShowDeviceQrCode.h"
 #include "platform/TimeZone.h"
+#include "SmartWizardStages.h"
 
 #include <QDebug>
 #include <QThreadPool>
@@ -59,6 +60,7 @@ SmartWizardController::SmartWizardController(std::shared_ptr<SmartWizardDeviceMo
     connect(&m_previews, &PreviewRegistry::loginEnded, this, [this] { emit playSuccess(true); });
     m_closeTimer.setInterval(options.closePollMs);
     connect(&m_closeTimer, &QTimer::timeout, this, &SmartWizardController::onClosePoll);
+    m_stages = std::make_unique<SmartWizardStages>(*this, m_model, m_proxy, options.stages);
     emit searchingChanged();
 }
 
@@ -514,6 +516,7 @@ void SmartWizardController::closeSmartWizard()
 {
     if (m_closing.exchange(true))
         return;
+    emit closingChanged();
     emit showUncanceledWait(qtTrId("wizards.common.awaiting_wizard_interrupt"), QString());
     stop();
     m_calls.post([this, port = m_port] {
@@ -554,6 +557,7 @@ void SmartWizardController::finishClose()
     m_proxy->setShowOnlyChecked(false);
     m_previews.stopAll();
     m_closing = false;
+    emit closingChanged();
     emit closeWait();
 }
 
@@ -566,7 +570,8 @@ void SmartWizardController::closeSmartWizardWindow()
 
 void SmartWizardController::changePassword(const QString& newPassword)
 {
-    m_settingStages->changePassword(newPassword);
+    if (!m_closing)
+        m_settingStages->changePassword(newPassword);
 }
 
 QVariantList SmartWizardController::getLocalSystemTime() const
@@ -584,28 +589,34 @@ QStringList SmartWizardController::timeZoneNames() const
 
 void SmartWizardController::setTimeSettings(const QVariantList& config)
 {
-    m_settingStages->setTimeSettings(config);
+    if (!m_closing)
+        m_settingStages->setTimeSettings(config);
 }
 
 void SmartWizardController::formatStorage()
 {
-    m_settingStages->formatStorage();
+    if (!m_closing)
+        m_settingStages->formatStorage();
 }
 
 void SmartWizardController::setWriteMode(bool isAlwaysWrite)
 {
-    m_settingStages->setWriteMode(isAlwaysWrite);
+    if (!m_closing)
+        m_settingStages->setWriteMode(isAlwaysWrite);
 }
 
 void SmartWizardController::setMotionSettings()
 {
-    m_settingStages->setMotionSettings();
+    if (!m_closing)
+        m_settingStages->setMotionSettings();
 }
 
 // --- the digital-channel stage ---
 
 void SmartWizardController::getDigitalChannels()
 {
+    if (m_closing)
+        return;
     setItemStatus(SmartWizardDeviceModel::GET_DIGITAL_SETTINGS);
     if (!m_digitChannels) {
         setItemStatus(SmartWizardDeviceModel::WRITE_CONFIG_ERROR);
@@ -644,6 +655,8 @@ void SmartWizardController::getDigitalChannels()
 
 void SmartWizardController::setDigitalChannelSettings()
 {
+    if (m_closing)
+        return;
     emit setCurrentStateInprogress(QStringLiteral("GET DIGITAL SETTINGS"));
     if (!m_digitChannels)
         return;
@@ -669,4 +682,57 @@ void SmartWizardController::addDeviceToTree()
         return;
     for (const QModelIndex& index : SmartWizardTreeStage::addToTree(*m_tree, devices))
         emit addNewDevice(index);
+}
+
+// --- the restart-type stages ---
+
+void SmartWizardController::upgradeFirmware()
+{
+    if (!m_closing)
+        m_stages->firmware.upgradeFirmware();
+}
+
+void SmartWizardController::resetDevice()
+{
+    if (!m_closing)
+        m_stages->firmware.resetDevice();
+}
+
+void SmartWizardController::getOperatingMode()
+{
+    if (!m_closing)
+        m_stages->operatingMode.getOperatingMode();
+}
+
+void SmartWizardController::setOperatingMode()
+{
+    if (!m_closing)
+        m_stages->operatingMode.setOperatingMode();
+}
+
+QVariantList SmartWizardController::getSystemConfig() const
+{
+    return m_stages->network.getSystemConfig();
+}
+
+int SmartWizardController::staticIpConfigError(const QVariantList& config) const
+{
+    return SmartWizardNetworkStage::staticIpConfigError(config);
+}
+
+void SmartWizardController::setStaticIP(const QVariantList& config)
+{
+    if (!m_closing)
+        m_stages->network.setStaticIP(config);
+}
+
+int SmartWizardController::networkConfigError(const QVariantList& config) const
+{
+    return SmartWizardNetworkStage::networkConfigError(config);
+}
+
+void SmartWizardController::setNetworkConfig(int row, const QVariantList& config)
+{
+    if (!m_closing)
+        m_stages->network.setNetworkConfig(row, config);
 }

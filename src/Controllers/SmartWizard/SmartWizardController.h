@@ -4,6 +4,7 @@
 #include "PreviewRegistry.h"
 #include "SmartWizardDeviceModelItem.h"
 #include "SmartWizardDevicePort.h"
+#include "SmartWizardStageOptions.h"
 
 #include <QList>
 #include <QModelIndex>
@@ -31,6 +32,7 @@ class SwShowDeviceQrCode;
 namespace DeviceTree {
 class Manager;
 }
+class SmartWizardStages;
 
 // The setup wizard's spine: the LAN search and the background logins to every device it finds,
 // the selection, the status of the rows and the frame of the stage tasks, the live previews and
@@ -48,6 +50,7 @@ class SmartWizardController : public QObject
     Q_PROPERTY(bool hasChecked READ hasChecked WRITE setHasChecked NOTIFY hasCheckedChanged)
     Q_PROPERTY(int stageIndex READ stageIndex WRITE setStageIndex NOTIFY stageIndexChanged)
     Q_PROPERTY(bool dvrChecked READ getShowDVR WRITE setShowDVR NOTIFY showDVRChanged)
+    Q_PROPERTY(bool closing READ closing NOTIFY closingChanged)
 
 public:
     using Credentials = QPair<QString, QString>; // user, password
@@ -62,6 +65,7 @@ public:
         QThreadPool* pool = nullptr;             // null: the global pool
         int closePollMs = 1000;                  // how often the close looks whether the tasks ended
         std::shared_ptr<SmartWizardSettingPort> settingPort; // the setting stages' calls; null: the layer's
+        SmartWizardStageOptions stages;          // firmware, reset, operating-mode and address stages
     };
 
     SmartWizardController(std::shared_ptr<SmartWizardDeviceModel> model,
@@ -120,6 +124,19 @@ public:
         m_qrCodes = qrCodes;
     }
     Q_INVOKABLE void addDeviceToTree();
+    // --- The restart-type stages (SmartWizardStages); none starts while the close runs ---
+    Q_INVOKABLE void upgradeFirmware();
+    Q_INVOKABLE void resetDevice();
+    Q_INVOKABLE void getOperatingMode();
+    Q_INVOKABLE void setOperatingMode();
+    Q_INVOKABLE QVariantList getSystemConfig() const;
+    Q_INVOKABLE int staticIpConfigError(const QVariantList& config) const;
+    Q_INVOKABLE void setStaticIP(const QVariantList& config);
+    Q_INVOKABLE int networkConfigError(const QVariantList& config) const;
+    Q_INVOKABLE void setNetworkConfig(int row, const QVariantList& config);
+    // From closeSmartWizard until the close has finished.
+    bool closing() const { return m_closing; }
+    SmartWizardStages& stages() { return *m_stages; }
 
     // --- The frame of the stage tasks ---
     // The generation of the current table; a task keeps the one it started with.
@@ -164,6 +181,7 @@ signals:
     // The application root shows and closes the wait popup of the close.
     void showUncanceledWait(const QString& message, const QString& textColor);
     void closeWait();
+    void closingChanged();
 
 private:
     struct SearchRun;
@@ -209,5 +227,7 @@ private:
     std::condition_variable m_tasksDone;
     int m_tasks = 0;
 
-    DeviceCallQueue m_calls; // last: its thread ends first, before the members its calls use
+    DeviceCallQueue m_calls; // its thread ends early, before the members its calls use
+    // Destroyed first: stops its reconnect waits while everything they use is still there.
+    std::unique_ptr<SmartWizardStages> m_stages;
 };

@@ -1,0 +1,286 @@
+#include "SmartWizardNetworkStage.h"
+
+#include "ProxySmartWizardDeviceModel.h"
+#include "SmartWizardController.h"
+#include "SmartWizardDeviceModel.h"
+#include "SmartWizardReconnectWait.h"
+#include "SmartWizardStagePort.h"
+#include "UserNetConfig.h"
+#include "Utils.h"
+#include "platform/NetworkSource.h"
+#include "platform/Pinger.h"
+
+#include <QDebug>
+
+namespace {
+
+using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
+
+constexpr int kWrongCredentials = 17;
+constexpr int kSearchRefusedCredentials = 44;
+
+QString field(const QVariantList& list, int index)
+{
+    return index < list.size() ? list.at(index).toString().trimmed() : QString();
+}
+
+// A mask of leading ones (at least one).
+bool isContiguousMask(quint32 mask)
+{
+    return mask != 0 && (~mask & (~mask + 1)) == 0;
+}
+
+ZSDK_IPv4 octets(const QString& text)
+{
+    ZSDK_IPv4 address;
+    const quint32 number = Utils::ipOctetsToNumber(text);
+    for (int i = 0; i < 4; ++i)
+        address.octets[i] = static_cast<uint8_t>(number >> (8 * (3 - i)));
+    return address;
+}
+
+QString hostOrderText(quint32 networkOrder)
+{
+    return Utils::ipNumberToString(networkOrder, true);
+}
+
+} // namespace
+
+SmartWizardNetworkStage::SmartWizardNetworkStage(SmartWizardController& controller,
+                                                 std::shared_ptr<SmartWizardDeviceModel> model,
+                                                 std::shared_ptr<ProxySmartWizardDeviceModel> proxy,
+                                                 std::shared_ptr<SmartWizardStagePort> port,
+                                                 SmartWizardReconnectWait& wait,
+                                                 const SmartWizardStageOptions& options)
+    : m_controller(controller), m_model(std::move(model)), m_proxy(std::move(proxy)), m_port(std::move(port)),
+      m_wait(wait), m_pinger(options.pinger), m_network(options.network)
+{}
+
+const platform::Pinger& SmartWizardNetworkStage::pinger() const
+{
+    return m_pinger ? *m_pinger : platform::systemPinger();
+}
+
+QVariantList SmartWizardNetworkStage::getSystemConfig() const
+{
+    if (!m_model->hasChecked())
+        return {};
+    UserNetConfig config;
+    config.initSettings(m_network ? *m_network : platform::systemNetworkSource());
+    const QString gateway = hostOrderText(config.getGateway());
+    const QString mask = hostOrderText(config.getMask());
+    const quint32 gatewayNumber = Utils::ipOctetsToNumber(gateway);
+    const quint32 maskNumber = Utils::ipOctetsToNumber(mask);
+    const QString first = Utils::ipToString((gatewayNumber & maskNumber) + 2);
+    const QString last = Utils::ipToString((gatewayNumber | ~maskNumber) - 1);
+    return {gateway, mask, hostOrderText(config.getDns1()), hostOrderText(config.getDns2()), first, last};
+}
+
+int SmartWizardNetworkStage::staticIpConfigError(const QVariantList& config)
+{
+    for (int i = First; i <= Dns1; ++i)
+        if (!Utils::validateIPv4(field(config, i)))
+            return i;
+    if (!isContiguousMask(Utils::ipOctetsToNumber(field(config, Mask))))
+        return Mask;
+    const QString dns2 = field(config, Dns2);
+    if (!dns2.isEmpty() && !Utils::validateIPv4(dns2))
+        return Dns2;
+    const quint32 mask = Utils::ipOctetsToNumber(field(config, Mask));
+    const quint32 network = Utils::ipOctetsToNumber(field(config, Gateway)) & mask;
+    const quint32 first = Utils::ipOctetsToNumber(field(config, First));
+    const quint32 last = Utils::ipOctetsToNumber(field(config, Last));
+    if ((first & mask) != network)
+        return First;
+    if ((last & mask) != network || last < first)
+        return Last;
+    return -1;
+}
+
+int SmartWizardNetworkStage::networkConfigError(const QVariantList& config)
+{
+    for (int i = Address; i <= NetDns1; ++i)
+        if (!Utils::validateIPv4(field(config, i)))
+            return i;
+    const quint32 mask = Utils::ipOctetsToNumber(field(config, NetMask));
+    if (!isContiguousMask(mask))
+        return NetMask;
+    if ((Utils::ipOctetsToNumber(field(config, NetGateway)) & mask) !=
+        (Utils::ipOctetsToNumber(field(config, Address)) & mask))
+        return NetGateway;
+    const QString dns2 = field(config, NetDns2);
+    if (!dns2.isEmpty() && !Utils::validateIPv4(dns2))
+        return NetDns2;
+    return -1;
+}
+
+QStringList SmartWizardNetworkStage::freeAddresses(int rows, const QVariantList& config,
+                                                   const platform::Pinger& pinger)
+{
+    // One map for the whole run: an address tried for one row is never tried, nor given, again.
+    QMap<QString, bool> tried;
+    // Nor is the gateway, or the network's own or broadcast address, ever handed to a device, even
+    // when the typed range covers them and they stay silent.
+    const quint32 mask = Utils::ipOctetsToNumber(field(config, Mask));
+    const quint32 gateway = Utils::ipOctetsToNumber(field(config, Gateway));
+    for (const quint32 reserved : {gateway, gateway & mask, gateway | ~mask})
+        tried.insert(Utils::ipToString(reserved), true);
+    QStringList free;
+    for (int i = 0; i < rows; ++i)
+        free << Utils::findFreeAddress(field(config, Gateway), field(config, Mask), field(config, First),
+                                       field(config, Last), tried, pinger);
+    return free;
+}
+
+void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
+{
+    emit m_controller.setCurrentStateInprogress(QStringLiteral("STATIC IP"));
+    QVector<SmartWizardDeviceModelItem> rows;
+    const bool valid = staticIpConfigError(config) < 0;
+    if (!valid)
+        qWarning() << "static address settings refused, field" << staticIpConfigError(config);
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        SmartWizardDeviceModelItem row = m_model->item(i);
+        if (!row.checked)
+            continue;
+        row.status = valid ? Status::APPLYING_STATIC_IP : Status::WRITE_CONFIG_ERROR;
+        m_controller.updateItem(row);
+        rows << row;
+    }
+    if (!valid)
+        return;
+    const quint64 generation = m_controller.generation();
+    m_controller.runTask([this, rows, config, generation] { setStaticIpThread(rows, config, generation); });
+}
+
+void SmartWizardNetworkStage::setStaticIpThread(QVector<SmartWizardDeviceModelItem> rows, QVariantList config,
+                                                quint64 generation)
+{
+    qDebug() << "enter to void SmartWizardController::setStaticIpThread ";
+    // Every search ends before any device is written: a device that restarts does not answer, and
+    // would look free to the next row.
+    const QStringList free = freeAddresses(rows.size(), config, pinger());
+    for (int i = 0; i < rows.size(); ++i) {
+        SmartWizardDeviceModelItem row = rows.at(i);
+        row.netmask = field(config, Mask);
+        row.gateway = field(config, Gateway);
+        row.dns1 = field(config, Dns1);
+        row.dns2 = field(config, Dns2);
+        qDebug().noquote() << "freeIp = " << free.at(i);
+        if (free.at(i).isEmpty()) {
+            qWarning().noquote() << "no free address left for" << row.mac;
+            row.status = Status::WRITE_CONFIG_ERROR;
+            m_controller.postUpdate(row, generation);
+            continue;
+        }
+        const QString address = free.at(i);
+        m_controller.runTask(
+            [this, row, address, generation] { setStaticIpThreadNow(row, address, generation); });
+    }
+}
+
+void SmartWizardNetworkStage::setStaticIpThreadNow(SmartWizardDeviceModelItem row, QString freeIp,
+                                                   quint64 generation)
+{
+    ZSDK_LoginInfo login;
+    login.protocol = row.protocol;
+    login.connectString = QStringLiteral("%1:%2").arg(row.ip).arg(row.port).toStdString();
+    login.user = row.login.toStdString();
+    login.password = row.password.toStdString();
+    ZSDK_Result loggedIn;
+    m_port->login(&login, &loggedIn);
+    if (loggedIn.code != ZSDK_OK) {
+        qDebug() << "Login error = " << loggedIn.vendorCode;
+        row.status = Status::CONNECTION_TIMEOUT;
+        m_controller.postUpdate(row, generation);
+        return;
+    }
+    const auto refuse = [&](const char* call, const ZSDK_Result& result) {
+        qDebug().noquote() << call << "error:" << result.code << result.vendorCode;
+        ZSDK_Result loggedOut;
+        m_port->logout(login.loginId, &loggedOut);
+        row.status =
+            result.code == ZSDK_ERR_NOT_SUPPORTED ? Status::NOT_SUPPORTED : Status::WRITE_CONFIG_ERROR;
+        m_controller.postUpdate(row, generation);
+    };
+
+    ZSDK_Result dhcpOff;
+    if (!m_port->setDhcpState(login.loginId, false, &dhcpOff))
+        return refuse("ZSDK_setDhcpState()", dhcpOff);
+    qDebug() << "ZSDK_setDhcpState() done";
+
+    ZSDK_DeviceIpInfo info;
+    info.address = octets(freeIp);
+    info.netmask = octets(row.netmask);
+    info.gateway = octets(row.gateway);
+    info.dns1 = octets(row.dns1);
+    info.dns2 = octets(row.dns2);
+    ZSDK_Result written;
+    if (!m_port->setDeviceIpInfo(login.loginId, &info, &written)) {
+        // The device keeps its old address: it must not also lose the DHCP it had.
+        if (row.dhcp) {
+            ZSDK_Result dhcpOn;
+            m_port->setDhcpState(login.loginId, true, &dhcpOn);
+        }
+        return refuse("ZSDK_setDeviceIpInfo()", written);
+    }
+    qDebug() << "ZSDK_setDeviceIpInfo() done";
+    ZSDK_Result rebooted;
+    m_port->rebootDevice(login.loginId, &rebooted);
+    ZSDK_Result loggedOut;
+    m_port->logout(login.loginId, &loggedOut);
+    row.dhcp = false;
+    m_wait.start(row, generation, freeIp);
+}
+
+void SmartWizardNetworkStage::setNetworkConfig(int viewRow, const QVariantList& config)
+{
+    SmartWizardDeviceModelItem row = m_model->item(m_proxy->sourceRow(viewRow));
+    if (row.mac.isEmpty())
+        return;
+    row.status = Status::WAITING;
+    m_controller.updateItem(row);
+    const quint64 generation = m_controller.generation();
+    m_controller.runTask(
+        [this, row, config, generation] { setNetworkConfigThread(row, config, generation); });
+}
+
+void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem row, QVariantList config,
+                                                     quint64 generation)
+{
+    row.login = field(config, User);
+    row.password = config.value(Password).toString();
+    const bool unchanged = field(config, Address) == row.ip && field(config, NetMask) == row.netmask &&
+                           field(config, NetGateway) == row.gateway && field(config, NetDns1) == row.dns1 &&
+                           field(config, NetDns2) == row.dns2;
+    if (!unchanged) {
+        if (networkConfigError(config) >= 0) {
+            qWarning() << "network settings refused, field" << networkConfigError(config);
+            row.status = Status::WRITE_CONFIG_ERROR;
+            m_controller.postUpdate(row, generation);
+            return;
+        }
+        ZSDK_Search_DeviceAuth auth{row.mac.toStdString(), row.login.toStdString(),
+                                    row.password.toStdString()};
+        ZSDK_Search_NetworkConfig network{
+            field(config, Address).toStdString(), field(config, NetMask).toStdString(),
+            field(config, NetGateway).toStdString(), field(config, NetDns1).toStdString(),
+            field(config, NetDns2).toStdString()};
+        ZSDK_Result written;
+        m_port->setNetworkConfig(&auth, &network, &written);
+        if (written.code == ZSDK_OK) {
+            row.ip = field(config, Address);
+            row.netmask = field(config, NetMask);
+            row.gateway = field(config, NetGateway);
+            row.dns1 = field(config, NetDns1);
+            row.dns2 = field(config, NetDns2);
+        } else {
+            row.status = written.code == kWrongCredentials || written.code == kSearchRefusedCredentials
+                             ? Status::WRONG_LOGIN_OR_PASSWORD
+                             : Status::CONNECTION_TIMEOUT;
+            m_controller.postUpdate(row, generation);
+        }
+    }
+    m_controller.checkConnection(row);
+    m_controller.postUpdate(row, generation);
+}

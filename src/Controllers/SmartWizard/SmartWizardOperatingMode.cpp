@@ -1,0 +1,202 @@
+#include "SmartWizardOperatingMode.h"
+
+#include "OperatingModeModel.h"
+#include "OperatingModeTable.h"
+#include "SmartWizardController.h"
+#include "SmartWizardDeviceModel.h"
+#include "SmartWizardStagePort.h"
+
+#include <QDebug>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <algorithm>
+
+namespace {
+
+using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
+
+constexpr int kRecorderType = 1;
+constexpr int kRestartNeeded = 55;
+
+ZSDK_LoginInfo loginRequest(const SmartWizardDeviceModelItem& row)
+{
+    ZSDK_LoginInfo info;
+    info.protocol = row.protocol;
+    info.connectString = QStringLiteral("%1:%2").arg(row.ip).arg(row.port).toStdString();
+    info.user = row.login.toStdString();
+    info.password = row.password.toStdString();
+    info.connectionCount = 1;
+    return info;
+}
+
+int failureStatus(const ZSDK_Result& result)
+{
+    return result.code == ZSDK_ERR_NOT_SUPPORTED ? Status::NOT_SUPPORTED : Status::WRITE_CONFIG_ERROR;
+}
+
+} // namespace
+
+SmartWizardOperatingMode::SmartWizardOperatingMode(QObject* parent)
+    : QObject(parent), m_model(new OperatingModeModel(this)), m_port(SmartWizardStagePort::library())
+{}
+
+SmartWizardOperatingMode::~SmartWizardOperatingMode() = default;
+
+QObject* SmartWizardOperatingMode::modelObject() const
+{
+    return m_model;
+}
+
+void SmartWizardOperatingMode::setEngine(QQmlEngine* engine)
+{
+    m_engine = engine;
+}
+
+void SmartWizardOperatingMode::registerTypes()
+{
+    OperatingModeModel::registerTypes();
+    if (m_engine)
+        m_engine->rootContext()->setContextProperty(QStringLiteral("hvrModeModel"), m_model);
+}
+
+void SmartWizardOperatingMode::setDevicePort(std::shared_ptr<SmartWizardStagePort> port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_port = std::move(port);
+}
+
+std::shared_ptr<SmartWizardStagePort> SmartWizardOperatingMode::port() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_port;
+}
+
+bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* controller,
+                                                        const QVector<SmartWizardDeviceModelItem>& rows,
+                                                        quint64 generation)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hasRecorder = false;
+    }
+    // A table of one row holds no recorder with cameras to configure.
+    if (rows.size() < 2) {
+        for (SmartWizardDeviceModelItem row : rows) {
+            if (!row.checked)
+                continue;
+            row.status = Status::NO_ERRORS;
+            controller->postUpdate(row, generation);
+        }
+        qDebug() << "Do not found NVR";
+        return false;
+    }
+    SmartWizardDeviceModelItem recorder;
+    bool found = false;
+    for (SmartWizardDeviceModelItem row : rows) {
+        if (!row.checked)
+            continue;
+        if (row.deviceType == kRecorderType) {
+            row.status = Status::GET_OPERATION_MODE;
+            recorder = row; // the last checked recorder wins
+            found = true;
+        } else {
+            row.status = Status::NO_ERRORS;
+        }
+        controller->postUpdate(row, generation);
+    }
+    if (!found) {
+        qDebug() << "Do not found NVR";
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_recorder = recorder;
+        m_hasRecorder = true;
+    }
+
+    const std::shared_ptr<SmartWizardStagePort> device = port();
+    ZSDK_LoginInfo login = loginRequest(recorder);
+    ZSDK_Result loggedIn;
+    device->login(&login, &loggedIn);
+    if (loggedIn.code != ZSDK_OK) {
+        recorder.status = Status::CONNECTION_TIMEOUT;
+        controller->postUpdate(recorder, generation);
+        return false;
+    }
+    ZSDK_Result loggedOut;
+    if (!device->getSupported(login.loginId, ZSDK_FEATURE_OPERATING_MODE)) {
+        device->logout(login.loginId, &loggedOut);
+        qDebug() << "Do not support";
+        recorder.status = Status::NO_ERRORS;
+        controller->postUpdate(recorder, generation);
+        return false;
+    }
+    ZSDK_OperatingModeSettings settings;
+    ZSDK_Result read;
+    const bool ok = device->getOperatingModeSettings(login.loginId, &settings, &read);
+    device->logout(login.loginId, &loggedOut);
+    if (!ok) {
+        qDebug() << "ZSDK_getOperatingModeSettings error" << read.code;
+        recorder.status = failureStatus(read);
+        controller->postUpdate(recorder, generation);
+        return false;
+    }
+    const OperatingModeTable table = OperatingModeTable::fromSettings(settings);
+    QMetaObject::invokeMethod(
+        this, [this, table] { m_model->setTable(table); }, Qt::QueuedConnection);
+    return true;
+}
+
+ZSDK_LoginId SmartWizardOperatingMode::setOperatingModeSettings(SmartWizardController* controller,
+                                                                int chosenMode,
+                                                                SmartWizardDeviceModelItem* recorderOut,
+                                                                ZSDK_Result* result, quint64 generation)
+{
+    SmartWizardDeviceModelItem recorder;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_hasRecorder)
+            return nullptr;
+        recorder = m_recorder;
+    }
+    *recorderOut = recorder;
+    const std::shared_ptr<SmartWizardStagePort> device = port();
+    const auto settle = [&](int status) {
+        recorder.status = status;
+        controller->postUpdate(recorder, generation);
+    };
+    ZSDK_LoginInfo login = loginRequest(recorder);
+    device->login(&login, result);
+    if (result->code != ZSDK_OK) {
+        settle(Status::CONNECTION_TIMEOUT);
+        return nullptr;
+    }
+    ZSDK_Result loggedOut;
+    ZSDK_OperatingModeSettings settings;
+    if (!device->getOperatingModeSettings(login.loginId, &settings, result)) {
+        device->logout(login.loginId, &loggedOut);
+        qDebug() << "ZSDK_getOperatingModeSettings error" << result->code;
+        settle(failureStatus(*result));
+        return nullptr;
+    }
+    // No row chosen, or the mode the device runs already: nothing to write.
+    const int modes = std::min(settings.modeCount, static_cast<int32_t>(settings.modes.size()));
+    if (chosenMode < 0 || chosenMode >= modes || chosenMode == settings.currentMode) {
+        device->logout(login.loginId, &loggedOut);
+        settle(Status::NO_ERRORS);
+        return nullptr;
+    }
+    settings.currentMode = chosenMode;
+    if (!device->setOperatingModeSettings(login.loginId, &settings, result) &&
+        result->code != kRestartNeeded) {
+        device->logout(login.loginId, &loggedOut);
+        qDebug() << "ZSDK_setOperatingModeSettings error" << result->code;
+        settle(failureStatus(*result));
+        return nullptr;
+    }
+    if (result->code == kRestartNeeded)
+        return login.loginId;
+    device->logout(login.loginId, &loggedOut);
+    settle(Status::NO_ERRORS);
+    return nullptr;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "SmartWizardDeviceModelItem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+#include <memory>
+#include <mutex>
+#include <zsdk/zsdk.h>
+
+class OperatingModeModel;
+class QQmlEngine;
+class SmartWizardController;
+class SmartWizardStagePort;
+
+// The operating modes of the one recorder among the wizard's checked devices: reads them into the
+// table the dialog shows ("hvrModeModel") and writes the chosen mode back. One per application
+// ("smartWizardOperatingModeModel"); the stage calls it from its tasks with copies of the rows made
+// on the GUI thread. Only a device of type 1 counts as the recorder: cameras of protocol 1 offer the
+// operating-mode feature, yet cannot read it.
+class SmartWizardOperatingMode : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* model READ modelObject CONSTANT)
+
+public:
+    explicit SmartWizardOperatingMode(QObject* parent = nullptr);
+    ~SmartWizardOperatingMode() override;
+
+    OperatingModeModel* model() const { return m_model; }
+    QObject* modelObject() const;
+    // The engine whose root context gets "hvrModeModel".
+    void setEngine(QQmlEngine* engine);
+    // Registers the table's role type (module "OperatingModeModel" 1.0) and publishes the table as
+    // "hvrModeModel". Safe to call before every dialog.
+    Q_INVOKABLE void registerTypes();
+
+    void setDevicePort(std::shared_ptr<SmartWizardStagePort> port);
+
+    // Pool task. `rows`: the whole device table, copied on the GUI thread. Posts the rows' statuses;
+    // true when the recorder's modes were read, and then the table is replaced on the GUI thread
+    // before anything posted after this call.
+    bool getOperatingModeSettings(SmartWizardController* controller,
+                                  const QVector<SmartWizardDeviceModelItem>& rows, quint64 generation);
+    // Pool task, after Apply. `chosenMode`: the table's checked row, read on the GUI thread (the row
+    // count when none). Returns the still open login when the device answered 55 (it must restart
+    // for the mode), otherwise null with every login closed and the recorder's row posted.
+    // *recorder receives the recorder's row.
+    ZSDK_LoginId setOperatingModeSettings(SmartWizardController* controller, int chosenMode,
+                                          SmartWizardDeviceModelItem* recorder, ZSDK_Result* result,
+                                          quint64 generation);
+
+private:
+    std::shared_ptr<SmartWizardStagePort> port() const;
+
+    OperatingModeModel* m_model; // child
+    QPointer<QQmlEngine> m_engine;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<SmartWizardStagePort> m_port;
+    bool m_hasRecorder = false;
+    SmartWizardDeviceModelItem m_recorder;
+};
