@@ -10,6 +10,26 @@ WizardDialogWindow {
     hint: qsTrId("wizards.smartwizard.hints.digital_channels_request")
     width: 904
     height: 551
+
+    // The wizard's controller (a stand-in in tests).
+    property var controller: smartWizardController
+    property var channels: smartWizardDigitCannelsController
+    readonly property bool acceptable: true
+    function apply() {
+        if (!acceptable)
+            return
+        finish()
+        dialog.channels.stopAllVideo()
+        controller.setDigitalChannelSettings()
+    }
+    buttons: [
+        ZentravoGreenButton {
+            objectName: "wizardDialogApply"
+            text: qsTrId("common.buttons.apply")
+            enabled: dialog.acceptable
+            onClicked: dialog.apply()
+        }
+    ]
     hintWidth: 374
 
     property int selectedRow: 0
@@ -21,10 +41,6 @@ WizardDialogWindow {
         if (row >= 0)
             preview.play(row)
     }
-    onApplied: {
-        dialog.channels.stopAllVideo()
-        dialog.controller.setDigitalChannelSettings()
-    }
     Component.onCompleted: showPreview(0)
 
     // Under the hint, in the left column.
@@ -32,10 +48,10 @@ WizardDialogWindow {
         id: preview
         channels: dialog.channels
         parent: dialog.contentItem
-        x: Style.margins + Style.windowBorderMargins
+        x: Style.windowBorderMargins + Style.mediumMargins
         width: 338
         height: Math.round(width * 9 / 16)
-        y: dialog.height - height - Style.margins - 60
+        y: dialog.height - height - Style.windowBorderMargins - Style.mediumMargins
     }
 
     Column {

@@ -16,18 +16,24 @@ FocusScope {
     signal addDevice(var states)
 
     // The index of the next stage that Next would start; 0 while devices are found and chosen.
-    property int k: 0
-    property bool isNextStage: false
+    property alias k: sequencer.k
+    property alias isNextStage: sequencer.isNextStage
+    // The stages this build offers: firmware, reset, operating mode and static address. The wizard
+    // stops before the password stage and says so.
+    property alias offeredStages: sequencer.offeredStages
     property var previewWindow: null
+    property var stageDialog: null
+    property var editPopup: null
     // Between a click on a preview button and the controller's answer.
     property bool previewStarting: false
-    property bool stagesMissingShown: false
+    readonly property bool boundaryShown: sequencer.atBoundary && !smartWizardController.pending
     property int sortRole: -1
     property int sortOrder: Qt.AscendingOrder
     readonly property bool recorderMode: smartWizardController.isShowDVR()
     readonly property bool selectionEnabled: !smartWizardController.pending && !smartWizardController.searching
     readonly property bool nextEnabled: selectionEnabled && smartWizardController.hasChecked
                                         && (!recorderMode || smartWizardController.dvrChecked)
+                                        && !sequencer.atBoundary && !sequencer.closed
 
     readonly property var statusTextIds: ({
         0: "devices.firmware.stages.ready",
@@ -76,7 +82,6 @@ FocusScope {
     function startSearch() {
         closePreview()
         selectAllButton.checked = false
-        stagesMissingShown = false
         smartWizardController.showOnlyChecked(false)
         stateList.setState("SEARCH", "IN PROGRESS")
         smartWizardController.search(loginField.text, passwordField.text)
@@ -101,9 +106,40 @@ FocusScope {
         previewWindow.play(deviceType === 1 ? 4 : 1, row)
     }
     function pressNext() {
-        closePreview()
-        // The setup stages are the wizard's next step; until they are there, Next says so.
-        stagesMissingShown = true
+        sequencer.next()
+    }
+    // A stage's dialog, created when its stage waits for the operator; it calls the stage's
+    // controller function when it is confirmed.
+    function openStageDialog(stage) {
+        var source = ""
+        if (stage === "OPERATING MODE") {
+            smartWizardOperatingModeModel.registerTypes()
+            source = "DialogOperatingMode.qml"
+        } else if (stage === "STATIC IP") {
+            source = "DialogStaticIP.qml"
+        }
+        if (source === "")
+            return
+        closeStageDialog()
+        var component = Qt.createComponent(source)
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString())
+            return
+        }
+        stageDialog = component.createObject(page, { transientParent: Window.window })
+        stageDialog.show()
+        stageDialog.requestActivate()
+    }
+    function closeStageDialog() {
+        if (stageDialog) {
+            stageDialog.destroy()
+            stageDialog = null
+        }
+    }
+    function openEditPopup(row) {
+        if (!editPopup)
+            editPopup = Qt.createComponent("ConfigDevicePopup.qml").createObject(page)
+        editPopup.openFor(row)
     }
     function sortBy(role) {
         if (sortRole === role)
@@ -122,20 +158,24 @@ FocusScope {
         isNextStage = false
         smartWizardController.search(loginField.text, passwordField.text)
     }
-    Component.onDestruction: closePreview()
+    Component.onDestruction: {
+        sequencer.closed = true
+        closePreview()
+        closeStageDialog()
+    }
+
+    StageSequencer {
+        id: sequencer
+        controller: smartWizardController
+        stateList: stateList
+        offeredStages: 4
+        onClosePreviewRequested: page.closePreview()
+        onDialogRequested: page.openStageDialog(stage)
+        onFinished: page.addDevice(states)
+    }
 
     Connections {
         target: smartWizardController
-        function onPendingChanged() {
-            console.log("PENDING CHANGED " + smartWizardController.pending)
-            console.log("stageIndex = " + page.k)
-            if (page.k === 0 && !smartWizardController.searching)
-                stateList.setState("SEARCH", smartWizardController.pending ? "WAITING" : "DEVICE SELECTION")
-        }
-        function onSearchingChanged() {
-            if (page.k === 0 && smartWizardController.pending && !smartWizardController.searching)
-                stateList.setState("SEARCH", "WAITING")
-        }
         function onPlaySuccess(result) { page.previewStarting = false }
     }
 
@@ -351,8 +391,7 @@ FocusScope {
                                 imageSource: "qrc:/res/images/SettingsDark.png"
                                 hoveredImageSource: "qrc:/res/images/Settings.png"
                                 tooltipText: qsTrId("common.buttons.edit") + " " + model.ip
-                                // The edit popup comes with the address stages.
-                                onClicked: page.stagesMissingShown = true
+                                onClicked: page.openEditPopup(row.rowIndex)
                             }
                         }
                         ZentravoText {
@@ -383,14 +422,14 @@ FocusScope {
                     objectName: "wizardStagesMissing"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignRight
-                    visible: page.stagesMissingShown
-                    text: qsTrId("wizards.smartwizard.stages.not_built")
+                    visible: page.boundaryShown
+                    text: qsTrId("wizards.smartwizard.stages.later_not_built")
                     color: Style.colors.failureColor
                     wrapMode: Text.WordWrap
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: text
                 }
-                Item { Layout.fillWidth: !page.stagesMissingShown }
+                Item { Layout.fillWidth: !page.boundaryShown }
                 ZentravoGreenButton {
                     objectName: "wizardNext"
                     text: qsTrId("common.buttons.wizard_next")

@@ -74,6 +74,31 @@ ENGLISH = {
     'wizards.common.interrupt_request': 'Interrupt the setup wizard?',
     'wizards.smartwizard.stages.device_search': 'Searching for devices',
     'wizards.smartwizard.stages.not_built': 'The setup stages are not part of this build yet.',
+    'wizards.smartwizard.stages.later_not_built':
+        'The stages from "Change password" on are not part of this build yet. The devices keep what was set '
+        'so far; close the wizard to finish.',
+    'devices.settings.networking.errors.bad_address':
+        'Every address is four numbers from 0 to 255 separated by dots.',
+    'devices.settings.networking.errors.bad_mask': 'The mask must be a network mask, such as 255.255.255.0.',
+    'devices.settings.networking.errors.range_outside_network':
+        'The address range must lie in the gateway\'s network.',
+    'devices.settings.networking.errors.gateway_outside_network':
+        'The gateway must lie in the network of the device\'s address.',
+    'devices.settings.networking.errors.range_order':
+        'The first address of the range must not be greater than the last.',
+    'wizards.smartwizard.static_ip.range_first': 'First address of the range',
+    'wizards.smartwizard.static_ip.range_last': 'Last address of the range',
+    'wizards.smartwizard.static_ip.dns_first': 'First DNS server',
+    'wizards.smartwizard.static_ip.dns_second': 'Second DNS server',
+    'wizards.smartwizard.operating_mode.mode': 'Operating mode %1',
+    'devices.settings.networking.set_static_ip': 'Set static IP',
+    'devices.settings.networking.ip_range_w_colon': 'IP range:',
+    'wizards.smartwizard.hints.operating_mode_request':
+        'Check the operating mode the recorder is to run: each mode grants its channels at the resolutions '
+        'shown. A recorder restarts when its mode changes.',
+    'wizards.smartwizard.hints.set_static_ip_request':
+        'Every checked device gets a free address of this range, with this gateway, mask and DNS servers. '
+        'The devices restart afterwards.',
     'wizards.smartwizard.stages.awaiting_device_to_be_ready': 'Waiting for the devices to answer',
     'wizards.smartwizard.stages.set_static_ip': 'Set static IP',
     'wizards.smartwizard.stages.motion_detection.settings_motion_detection': 'Setting motion detection',

@@ -565,6 +565,30 @@ TEST_F(WizardStages, ACallbackOfAnUploadNobodyKnowsIsIgnored)
     EXPECT_EQ(m_model->rowCount(), 0);
 }
 
+TEST_F(WizardStages, AnUploadThatOutlivesTheWizardCallsBackIntoNothing)
+{
+    start();
+    const FakeDevice d = camera("00:00:00:00:00:0a", "10.0.0.9");
+    addRow(d);
+    m_controller->upgradeFirmware();
+    ZSDK_FirmwareUpgradeInfo* upload = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (upload = m_layer->with(d.mac, [](FakeDevice& x) { return x.upload; })); }));
+    const auto callback = upload->stateCallback;
+    void* const userData = upload->userData;
+    ASSERT_TRUE(m_controller->waitForTasks(5000));
+    EXPECT_NE(SmartWizardFirmwareStage::uploads().find(userData), nullptr);
+    m_controller.reset(); // the upload still runs in the layer
+    EXPECT_EQ(SmartWizardFirmwareStage::uploads().find(userData), nullptr);
+    std::thread([callback, userData] {
+        callback(UPGRADING, 50, nullptr, userData);
+        callback(UPGRADE_FINISHED, 100, nullptr, userData);
+    }).join();
+    QCoreApplication::processEvents();
+    // Only the upload's own login is left, for the layer's shutdown to end.
+    EXPECT_EQ(m_layer->openLogins(), 1);
+}
+
 // --- reset and the reconnect wait ---
 
 TEST_F(WizardStages, ResetAndReconnect)

@@ -1,6 +1,7 @@
-// A journey through the setup wizard: opened from the main menu, the recorder-with-cameras mode, the
+// Journeys through the setup wizard: opened from the main menu, the recorder-with-cameras mode, the
 // search that lists the site's devices with their login status, the choice that enables Next, a
-// recorder's preview, and a close that leaves an empty table for the next opening.
+// recorder's preview, and a close that leaves an empty table for the next opening; and the first
+// four stages run on a fresh recorder and camera, from the firmware to their static addresses.
 #include "FFmpegCamera.h"
 #include "Journey.h"
 #include "SiteFixture.h"
@@ -9,7 +10,9 @@
 #include "zsim/discovery/DiscoveryService.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QQuickItem>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,10 +148,6 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     ASSERT_TRUE(journey.click(QStringLiteral("wizardPreviewClose")));
     ASSERT_TRUE(journey.waitFor([&] { return previews.count() == 0; }, "the preview stopped"));
 
-    // Next says plainly that the set-up stages are not part of this build.
-    ASSERT_TRUE(journey.click(QStringLiteral("wizardNext")));
-    ASSERT_NE(journey.item(QStringLiteral("wizardStagesMissing")), nullptr);
-
     // Closed and opened again, the wizard starts from an empty table.
     ASSERT_TRUE(journey.click(QStringLiteral("smartWizardClose")));
     Journey::save(wizard, "wizard_close_dialog.png");
@@ -181,6 +180,191 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     for (const SiteDevice& device : kDevices)
         EXPECT_FALSE(
             journey.find(QStringLiteral("wizardCheck_") + mac(device))->property("checked").toBool());
+}
+
+// The demo site's fresh hybrid recorder and camera, both running firmware older than the
+// catalogue's, with the cloud entries that name their firmware and the catalogue's two packages.
+// They restart in a second, and are factory-fresh: the factory user with an empty password.
+json freshSite()
+{
+    QFile file(QStringLiteral(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return json();
+    const json demo = json::parse(file.readAll().toStdString());
+    const std::vector<std::string> ids = {"freshrecorder1", "freshcamera1"};
+    json devices = json::array();
+    std::vector<std::string> macs;
+    std::vector<std::string> boards;
+    for (const json& device : demo.at("devices")) {
+        if (std::find(ids.begin(), ids.end(), device.value("id", std::string())) == ids.end())
+            continue;
+        json fresh = device;
+        fresh["credentials"] = {{"user", "admin"}, {"password", ""}};
+        fresh["factoryCredentials"] = {{"user", "admin"}, {"password", ""}};
+        fresh["rebootSeconds"] = 1;
+        macs.push_back(fresh.at("mac").get<std::string>());
+        boards.push_back(fresh.at("search").at("board").get<std::string>());
+        devices.push_back(fresh);
+    }
+    json cloudDevices = json::array();
+    for (const json& entry : demo.at("cloud").at("devices"))
+        if (std::find(macs.begin(), macs.end(), entry.value("mac", std::string())) != macs.end())
+            cloudDevices.push_back(entry);
+    json catalogue = json::array();
+    for (const json& entry : demo.at("firmware"))
+        if (std::find(boards.begin(), boards.end(), entry.at("package").value("board", std::string())) !=
+            boards.end())
+            catalogue.push_back(entry);
+    json cloud = {{"clientKeys", demo.at("cloud").at("clientKeys")}, {"devices", cloudDevices}};
+    return {{"devices", devices}, {"discovery", {{"port", 0}}}, {"cloud", cloud}, {"firmware", catalogue}};
+}
+
+class WizardStagesJourney : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The PC network of the static addresses: a loopback /24 of its own; the restarts are short.
+        const quint32 random = QRandomGenerator::global()->generate();
+        m_network = QStringLiteral("127.%1.%2.").arg(200 + random % 50).arg((random >> 8) % 250);
+        setenv("ZENTRAVO_DEV_LOOPBACK_NETWORK", (m_network + "1").toLatin1().constData(), 1);
+        setenv("ZENTRAVO_WIZARD_REBOOT_PAUSE_MS", "1000", 1);
+        setenv("ZENTRAVO_WIZARD_RECONNECT_LIMIT_MS", "60000", 1);
+        setenv("ZENTRAVO_FACTORY_USER", "admin", 1);
+        m_site = freshSite();
+        ASSERT_EQ(m_site.value("devices", json::array()).size(), 2u);
+        m_journey = std::make_unique<Journey>(m_site, "wizard-stages");
+        ASSERT_TRUE(m_journey->start());
+    }
+    void TearDown() override
+    {
+        m_journey.reset();
+        for (const char* name : {"ZENTRAVO_DEV_LOOPBACK_NETWORK", "ZENTRAVO_WIZARD_REBOOT_PAUSE_MS",
+                                 "ZENTRAVO_WIZARD_RECONNECT_LIMIT_MS", "ZENTRAVO_FACTORY_USER"})
+            unsetenv(name);
+    }
+    QString stageState(const char* stage)
+    {
+        QQuickItem* row = m_journey->find(QStringLiteral("wizardStage_") + QLatin1String(stage));
+        return row ? row->property("stateText").toString() : QString();
+    }
+    bool waitStage(const char* stage, const char* state, int timeoutMs)
+    {
+        return m_journey->waitFor([&] { return stageState(stage) == QLatin1String(state); },
+                                  std::string(stage) + " is " + state, timeoutMs);
+    }
+    QString mac(int device) const
+    {
+        return QString::fromStdString(m_site.at("devices").at(device).at("mac").get<std::string>()).toUpper();
+    }
+    json m_site;
+    std::unique_ptr<Journey> m_journey;
+    QString m_network;
+};
+
+TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnotherModeAndStaticAddresses)
+{
+    Journey& journey = *m_journey;
+    auto* controller = qobject_cast<SmartWizardController*>(journey.contextObject("smartWizardController"));
+    ASSERT_NE(controller, nullptr);
+    zsim::Device& recorder = journey.site().device("freshrecorder1");
+    zsim::Device& camera = journey.site().device("freshcamera1");
+    const std::string recorderFirmware = recorder.stateJson().at("firmware");
+    const std::string cameraFirmware = camera.stateJson().at("firmware");
+    const QString recorderMac = mac(0);
+    const QString cameraMac = mac(1);
+
+    openWizard(journey);
+    QQuickWindow* wizard = Journey::topLevel(QStringLiteral("smartWizardWindow"));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            return !controller->pending() && !controller->searching() &&
+                   journey.find(QStringLiteral("wizardCheck_") + recorderMac) &&
+                   journey.find(QStringLiteral("wizardCheck_") + cameraMac);
+        },
+        "both devices are found and logged in", 30000));
+
+    // The row edit shows the device's settings; cancelled, it writes nothing.
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardEdit_") + cameraMac));
+    QQuickItem* address = journey.item(QStringLiteral("editAddress"));
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->property("text").toString().toStdString(), camera.address());
+    EXPECT_EQ(journey.item(QStringLiteral("editLogin"))->property("text").toString(), "admin");
+    // The device's own settings (no second DNS server) may be saved as they are.
+    EXPECT_TRUE(enabled(journey.item(QStringLiteral("editSave"))));
+    Journey::save(wizard, "wizard_edit_popup.png");
+    ASSERT_TRUE(journey.click(QStringLiteral("editCancel")));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return !journey.find(QStringLiteral("editAddress")); }, "the popup closed"));
+
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + recorderMac));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + cameraMac));
+    ASSERT_TRUE(journey.waitFor([&] { return enabled(journey.find(QStringLiteral("wizardNext"))); },
+                                "Next is enabled"));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardNext")));
+
+    // Firmware and reset pass on both devices; the operating-mode stage reads the recorder's modes.
+    ASSERT_TRUE(waitStage("FIRMWARE UPGRADE", "IN PROGRESS", 5000));
+    Journey::save(wizard, "wizard_stage_firmware.png");
+    ASSERT_TRUE(waitStage("FIRMWARE UPGRADE", "DONE", 120000));
+    ASSERT_TRUE(waitStage("RESET SETTINGS", "DONE", 120000));
+    QQuickWindow* modeDialog = journey.waitWindow(QStringLiteral("dialogOperatingMode"), 60000);
+    ASSERT_NE(modeDialog, nullptr);
+    EXPECT_EQ(stageState("OPERATING MODE"), "USER WAIT");
+    QQuickItem* current = nullptr;
+    ASSERT_TRUE(journey.waitFor([&] { return (current = Journey::findIn(modeDialog, "modeCheck_0")); },
+                                "the mode table is loaded"));
+    EXPECT_TRUE(current->property("checked").toBool()) << "the recorder's current mode is checked";
+    Journey::save(modeDialog, "wizard_dialog_operating_mode.png");
+    // The keyboard chooses: from the current mode two rows down, then Space.
+    journey.key(modeDialog, Qt::Key_Down);
+    journey.key(modeDialog, Qt::Key_Down);
+    journey.key(modeDialog, Qt::Key_Space);
+    EXPECT_TRUE(Journey::findIn(modeDialog, "modeCheck_2")->property("checked").toBool());
+    EXPECT_FALSE(current->property("checked").toBool());
+    journey.click(Journey::findIn(modeDialog, "operatingModeApply"));
+
+    // The recorder restarts into the new mode; then the static-address dialog offers the PC's network.
+    QQuickWindow* ipDialog = journey.waitWindow(QStringLiteral("dialogStaticIP"), 120000);
+    ASSERT_NE(ipDialog, nullptr);
+    EXPECT_EQ(stageState("OPERATING MODE"), "DONE");
+    EXPECT_EQ(stageState("STATIC IP"), "USER WAIT");
+    EXPECT_EQ(Journey::findIn(ipDialog, "staticIpGateway")->property("text").toString(), m_network + "1");
+    EXPECT_EQ(Journey::findIn(ipDialog, "staticIpFirst")->property("text").toString(), m_network + "2");
+    EXPECT_EQ(Journey::findIn(ipDialog, "staticIpLast")->property("text").toString(), m_network + "254");
+    Journey::save(ipDialog, "wizard_dialog_static_ip.png");
+    // A range outside the gateway's network is refused before it reaches a device.
+    QQuickItem* apply = Journey::findIn(ipDialog, "staticIpApply");
+    Journey::findIn(ipDialog, "staticIpFirst")->setProperty("text", "10.0.0.5");
+    EXPECT_FALSE(apply->isEnabled());
+    Journey::findIn(ipDialog, "staticIpFirst")->setProperty("text", m_network + "20");
+    ASSERT_TRUE(apply->isEnabled());
+    journey.click(apply);
+    ASSERT_TRUE(waitStage("STATIC IP", "DONE", 120000));
+
+    // The wizard stops before the stages this build does not offer, and says so.
+    EXPECT_NE(journey.item(QStringLiteral("wizardStagesMissing")), nullptr);
+    EXPECT_FALSE(enabled(journey.find(QStringLiteral("wizardNext"))));
+    for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS", "OPERATING MODE", "STATIC IP"})
+        EXPECT_EQ(stageState(stage), "DONE") << stage;
+    EXPECT_EQ(stageState("CHANGE PASSWORD"), "NONE");
+    Journey::save(wizard, "wizard_stages_done.png");
+
+    // What the devices now run.
+    const json recorderState = recorder.stateJson();
+    const json cameraState = camera.stateJson();
+    EXPECT_NE(recorderState.at("firmware"), recorderFirmware);
+    EXPECT_NE(cameraState.at("firmware"), cameraFirmware);
+    EXPECT_EQ(recorderState.at("sections").at("operatingMode").value("current", -1), 2);
+    std::vector<std::string> addresses;
+    for (const json& state : {recorderState, cameraState}) {
+        const std::string now = state.at("address");
+        EXPECT_EQ(now.rfind(m_network.toStdString(), 0), 0u) << now;
+        EXPECT_FALSE(state.at("sections").at("network").value("dhcp", true)) << state.at("id");
+        addresses.push_back(now);
+    }
+    EXPECT_NE(addresses[0], addresses[1]);
 }
 
 } // namespace
