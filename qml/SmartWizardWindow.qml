@@ -27,10 +27,9 @@ Window {
     function showPage(source) {
         pageLoader.source = source
     }
-    // The last step: the devices set up go into the tree, and the final page shows their QR codes
-    // and how each stage ended.
+    // The last step, after the devices went into the tree: the final page shows their QR codes and
+    // how each stage ended.
     function showFinalPage(states, recorderMode) {
-        smartWizardController.addDeviceToTree()
         pageLoader.setSource("SmartWizardPage/AddDevice.qml", { states: states, recorderMode: recorderMode })
     }
     // Closing from the search page first stops the wizard's work; the main window keeps a wait

@@ -8,15 +8,17 @@ Item {
     id: page
     objectName: "wizardFinalPage"
 
-    // How each stage ended on the search page, by stage name.
-    property var states: ({})
+    // How each stage ended on the search page, in the stage order.
+    property var states: []
     property bool recorderMode: true
     property var qrCodes: swShowDevicesQrcodeModel
     signal finish()
 
+    StageSequencer { id: order }
+
     Component.onCompleted: {
-        for (var name in states)
-            stateList.setState(name, states[name])
+        for (var i = 0; i < states.length && i < order.addDeviceIndex; ++i)
+            stateList.setState(order.stages[i].name, states[i])
         stateList.setState("SEARCH", "DONE")
         stateList.setState("ADD DEVICE", "DONE")
     }

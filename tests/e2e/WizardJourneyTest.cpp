@@ -1,7 +1,10 @@
 // Journeys through the setup wizard: opened from the main menu, the recorder-with-cameras mode, the
 // search that lists the site's devices with their login status, the choice that enables Next, a
 // recorder's preview, and a close that leaves an empty table for the next opening; and the first
-// four stages run on a fresh recorder and camera, from the firmware to their static addresses.
+// stages run on a fresh recorder and camera, from the firmware and their static addresses through
+// password, time, disks, digital channels, recording and motion to the final page.
+#include "DeviceTree/Manager.h"
+#include "DeviceTree/Model.h"
 #include "FFmpegCamera.h"
 #include "Journey.h"
 #include "SiteFixture.h"
@@ -11,8 +14,10 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -343,13 +348,119 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     journey.click(apply);
     ASSERT_TRUE(waitStage("STATIC IP", "DONE", 120000));
 
-    // The wizard stops before the stages this build does not offer, and says so.
-    EXPECT_NE(journey.item(QStringLiteral("wizardStagesMissing")), nullptr);
-    EXPECT_FALSE(enabled(journey.find(QStringLiteral("wizardNext"))));
     for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS", "OPERATING MODE", "STATIC IP"})
         EXPECT_EQ(stageState(stage), "DONE") << stage;
-    EXPECT_EQ(stageState("CHANGE PASSWORD"), "NONE");
     Journey::save(wizard, "wizard_stages_done.png");
+
+    // The password both devices get: Apply waits for two equal entries the QR codes can carry.
+    QQuickWindow* passwordDialog = journey.waitWindow(QStringLiteral("dialogChangePassword"), 60000);
+    ASSERT_NE(passwordDialog, nullptr);
+    EXPECT_EQ(stageState("CHANGE PASSWORD"), "USER WAIT");
+    QQuickItem* passwordApply = Journey::findIn(passwordDialog, "wizardDialogApply");
+    QQuickItem* newPassword = Journey::findIn(passwordDialog, "newPasswordField");
+    QQuickItem* confirmPassword = Journey::findIn(passwordDialog, "confirmPasswordField");
+    ASSERT_TRUE(passwordApply && newPassword && confirmPassword);
+    EXPECT_FALSE(passwordApply->isEnabled());
+    newPassword->setProperty("text", "Site;42");
+    confirmPassword->setProperty("text", "Site;42");
+    EXPECT_FALSE(passwordApply->isEnabled()) << "';' would break the QR text";
+    newPassword->setProperty("text", "Site-42");
+    confirmPassword->setProperty("text", "Site-42");
+    ASSERT_TRUE(passwordApply->isEnabled());
+    Journey::save(passwordDialog, "wizard_dialog_password.png");
+    journey.click(passwordApply);
+
+    // The time: NTP off, a date of its own.
+    QQuickWindow* timeDialog = journey.waitWindow(QStringLiteral("dialogSetTime"), 60000);
+    ASSERT_NE(timeDialog, nullptr);
+    EXPECT_EQ(stageState("CHANGE PASSWORD"), "DONE");
+    journey.click(Journey::findIn(timeDialog, "ntpSwitch"));
+    Journey::findIn(timeDialog, "dateField")->setProperty("text", "03.02.2025");
+    Journey::findIn(timeDialog, "timeField")->setProperty("text", "14:30");
+    QQuickItem* timeApply = Journey::findIn(timeDialog, "wizardDialogApply");
+    ASSERT_TRUE(timeApply->isEnabled());
+    Journey::save(timeDialog, "wizard_dialog_time.png");
+    journey.click(timeApply);
+
+    // The disks are formatted by themselves; then the recorder's digital channels: the camera is
+    // offered for the first one.
+    QQuickWindow* channelDialog = journey.waitWindow(QStringLiteral("dialogEditDigitalChannels"), 120000);
+    ASSERT_NE(channelDialog, nullptr);
+    EXPECT_EQ(stageState("SET TIME"), "DONE");
+    EXPECT_EQ(stageState("FORMAT STORAGE"), "DONE");
+    EXPECT_EQ(stageState("GET DIGITAL SETTINGS"), "USER WAIT");
+    QQuickItem* firstDigital = nullptr;
+    ASSERT_TRUE(journey.waitFor([&] { return (firstDigital = Journey::findIn(channelDialog, "cameraBox4")); },
+                                "the channel table is shown"));
+    EXPECT_EQ(firstDigital->property("currentIndex").toInt(), 0);
+    QQuickItem* firstName = Journey::findIn(channelDialog, "channelName4");
+    ASSERT_NE(firstName, nullptr);
+    firstName->setProperty("text", "Gate");
+    QMetaObject::invokeMethod(firstName, "textEdited");
+    Journey::save(channelDialog, "wizard_dialog_channels.png");
+    journey.click(Journey::findIn(channelDialog, "wizardDialogApply"));
+
+    // All-day recording.
+    QQuickWindow* writeModeDialog = journey.waitWindow(QStringLiteral("dialogWriteMode"), 60000);
+    ASSERT_NE(writeModeDialog, nullptr);
+    EXPECT_EQ(stageState("GET DIGITAL SETTINGS"), "DONE");
+    Journey::save(writeModeDialog, "wizard_dialog_write_mode.png");
+    journey.click(Journey::findIn(writeModeDialog, "wizardDialogApply"));
+
+    // Motion detection runs by itself; then the final page: the recorder alone, in the tree too.
+    QQuickItem* finalPage = journey.item(QStringLiteral("wizardFinalPage"), 60000);
+    ASSERT_NE(finalPage, nullptr);
+    QQuickItem* codes = journey.item(QStringLiteral("wizardQrList"));
+    ASSERT_NE(codes, nullptr);
+    ASSERT_TRUE(journey.waitFor([&] { return codes->property("count").toInt() == 1; }, "one QR code"));
+    QQuickItem* code = nullptr;
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            code = Journey::findIn(finalPage, QStringLiteral("wizardQrCode0"));
+            return code && e2e::distinctColours(wizard, code->mapRectToScene(QRectF(0, 0, 200, 200))) >= 2;
+        },
+        "the QR code is drawn"));
+    Journey::save(wizard, "wizard_final_page.png");
+    // A phone's reader finds the recorder's text: its kind, the account set up, its MAC address.
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("final.png"));
+    ASSERT_TRUE(wizard->grabWindow().save(picture));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), picture});
+    ASSERT_TRUE(zbar.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+              QStringLiteral("2;1;1;admin;Site-42;") + QString(recorderMac).remove(QLatin1Char(':')));
+    auto* tree = qobject_cast<DeviceTree::Manager*>(journey.contextObject("deviceTreeManager"));
+    ASSERT_NE(tree, nullptr);
+    std::vector<const DeviceTree::Device*> added;
+    const DeviceTree::Item& root = *tree->model()->root();
+    for (int r = 0; r < root.childCount(); ++r) {
+        const DeviceTree::Item* item = root.child(r);
+        if (item->getType() == DeviceTree::ItemType::Device)
+            added.push_back(static_cast<const DeviceTree::Device*>(item));
+    }
+    ASSERT_EQ(added.size(), 1u) << "the recorder alone goes into the tree";
+    EXPECT_EQ(added[0]->address.toStdString(), recorder.address());
+    EXPECT_EQ(added[0]->password, "Site-42");
+    EXPECT_EQ(added[0]->deviceType, DeviceTree::DeviceType::DVR);
+
+    // What the devices now hold: the new password, the time, the channel, the schedules and motion.
+    EXPECT_TRUE(recorder.acceptsCredentials("admin", "Site-42"));
+    EXPECT_TRUE(camera.acceptsCredentials("admin", "Site-42"));
+    const json recorderSections = recorder.stateJson().at("sections");
+    const json link = recorderSections.at("digital").at(0);
+    EXPECT_TRUE(link.value("enabled", false)) << link.dump();
+    EXPECT_EQ(link.value("address", std::string()), camera.address());
+    EXPECT_EQ(link.value("password", std::string()), "Site-42");
+    EXPECT_EQ(recorderSections.at("channels").at(4).value("name", std::string()), "Gate");
+    EXPECT_EQ(camera.stateJson().at("sections").at("channels").at(0).value("name", std::string()), "Gate");
+    for (const json& day : recorderSections.at("schedules").at(0).at("days"))
+        EXPECT_FALSE(day.empty());
+    EXPECT_TRUE(recorderSections.at("motionAreas").at(0).value("enabled", false));
+    for (const char* stage : {"CHANGE PASSWORD", "SET TIME", "FORMAT STORAGE", "GET DIGITAL SETTINGS",
+                              "WRITE MODE", "MOTION SET"})
+        EXPECT_NE(stageState(stage), "FAILED") << stage;
+    journey.click(QStringLiteral("wizardFinish"));
 
     // What the devices now run.
     const json recorderState = recorder.stateJson();

@@ -224,7 +224,8 @@ TestCase {
                 anchors.fill: parent
                 qrCodes: sampleCodes
                 recorderMode: false
-                states: ({ "FIRMWARE UPGRADE": "DONE", "CHANGE PASSWORD": "DONE", "SET TIME": "FAILED" })
+                // In the stage order: firmware, reset, operating mode, static address, password, time...
+                states: ["DONE", "NONE", "DONE", "NONE", "DONE", "FAILED"]
             }
         }
     }
