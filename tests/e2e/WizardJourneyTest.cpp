@@ -62,7 +62,7 @@ bool enabled(QQuickItem* item)
     return item && item->isEnabled();
 }
 
-void openWizard(Journey& journey)
+void openWizard(Journey& journey, const char* mode = "wizardModeRecorderWithCameras")
 {
     // The start's assistant for adding devices is not in the way.
     if (journey.find(QStringLiteral("pageAdd")))
@@ -71,7 +71,7 @@ void openWizard(Journey& journey)
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
     ASSERT_TRUE(journey.click(QStringLiteral("wizardMenuButton")));
     ASSERT_NE(journey.waitWindow(QStringLiteral("smartWizardWindow")), nullptr);
-    ASSERT_TRUE(journey.click(QStringLiteral("wizardModeRecorderWithCameras")));
+    ASSERT_TRUE(journey.click(QLatin1String(mode)));
     ASSERT_NE(journey.item(QStringLiteral("wizardSearchPage")), nullptr);
 }
 
@@ -476,6 +476,96 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
         addresses.push_back(now);
     }
     EXPECT_NE(addresses[0], addresses[1]);
+}
+
+// A factory-fresh camera alone, in cameras-only mode, through every stage: the recorder stages are
+// not listed and pass by themselves; the final page's code decodes to the camera's text, and the
+// tree holds the camera at its static address with its new password.
+TEST_F(WizardStagesJourney, FreshCameraAloneGoesThroughEveryStageToTheFinalPage)
+{
+    Journey& journey = *m_journey;
+    auto* controller = qobject_cast<SmartWizardController*>(journey.contextObject("smartWizardController"));
+    ASSERT_NE(controller, nullptr);
+    zsim::Device& camera = journey.site().device("freshcamera1");
+    const QString cameraMac = mac(1);
+
+    openWizard(journey, "wizardModeOnlyCameras");
+    QQuickWindow* wizard = Journey::topLevel(QStringLiteral("smartWizardWindow"));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            return !controller->pending() && !controller->searching() &&
+                   journey.find(QStringLiteral("wizardCheck_") + cameraMac);
+        },
+        "the camera is found and logged in", 30000));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + cameraMac));
+    ASSERT_TRUE(journey.waitFor([&] { return enabled(journey.find(QStringLiteral("wizardNext"))); },
+                                "Next is enabled"));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardNext")));
+
+    QQuickWindow* ipDialog = journey.waitWindow(QStringLiteral("dialogStaticIP"), 120000);
+    ASSERT_NE(ipDialog, nullptr);
+    EXPECT_EQ(stageState("OPERATING MODE"), "") << "not listed for cameras";
+    for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS"})
+        EXPECT_EQ(stageState(stage), "DONE") << stage;
+    journey.click(Journey::findIn(ipDialog, "staticIpApply"));
+
+    QQuickWindow* passwordDialog = journey.waitWindow(QStringLiteral("dialogChangePassword"), 120000);
+    ASSERT_NE(passwordDialog, nullptr);
+    Journey::findIn(passwordDialog, "newPasswordField")->setProperty("text", "Cam-7");
+    Journey::findIn(passwordDialog, "confirmPasswordField")->setProperty("text", "Cam-7");
+    journey.click(Journey::findIn(passwordDialog, "wizardDialogApply"));
+
+    QQuickWindow* timeDialog = journey.waitWindow(QStringLiteral("dialogSetTime"), 60000);
+    ASSERT_NE(timeDialog, nullptr);
+    journey.click(Journey::findIn(timeDialog, "wizardDialogApply"));
+
+    // The disks, then the digital channels that a camera alone has nothing for.
+    QQuickWindow* writeModeDialog = journey.waitWindow(QStringLiteral("dialogWriteMode"), 120000);
+    ASSERT_NE(writeModeDialog, nullptr);
+    journey.click(Journey::findIn(writeModeDialog, "onlyMotionRecording"));
+    journey.click(Journey::findIn(writeModeDialog, "wizardDialogApply"));
+
+    QQuickItem* finalPage = journey.item(QStringLiteral("wizardFinalPage"), 60000);
+    ASSERT_NE(finalPage, nullptr);
+    for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS", "STATIC IP", "CHANGE PASSWORD",
+                              "SET TIME", "FORMAT STORAGE", "WRITE MODE", "MOTION SET", "ADD DEVICE"})
+        EXPECT_EQ(stageState(stage), "DONE") << stage;
+    EXPECT_EQ(stageState("GET DIGITAL SETTINGS"), "");
+    QQuickItem* code = nullptr;
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            code = Journey::findIn(finalPage, QStringLiteral("wizardQrCode0"));
+            return code && e2e::distinctColours(wizard, code->mapRectToScene(QRectF(0, 0, 200, 200))) >= 2;
+        },
+        "the QR code is drawn"));
+    Journey::save(wizard, "wizard_final_page_camera.png");
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("final.png"));
+    ASSERT_TRUE(wizard->grabWindow().save(picture));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), picture});
+    ASSERT_TRUE(zbar.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+              QStringLiteral("1;1;1;admin;Cam-7;") + QString(cameraMac).remove(QLatin1Char(':')));
+
+    auto* tree = qobject_cast<DeviceTree::Manager*>(journey.contextObject("deviceTreeManager"));
+    ASSERT_NE(tree, nullptr);
+    const DeviceTree::Item& root = *tree->model()->root();
+    ASSERT_EQ(root.childCount(), 1);
+    ASSERT_EQ(root.child(0)->getType(), DeviceTree::ItemType::Device);
+    const auto* added = static_cast<const DeviceTree::Device*>(root.child(0));
+    EXPECT_EQ(added->address.toStdString(), camera.address());
+    EXPECT_EQ(added->address.left(m_network.size()), m_network) << "the static address";
+    EXPECT_EQ(added->password, "Cam-7");
+    EXPECT_EQ(added->deviceType, DeviceTree::DeviceType::IPC);
+    EXPECT_TRUE(camera.acceptsCredentials("admin", "Cam-7"));
+    const json sections = camera.stateJson().at("sections");
+    EXPECT_FALSE(sections.at("network").value("dhcp", true));
+    for (const json& day : sections.at("schedules").at(0).at("days"))
+        for (const json& period : day)
+            EXPECT_EQ(period.value("kinds", 0) & 1, 0) << "motion only: no regular recording";
+    journey.click(QStringLiteral("wizardFinish"));
 }
 
 } // namespace
