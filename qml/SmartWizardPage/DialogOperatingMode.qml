@@ -12,14 +12,10 @@ WizardDialogWindow {
     title: qsTrId("wizards.smartwizard.stages.operating_mode")
     hint: qsTrId("wizards.smartwizard.hints.operating_mode_request")
 
-    // The wizard's controller and the table it filled (stand-ins in tests).
-    property var controller: smartWizardController
+    channels: null
+    // The table the controller filled (a stand-in in tests).
     property var modeModel: hvrModeModel
-
-    function apply() {
-        finish()
-        controller.setOperatingMode()
-    }
+    onApplied: controller.setOperatingMode()
 
     // A wide table scrolls sideways too.
     ZentravoScrollView {
@@ -36,12 +32,4 @@ WizardDialogWindow {
             }
         }
     }
-
-    buttons: [
-        ZentravoGreenButton {
-            objectName: "operatingModeApply"
-            text: qsTrId("common.buttons.apply")
-            onClicked: dialog.apply()
-        }
-    ]
 }

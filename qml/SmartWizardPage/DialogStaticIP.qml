@@ -14,9 +14,9 @@ WizardDialogWindow {
     height: 405
     title: qsTrId("devices.settings.networking.set_static_ip")
     hint: qsTrId("wizards.smartwizard.hints.set_static_ip_request")
-
-    // The wizard's controller (a stand-in in tests).
-    property var controller: smartWizardController
+    channels: null
+    applyEnabled: acceptable
+    onApplied: controller.setStaticIP(config())
 
     readonly property var typed: ({
         first: firstField.text, last: lastField.text, gateway: gatewayField.text,
@@ -31,25 +31,22 @@ WizardDialogWindow {
                 return true
         return false
     }
-    function apply() {
-        if (!acceptable)
-            return
-        var config = [typed.first, typed.last, typed.gateway, typed.mask, typed.dns1, typed.dns2].map(function(text) {
+    // The six texts in the stage's order.
+    function config() {
+        return [typed.first, typed.last, typed.gateway, typed.mask, typed.dns1, typed.dns2].map(function(text) {
             return text.trim()
         })
-        finish()
-        controller.setStaticIP(config)
     }
 
     Component.onCompleted: {
-        var config = controller.getSystemConfig()
-        if (config.length === 6) {
-            gatewayField.text = config[0]
-            maskField.text = config[1]
-            dns1Field.text = config[2]
-            dns2Field.text = config[3]
-            firstField.text = config[4]
-            lastField.text = config[5]
+        var suggestion = controller.getSystemConfig()
+        if (suggestion.length === 6) {
+            gatewayField.text = suggestion[0]
+            maskField.text = suggestion[1]
+            dns1Field.text = suggestion[2]
+            dns2Field.text = suggestion[3]
+            firstField.text = suggestion[4]
+            lastField.text = suggestion[5]
         }
         firstField.setFocus(true)
     }
@@ -136,13 +133,4 @@ WizardDialogWindow {
         }
         Item { Layout.fillHeight: true }
     }
-
-    buttons: [
-        ZentravoGreenButton {
-            objectName: "staticIpApply"
-            text: qsTrId("common.buttons.apply")
-            enabled: dialog.acceptable
-            onClicked: dialog.apply()
-        }
-    ]
 }

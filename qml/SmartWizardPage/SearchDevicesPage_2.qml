@@ -134,7 +134,11 @@ FocusScope {
             console.warn(component.errorString())
             return
         }
-        stageDialog = component.createObject(page, { transientParent: Window.window })
+        var wizard = Window.window
+        stageDialog = component.createObject(page, { transientParent: wizard })
+        // Centred on the wizard.
+        stageDialog.x = wizard.x + (wizard.width - stageDialog.width) / 2
+        stageDialog.y = wizard.y + (wizard.height - stageDialog.height) / 2
         stageDialog.show()
         stageDialog.requestActivate()
     }

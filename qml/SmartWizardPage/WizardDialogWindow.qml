@@ -1,39 +1,45 @@
 import QtQuick 2.15
-import QtQuick.Layouts 1.15
+import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import "../style"
 
-// The frame of a wizard stage's dialog: a frameless window of fixed size, modal to the wizard,
-// with a title bar, the stage's hint in a left column beside a divider that can be dragged, the
-// dialog's own content on the right, and its buttons below. A stage waits for its dialog, so the
-// window manager's close is refused: the dialog ends only through its own button.
+// The frame of the wizard's stage dialogs: a frameless window, modal to the wizard, moved by its
+// title bar; the stage's hint on the left (its divider can be dragged), the fields on the right,
+// and one Apply button. Apply closes the window first, then reports `applied`.
 Window {
     id: dialog
 
+    // The wizard's controller and channel model (replaced by stand-ins in tests).
+    property var controller: smartWizardController
+    property var channels: smartWizardDigitCannelsController
     property string hint: ""
-    property int hintWidth: 260
-    property int hintMinimumWidth: 100
-    property int hintMaximumWidth: 380
-    default property alias content: contentArea.data
-    property alias buttons: buttonRow.data
-    property bool finished: false
+    property alias applyEnabled: applyButton.enabled
+    property real hintWidth: 260
+    default property alias fields: fieldArea.data
+    signal applied()
 
-    flags: Qt.Dialog | Qt.FramelessWindowHint
+    flags: Qt.Window | Qt.FramelessWindowHint
     modality: Qt.WindowModal
+    width: 704
+    height: 405
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
     maximumHeight: height
-    x: transientParent ? transientParent.x + (transientParent.width - width) / 2 : (Screen.width - width) / 2
-    y: transientParent ? transientParent.y + (transientParent.height - height) / 2 : (Screen.height - height) / 2
     color: Style.windowBackgroundColor
 
-    // Closes the window for good; the dialog's button calls it before the stage's work.
-    function finish() {
-        finished = true
+    // Set by Apply: the stage waits for its dialog, so the window manager's close is refused (a
+    // dialog gone without Apply would leave its stage, and the wizard's close, waiting for ever).
+    property bool applying: false
+
+    function apply() {
+        if (!applyButton.enabled)
+            return
+        applying = true
         close()
+        applied()
     }
-    onClosing: close.accepted = finished
+    onClosing: close.accepted = applying
 
     Rectangle {
         id: frame
@@ -69,57 +75,59 @@ Window {
                 font.pixelSize: Style.titleBarFontSize
             }
         }
-        RowLayout {
+        Item {
+            id: body
             anchors.top: titleBar.bottom
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: frame.border.width + Style.mediumMargins
-            spacing: 0
+            anchors.bottom: buttonRow.top
+            anchors.margins: Style.margins
 
             ZentravoText {
+                id: hintText
                 objectName: "wizardDialogHint"
-                Layout.preferredWidth: dialog.hintWidth
-                Layout.fillHeight: true
-                verticalAlignment: Text.AlignTop
+                width: dialog.hintWidth - Style.margins
+                anchors.top: parent.top
                 wrapMode: Text.WordWrap
                 text: dialog.hint
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
-            // The divider between the hint and the content.
-            Item {
-                Layout.preferredWidth: 2 * Style.margins
-                Layout.fillHeight: true
-                Rectangle {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 1
-                    height: parent.height
-                    color: Style.lineColor
-                }
+            Rectangle {
+                id: divider
+                x: dialog.hintWidth
+                width: 2
+                height: parent.height
+                color: Style.lineColor
                 MouseArea {
                     anchors.fill: parent
+                    anchors.margins: -3
                     cursorShape: Qt.SplitHCursor
-                    property real start
-                    onPressed: start = mouse.x
-                    onPositionChanged: dialog.hintWidth = Math.max(dialog.hintMinimumWidth, Math.min(
-                        dialog.hintMaximumWidth, dialog.hintWidth + mouse.x - start))
+                    drag.target: divider
+                    drag.axis: Drag.XAxis
+                    drag.minimumX: 100
+                    drag.maximumX: 380
+                    onPositionChanged: dialog.hintWidth = divider.x
                 }
             }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: Style.margins
-                Item {
-                    id: contentArea
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                }
-                Row {
-                    id: buttonRow
-                    Layout.alignment: Qt.AlignRight
-                    spacing: Style.smallMargins
-                }
+            Item {
+                id: fieldArea
+                anchors.left: divider.right
+                anchors.leftMargin: Style.margins
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+            }
+        }
+        Row {
+            id: buttonRow
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: Style.margins
+            ZentravoGreenButton {
+                id: applyButton
+                objectName: "wizardDialogApply"
+                text: qsTrId("common.buttons.apply")
+                Accessible.name: text
+                onClicked: dialog.apply()
             }
         }
     }

@@ -455,9 +455,13 @@ TEST_F(SimWizardStages, AnAddressCollisionIsRefusedAndTheDeviceKeepsItsDhcp)
     const std::string a = "00:12:41:66:04:01", b = "00:12:41:66:04:02";
     start(json::array({freshDevice("cam1", "camera", a, "CF9"), freshDevice("cam2", "camera", b, "CF9")}),
           json::array({cloudEntry(a, "CF9"), cloudEntry(b, "CF9")}), json::array(), true);
+    // cam2 is away during the search: a device the wizard does not know, and that hears no ping.
+    m_site->device("cam2")->setOnline(false);
     searchAndCheck({"cam1"});
+    ASSERT_EQ(m_model->rowCount(), 1);
+    ASSERT_TRUE(m_site->device("cam2")->setOnline(true));
     // A pinger that hears nothing (an ICMP-blocking device): the walk offers cam2's address.
-    const QString taken = row("cam2").ip;
+    const QString taken = QString::fromStdString(m_site->device("cam2")->address());
     const QString prefix = taken.left(taken.lastIndexOf('.') + 1);
     const QString before = row("cam1").ip;
     m_pinger->deaf = true;
@@ -467,6 +471,11 @@ TEST_F(SimWizardStages, AnAddressCollisionIsRefusedAndTheDeviceKeepsItsDhcp)
     const json s = state("cam1");
     EXPECT_EQ(s.value("address", std::string()), before.toStdString());
     EXPECT_TRUE(s["sections"]["network"].value("dhcp", false)) << s.dump();
+    // The device itself refused: DHCP went off for the write and came back on after the refusal.
+    const json writes = s.value("networkWrites", json::array());
+    ASSERT_GE(writes.size(), 2u) << writes.dump();
+    EXPECT_FALSE(writes.front().dump().find("\"dhcp\":false") == std::string::npos) << writes.dump();
+    EXPECT_FALSE(writes.back().dump().find("\"dhcp\":true") == std::string::npos) << writes.dump();
     EXPECT_TRUE(state("cam2").value("online", false));
 }
 

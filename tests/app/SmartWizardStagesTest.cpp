@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
@@ -847,10 +848,22 @@ TEST_F(WizardStages, TwoRowsNeverGetOneAddressAndAnInvalidDialogWritesNothing)
     EXPECT_EQ(m_layer->with(b.mac, [](FakeDevice& x) { return x.ipWrites; }),
               std::vector<std::string>{"10.0.0.4"});
 
+    // Run again: the addresses the wizard's devices hold (or were handed) are not offered, though
+    // a restarting device would not answer the ping.
+    m_controller->setStaticIP({"10.0.0.2", "10.0.0.20", "10.0.0.1", "255.255.255.0", "10.0.0.1", ""});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(m_layer->with(a.mac, [](FakeDevice& x) { return x.ipWrites; }),
+              (std::vector<std::string>{"10.0.0.3", "10.0.0.5"}));
+    EXPECT_EQ(m_layer->with(b.mac, [](FakeDevice& x) { return x.ipWrites; }),
+              (std::vector<std::string>{"10.0.0.4", "10.0.0.6"}));
+    const std::vector<std::string> pinged = m_pinger->pinged();
+    EXPECT_EQ(std::count(pinged.begin(), pinged.end(), "10.0.0.3"), 1);
+    EXPECT_EQ(std::count(pinged.begin(), pinged.end(), "10.0.0.4"), 1);
+
     m_controller->setStaticIP({"10.0.0.2", "10.0.0.20", "10.0.0.1", "255.0.255.0", "10.0.0.1", ""});
     ASSERT_TRUE(settled());
     EXPECT_EQ(status(a.mac), Status::WRITE_CONFIG_ERROR);
-    EXPECT_EQ(m_layer->with(a.mac, [](FakeDevice& x) { return x.ipWrites.size(); }), 1u);
+    EXPECT_EQ(m_layer->with(a.mac, [](FakeDevice& x) { return x.ipWrites.size(); }), 2u);
 }
 
 // --- operating modes ---

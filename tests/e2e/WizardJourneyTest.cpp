@@ -328,7 +328,7 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     journey.key(modeDialog, Qt::Key_Space);
     EXPECT_TRUE(Journey::findIn(modeDialog, "modeCheck_2")->property("checked").toBool());
     EXPECT_FALSE(current->property("checked").toBool());
-    journey.click(Journey::findIn(modeDialog, "operatingModeApply"));
+    journey.click(Journey::findIn(modeDialog, "wizardDialogApply"));
 
     // The recorder restarts into the new mode; then the static-address dialog offers the PC's network.
     QQuickWindow* ipDialog = journey.waitWindow(QStringLiteral("dialogStaticIP"), 120000);
@@ -340,7 +340,7 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     EXPECT_EQ(Journey::findIn(ipDialog, "staticIpLast")->property("text").toString(), m_network + "254");
     Journey::save(ipDialog, "wizard_dialog_static_ip.png");
     // A range outside the gateway's network is refused before it reaches a device.
-    QQuickItem* apply = Journey::findIn(ipDialog, "staticIpApply");
+    QQuickItem* apply = Journey::findIn(ipDialog, "wizardDialogApply");
     Journey::findIn(ipDialog, "staticIpFirst")->setProperty("text", "10.0.0.5");
     EXPECT_FALSE(apply->isEnabled());
     Journey::findIn(ipDialog, "staticIpFirst")->setProperty("text", m_network + "20");

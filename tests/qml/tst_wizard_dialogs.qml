@@ -71,7 +71,7 @@ TestCase {
     }
 
     function test_fault_marks_its_field_and_keeps_apply_off() {
-        var apply = child("staticIpApply")
+        var apply = child("wizardDialogApply")
         fill(["192.168.1.2", "192.168.1.254", "192.168.1.1", "255.255.255.0", "192.168.1.1", "8.8.8.8"])
         verify(apply.enabled)
         verify(!child("staticIpError").visible)
@@ -105,7 +105,7 @@ TestCase {
         compare(child("staticIpGateway").text, "10.1.2.254")
         compare(child("staticIpMask").text, "255.255.0.0")
         compare(child("staticIpDns2").text, "8.8.4.4")
-        var apply = child("staticIpApply")
+        var apply = child("wizardDialogApply")
         verify(apply.enabled)
         type("staticIpDns2", "8.8.8.8")
         mouseClick(apply)
@@ -116,7 +116,7 @@ TestCase {
     // No checked device: nothing is suggested and nothing can be applied.
     function test_no_suggestion_leaves_apply_off() {
         compare(child("staticIpGateway").text, "")
-        verify(!child("staticIpApply").enabled)
+        verify(!child("wizardDialogApply").enabled)
     }
 
     // The row edit: the row's settings and login, the factory user for a row without one, and the

@@ -115,7 +115,8 @@ int SmartWizardNetworkStage::networkConfigError(const QVariantList& config)
 }
 
 QStringList SmartWizardNetworkStage::freeAddresses(int rows, const QVariantList& config,
-                                                   const platform::Pinger& pinger)
+                                                   const platform::Pinger& pinger,
+                                                   const QStringList& reserved)
 {
     // One map for the whole run: an address tried for one row is never tried, nor given, again.
     QMap<QString, bool> tried;
@@ -123,8 +124,10 @@ QStringList SmartWizardNetworkStage::freeAddresses(int rows, const QVariantList&
     // when the typed range covers them and they stay silent.
     const quint32 mask = Utils::ipOctetsToNumber(field(config, Mask));
     const quint32 gateway = Utils::ipOctetsToNumber(field(config, Gateway));
-    for (const quint32 reserved : {gateway, gateway & mask, gateway | ~mask})
-        tried.insert(Utils::ipToString(reserved), true);
+    for (const quint32 own : {gateway, gateway & mask, gateway | ~mask})
+        tried.insert(Utils::ipToString(own), true);
+    for (const QString& address : reserved)
+        tried.insert(address, true);
     QStringList free;
     for (int i = 0; i < rows; ++i)
         free << Utils::findFreeAddress(field(config, Gateway), field(config, Mask), field(config, First),
@@ -139,8 +142,16 @@ void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
     const bool valid = staticIpConfigError(config) < 0;
     if (!valid)
         qWarning() << "static address settings refused, field" << staticIpConfigError(config);
+    // Addresses of the wizard's own devices are not free, even while such a device restarts and
+    // stays silent: those in the table and those handed out by an earlier run.
+    QStringList reserved;
+    {
+        std::lock_guard<std::mutex> lock(m_handedOutMutex);
+        reserved = m_handedOut;
+    }
     for (int i = 0; i < m_model->rowCount(); ++i) {
         SmartWizardDeviceModelItem row = m_model->item(i);
+        reserved << row.ip;
         if (!row.checked)
             continue;
         row.status = valid ? Status::APPLYING_STATIC_IP : Status::WRITE_CONFIG_ERROR;
@@ -150,16 +161,24 @@ void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
     if (!valid)
         return;
     const quint64 generation = m_controller.generation();
-    m_controller.runTask([this, rows, config, generation] { setStaticIpThread(rows, config, generation); });
+    m_controller.runTask([this, rows, config, reserved, generation] {
+        setStaticIpThread(rows, config, reserved, generation);
+    });
 }
 
 void SmartWizardNetworkStage::setStaticIpThread(QVector<SmartWizardDeviceModelItem> rows, QVariantList config,
-                                                quint64 generation)
+                                                QStringList reserved, quint64 generation)
 {
     qDebug() << "enter to void SmartWizardController::setStaticIpThread ";
     // Every search ends before any device is written: a device that restarts does not answer, and
     // would look free to the next row.
-    const QStringList free = freeAddresses(rows.size(), config, pinger());
+    const QStringList free = freeAddresses(rows.size(), config, pinger(), reserved);
+    {
+        std::lock_guard<std::mutex> lock(m_handedOutMutex);
+        for (const QString& address : free)
+            if (!address.isEmpty())
+                m_handedOut << address;
+    }
     for (int i = 0; i < rows.size(); ++i) {
         SmartWizardDeviceModelItem row = rows.at(i);
         row.netmask = field(config, Mask);

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVector>
 #include <memory>
+#include <mutex>
 
 class ProxySmartWizardDeviceModel;
 class SmartWizardController;
@@ -63,10 +64,13 @@ public:
     void setNetworkConfig(int viewRow, const QVariantList& config);
 
     // The addresses handed to the rows of one run, in row order; empty where the range was used up.
-    static QStringList freeAddresses(int rows, const QVariantList& config, const platform::Pinger& pinger);
+    // Reserved addresses are never handed out nor pinged.
+    static QStringList freeAddresses(int rows, const QVariantList& config, const platform::Pinger& pinger,
+                                     const QStringList& reserved = {});
 
 private:
-    void setStaticIpThread(QVector<SmartWizardDeviceModelItem> rows, QVariantList config, quint64 generation);
+    void setStaticIpThread(QVector<SmartWizardDeviceModelItem> rows, QVariantList config,
+                           QStringList reserved, quint64 generation);
     void setStaticIpThreadNow(SmartWizardDeviceModelItem row, QString freeIp, quint64 generation);
     void setNetworkConfigThread(SmartWizardDeviceModelItem row, QVariantList config, quint64 generation);
     const platform::Pinger& pinger() const;
@@ -78,4 +82,7 @@ private:
     SmartWizardReconnectWait& m_wait;
     const std::shared_ptr<const platform::Pinger> m_pinger;
     const std::shared_ptr<const platform::NetworkSource> m_network;
+    // Every address handed out so far: its device may still be restarting there, silent.
+    std::mutex m_handedOutMutex;
+    QStringList m_handedOut;
 };
