@@ -11,26 +11,10 @@ WizardDialogWindow {
     width: 704
     height: 405
 
-    // The wizard's controller (a stand-in in tests).
-    property var controller: smartWizardController
-    readonly property bool acceptable: fit && newField.text === confirmField.text
-    function apply() {
-        if (!acceptable)
-            return
-        finish()
-        controller.changePassword(newField.text)
-    }
-    buttons: [
-        ZentravoGreenButton {
-            objectName: "wizardDialogApply"
-            text: qsTrId("common.buttons.apply")
-            enabled: dialog.acceptable
-            onClicked: dialog.apply()
-        }
-    ]
-
     property bool shown: false
     readonly property bool fit: /^[ -:<-~]{1,31}$/.test(newField.text)
+    applyEnabled: fit && newField.text === confirmField.text
+    onApplied: dialog.controller.changePassword(newField.text)
 
     Column {
         width: parent.width

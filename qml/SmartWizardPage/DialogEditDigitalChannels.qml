@@ -10,26 +10,6 @@ WizardDialogWindow {
     hint: qsTrId("wizards.smartwizard.hints.digital_channels_request")
     width: 904
     height: 551
-
-    // The wizard's controller (a stand-in in tests).
-    property var controller: smartWizardController
-    property var channels: smartWizardDigitCannelsController
-    readonly property bool acceptable: true
-    function apply() {
-        if (!acceptable)
-            return
-        finish()
-        dialog.channels.stopAllVideo()
-        controller.setDigitalChannelSettings()
-    }
-    buttons: [
-        ZentravoGreenButton {
-            objectName: "wizardDialogApply"
-            text: qsTrId("common.buttons.apply")
-            enabled: dialog.acceptable
-            onClicked: dialog.apply()
-        }
-    ]
     hintWidth: 374
 
     property int selectedRow: 0
@@ -41,6 +21,10 @@ WizardDialogWindow {
         if (row >= 0)
             preview.play(row)
     }
+    onApplied: {
+        dialog.channels.stopAllVideo()
+        dialog.controller.setDigitalChannelSettings()
+    }
     Component.onCompleted: showPreview(0)
 
     // Under the hint, in the left column.
@@ -48,10 +32,10 @@ WizardDialogWindow {
         id: preview
         channels: dialog.channels
         parent: dialog.contentItem
-        x: Style.windowBorderMargins + Style.mediumMargins
+        x: Style.margins + Style.windowBorderMargins
         width: 338
         height: Math.round(width * 9 / 16)
-        y: dialog.height - height - Style.windowBorderMargins - Style.mediumMargins
+        y: dialog.height - height - Style.margins - 60
     }
 
     Column {

@@ -12,29 +12,11 @@ WizardDialogWindow {
     width: 770
     height: 450
 
-    // The wizard's controller (a stand-in in tests).
-    property var controller: smartWizardController
-    readonly property bool acceptable: ntp.checked || (dateValid && timeValid)
-    function apply() {
-        if (!acceptable)
-            return
-        finish()
-        controller.setTimeSettings([ntp.checked, server.currentIndex, dateValid ? date.text : local[1],
-                                    timeValid ? time.text : local[2], dst.checked, zone.currentIndex])
-    }
-    buttons: [
-        ZentravoGreenButton {
-            objectName: "wizardDialogApply"
-            text: qsTrId("common.buttons.apply")
-            enabled: dialog.acceptable
-            onClicked: dialog.apply()
-        }
-    ]
-
     // [zone index, "DD.MM.YYYY", "HH:MM"] of the PC when the dialog was made.
     property var local: controller ? controller.getLocalSystemTime() : [14, "", ""]
     readonly property bool dateValid: isRealDate(date.text)
     readonly property bool timeValid: /^([01][0-9]|2[0-3]):[0-5][0-9]$/.test(time.text)
+    applyEnabled: ntp.checked || (dateValid && timeValid)
 
     function isRealDate(text) {
         var m = /^(\d\d)\.(\d\d)\.(\d\d\d\d)$/.exec(text)
@@ -46,6 +28,10 @@ WizardDialogWindow {
     }
     // With NTP on the date and time fields are not the operator's: what is not a real date is
     // replaced by the PC's, never sent as it is.
+    onApplied: dialog.controller.setTimeSettings([ntp.checked, server.currentIndex,
+                                                      dateValid ? date.text : local[1],
+                                                      timeValid ? time.text : local[2],
+                                                      dst.checked, zone.currentIndex])
 
     Column {
         width: parent.width

@@ -10,24 +10,7 @@ WizardDialogWindow {
     hint: qsTrId("wizards.smartwizard.hints.recording_settings_request")
     width: 704
     height: 405
-
-    // The wizard's controller (a stand-in in tests).
-    property var controller: smartWizardController
-    readonly property bool acceptable: true
-    function apply() {
-        if (!acceptable)
-            return
-        finish()
-        controller.setWriteMode(allDay.checked)
-    }
-    buttons: [
-        ZentravoGreenButton {
-            objectName: "wizardDialogApply"
-            text: qsTrId("common.buttons.apply")
-            enabled: dialog.acceptable
-            onClicked: dialog.apply()
-        }
-    ]
+    onApplied: dialog.controller.setWriteMode(allDay.checked)
 
     ZentravoScrollView {
         anchors.fill: parent

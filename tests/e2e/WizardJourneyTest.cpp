@@ -508,7 +508,9 @@ TEST_F(WizardStagesJourney, FreshCameraAloneGoesThroughEveryStageToTheFinalPage)
     EXPECT_EQ(stageState("OPERATING MODE"), "") << "not listed for cameras";
     for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS"})
         EXPECT_EQ(stageState(stage), "DONE") << stage;
-    journey.click(Journey::findIn(ipDialog, "staticIpApply"));
+    QQuickItem* ipApply = Journey::findIn(ipDialog, "wizardDialogApply");
+    ASSERT_NE(ipApply, nullptr);
+    journey.click(ipApply);
 
     QQuickWindow* passwordDialog = journey.waitWindow(QStringLiteral("dialogChangePassword"), 120000);
     ASSERT_NE(passwordDialog, nullptr);
