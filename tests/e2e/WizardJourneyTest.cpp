@@ -57,6 +57,20 @@ QString mac(const SiteDevice& device)
     return QString::fromLatin1(device.mac).toUpper();
 }
 
+// The text a phone's reader (zbarimg) finds in the window's picture as it is now; empty for none.
+QString decodedQrCode(QQuickWindow* window)
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("window.png"));
+    if (!window->grabWindow().save(picture))
+        return QString();
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), picture});
+    if (!zbar.waitForFinished(10000))
+        return QString();
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
 bool enabled(QQuickItem* item)
 {
     return item && item->isEnabled();
@@ -422,14 +436,12 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
         "the QR code is drawn"));
     Journey::save(wizard, "wizard_final_page.png");
     // A phone's reader finds the recorder's text: its kind, the account set up, its MAC address.
-    QTemporaryDir pictures;
-    const QString picture = pictures.filePath(QStringLiteral("final.png"));
-    ASSERT_TRUE(wizard->grabWindow().save(picture));
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), picture});
-    ASSERT_TRUE(zbar.waitForFinished(10000));
-    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
-              QStringLiteral("2;1;1;admin;Site-42;") + QString(recorderMac).remove(QLatin1Char(':')));
+    const QString expectedCode =
+        QStringLiteral("2;1;1;admin;Site-42;") + QString(recorderMac).remove(QLatin1Char(':'));
+    QString decoded;
+    EXPECT_TRUE(journey.waitFor([&] { return (decoded = decodedQrCode(wizard)) == expectedCode; },
+                                "the code reads " + expectedCode.toStdString()))
+        << decoded.toStdString();
     auto* tree = qobject_cast<DeviceTree::Manager*>(journey.contextObject("deviceTreeManager"));
     ASSERT_NE(tree, nullptr);
     std::vector<const DeviceTree::Device*> added;
@@ -542,14 +554,12 @@ TEST_F(WizardStagesJourney, FreshCameraAloneGoesThroughEveryStageToTheFinalPage)
         },
         "the QR code is drawn"));
     Journey::save(wizard, "wizard_final_page_camera.png");
-    QTemporaryDir pictures;
-    const QString picture = pictures.filePath(QStringLiteral("final.png"));
-    ASSERT_TRUE(wizard->grabWindow().save(picture));
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), picture});
-    ASSERT_TRUE(zbar.waitForFinished(10000));
-    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
-              QStringLiteral("1;1;1;admin;Cam-7;") + QString(cameraMac).remove(QLatin1Char(':')));
+    const QString expectedCode =
+        QStringLiteral("1;1;1;admin;Cam-7;") + QString(cameraMac).remove(QLatin1Char(':'));
+    QString decoded;
+    EXPECT_TRUE(journey.waitFor([&] { return (decoded = decodedQrCode(wizard)) == expectedCode; },
+                                "the code reads " + expectedCode.toStdString()))
+        << decoded.toStdString();
 
     auto* tree = qobject_cast<DeviceTree::Manager*>(journey.contextObject("deviceTreeManager"));
     ASSERT_NE(tree, nullptr);

@@ -5,6 +5,7 @@
 #include "SmartWizardSettingPort.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <map>
 
 using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
@@ -174,7 +175,7 @@ SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardController* c
     qDebug().noquote() << "ZSDK_login"
                        << " connectionString " << conn;
     std::unique_ptr<SettingLogin> login;
-    for (int left = m_loginAttempts; left >= 1; --left) {
+    for (int left = std::max(1, m_loginAttempts); left >= 1; --left) {
         login = std::make_unique<SettingLogin>(*m_port, recorder);
         qDebug().noquote() << "ZSDK_login try"
                            << " connectionString " << conn;
