@@ -171,7 +171,6 @@ protected:
         m_controller = std::make_unique<SmartWizardController>(m_model, m_proxy, options);
         SmartWizardDigitChannelModel::Options channelOptions;
         channelOptions.port = m_port;
-        channelOptions.pool = &m_pool;
         channelOptions.loginAttempts = 2;
         m_channels = std::make_unique<SmartWizardDigitChannelModel>(channelOptions);
         m_controller->setDigitChannelModel(m_channels.get());

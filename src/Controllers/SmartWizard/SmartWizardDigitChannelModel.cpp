@@ -37,10 +37,8 @@ SmartWizardDigitChannelModel::SmartWizardDigitChannelModel(Options options, QObj
     : QAbstractTableModel(parent),
       m_port(options.port ? std::move(options.port) : SmartWizardSettingPort::library()),
       m_loginAttempts(options.loginAttempts),
-      m_previews(options.previewPort ? options.previewPort : DevicePort::library(), options.pool)
+      m_previews(options.previewPort ? options.previewPort : DevicePort::library())
 {
-    // Logins, stops and logouts in the order asked, off the GUI thread.
-    m_previews.useSerialDeviceQueue();
 }
 
 SmartWizardDigitChannelModel::~SmartWizardDigitChannelModel()

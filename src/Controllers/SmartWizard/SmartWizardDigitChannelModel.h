@@ -14,7 +14,6 @@
 #include <zsdk/zsdk.h>
 
 class DevicePort;
-class QThreadPool;
 class SmartWizardController;
 class SmartWizardDeviceModel;
 class SmartWizardSettingPort;
@@ -61,7 +60,6 @@ public:
     {
         std::shared_ptr<SmartWizardSettingPort> port;
         std::shared_ptr<DevicePort> previewPort; // null: the layer's
-        QThreadPool* pool = nullptr;             // previews' logins; null: the global pool
         int loginAttempts = 10;
     };
 
