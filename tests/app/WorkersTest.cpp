@@ -3,6 +3,7 @@
 #include "ApplyIpWorker.h"
 #include "DeviceCallQueue.h"
 #include "FindFreeIpWorker.h"
+#include "LockedSpy.h"
 #include "PingIP.h"
 #include "SiteFixture.h"
 #include "Utils.h"
@@ -12,7 +13,6 @@
 #include "zsim/discovery/DiscoveryService.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -157,7 +157,7 @@ protected:
         auto* worker = new FindFreeIpWorker("192.168.7.", entry, "192.168.7.1", "host", true);
         worker->setPinger(&pinger);
         worker->setSeed(seed);
-        QSignalSpy found(worker, &FindFreeIpWorker::foundFreeIp);
+        LockedSpy found(worker, &FindFreeIpWorker::foundFreeIp);
         worker->start();
         EXPECT_TRUE(waitUntil([&] { return found.count() == 1; }));
         const QList<QVariant> args = found.value(0);
@@ -268,7 +268,7 @@ TEST_F(SiteWorkers, TheAddressIsAppliedToTheDeviceFoundByItsMac)
     device.gateway = QString::fromStdString(old.substr(0, old.rfind('.') + 1) + "1");
     auto* worker = new ApplyIpWorker(device);
     worker->setRetryDelayMs(300);
-    QSignalSpy done(worker, &ApplyIpWorker::applyIpFinished);
+    LockedSpy done(worker, &ApplyIpWorker::applyIpFinished);
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 20000));
     EXPECT_EQ(site.host("nvr"), fresh.toStdString());
@@ -291,7 +291,7 @@ TEST_F(SiteWorkers, AWrongPasswordChangesNothingAndSaysSo)
     device.mask = "255.255.255.0";
     auto* worker = new ApplyIpWorker(device);
     worker->setRetryDelayMs(10);
-    QSignalSpy done(worker, &ApplyIpWorker::applyIpFinished);
+    LockedSpy done(worker, &ApplyIpWorker::applyIpFinished);
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 10000));
     EXPECT_FALSE(done[0][0].toBool());
@@ -309,7 +309,7 @@ TEST_F(SiteWorkers, ADeviceWithoutAMacIsNotLookedForByItsNewAddress)
     device.password = "secret";
     auto* worker = new ApplyIpWorker(device);
     worker->setRetryDelayMs(10);
-    QSignalSpy done(worker, &ApplyIpWorker::applyIpFinished);
+    LockedSpy done(worker, &ApplyIpWorker::applyIpFinished);
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 10000));
     EXPECT_FALSE(done[0][0].toBool());

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonObject>
-#include <QMutex>
+#include <mutex>
 
 namespace treetest {
 namespace {
@@ -61,18 +61,23 @@ QJsonArray parseItems(const QString& text, int& pos, const QString& enclosing)
     return items;
 }
 
+// Workers log from their own threads while a test installs or reads the handler: everything here is
+// guarded by one std::mutex, which the thread sanitizer sees (it does not see QMutex).
 QStringList s_failures;
-QMutex s_failuresMutex;
+std::mutex s_failuresMutex;
 QtMessageHandler s_previous = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.startsWith(QLatin1String("FAIL!"))) {
-        QMutexLocker lock(&s_failuresMutex);
-        s_failures << message;
+    QtMessageHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_failuresMutex);
+        if (message.startsWith(QLatin1String("FAIL!")))
+            s_failures << message;
+        previous = s_previous;
     }
-    if (s_previous && type != QtDebugMsg)
-        s_previous(type, context, message);
+    if (previous && type != QtDebugMsg)
+        previous(type, context, message);
 }
 
 } // namespace
@@ -108,7 +113,7 @@ QString describe(const QAbstractItemModel& model, const QModelIndex& parent)
 
 TesterFailures::TesterFailures()
 {
-    QMutexLocker lock(&s_failuresMutex);
+    std::lock_guard<std::mutex> lock(s_failuresMutex);
     s_failures.clear();
     s_previous = qInstallMessageHandler(&collect);
     m_previous = s_previous;
@@ -121,7 +126,7 @@ TesterFailures::~TesterFailures()
 
 QStringList TesterFailures::lines() const
 {
-    QMutexLocker lock(&s_failuresMutex);
+    std::lock_guard<std::mutex> lock(s_failuresMutex);
     return s_failures;
 }
 
