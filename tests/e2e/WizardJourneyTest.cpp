@@ -57,6 +57,14 @@ bool enabled(QQuickItem* item)
     return item && item->isEnabled();
 }
 
+// Delegates are looked up afresh at each use: a list view makes a row's delegate a frame after the
+// row arrives, and may replace it, so neither a kept pointer nor an immediate lookup is safe.
+QString stageState(const Journey& journey, const char* stage)
+{
+    const QQuickItem* row = journey.find(QStringLiteral("wizardStage_") + QLatin1String(stage));
+    return row ? row->property("stateText").toString() : QString();
+}
+
 void openWizard(Journey& journey)
 {
     // The start's assistant for adding devices is not in the way.
@@ -111,9 +119,7 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     ASSERT_TRUE(journey.waitFor([&] { return !controller->pending() && !controller->searching(); },
                                 "the logins have ended", 30000));
     EXPECT_EQ(rows->rowCount(), 3);
-    QQuickItem* searchRow = journey.item(QStringLiteral("wizardStage_SEARCH"));
-    ASSERT_NE(searchRow, nullptr);
-    EXPECT_EQ(searchRow->property("stateText").toString(), "DEVICE SELECTION");
+    EXPECT_EQ(stageState(journey, "SEARCH"), "DEVICE SELECTION");
     Journey::save(wizard, "wizard_search.png");
 
     // Cameras alone do not make a recorder-with-cameras set-up; the recorder with a camera does.
@@ -126,8 +132,9 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     EXPECT_FALSE(enabled(next));
     ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + mac(kDevices[0])));
     ASSERT_TRUE(journey.waitFor([&] { return enabled(next); }, "Next is enabled"));
-    EXPECT_TRUE(
-        journey.find(QStringLiteral("wizardCheck_") + mac(kDevices[0]))->property("checked").toBool());
+    QQuickItem* recorderCheck = journey.item(QStringLiteral("wizardCheck_") + mac(kDevices[0]));
+    ASSERT_NE(recorderCheck, nullptr);
+    EXPECT_TRUE(recorderCheck->property("checked").toBool());
 
     // The recorder's preview plays its four channels.
     ASSERT_TRUE(journey.click(QStringLiteral("wizardPreview_") + mac(kDevices[0])));
@@ -164,22 +171,22 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     discovery->setAnswerDelay(zsim::discovery::kLibraryFamily, std::chrono::milliseconds(15000));
     openWizard(journey);
     EXPECT_EQ(rows->rowCount(), 0);
-    searchRow = journey.item(QStringLiteral("wizardStage_SEARCH"));
-    ASSERT_NE(searchRow, nullptr);
-    EXPECT_EQ(searchRow->property("stateText").toString(), "IN PROGRESS");
+    EXPECT_EQ(stageState(journey, "SEARCH"), "IN PROGRESS");
     ASSERT_TRUE(journey.waitFor([&] { return !controller->searching() && !controller->pending(); },
                                 "the empty search has ended", 30000));
     EXPECT_EQ(rows->rowCount(), 0);
-    EXPECT_EQ(searchRow->property("stateText").toString(), "DEVICE SELECTION");
+    EXPECT_EQ(stageState(journey, "SEARCH"), "DEVICE SELECTION");
     EXPECT_FALSE(enabled(journey.item(QStringLiteral("wizardNext"))));
 
     // The search button finds them again, none of them checked.
     discovery->setAnswerDelay(zsim::discovery::kLibraryFamily, std::chrono::milliseconds(0));
     ASSERT_TRUE(journey.click(QStringLiteral("wizardSearchButton")));
     ASSERT_TRUE(journey.waitFor([&] { return rows->rowCount() == 3; }, "the devices are found again", 30000));
-    for (const SiteDevice& device : kDevices)
-        EXPECT_FALSE(
-            journey.find(QStringLiteral("wizardCheck_") + mac(device))->property("checked").toBool());
+    for (const SiteDevice& device : kDevices) {
+        QQuickItem* check = journey.item(QStringLiteral("wizardCheck_") + mac(device), 30000);
+        ASSERT_NE(check, nullptr) << device.id;
+        EXPECT_FALSE(check->property("checked").toBool()) << device.id;
+    }
 }
 
 // The demo site's fresh hybrid recorder and camera, both running firmware older than the
@@ -243,11 +250,7 @@ protected:
                                  "ZENTRAVO_WIZARD_RECONNECT_LIMIT_MS", "ZENTRAVO_FACTORY_USER"})
             unsetenv(name);
     }
-    QString stageState(const char* stage)
-    {
-        QQuickItem* row = m_journey->find(QStringLiteral("wizardStage_") + QLatin1String(stage));
-        return row ? row->property("stateText").toString() : QString();
-    }
+    QString stageState(const char* stage) { return ::stageState(*m_journey, stage); }
     bool waitStage(const char* stage, const char* state, int timeoutMs)
     {
         return m_journey->waitFor([&] { return stageState(stage) == QLatin1String(state); },
@@ -312,17 +315,20 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     QQuickWindow* modeDialog = journey.waitWindow(QStringLiteral("dialogOperatingMode"), 60000);
     ASSERT_NE(modeDialog, nullptr);
     EXPECT_EQ(stageState("OPERATING MODE"), "USER WAIT");
-    QQuickItem* current = nullptr;
-    ASSERT_TRUE(journey.waitFor([&] { return (current = Journey::findIn(modeDialog, "modeCheck_0")); },
+    auto modeChecked = [&](const char* name) {
+        const QQuickItem* check = Journey::findIn(modeDialog, QString::fromLatin1(name));
+        return check && check->property("checked").toBool();
+    };
+    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(modeDialog, "modeCheck_2") != nullptr; },
                                 "the mode table is loaded"));
-    EXPECT_TRUE(current->property("checked").toBool()) << "the recorder's current mode is checked";
+    EXPECT_TRUE(modeChecked("modeCheck_0")) << "the recorder's current mode is checked";
     Journey::save(modeDialog, "wizard_dialog_operating_mode.png");
     // The keyboard chooses: from the current mode two rows down, then Space.
     journey.key(modeDialog, Qt::Key_Down);
     journey.key(modeDialog, Qt::Key_Down);
     journey.key(modeDialog, Qt::Key_Space);
-    EXPECT_TRUE(Journey::findIn(modeDialog, "modeCheck_2")->property("checked").toBool());
-    EXPECT_FALSE(current->property("checked").toBool());
+    EXPECT_TRUE(modeChecked("modeCheck_2"));
+    EXPECT_FALSE(modeChecked("modeCheck_0"));
     journey.click(Journey::findIn(modeDialog, "wizardDialogApply"));
 
     // The recorder restarts into the new mode; then the static-address dialog offers the PC's network.
