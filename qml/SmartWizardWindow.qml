@@ -11,6 +11,7 @@ Window {
 
     property var parentWindow: null
     readonly property bool searchPageShown: pageLoader.source.toString().indexOf("SearchDevicesPage_2") >= 0
+    readonly property bool finalPageShown: pageLoader.source.toString().indexOf("AddDevice") >= 0
     property bool closing: false
 
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -26,6 +27,11 @@ Window {
     function showPage(source) {
         pageLoader.source = source
     }
+    // The last step, after the devices went into the tree: the final page shows their QR codes and
+    // how each stage ended.
+    function showFinalPage(states, recorderMode) {
+        pageLoader.setSource("SmartWizardPage/AddDevice.qml", { states: states, recorderMode: recorderMode })
+    }
     // Closing from the search page first stops the wizard's work; the main window keeps a wait
     // popup up until it has ended.
     function finish() {
@@ -33,7 +39,7 @@ Window {
             return
         closing = true
         closeDialog.visible = false
-        if (searchPageShown)
+        if (searchPageShown || finalPageShown)
             smartWizardController.closeSmartWizard()
         pageLoader.source = ""
         close()
@@ -121,6 +127,8 @@ Window {
                 if (pageLoader.source.toString().indexOf("StartingPage_1") >= 0)
                     wizard.showPage("SmartWizardPage/SearchDevicesPage_2.qml")
             }
+            function onAddDevice(states) { wizard.showFinalPage(states, pageLoader.item.recorderMode) }
+            function onFinish() { wizard.finish() }
         }
     }
     DialogCloseSmartWizard {

@@ -117,6 +117,14 @@ FocusScope {
             source = "DialogOperatingMode.qml"
         } else if (stage === "STATIC IP") {
             source = "DialogStaticIP.qml"
+        } else if (stage === "CHANGE PASSWORD") {
+            source = "DialogChangePassword.qml"
+        } else if (stage === "SET TIME") {
+            source = "DialogSetTime.qml"
+        } else if (stage === "GET DIGITAL SETTINGS") {
+            source = "DialogEditDigitalChannels.qml"
+        } else if (stage === "WRITE MODE") {
+            source = "DialogWriteMode.qml"
         }
         if (source === "")
             return
@@ -172,7 +180,6 @@ FocusScope {
         id: sequencer
         controller: smartWizardController
         stateList: stateList
-        offeredStages: 4
         onClosePreviewRequested: page.closePreview()
         onDialogRequested: page.openStageDialog(stage)
         onFinished: page.addDevice(states)

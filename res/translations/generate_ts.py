@@ -147,6 +147,20 @@ ENGLISH = {
     'wizards.smartwizard.hints.date_and_time': 'Set the date, time and time zone of the devices.',
     'wizards.smartwizard.hints.storage_management': 'The disks of the devices are formatted.',
     'wizards.smartwizard.hints.digital_channels': 'Choose which camera each channel of the recorder shows.',
+    'wizards.smartwizard.hints.change_device_password_request':
+        'Type the new password of the checked devices twice: 1 to 31 letters, digits or signs, no ";". '
+        'The rest of the setup, the device list and the QR codes use it.',
+    'wizards.smartwizard.hints.date_and_time_request':
+        'Choose the time zone of the checked devices. With NTP on they set their clocks themselves; '
+        'with NTP off they take the date and time given here.',
+    'wizards.smartwizard.hints.digital_channels_request':
+        'Choose the camera of each digital channel of the recorder and name its channels. '
+        'Select a row to see its picture.',
+    'wizards.smartwizard.stages.ready.final_text':
+        'The devices are set up and in the device list. Scan each code with the mobile application '
+        'to add its device there too.',
+    'wizards.smartwizard.hints.recording_settings_request':
+        'Choose how every camera of the checked devices records.',
     'wizards.smartwizard.hints.recording_settings': 'Choose when the devices record.',
     'wizards.smartwizard.hints.motion_detection': 'Motion detection is switched on for every camera.',
     'devices.firmware.stages.setting_static_ip': 'Setting static IP',

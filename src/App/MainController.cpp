@@ -9,6 +9,7 @@
 #include "QrCodeMatrix.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
+#include "SmartWizardDigitChannelModel.h"
 #include "SmartWizardOperatingMode.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
@@ -165,6 +166,7 @@ void MainController::startDeviceController()
 void MainController::createSmartWizard()
 {
     m_smartWizardController.reset();
+    m_smartWizardDigitChannelModel.reset();
     m_smartWizardDeviceModel = std::make_shared<SmartWizardDeviceModel>();
     m_proxySmartWizardDeviceModel = std::make_shared<ProxySmartWizardDeviceModel>();
     m_proxySmartWizardDeviceModel->setSourceModel(m_smartWizardDeviceModel.get());
@@ -179,6 +181,11 @@ void MainController::createSmartWizard()
     options.stages.operatingMode = m_smartWizardOperatingMode.get();
     m_smartWizardController = std::make_unique<SmartWizardController>(
         m_smartWizardDeviceModel, m_proxySmartWizardDeviceModel, std::move(options));
+    // The channel dialog's model; the controller's tasks that use it end before it goes.
+    m_smartWizardDigitChannelModel = std::make_unique<SmartWizardDigitChannelModel>(
+        SmartWizardDigitChannelModel::Options());
+    m_smartWizardController->setDigitChannelModel(m_smartWizardDigitChannelModel.get());
+    m_smartWizardController->setTreeTargets(&m_deviceTreeManager, &m_swShowDeviceQrCode);
     connect(m_smartWizardController.get(), &SmartWizardController::showUncanceledWait, this,
             &MainController::showUncanceledWait);
     connect(m_smartWizardController.get(), &SmartWizardController::closeWait, this,
@@ -332,7 +339,9 @@ void MainController::shutdown()
     m_configSaver.saveNow();
     VideoWindowsController::instance().previews().stopAll();
     // The wizard's search, logins and preview end before the layer goes.
+    // The controller waits for its tasks, the channel model's among them, before the model goes.
     m_smartWizardController.reset();
+    m_smartWizardDigitChannelModel.reset();
     m_proxySmartWizardDeviceModel.reset();
     m_smartWizardDeviceModel.reset();
     // The network objects of a check go while the application object still exists.
@@ -512,6 +521,8 @@ void MainController::registerQmlTypes()
     context->setContextProperty(QStringLiteral("proxySmartWizardDeviceModel"),
                                 m_proxySmartWizardDeviceModel.get());
     context->setContextProperty(QStringLiteral("swShowDevicesQrcodeModel"), &m_swShowDeviceQrCode);
+    context->setContextProperty(QStringLiteral("smartWizardDigitCannelsController"),
+                                m_smartWizardDigitChannelModel.get());
     // The recorder's operating modes and their table (the table again on every registerTypes).
     if (m_smartWizardOperatingMode) {
         m_smartWizardOperatingMode->setEngine(m_engine);

@@ -27,6 +27,7 @@ class DeviceController;
 class ProxySmartWizardDeviceModel;
 class SmartWizardController;
 class SmartWizardDeviceModel;
+class SmartWizardDigitChannelModel;
 class SmartWizardOperatingMode;
 
 // The process's root: start-up of each cycle of the restart loop, the orderly shutdown, the
@@ -82,6 +83,8 @@ public:
     // The setup wizard's controller of this cycle (made by init, gone after shutdown).
     SmartWizardController* smartWizardController() { return m_smartWizardController.get(); }
     SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
+    // The wizard's digital-channel dialog model of this cycle.
+    SmartWizardDigitChannelModel* smartWizardDigitChannelModel() { return m_smartWizardDigitChannelModel.get(); }
     // The operating modes of the wizard's recorder ("smartWizardOperatingModeModel").
     SmartWizardOperatingMode* smartWizardOperatingMode() { return m_smartWizardOperatingMode.get(); }
     // The device settings of the main window's device.
@@ -183,4 +186,5 @@ private:
     std::shared_ptr<ProxySmartWizardDeviceModel> m_proxySmartWizardDeviceModel;
     std::unique_ptr<SmartWizardOperatingMode> m_smartWizardOperatingMode;
     std::unique_ptr<SmartWizardController> m_smartWizardController;
+    std::unique_ptr<SmartWizardDigitChannelModel> m_smartWizardDigitChannelModel;
 };

@@ -1,7 +1,10 @@
 // Journeys through the setup wizard: opened from the main menu, the recorder-with-cameras mode, the
 // search that lists the site's devices with their login status, the choice that enables Next, a
 // recorder's preview, and a close that leaves an empty table for the next opening; and the first
-// four stages run on a fresh recorder and camera, from the firmware to their static addresses.
+// stages run on a fresh recorder and camera, from the firmware and their static addresses through
+// password, time, disks, digital channels, recording and motion to the final page.
+#include "DeviceTree/Manager.h"
+#include "DeviceTree/Model.h"
 #include "FFmpegCamera.h"
 #include "Journey.h"
 #include "SiteFixture.h"
@@ -11,8 +14,10 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +57,20 @@ QString mac(const SiteDevice& device)
     return QString::fromLatin1(device.mac).toUpper();
 }
 
+// The text a phone's reader (zbarimg) finds in the window's picture as it is now; empty for none.
+QString decodedQrCode(QQuickWindow* window)
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("window.png"));
+    if (!window->grabWindow().save(picture))
+        return QString();
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), picture});
+    if (!zbar.waitForFinished(10000))
+        return QString();
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
 bool enabled(QQuickItem* item)
 {
     return item && item->isEnabled();
@@ -65,7 +84,7 @@ QString stageState(const Journey& journey, const char* stage)
     return row ? row->property("stateText").toString() : QString();
 }
 
-void openWizard(Journey& journey)
+void openWizard(Journey& journey, const char* mode = "wizardModeRecorderWithCameras")
 {
     // The start's assistant for adding devices is not in the way.
     if (journey.find(QStringLiteral("pageAdd")))
@@ -74,7 +93,7 @@ void openWizard(Journey& journey)
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
     ASSERT_TRUE(journey.click(QStringLiteral("wizardMenuButton")));
     ASSERT_NE(journey.waitWindow(QStringLiteral("smartWizardWindow")), nullptr);
-    ASSERT_TRUE(journey.click(QStringLiteral("wizardModeRecorderWithCameras")));
+    ASSERT_TRUE(journey.click(QLatin1String(mode)));
     ASSERT_NE(journey.item(QStringLiteral("wizardSearchPage")), nullptr);
 }
 
@@ -315,20 +334,17 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     QQuickWindow* modeDialog = journey.waitWindow(QStringLiteral("dialogOperatingMode"), 60000);
     ASSERT_NE(modeDialog, nullptr);
     EXPECT_EQ(stageState("OPERATING MODE"), "USER WAIT");
-    auto modeChecked = [&](const char* name) {
-        const QQuickItem* check = Journey::findIn(modeDialog, QString::fromLatin1(name));
-        return check && check->property("checked").toBool();
-    };
-    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(modeDialog, "modeCheck_2") != nullptr; },
+    QQuickItem* current = nullptr;
+    ASSERT_TRUE(journey.waitFor([&] { return (current = Journey::findIn(modeDialog, "modeCheck_0")); },
                                 "the mode table is loaded"));
-    EXPECT_TRUE(modeChecked("modeCheck_0")) << "the recorder's current mode is checked";
+    EXPECT_TRUE(current->property("checked").toBool()) << "the recorder's current mode is checked";
     Journey::save(modeDialog, "wizard_dialog_operating_mode.png");
     // The keyboard chooses: from the current mode two rows down, then Space.
     journey.key(modeDialog, Qt::Key_Down);
     journey.key(modeDialog, Qt::Key_Down);
     journey.key(modeDialog, Qt::Key_Space);
-    EXPECT_TRUE(modeChecked("modeCheck_2"));
-    EXPECT_FALSE(modeChecked("modeCheck_0"));
+    EXPECT_TRUE(Journey::findIn(modeDialog, "modeCheck_2")->property("checked").toBool());
+    EXPECT_FALSE(current->property("checked").toBool());
     journey.click(Journey::findIn(modeDialog, "wizardDialogApply"));
 
     // The recorder restarts into the new mode; then the static-address dialog offers the PC's network.
@@ -349,13 +365,117 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     journey.click(apply);
     ASSERT_TRUE(waitStage("STATIC IP", "DONE", 120000));
 
-    // The wizard stops before the stages this build does not offer, and says so.
-    EXPECT_NE(journey.item(QStringLiteral("wizardStagesMissing")), nullptr);
-    EXPECT_FALSE(enabled(journey.find(QStringLiteral("wizardNext"))));
     for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS", "OPERATING MODE", "STATIC IP"})
         EXPECT_EQ(stageState(stage), "DONE") << stage;
-    EXPECT_EQ(stageState("CHANGE PASSWORD"), "NONE");
     Journey::save(wizard, "wizard_stages_done.png");
+
+    // The password both devices get: Apply waits for two equal entries the QR codes can carry.
+    QQuickWindow* passwordDialog = journey.waitWindow(QStringLiteral("dialogChangePassword"), 60000);
+    ASSERT_NE(passwordDialog, nullptr);
+    EXPECT_EQ(stageState("CHANGE PASSWORD"), "USER WAIT");
+    QQuickItem* passwordApply = Journey::findIn(passwordDialog, "wizardDialogApply");
+    QQuickItem* newPassword = Journey::findIn(passwordDialog, "newPasswordField");
+    QQuickItem* confirmPassword = Journey::findIn(passwordDialog, "confirmPasswordField");
+    ASSERT_TRUE(passwordApply && newPassword && confirmPassword);
+    EXPECT_FALSE(passwordApply->isEnabled());
+    newPassword->setProperty("text", "Site;42");
+    confirmPassword->setProperty("text", "Site;42");
+    EXPECT_FALSE(passwordApply->isEnabled()) << "';' would break the QR text";
+    newPassword->setProperty("text", "Site-42");
+    confirmPassword->setProperty("text", "Site-42");
+    ASSERT_TRUE(passwordApply->isEnabled());
+    Journey::save(passwordDialog, "wizard_dialog_password.png");
+    journey.click(passwordApply);
+
+    // The time: NTP off, a date of its own.
+    QQuickWindow* timeDialog = journey.waitWindow(QStringLiteral("dialogSetTime"), 60000);
+    ASSERT_NE(timeDialog, nullptr);
+    EXPECT_EQ(stageState("CHANGE PASSWORD"), "DONE");
+    journey.click(Journey::findIn(timeDialog, "ntpSwitch"));
+    Journey::findIn(timeDialog, "dateField")->setProperty("text", "03.02.2025");
+    Journey::findIn(timeDialog, "timeField")->setProperty("text", "14:30");
+    QQuickItem* timeApply = Journey::findIn(timeDialog, "wizardDialogApply");
+    ASSERT_TRUE(timeApply->isEnabled());
+    Journey::save(timeDialog, "wizard_dialog_time.png");
+    journey.click(timeApply);
+
+    // The disks are formatted by themselves; then the recorder's digital channels: the camera is
+    // offered for the first one.
+    QQuickWindow* channelDialog = journey.waitWindow(QStringLiteral("dialogEditDigitalChannels"), 120000);
+    ASSERT_NE(channelDialog, nullptr);
+    EXPECT_EQ(stageState("SET TIME"), "DONE");
+    EXPECT_EQ(stageState("FORMAT STORAGE"), "DONE");
+    EXPECT_EQ(stageState("GET DIGITAL SETTINGS"), "USER WAIT");
+    QQuickItem* firstDigital = nullptr;
+    ASSERT_TRUE(journey.waitFor([&] { return (firstDigital = Journey::findIn(channelDialog, "cameraBox4")); },
+                                "the channel table is shown"));
+    EXPECT_EQ(firstDigital->property("currentIndex").toInt(), 0);
+    QQuickItem* firstName = Journey::findIn(channelDialog, "channelName4");
+    ASSERT_NE(firstName, nullptr);
+    firstName->setProperty("text", "Gate");
+    QMetaObject::invokeMethod(firstName, "textEdited");
+    Journey::save(channelDialog, "wizard_dialog_channels.png");
+    journey.click(Journey::findIn(channelDialog, "wizardDialogApply"));
+
+    // All-day recording.
+    QQuickWindow* writeModeDialog = journey.waitWindow(QStringLiteral("dialogWriteMode"), 60000);
+    ASSERT_NE(writeModeDialog, nullptr);
+    EXPECT_EQ(stageState("GET DIGITAL SETTINGS"), "DONE");
+    Journey::save(writeModeDialog, "wizard_dialog_write_mode.png");
+    journey.click(Journey::findIn(writeModeDialog, "wizardDialogApply"));
+
+    // Motion detection runs by itself; then the final page: the recorder alone, in the tree too.
+    QQuickItem* finalPage = journey.item(QStringLiteral("wizardFinalPage"), 60000);
+    ASSERT_NE(finalPage, nullptr);
+    QQuickItem* codes = journey.item(QStringLiteral("wizardQrList"));
+    ASSERT_NE(codes, nullptr);
+    ASSERT_TRUE(journey.waitFor([&] { return codes->property("count").toInt() == 1; }, "one QR code"));
+    QQuickItem* code = nullptr;
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            code = Journey::findIn(finalPage, QStringLiteral("wizardQrCode0"));
+            return code && e2e::distinctColours(wizard, code->mapRectToScene(QRectF(0, 0, 200, 200))) >= 2;
+        },
+        "the QR code is drawn"));
+    Journey::save(wizard, "wizard_final_page.png");
+    // A phone's reader finds the recorder's text: its kind, the account set up, its MAC address.
+    const QString expectedCode =
+        QStringLiteral("2;1;1;admin;Site-42;") + QString(recorderMac).remove(QLatin1Char(':'));
+    QString decoded;
+    EXPECT_TRUE(journey.waitFor([&] { return (decoded = decodedQrCode(wizard)) == expectedCode; },
+                                "the code reads " + expectedCode.toStdString()))
+        << decoded.toStdString();
+    auto* tree = qobject_cast<DeviceTree::Manager*>(journey.contextObject("deviceTreeManager"));
+    ASSERT_NE(tree, nullptr);
+    std::vector<const DeviceTree::Device*> added;
+    const DeviceTree::Item& root = *tree->model()->root();
+    for (int r = 0; r < root.childCount(); ++r) {
+        const DeviceTree::Item* item = root.child(r);
+        if (item->getType() == DeviceTree::ItemType::Device)
+            added.push_back(static_cast<const DeviceTree::Device*>(item));
+    }
+    ASSERT_EQ(added.size(), 1u) << "the recorder alone goes into the tree";
+    EXPECT_EQ(added[0]->address.toStdString(), recorder.address());
+    EXPECT_EQ(added[0]->password, "Site-42");
+    EXPECT_EQ(added[0]->deviceType, DeviceTree::DeviceType::DVR);
+
+    // What the devices now hold: the new password, the time, the channel, the schedules and motion.
+    EXPECT_TRUE(recorder.acceptsCredentials("admin", "Site-42"));
+    EXPECT_TRUE(camera.acceptsCredentials("admin", "Site-42"));
+    const json recorderSections = recorder.stateJson().at("sections");
+    const json link = recorderSections.at("digital").at(0);
+    EXPECT_TRUE(link.value("enabled", false)) << link.dump();
+    EXPECT_EQ(link.value("address", std::string()), camera.address());
+    EXPECT_EQ(link.value("password", std::string()), "Site-42");
+    EXPECT_EQ(recorderSections.at("channels").at(4).value("name", std::string()), "Gate");
+    EXPECT_EQ(camera.stateJson().at("sections").at("channels").at(0).value("name", std::string()), "Gate");
+    for (const json& day : recorderSections.at("schedules").at(0).at("days"))
+        EXPECT_FALSE(day.empty());
+    EXPECT_TRUE(recorderSections.at("motionAreas").at(0).value("enabled", false));
+    for (const char* stage : {"CHANGE PASSWORD", "SET TIME", "FORMAT STORAGE", "GET DIGITAL SETTINGS",
+                              "WRITE MODE", "MOTION SET"})
+        EXPECT_NE(stageState(stage), "FAILED") << stage;
+    journey.click(QStringLiteral("wizardFinish"));
 
     // What the devices now run.
     const json recorderState = recorder.stateJson();
@@ -371,6 +491,96 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
         addresses.push_back(now);
     }
     EXPECT_NE(addresses[0], addresses[1]);
+}
+
+// A factory-fresh camera alone, in cameras-only mode, through every stage: the recorder stages are
+// not listed and pass by themselves; the final page's code decodes to the camera's text, and the
+// tree holds the camera at its static address with its new password.
+TEST_F(WizardStagesJourney, FreshCameraAloneGoesThroughEveryStageToTheFinalPage)
+{
+    Journey& journey = *m_journey;
+    auto* controller = qobject_cast<SmartWizardController*>(journey.contextObject("smartWizardController"));
+    ASSERT_NE(controller, nullptr);
+    zsim::Device& camera = journey.site().device("freshcamera1");
+    const QString cameraMac = mac(1);
+
+    openWizard(journey, "wizardModeOnlyCameras");
+    QQuickWindow* wizard = Journey::topLevel(QStringLiteral("smartWizardWindow"));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            return !controller->pending() && !controller->searching() &&
+                   journey.find(QStringLiteral("wizardCheck_") + cameraMac);
+        },
+        "the camera is found and logged in", 30000));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + cameraMac));
+    ASSERT_TRUE(journey.waitFor([&] { return enabled(journey.find(QStringLiteral("wizardNext"))); },
+                                "Next is enabled"));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardNext")));
+
+    QQuickWindow* ipDialog = journey.waitWindow(QStringLiteral("dialogStaticIP"), 120000);
+    ASSERT_NE(ipDialog, nullptr);
+    EXPECT_EQ(stageState("OPERATING MODE"), "") << "not listed for cameras";
+    for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS"})
+        EXPECT_EQ(stageState(stage), "DONE") << stage;
+    QQuickItem* ipApply = Journey::findIn(ipDialog, "wizardDialogApply");
+    ASSERT_NE(ipApply, nullptr);
+    journey.click(ipApply);
+
+    QQuickWindow* passwordDialog = journey.waitWindow(QStringLiteral("dialogChangePassword"), 120000);
+    ASSERT_NE(passwordDialog, nullptr);
+    Journey::findIn(passwordDialog, "newPasswordField")->setProperty("text", "Cam-7");
+    Journey::findIn(passwordDialog, "confirmPasswordField")->setProperty("text", "Cam-7");
+    journey.click(Journey::findIn(passwordDialog, "wizardDialogApply"));
+
+    QQuickWindow* timeDialog = journey.waitWindow(QStringLiteral("dialogSetTime"), 60000);
+    ASSERT_NE(timeDialog, nullptr);
+    journey.click(Journey::findIn(timeDialog, "wizardDialogApply"));
+
+    // The disks, then the digital channels that a camera alone has nothing for.
+    QQuickWindow* writeModeDialog = journey.waitWindow(QStringLiteral("dialogWriteMode"), 120000);
+    ASSERT_NE(writeModeDialog, nullptr);
+    journey.click(Journey::findIn(writeModeDialog, "onlyMotionRecording"));
+    journey.click(Journey::findIn(writeModeDialog, "wizardDialogApply"));
+
+    QQuickItem* finalPage = journey.item(QStringLiteral("wizardFinalPage"), 60000);
+    ASSERT_NE(finalPage, nullptr);
+    for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS", "STATIC IP", "CHANGE PASSWORD",
+                              "SET TIME", "FORMAT STORAGE", "WRITE MODE", "MOTION SET", "ADD DEVICE"})
+        EXPECT_EQ(stageState(stage), "DONE") << stage;
+    EXPECT_EQ(stageState("GET DIGITAL SETTINGS"), "");
+    QQuickItem* code = nullptr;
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            code = Journey::findIn(finalPage, QStringLiteral("wizardQrCode0"));
+            return code && e2e::distinctColours(wizard, code->mapRectToScene(QRectF(0, 0, 200, 200))) >= 2;
+        },
+        "the QR code is drawn"));
+    Journey::save(wizard, "wizard_final_page_camera.png");
+    const QString expectedCode =
+        QStringLiteral("1;1;1;admin;Cam-7;") + QString(cameraMac).remove(QLatin1Char(':'));
+    QString decoded;
+    EXPECT_TRUE(journey.waitFor([&] { return (decoded = decodedQrCode(wizard)) == expectedCode; },
+                                "the code reads " + expectedCode.toStdString()))
+        << decoded.toStdString();
+
+    auto* tree = qobject_cast<DeviceTree::Manager*>(journey.contextObject("deviceTreeManager"));
+    ASSERT_NE(tree, nullptr);
+    const DeviceTree::Item& root = *tree->model()->root();
+    ASSERT_EQ(root.childCount(), 1);
+    ASSERT_EQ(root.child(0)->getType(), DeviceTree::ItemType::Device);
+    const auto* added = static_cast<const DeviceTree::Device*>(root.child(0));
+    EXPECT_EQ(added->address.toStdString(), camera.address());
+    EXPECT_EQ(added->address.left(m_network.size()), m_network) << "the static address";
+    EXPECT_EQ(added->password, "Cam-7");
+    EXPECT_EQ(added->deviceType, DeviceTree::DeviceType::IPC);
+    EXPECT_TRUE(camera.acceptsCredentials("admin", "Cam-7"));
+    const json sections = camera.stateJson().at("sections");
+    EXPECT_FALSE(sections.at("network").value("dhcp", true));
+    for (const json& day : sections.at("schedules").at(0).at("days"))
+        for (const json& period : day)
+            EXPECT_EQ(period.value("kinds", 0) & 1, 0) << "motion only: no regular recording";
+    journey.click(QStringLiteral("wizardFinish"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "MainController.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -70,6 +71,16 @@ public:
     {
         auto* quickWindow = qobject_cast<QQuickWindow*>(window);
         return quickWindow && quickWindow->grabWindow().save(path);
+    }
+    // The texts of the QR codes in a saved picture, as a phone's reader finds them (zbarimg, one a
+    // line); empty when there is none or no reader is installed.
+    Q_INVOKABLE QStringList decodeQrCodes(const QString& path)
+    {
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+        if (!zbar.waitForFinished(10000))
+            return {};
+        return QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
 private:

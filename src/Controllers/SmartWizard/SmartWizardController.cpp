@@ -4,6 +4,12 @@
 #include "DevicePort.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardDeviceModel.h"
+#include "SmartWizardDigitChannelModel.h"
+#include "SmartWizardSettingStages.h"
+#include "SmartWizardSettingPort.h"
+#include "SmartWizardTreeStage.h"
+#include "SwShowDeviceQrCode.h"
+#include "platform/TimeZone.h"
 #include "SmartWizardStages.h"
 
 #include <QDebug>
@@ -45,7 +51,9 @@ SmartWizardController::SmartWizardController(std::shared_ptr<SmartWizardDeviceMo
     : m_model(std::move(model)), m_proxy(std::move(proxy)), m_port(std::move(options.port)),
       m_pool(options.pool ? options.pool : QThreadPool::globalInstance()),
       m_credentials(factoryPairs(options.factoryUser, options.factoryPassword)),
-      m_previews(options.previewPort ? options.previewPort : DevicePort::library())
+      m_previews(options.previewPort ? options.previewPort : DevicePort::library()),
+      m_settingStages(std::make_unique<SmartWizardSettingStages>(
+          *this, options.settingPort ? options.settingPort : SmartWizardSettingPort::library()))
 {
     // Logins, camera stops and logouts of the previews in the order asked, never on this thread.
     connect(&m_previews, &PreviewRegistry::loginEnded, this, [this] { emit playSuccess(true); });
@@ -555,6 +563,124 @@ void SmartWizardController::finishClose()
 void SmartWizardController::closeSmartWizardWindow()
 {
     emit closeSmartWizardWindowSignal();
+}
+
+// --- the setting stages ---
+
+void SmartWizardController::changePassword(const QString& newPassword)
+{
+    if (!m_closing)
+        m_settingStages->changePassword(newPassword);
+}
+
+QVariantList SmartWizardController::getLocalSystemTime() const
+{
+    return m_settingStages->getLocalSystemTime();
+}
+
+QStringList SmartWizardController::timeZoneNames() const
+{
+    QStringList names;
+    for (int index = 0; index < platform::timeZoneCount(); ++index)
+        names << QString::fromStdString(platform::timeZoneTextId(index));
+    return names;
+}
+
+void SmartWizardController::setTimeSettings(const QVariantList& config)
+{
+    if (!m_closing)
+        m_settingStages->setTimeSettings(config);
+}
+
+void SmartWizardController::formatStorage()
+{
+    if (!m_closing)
+        m_settingStages->formatStorage();
+}
+
+void SmartWizardController::setWriteMode(bool isAlwaysWrite)
+{
+    if (!m_closing)
+        m_settingStages->setWriteMode(isAlwaysWrite);
+}
+
+void SmartWizardController::setMotionSettings()
+{
+    if (!m_closing)
+        m_settingStages->setMotionSettings();
+}
+
+// --- the digital-channel stage ---
+
+void SmartWizardController::getDigitalChannels()
+{
+    if (m_closing)
+        return;
+    setItemStatus(SmartWizardDeviceModel::GET_DIGITAL_SETTINGS);
+    if (!m_digitChannels) {
+        setItemStatus(SmartWizardDeviceModel::WRITE_CONFIG_ERROR);
+        return;
+    }
+    m_digitChannels->setDeviceModel(m_model.get());
+    const quint64 generation = m_generation;
+    runTask([this, generation, channels = m_digitChannels] {
+        using Outcome = SmartWizardDigitChannelModel::ReadOutcome;
+        const Outcome outcome = channels->getDigitalChannelSettings(this, generation);
+        if (outcome == Outcome::ShowDialog) {
+            qDebug() << "getDigitalChannelSettings true";
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                    if (generation == m_generation)
+                        emit showDialogDigitalChannels();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (outcome == Outcome::Failed)
+            qDebug() << "swDigitChannelModel->getDigitalChannelSettings error";
+        // Nothing to assign passes the stage; a failed read fails it on every checked row.
+        const int status = outcome == Outcome::NothingToDo ? SmartWizardDeviceModel::NO_ERRORS
+                                                           : SmartWizardDeviceModel::WRITE_CONFIG_ERROR;
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            SmartWizardDeviceModelItem row = m_model->item(i);
+            if (!row.checked)
+                continue;
+            row.status = status;
+            postUpdate(row, generation);
+        }
+    });
+}
+
+void SmartWizardController::setDigitalChannelSettings()
+{
+    if (m_closing)
+        return;
+    emit setCurrentStateInprogress(QStringLiteral("GET DIGITAL SETTINGS"));
+    if (!m_digitChannels)
+        return;
+    const SmartWizardDigitChannelModel::Assignment assignment = m_digitChannels->assignment();
+    const quint64 generation = m_generation;
+    runTask([this, generation, assignment, channels = m_digitChannels] {
+        channels->setDigitalChannelSettingsThread(this, generation, assignment);
+    });
+}
+
+// --- adding to the tree ---
+
+void SmartWizardController::addDeviceToTree()
+{
+    QVector<SmartWizardDeviceModelItem> rows;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        rows << m_model->item(i);
+    const QVector<SmartWizardDeviceModelItem> devices = SmartWizardTreeStage::devicesToAdd(rows);
+    // The final page lists every device set up, also one the tree held already.
+    if (m_qrCodes)
+        m_qrCodes->setItems(devices);
+    if (!m_tree)
+        return;
+    for (const QModelIndex& index : SmartWizardTreeStage::addToTree(*m_tree, devices))
+        emit addNewDevice(index);
 }
 
 // --- the restart-type stages ---

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantList>
 #include <atomic>
@@ -24,6 +25,13 @@ class DevicePort;
 class ProxySmartWizardDeviceModel;
 class QThreadPool;
 class SmartWizardDeviceModel;
+class SmartWizardDigitChannelModel;
+class SmartWizardSettingStages;
+class SmartWizardSettingPort;
+class SwShowDeviceQrCode;
+namespace DeviceTree {
+class Manager;
+}
 class SmartWizardStages;
 
 // The setup wizard's spine: the LAN search and the background logins to every device it finds,
@@ -56,6 +64,7 @@ public:
         std::shared_ptr<DevicePort> previewPort; // null: the layer's
         QThreadPool* pool = nullptr;             // null: the global pool
         int closePollMs = 1000;                  // how often the close looks whether the tasks ended
+        std::shared_ptr<SmartWizardSettingPort> settingPort; // the setting stages' calls; null: the layer's
         SmartWizardStageOptions stages;          // firmware, reset, operating-mode and address stages
     };
 
@@ -93,6 +102,28 @@ public:
     Q_INVOKABLE void closeSmartWizardWindow();
     Q_INVOKABLE void updateItem(const SmartWizardDeviceModelItem& item);
 
+    // --- the setting stages (SmartWizardSettingStages) ---
+    Q_INVOKABLE void changePassword(const QString& newPassword);
+    Q_INVOKABLE QVariantList getLocalSystemTime() const;
+    // The time dialog's zone list: text ids whose position is the device's zone index.
+    Q_INVOKABLE QStringList timeZoneNames() const;
+    Q_INVOKABLE void setTimeSettings(const QVariantList& config);
+    Q_INVOKABLE void formatStorage();
+    Q_INVOKABLE void setWriteMode(bool isAlwaysWrite);
+    Q_INVOKABLE void setMotionSettings();
+    // --- the digital-channel stage (SmartWizardDigitChannelModel) ---
+    // The model of the channel dialog; owned by the application root, set before the stage runs.
+    void setDigitChannelModel(SmartWizardDigitChannelModel* model) { m_digitChannels = model; }
+    Q_INVOKABLE void getDigitalChannels();
+    Q_INVOKABLE void setDigitalChannelSettings();
+    // --- adding to the tree (SmartWizardTreeStage) ---
+    // The tree and the final page's QR list; owned by the application root.
+    void setTreeTargets(DeviceTree::Manager* tree, SwShowDeviceQrCode* qrCodes)
+    {
+        m_tree = tree;
+        m_qrCodes = qrCodes;
+    }
+    Q_INVOKABLE void addDeviceToTree();
     // --- The restart-type stages (SmartWizardStages); none starts while the close runs ---
     Q_INVOKABLE void upgradeFirmware();
     Q_INVOKABLE void resetDevice();
@@ -187,6 +218,10 @@ private:
 
     QTimer m_closeTimer;
     PreviewRegistry m_previews;
+    std::unique_ptr<SmartWizardSettingStages> m_settingStages;
+    SmartWizardDigitChannelModel* m_digitChannels = nullptr;
+    DeviceTree::Manager* m_tree = nullptr;
+    SwShowDeviceQrCode* m_qrCodes = nullptr;
 
     std::mutex m_tasksMutex;
     std::condition_variable m_tasksDone;
