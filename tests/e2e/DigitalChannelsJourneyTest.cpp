@@ -13,6 +13,12 @@
 
 namespace {
 
+// A lookup that may run before the item is made (a page still loading): null is "not yet".
+bool shownEnabled(const QQuickItem* item)
+{
+    return item && item->isEnabled();
+}
+
 using e2e::Journey;
 using nlohmann::json;
 
@@ -98,7 +104,7 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
     ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
     ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
-    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
+    ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(journey.find(QStringLiteral("doneButton"))); },
                                 "Done can be pressed", 30000));
     ASSERT_TRUE(journey.click(QStringLiteral("doneButton")));
 
@@ -146,7 +152,7 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
     // The free channel: Edit, Search, the camera chosen from the recorder's list, Apply.
     ASSERT_TRUE(journey.click(QStringLiteral("digitalChannelCheck_1")));
     ASSERT_TRUE(
-        journey.waitFor([&] { return journey.find(QStringLiteral("editDigitalChannel"))->isEnabled(); },
+        journey.waitFor([&] { return shownEnabled(journey.find(QStringLiteral("editDigitalChannel"))); },
                         "a chosen row can be edited"));
     ASSERT_TRUE(journey.click(QStringLiteral("editDigitalChannel")));
     ASSERT_TRUE(journey.item(QStringLiteral("pageEditDigitChannel")));
@@ -176,7 +182,7 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
         << editControls.join(", ").toStdString();
     journey.savePicture("edit");
     ASSERT_TRUE(
-        journey.waitFor([&] { return journey.find(QStringLiteral("applyDigitalChannel"))->isEnabled(); },
+        journey.waitFor([&] { return shownEnabled(journey.find(QStringLiteral("applyDigitalChannel"))); },
                         "Apply can be pressed"));
     ASSERT_TRUE(journey.click(QStringLiteral("applyDigitalChannel")));
 

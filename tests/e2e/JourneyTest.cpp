@@ -18,6 +18,12 @@
 
 namespace {
 
+// A lookup that may run before the item is made (a page still loading): null is "not yet".
+bool shownEnabled(const QQuickItem* item)
+{
+    return item && item->isEnabled();
+}
+
 using e2e::Journey;
 using nlohmann::json;
 
@@ -239,11 +245,11 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
         journey.waitFor([&] { return deviceAddresses(found) == expected; }, "the three devices are found"));
 
     ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
-    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("nextButton"))->isEnabled(); },
+    ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(journey.find(QStringLiteral("nextButton"))); },
                                 "all devices are checked"));
     ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
-    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
+    ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(journey.find(QStringLiteral("doneButton"))); },
                                 "the checked devices are listed"));
     // The logins are tested in the background; the devices keep the pair that answered.
     ASSERT_TRUE(journey.waitFor(
@@ -361,7 +367,7 @@ TEST_F(Journeys, EditRightAfterNextOpensTheDevicesNetworkPage)
         ASSERT_TRUE(journey.waitFor([&] { return deviceAddresses(found).size() == deviceCount; },
                                     "every device is found"));
         ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
-        ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("nextButton"))->isEnabled(); },
+        ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(journey.find(QStringLiteral("nextButton"))); },
                                     "all devices are checked"));
         ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
 
@@ -459,7 +465,7 @@ TEST_F(Journeys, TheReadmesFirstStepsReachLiveVideoOfTheDemoRecorder)
                    });
         },
         "every device's login answers (green marks)", 30000));
-    ASSERT_TRUE(journey.waitFor([&] { return journey.find(QStringLiteral("doneButton"))->isEnabled(); },
+    ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(journey.find(QStringLiteral("doneButton"))); },
                                 "Done can be pressed"));
     ASSERT_TRUE(journey.click(QStringLiteral("doneButton")));
     ASSERT_TRUE(

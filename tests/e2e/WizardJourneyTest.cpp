@@ -76,6 +76,14 @@ bool enabled(QQuickItem* item)
     return item && item->isEnabled();
 }
 
+// Delegates are looked up afresh at each use: a list view makes a row's delegate a frame after the
+// row arrives, and may replace it, so neither a kept pointer nor an immediate lookup is safe.
+QString stageState(const Journey& journey, const char* stage)
+{
+    const QQuickItem* row = journey.find(QStringLiteral("wizardStage_") + QLatin1String(stage));
+    return row ? row->property("stateText").toString() : QString();
+}
+
 void openWizard(Journey& journey, const char* mode = "wizardModeRecorderWithCameras")
 {
     // The start's assistant for adding devices is not in the way.
@@ -130,9 +138,7 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     ASSERT_TRUE(journey.waitFor([&] { return !controller->pending() && !controller->searching(); },
                                 "the logins have ended", 30000));
     EXPECT_EQ(rows->rowCount(), 3);
-    QQuickItem* searchRow = journey.item(QStringLiteral("wizardStage_SEARCH"));
-    ASSERT_NE(searchRow, nullptr);
-    EXPECT_EQ(searchRow->property("stateText").toString(), "DEVICE SELECTION");
+    EXPECT_EQ(stageState(journey, "SEARCH"), "DEVICE SELECTION");
     Journey::save(wizard, "wizard_search.png");
 
     // Cameras alone do not make a recorder-with-cameras set-up; the recorder with a camera does.
@@ -145,8 +151,9 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     EXPECT_FALSE(enabled(next));
     ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + mac(kDevices[0])));
     ASSERT_TRUE(journey.waitFor([&] { return enabled(next); }, "Next is enabled"));
-    EXPECT_TRUE(
-        journey.find(QStringLiteral("wizardCheck_") + mac(kDevices[0]))->property("checked").toBool());
+    QQuickItem* recorderCheck = journey.item(QStringLiteral("wizardCheck_") + mac(kDevices[0]));
+    ASSERT_NE(recorderCheck, nullptr);
+    EXPECT_TRUE(recorderCheck->property("checked").toBool());
 
     // The recorder's preview plays its four channels.
     ASSERT_TRUE(journey.click(QStringLiteral("wizardPreview_") + mac(kDevices[0])));
@@ -183,22 +190,22 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     discovery->setAnswerDelay(zsim::discovery::kLibraryFamily, std::chrono::milliseconds(15000));
     openWizard(journey);
     EXPECT_EQ(rows->rowCount(), 0);
-    searchRow = journey.item(QStringLiteral("wizardStage_SEARCH"));
-    ASSERT_NE(searchRow, nullptr);
-    EXPECT_EQ(searchRow->property("stateText").toString(), "IN PROGRESS");
+    EXPECT_EQ(stageState(journey, "SEARCH"), "IN PROGRESS");
     ASSERT_TRUE(journey.waitFor([&] { return !controller->searching() && !controller->pending(); },
                                 "the empty search has ended", 30000));
     EXPECT_EQ(rows->rowCount(), 0);
-    EXPECT_EQ(searchRow->property("stateText").toString(), "DEVICE SELECTION");
+    EXPECT_EQ(stageState(journey, "SEARCH"), "DEVICE SELECTION");
     EXPECT_FALSE(enabled(journey.item(QStringLiteral("wizardNext"))));
 
     // The search button finds them again, none of them checked.
     discovery->setAnswerDelay(zsim::discovery::kLibraryFamily, std::chrono::milliseconds(0));
     ASSERT_TRUE(journey.click(QStringLiteral("wizardSearchButton")));
     ASSERT_TRUE(journey.waitFor([&] { return rows->rowCount() == 3; }, "the devices are found again", 30000));
-    for (const SiteDevice& device : kDevices)
-        EXPECT_FALSE(
-            journey.find(QStringLiteral("wizardCheck_") + mac(device))->property("checked").toBool());
+    for (const SiteDevice& device : kDevices) {
+        QQuickItem* check = journey.item(QStringLiteral("wizardCheck_") + mac(device), 30000);
+        ASSERT_NE(check, nullptr) << device.id;
+        EXPECT_FALSE(check->property("checked").toBool()) << device.id;
+    }
 }
 
 // The demo site's fresh hybrid recorder and camera, both running firmware older than the
@@ -262,11 +269,7 @@ protected:
                                  "ZENTRAVO_WIZARD_RECONNECT_LIMIT_MS", "ZENTRAVO_FACTORY_USER"})
             unsetenv(name);
     }
-    QString stageState(const char* stage)
-    {
-        QQuickItem* row = m_journey->find(QStringLiteral("wizardStage_") + QLatin1String(stage));
-        return row ? row->property("stateText").toString() : QString();
-    }
+    QString stageState(const char* stage) { return ::stageState(*m_journey, stage); }
     bool waitStage(const char* stage, const char* state, int timeoutMs)
     {
         return m_journey->waitFor([&] { return stageState(stage) == QLatin1String(state); },

@@ -140,16 +140,27 @@ TEST_F(Archive, SearchFollowsTheDeviceClock)
     json time = session.ask({{"op", "settings.get"}, {"section", "time"}})["value"];
     time["zoneMinutes"] = 120;
     ASSERT_EQ(session.ask({{"op", "settings.set"}, {"section", "time"}, {"value", time}})["ok"], true);
-    const std::int64_t deviceNow = running.device("nvr").deviceTimeUs() / 1000000;
-    const std::int64_t utcNow =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    // Each reading is bracketed by clock readings taken around it, so a busy machine cannot move it.
+    auto utcNow = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
             .count();
-    EXPECT_NEAR(static_cast<double>(deviceNow - utcNow), 7200.0, 2.0);
+    };
+    auto deviceNow = [&] { return running.device("nvr").deviceTimeUs() / 1000000; };
+    const std::int64_t utcBefore = utcNow();
+    const std::int64_t askedAt = deviceNow();
+    const std::int64_t utcAfter = utcNow();
+    EXPECT_GE(askedAt - 7200, utcBefore - 1);
+    EXPECT_LE(askedAt - 7200, utcAfter + 1);
     const json reply = session.ask(
-        {{"op", "archive.search"}, {"channel", 0}, {"begin", deviceNow - 600}, {"end", deviceNow + 600}});
+        {{"op", "archive.search"}, {"channel", 0}, {"begin", askedAt - 600}, {"end", askedAt + 600}});
+    const std::int64_t answeredAt = deviceNow();
     ASSERT_EQ(reply["ok"], true);
     ASSERT_FALSE(reply["ranges"].empty());
-    EXPECT_NEAR(reply["ranges"].back()["end"].get<double>(), static_cast<double>(deviceNow), 2.0);
+    // The newest file ends at the device's present: between the question and the answer.
+    const std::int64_t newestEnd = reply["ranges"].back()["end"].get<std::int64_t>();
+    EXPECT_GE(newestEnd, askedAt - 2);
+    EXPECT_LE(newestEnd, answeredAt + 2);
 }
 
 TEST_F(Archive, SearchNeedsALogin)
@@ -234,13 +245,13 @@ TEST_F(Archive, PlaybackPausesResumesAndChangesSpeed)
     ASSERT_TRUE(stream.send({{"op", "stream.control"}, {"action", "resume"}}));
     lastVideo = pausedAt;
     ASSERT_TRUE(readVideo(5));
-    // Eight times as fast: a second of wall time brings far more than a second of archive.
+    // Eight times as fast: sixteen seconds of archive (two at that speed) come in under six, so at
+    // least well over twice the recording's pace. That leaves a busy machine four seconds of stalls,
+    // and still fails a speed change that is not obeyed (sixteen seconds) or only half obeyed.
     ASSERT_TRUE(stream.send({{"op", "stream.control"}, {"action", "speed"}, {"value", 7}}));
-    const std::int64_t before = lastVideo;
-    const auto until = SteadyClock::now() + std::chrono::seconds(1);
-    while (SteadyClock::now() < until)
-        ASSERT_TRUE(readVideo(1));
-    EXPECT_GT(lastVideo - before, 3000000);
+    const auto fastFrom = SteadyClock::now();
+    ASSERT_TRUE(readVideo(400));
+    EXPECT_LT(SteadyClock::now() - fastFrom, std::chrono::seconds(6));
 }
 
 TEST_F(Archive, PlaybackSkipsTheGapsBetweenRecordings)

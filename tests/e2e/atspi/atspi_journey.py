@@ -150,29 +150,50 @@ class Journey:
         nodes = self.all(role, name)
         return nodes[0] if nodes else None
 
+    @staticmethod
+    def load_scale():
+        """How much slower than an idle machine this one runs now: the load per core over the last
+        minute, at least 1. A step's bound is its idle bound times this, so a busy machine (a build
+        beside the suite) gets the time it needs while a real hang still ends at a bound."""
+        try:
+            return max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
+        except OSError:
+            return 1.0
+
     def wait(self, condition, what, timeout=20):
         self.step = what
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        deadline = time.monotonic() + timeout * self.load_scale()
+        while True:
+            # One reading of the accessible tree may itself take seconds under load: the last one
+            # starts before the deadline and is judged whenever it ends.
+            last = time.monotonic() >= deadline
             try:
                 result = condition()
             except Exception:
                 result = None
             if result:
                 return result
+            if last:
+                raise StepFailed(what)
             time.sleep(0.1)
-        raise StepFailed(what)
 
     def wait_node(self, role, name, what, timeout=20):
         return self.wait(lambda: self.find(role, name), what, timeout)
 
     @staticmethod
     def act(node, action):
-        """Runs the node's action of that name, as a screen reader does."""
+        """Runs the node's action of that name, as a screen reader does. A reply that does not come
+        in time (a busy machine) is no failure by itself: the action was sent, and the next step
+        waits for its effect."""
+        from gi.repository import GLib
         actions = node.queryAction()
         for i in range(actions.nActions):
             if actions.getName(i) == action:
-                actions.doAction(i)
+                try:
+                    actions.doAction(i)
+                except GLib.GError as error:
+                    if 'Did not receive a reply' not in str(error):
+                        raise
                 return
         raise StepFailed('"%s" has no action %s' % (node.name, action))
 
@@ -276,7 +297,8 @@ class Journey:
 
         # A press on the recorder in the tree connects it: four tiles play its channels.
         self.act(self.wait_node('list item', self.hosts[RECORDER], 'the tree lists the recorder'), 'Press')
-        self.wait(lambda: all(self.find('push button', str(n)) for n in range(1, 5)), 'four tiles are shown', 30)
+        tiles = {str(n) for n in range(1, 5)}
+        self.wait(lambda: tiles <= {b.name for b in self.all('push button')}, 'four tiles are shown', 30)
         self.wait(lambda: self.device_state(RECORDER).get('activeStreams', 0) >= 4,
                   'the recorder streams its four channels', 30)
         self.save_evidence('04-live')

@@ -25,17 +25,6 @@ class PersonDatabaseJourney(atspi_journey.Journey):
         atspi_journey.DEVICES = (CAMERA,)
         return super().start_site()
 
-    @staticmethod
-    def act(node, action):
-        """As the journey's own, but a reply that does not come in time (a busy machine) is no
-        failure by itself: the action was sent, and the next step waits for its effect."""
-        from gi.repository import GLib
-        try:
-            atspi_journey.Journey.act(node, action)
-        except GLib.GError as error:
-            if 'Did not receive a reply' not in str(error):
-                raise
-
     def vip_and_white(self):
         lists = self.device_state(CAMERA).get('sections', {}).get('persons', {}).get('lists', {})
         return lists.get('2', []) + lists.get('3', [])
