@@ -6,6 +6,8 @@
 #include "DeviceTree/Manager.h"
 #include "DeviceTree/Model.h"
 #include "FFmpegCamera.h"
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
 #include "Journey.h"
 #include "SiteFixture.h"
 #include "SmartWizardController.h"
@@ -18,7 +20,9 @@
 #include <QQuickItem>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -208,7 +212,7 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     }
 }
 
-// The demo site's fresh hybrid recorder and camera, both running firmware older than the
+// The demo site's fresh hybrid recorder and its two fresh cameras, all running firmware older than the
 // catalogue's, with the cloud entries that name their firmware and the catalogue's two packages.
 // They restart in a second, and are factory-fresh: the factory user with an empty password.
 json freshSite()
@@ -217,7 +221,7 @@ json freshSite()
     if (!file.open(QIODevice::ReadOnly))
         return json();
     const json demo = json::parse(file.readAll().toStdString());
-    const std::vector<std::string> ids = {"freshrecorder1", "freshcamera1"};
+    const std::vector<std::string> ids = {"freshrecorder1", "freshcamera1", "freshcamera2"};
     json devices = json::array();
     std::vector<std::string> macs;
     std::vector<std::string> boards;
@@ -258,7 +262,7 @@ protected:
         setenv("ZENTRAVO_WIZARD_RECONNECT_LIMIT_MS", "60000", 1);
         setenv("ZENTRAVO_FACTORY_USER", "admin", 1);
         m_site = freshSite();
-        ASSERT_EQ(m_site.value("devices", json::array()).size(), 2u);
+        ASSERT_EQ(m_site.value("devices", json::array()).size(), 3u);
         m_journey = std::make_unique<Journey>(m_site, "wizard-stages");
         ASSERT_TRUE(m_journey->start());
     }
@@ -284,17 +288,20 @@ protected:
     QString m_network;
 };
 
-TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnotherModeAndStaticAddresses)
+TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRecordersDigitalChannels)
 {
     Journey& journey = *m_journey;
     auto* controller = qobject_cast<SmartWizardController*>(journey.contextObject("smartWizardController"));
     ASSERT_NE(controller, nullptr);
     zsim::Device& recorder = journey.site().device("freshrecorder1");
     zsim::Device& camera = journey.site().device("freshcamera1");
+    zsim::Device& camera2 = journey.site().device("freshcamera2");
     const std::string recorderFirmware = recorder.stateJson().at("firmware");
     const std::string cameraFirmware = camera.stateJson().at("firmware");
+    const std::string camera2Firmware = camera2.stateJson().at("firmware");
     const QString recorderMac = mac(0);
     const QString cameraMac = mac(1);
+    const QString camera2Mac = mac(2);
 
     openWizard(journey);
     QQuickWindow* wizard = Journey::topLevel(QStringLiteral("smartWizardWindow"));
@@ -303,9 +310,10 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
         [&] {
             return !controller->pending() && !controller->searching() &&
                    journey.find(QStringLiteral("wizardCheck_") + recorderMac) &&
-                   journey.find(QStringLiteral("wizardCheck_") + cameraMac);
+                   journey.find(QStringLiteral("wizardCheck_") + cameraMac) &&
+                   journey.find(QStringLiteral("wizardCheck_") + camera2Mac);
         },
-        "both devices are found and logged in", 30000));
+        "the three devices are found and logged in", 60000));
 
     // The row edit shows the device's settings; cancelled, it writes nothing.
     ASSERT_TRUE(journey.click(QStringLiteral("wizardEdit_") + cameraMac));
@@ -322,6 +330,7 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
 
     ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + recorderMac));
     ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + cameraMac));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardCheck_") + camera2Mac));
     ASSERT_TRUE(journey.waitFor([&] { return enabled(journey.find(QStringLiteral("wizardNext"))); },
                                 "Next is enabled"));
     ASSERT_TRUE(journey.click(QStringLiteral("wizardNext")));
@@ -399,8 +408,8 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     Journey::save(timeDialog, "wizard_dialog_time.png");
     journey.click(timeApply);
 
-    // The disks are formatted by themselves; then the recorder's digital channels: the camera is
-    // offered for the first one.
+    // The disks are formatted by themselves; then the recorder's digital channels: each camera is
+    // offered for a digital channel of its own.
     QQuickWindow* channelDialog = journey.waitWindow(QStringLiteral("dialogEditDigitalChannels"), 120000);
     ASSERT_NE(channelDialog, nullptr);
     EXPECT_EQ(stageState("SET TIME"), "DONE");
@@ -410,10 +419,16 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     ASSERT_TRUE(journey.waitFor([&] { return (firstDigital = Journey::findIn(channelDialog, "cameraBox4")); },
                                 "the channel table is shown"));
     EXPECT_EQ(firstDigital->property("currentIndex").toInt(), 0);
-    QQuickItem* firstName = Journey::findIn(channelDialog, "channelName4");
-    ASSERT_NE(firstName, nullptr);
-    firstName->setProperty("text", "Gate");
-    QMetaObject::invokeMethod(firstName, "textEdited");
+    QQuickItem* secondDigital = Journey::findIn(channelDialog, "cameraBox5");
+    ASSERT_NE(secondDigital, nullptr);
+    EXPECT_EQ(secondDigital->property("currentIndex").toInt(), 1);
+    const char* const channelNames[] = {"Gate", "Yard"};
+    for (int d = 0; d < 2; ++d) {
+        QQuickItem* name = Journey::findIn(channelDialog, QStringLiteral("channelName%1").arg(4 + d));
+        ASSERT_NE(name, nullptr);
+        name->setProperty("text", QLatin1String(channelNames[d]));
+        QMetaObject::invokeMethod(name, "textEdited");
+    }
     Journey::save(channelDialog, "wizard_dialog_channels.png");
     journey.click(Journey::findIn(channelDialog, "wizardDialogApply"));
 
@@ -462,13 +477,23 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     // What the devices now hold: the new password, the time, the channel, the schedules and motion.
     EXPECT_TRUE(recorder.acceptsCredentials("admin", "Site-42"));
     EXPECT_TRUE(camera.acceptsCredentials("admin", "Site-42"));
+    EXPECT_TRUE(camera2.acceptsCredentials("admin", "Site-42"));
+    // Both digital channels hold a camera each, named on the recorder and on the camera itself.
     const json recorderSections = recorder.stateJson().at("sections");
-    const json link = recorderSections.at("digital").at(0);
-    EXPECT_TRUE(link.value("enabled", false)) << link.dump();
-    EXPECT_EQ(link.value("address", std::string()), camera.address());
-    EXPECT_EQ(link.value("password", std::string()), "Site-42");
-    EXPECT_EQ(recorderSections.at("channels").at(4).value("name", std::string()), "Gate");
-    EXPECT_EQ(camera.stateJson().at("sections").at("channels").at(0).value("name", std::string()), "Gate");
+    std::set<std::string> linked;
+    for (int d = 0; d < 2; ++d) {
+        const json link = recorderSections.at("digital").at(d);
+        EXPECT_TRUE(link.value("enabled", false)) << link.dump();
+        EXPECT_EQ(link.value("password", std::string()), "Site-42");
+        const std::string address = link.value("address", std::string());
+        linked.insert(address);
+        EXPECT_EQ(recorderSections.at("channels").at(4 + d).value("name", std::string()), channelNames[d]);
+        zsim::Device& linkedCamera = address == camera2.address() ? camera2 : camera;
+        EXPECT_EQ(linkedCamera.stateJson().at("sections").at("channels").at(0).value("name", std::string()),
+                  channelNames[d])
+            << address;
+    }
+    EXPECT_EQ(linked, (std::set<std::string>{camera.address(), camera2.address()}));
     for (const json& day : recorderSections.at("schedules").at(0).at("days"))
         EXPECT_FALSE(day.empty());
     EXPECT_TRUE(recorderSections.at("motionAreas").at(0).value("enabled", false));
@@ -480,22 +505,24 @@ TEST_F(WizardStagesJourney, FreshRecorderAndCameraGetFirmwareFactorySettingsAnot
     // What the devices now run.
     const json recorderState = recorder.stateJson();
     const json cameraState = camera.stateJson();
+    const json camera2State = camera2.stateJson();
     EXPECT_NE(recorderState.at("firmware"), recorderFirmware);
     EXPECT_NE(cameraState.at("firmware"), cameraFirmware);
+    EXPECT_NE(camera2State.at("firmware"), camera2Firmware);
     EXPECT_EQ(recorderState.at("sections").at("operatingMode").value("current", -1), 2);
-    std::vector<std::string> addresses;
-    for (const json& state : {recorderState, cameraState}) {
+    std::set<std::string> addresses;
+    for (const json& state : {recorderState, cameraState, camera2State}) {
         const std::string now = state.at("address");
         EXPECT_EQ(now.rfind(m_network.toStdString(), 0), 0u) << now;
         EXPECT_FALSE(state.at("sections").at("network").value("dhcp", true)) << state.at("id");
-        addresses.push_back(now);
+        addresses.insert(now);
     }
-    EXPECT_NE(addresses[0], addresses[1]);
+    EXPECT_EQ(addresses.size(), 3u) << "each device an address of its own";
 }
 
 // A factory-fresh camera alone, in cameras-only mode, through every stage: the recorder stages are
-// not listed and pass by themselves; the final page's code decodes to the camera's text, and the
-// tree holds the camera at its static address with its new password.
+// not listed and pass by themselves; the final page's code decodes to the camera's text, the tree
+// holds the camera at its static address with its new password, and a double-click on it plays it.
 TEST_F(WizardStagesJourney, FreshCameraAloneGoesThroughEveryStageToTheFinalPage)
 {
     Journey& journey = *m_journey;
@@ -581,6 +608,27 @@ TEST_F(WizardStagesJourney, FreshCameraAloneGoesThroughEveryStageToTheFinalPage)
         for (const json& period : day)
             EXPECT_EQ(period.value("kinds", 0) & 1, 0) << "motion only: no regular recording";
     journey.click(QStringLiteral("wizardFinish"));
+    ASSERT_TRUE(journey.waitFor([&] { return !Journey::topLevel(QStringLiteral("smartWizardWindow")); },
+                                "the wizard is closed", 30000));
+
+    // A double-click on the camera's row in the main window's tree plays it, logged in with the
+    // new password at the static address.
+    const QString rowName =
+        QStringLiteral("treeRow_") + (added->getName().isEmpty() ? added->address : added->getName());
+    QQuickItem* row = journey.item(rowName, 30000);
+    ASSERT_NE(row, nullptr) << rowName.toStdString();
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    QTest::mouseMove(row->window(), centre);
+    QTest::mouseDClick(row->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    FFmpegCameraManager* cameras = FFmpegCameraManagerWindowsList::instance().getMainManager();
+    ASSERT_NE(cameras, nullptr);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            return cameras->getChannelsCount() >= 1 && cameras->camera(0) &&
+                   cameras->camera(0)->decoder().video().decodedPictures() >= 5;
+        },
+        "the camera plays", 60000));
+    journey.savePicture("wizard-camera-live");
 }
 
 } // namespace
