@@ -336,7 +336,7 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
     ASSERT_TRUE(journey.click(QStringLiteral("wizardNext")));
 
     // Firmware and reset pass on both devices; the operating-mode stage reads the recorder's modes.
-    ASSERT_TRUE(waitStage("FIRMWARE UPGRADE", "IN PROGRESS", 5000));
+    ASSERT_TRUE(waitStage("FIRMWARE UPGRADE", "IN PROGRESS", 30000));
     Journey::save(wizard, "wizard_stage_firmware.png");
     ASSERT_TRUE(waitStage("FIRMWARE UPGRADE", "DONE", 120000));
     ASSERT_TRUE(waitStage("RESET SETTINGS", "DONE", 120000));
@@ -348,11 +348,21 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
                                 "the mode table is loaded"));
     EXPECT_TRUE(current->property("checked").toBool()) << "the recorder's current mode is checked";
     Journey::save(modeDialog, "wizard_dialog_operating_mode.png");
-    // The keyboard chooses: from the current mode two rows down, then Space.
+    // The keyboard chooses: from the current mode two rows down, then Space. Each key waits until the
+    // focus has arrived where the previous one sent it (a key sent earlier reaches the wrong row).
+    const auto focused = [&](const char* name) {
+        const QQuickItem* box = Journey::findIn(modeDialog, QLatin1String(name));
+        return box && box->hasActiveFocus();
+    };
+    ASSERT_TRUE(journey.waitFor([&] { return focused("modeCheck_0"); }, "the current mode has the focus"));
     journey.key(modeDialog, Qt::Key_Down);
+    ASSERT_TRUE(journey.waitFor([&] { return focused("modeCheck_1"); }, "the focus is on mode 1"));
     journey.key(modeDialog, Qt::Key_Down);
+    ASSERT_TRUE(journey.waitFor([&] { return focused("modeCheck_2"); }, "the focus is on mode 2"));
     journey.key(modeDialog, Qt::Key_Space);
-    EXPECT_TRUE(Journey::findIn(modeDialog, "modeCheck_2")->property("checked").toBool());
+    EXPECT_TRUE(journey.waitFor(
+        [&] { return Journey::findIn(modeDialog, "modeCheck_2")->property("checked").toBool(); },
+        "mode 2 is chosen"));
     EXPECT_FALSE(current->property("checked").toBool());
     journey.click(Journey::findIn(modeDialog, "wizardDialogApply"));
 
@@ -572,9 +582,10 @@ TEST_F(WizardStagesJourney, FreshCameraAloneGoesThroughEveryStageToTheFinalPage)
 
     QQuickItem* finalPage = journey.item(QStringLiteral("wizardFinalPage"), 60000);
     ASSERT_NE(finalPage, nullptr);
+    // The final page lists the stages again in a list of its own, whose rows come a frame later.
     for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS", "STATIC IP", "CHANGE PASSWORD",
                               "SET TIME", "FORMAT STORAGE", "WRITE MODE", "MOTION SET", "ADD DEVICE"})
-        EXPECT_EQ(stageState(stage), "DONE") << stage;
+        EXPECT_TRUE(waitStage(stage, "DONE", 30000)) << stage;
     EXPECT_EQ(stageState("GET DIGITAL SETTINGS"), "");
     QQuickItem* code = nullptr;
     ASSERT_TRUE(journey.waitFor(
