@@ -91,10 +91,12 @@ QString stageState(const Journey& journey, const char* stage)
 void openWizard(Journey& journey, const char* mode = "wizardModeRecorderWithCameras")
 {
     // The start's assistant for adding devices is not in the way.
-    if (journey.find(QStringLiteral("pageAdd")))
+    if (journey.find(QStringLiteral("pageAdd"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
-    if (!journey.find(QStringLiteral("wizardMenuButton")))
+    }
+    if (!journey.find(QStringLiteral("wizardMenuButton"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    }
     ASSERT_TRUE(journey.click(QStringLiteral("wizardMenuButton")));
     ASSERT_NE(journey.waitWindow(QStringLiteral("smartWizardWindow")), nullptr);
     ASSERT_TRUE(journey.click(QLatin1String(mode)));
