@@ -5,12 +5,12 @@
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
-#include "SmartWizardSettingStages.h"
 #include "SmartWizardSettingPort.h"
+#include "SmartWizardSettingStages.h"
+#include "SmartWizardStages.h"
 #include "SmartWizardTreeStage.h"
 #include "SwShowDeviceQrCode.h"
 #include "platform/TimeZone.h"
-#include "SmartWizardStages.h"
 
 #include <QDebug>
 #include <QThreadPool>
@@ -285,12 +285,7 @@ void SmartWizardController::tryLogins(SmartWizardDeviceModelItem row, const Sear
 
 int SmartWizardController::checkConnection(SmartWizardDeviceModelItem& row) const
 {
-    ZSDK_LoginInfo info;
-    info.protocol = row.protocol;
-    info.connectString = QStringLiteral("%1:%2").arg(row.ip).arg(row.port).toStdString();
-    info.user = row.login.toStdString();
-    info.password = row.password.toStdString();
-    info.connectionCount = 1;
+    ZSDK_LoginInfo info = rowLoginInfo(row);
     ZSDK_Result login;
     const bool ok = m_port->login(&info, &login);
     qDebug() << "ZSDK_login Error" << ok << login.code << login.vendorCode;

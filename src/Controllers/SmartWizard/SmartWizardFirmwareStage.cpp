@@ -4,6 +4,7 @@
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
+#include "SmartWizardSettingPort.h"
 #include "SmartWizardStagePort.h"
 
 #include <QDebug>
@@ -12,17 +13,6 @@
 namespace {
 
 using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
-
-ZSDK_LoginInfo loginRequest(const SmartWizardDeviceModelItem& row)
-{
-    ZSDK_LoginInfo info;
-    info.protocol = row.protocol;
-    info.connectString = QStringLiteral("%1:%2").arg(row.ip).arg(row.port).toStdString();
-    info.user = row.login.toStdString();
-    info.password = row.password.toStdString();
-    info.connectionCount = 1;
-    return info;
-}
 
 // The row status of an upload state, and the word the log shows for it; -1 for a state the layer
 // does not report.
@@ -148,7 +138,7 @@ void SmartWizardFirmwareStage::upgradeFirmwareThread(SmartWizardDeviceModelItem 
     row.status = Status::FIRMWARE_DOWNLOADING;
     post(row, generation);
 
-    ZSDK_LoginInfo login = loginRequest(row);
+    ZSDK_LoginInfo login = rowLoginInfo(row);
     ZSDK_Result loggedIn;
     m_port->login(&login, &loggedIn);
     if (loggedIn.code != ZSDK_OK) {
@@ -306,7 +296,7 @@ void SmartWizardFirmwareStage::resetDeviceThread(SmartWizardDeviceModelItem row,
 {
     row.status = Status::RESETTING;
     post(row, generation);
-    ZSDK_LoginInfo login = loginRequest(row);
+    ZSDK_LoginInfo login = rowLoginInfo(row);
     ZSDK_Result loggedIn;
     m_port->login(&login, &loggedIn);
     if (loggedIn.code != ZSDK_OK) {

@@ -4,6 +4,7 @@
 #include "OperatingModeTable.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
+#include "SmartWizardSettingPort.h"
 #include "SmartWizardStagePort.h"
 
 #include <QDebug>
@@ -17,17 +18,6 @@ using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
 
 constexpr int kRecorderType = 1;
 constexpr int kRestartNeeded = 55;
-
-ZSDK_LoginInfo loginRequest(const SmartWizardDeviceModelItem& row)
-{
-    ZSDK_LoginInfo info;
-    info.protocol = row.protocol;
-    info.connectString = QStringLiteral("%1:%2").arg(row.ip).arg(row.port).toStdString();
-    info.user = row.login.toStdString();
-    info.password = row.password.toStdString();
-    info.connectionCount = 1;
-    return info;
-}
 
 int failureStatus(const ZSDK_Result& result)
 {
@@ -115,7 +105,7 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* c
     }
 
     const std::shared_ptr<SmartWizardStagePort> device = port();
-    ZSDK_LoginInfo login = loginRequest(recorder);
+    ZSDK_LoginInfo login = rowLoginInfo(recorder);
     ZSDK_Result loggedIn;
     device->login(&login, &loggedIn);
     if (loggedIn.code != ZSDK_OK) {
@@ -165,7 +155,7 @@ ZSDK_LoginId SmartWizardOperatingMode::setOperatingModeSettings(SmartWizardContr
         recorder.status = status;
         controller->postUpdate(recorder, generation);
     };
-    ZSDK_LoginInfo login = loginRequest(recorder);
+    ZSDK_LoginInfo login = rowLoginInfo(recorder);
     device->login(&login, result);
     if (result->code != ZSDK_OK) {
         settle(Status::CONNECTION_TIMEOUT);
