@@ -308,7 +308,7 @@ TEST_F(CloudJourneys, FirmwareToolFromTheMainMenu)
 
     // Quitting the client leaves the tool running.
     journey.stop();
-    QTest::qWait(200);
+    QTest::qWait(200); // the tool must outlive the client: no end may reach it during a while
     EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     qunsetenv("ZENTRAVO_FWTOOL");

@@ -141,7 +141,9 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
     EXPECT_EQ(channels->data(channels->index(0, 0), Qt::UserRole + 1).toString(), "3");
     EXPECT_EQ(channels->data(channels->index(0, 0), Qt::UserRole + 4).toString(),
               QString::fromStdString(camera1));
-    EXPECT_FALSE(journey.find(QStringLiteral("editDigitalChannel"))->isEnabled());
+    QQuickItem* edit = journey.item(QStringLiteral("editDigitalChannel"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->isEnabled());
     const QStringList listControls = controlNames(journey.window());
     EXPECT_FALSE(listControls.contains(QString())) << listControls.join(", ").toStdString();
     EXPECT_TRUE(
@@ -156,8 +158,12 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
                         "a chosen row can be edited"));
     ASSERT_TRUE(journey.click(QStringLiteral("editDigitalChannel")));
     ASSERT_TRUE(journey.item(QStringLiteral("pageEditDigitChannel")));
-    EXPECT_EQ(journey.find(QStringLiteral("channelPortBox"))->property("value").toInt(), 34567);
-    EXPECT_FALSE(journey.find(QStringLiteral("applyDigitalChannel"))->isEnabled());
+    QQuickItem* portBox = journey.item(QStringLiteral("channelPortBox"));
+    ASSERT_NE(portBox, nullptr);
+    EXPECT_EQ(portBox->property("value").toInt(), 34567);
+    QQuickItem* apply = journey.item(QStringLiteral("applyDigitalChannel"));
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(apply->isEnabled());
     ASSERT_TRUE(journey.click(QStringLiteral("searchCameras")));
     QAbstractItemModel* cameras = journey.model("digitSearchDeviceList");
     ASSERT_NE(cameras, nullptr);

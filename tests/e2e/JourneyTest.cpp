@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QModelIndex>
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -376,7 +377,7 @@ TEST_F(Journeys, EditRightAfterNextOpensTheDevicesNetworkPage)
         const std::string host =
             journey.site().host(site["devices"][round % deviceCount]["id"].get<std::string>());
         const QString address = QString::fromStdString(host);
-        QQuickItem* edit = nullptr;
+        QPointer<QQuickItem> edit;
         int hoverX = 10;
         ASSERT_TRUE(journey.waitFor(
             [&] {
@@ -393,12 +394,14 @@ TEST_F(Journeys, EditRightAfterNextOpensTheDevicesNetworkPage)
                 return edit != nullptr;
             },
             "the edit button of " + host + " shows", 30000));
+        // Each round presses at another moment of the late answers' arrival, as hands would.
         QTest::qWait((round * 97) % 1300);
+        ASSERT_TRUE(edit) << "the edit button stays while the answers land";
         // A person's press and release are apart, with events handled between them.
         const QPoint centre = edit->mapToScene(QPointF(edit->width() / 2, edit->height() / 2)).toPoint();
         QTest::mouseMove(journey.window(), centre);
         QTest::mousePress(journey.window(), Qt::LeftButton, Qt::NoModifier, centre);
-        QTest::qWait((round * 53) % 200);
+        QTest::qWait((round * 53) % 200); // the hand's own time between press and release
         QTest::mouseRelease(journey.window(), Qt::LeftButton, Qt::NoModifier, centre);
 
         QQuickItem* ipField = journey.item(QStringLiteral("ipAddressField"));
@@ -524,11 +527,13 @@ TEST_F(Journeys, TheSearchListAnswersAssistiveTechnology)
                              QString::fromStdString(journey.site().host("cam1")),
                              QString::fromStdString(journey.site().host("cam2"))};
     for (const QString& host : hosts) {
-        ASSERT_TRUE(journey.waitFor([&] { return rowCheckBox(host) != nullptr; },
+        QAccessibleInterface* box = nullptr;
+        ASSERT_TRUE(journey.waitFor([&] { return (box = rowCheckBox(host)) != nullptr; },
                                     "a check box named " + host.toStdString()));
-        EXPECT_FALSE(rowCheckBox(host)->state().checked) << host.toStdString();
+        EXPECT_FALSE(box->state().checked) << host.toStdString();
     }
     QQuickItem* next = journey.item(QStringLiteral("nextButton"));
+    ASSERT_NE(next, nullptr);
     ASSERT_FALSE(next->isEnabled());
     EXPECT_TRUE(e2e::accessibleState(next).disabled) << "drawn disabled, reported disabled";
 
@@ -538,19 +543,26 @@ TEST_F(Journeys, TheSearchListAnswersAssistiveTechnology)
         journey.waitFor([&] { return std::all_of(std::begin(hosts), std::end(hosts), checkedInModel); },
                         "every row is checked"));
     for (const QString& host : hosts)
-        EXPECT_TRUE(journey.waitFor([&] { return rowCheckBox(host)->state().checked; },
-                                    "the check box of " + host.toStdString() + " is marked"));
+        EXPECT_TRUE(journey.waitFor(
+            [&] {
+                QAccessibleInterface* box = rowCheckBox(host);
+                return box && box->state().checked;
+            },
+            "the check box of " + host.toStdString() + " is marked"));
     EXPECT_TRUE(next->isEnabled());
     EXPECT_FALSE(e2e::accessibleState(next).disabled);
 
     // One row's check box toggled off: that row alone, and "Select all" follows.
     QAccessibleInterface* camera = rowCheckBox(hosts[1]);
+    ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->actionInterface());
     camera->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     ASSERT_TRUE(journey.waitFor([&] { return !checkedInModel(hosts[1]); }, "the camera's row is unchecked"));
     EXPECT_TRUE(checkedInModel(hosts[0]));
     EXPECT_TRUE(checkedInModel(hosts[2]));
-    EXPECT_FALSE(journey.find(QStringLiteral("selectAllCheck"))->property("checked").toBool());
+    QQuickItem* selectAll = journey.item(QStringLiteral("selectAllCheck"));
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_FALSE(selectAll->property("checked").toBool());
     journey.savePicture("search-list-accessible");
 }
 
@@ -560,6 +572,7 @@ TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
     const QString address = QString::fromStdString(journey.site().host("nvr")) + QStringLiteral(":8000");
     ASSERT_TRUE(journey.start());
     QAbstractItemModel* tree = journey.model("deviceTreeViewModel");
+    ASSERT_NE(tree, nullptr);
 
     ASSERT_TRUE(openAddAssistant(journey));
     ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
@@ -595,7 +608,9 @@ TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
     // not as a name, a value or a description, nor through a text interface.
     const QString secret = QStringLiteral("Sesame-4711");
     ASSERT_TRUE(journey.typeInto(QStringLiteral("passwordField"), secret));
-    ASSERT_EQ(journey.find(QStringLiteral("passwordField"))->property("text").toString(), secret);
+    QQuickItem* passwordField = journey.item(QStringLiteral("passwordField"));
+    ASSERT_NE(passwordField, nullptr);
+    ASSERT_EQ(passwordField->property("text").toString(), secret);
     int passwordFields = 0;
     for (QAccessibleInterface* node :
          e2e::accessibleNodes(QAccessible::queryAccessibleInterface(journey.window()))) {

@@ -227,7 +227,25 @@ TEST_F(SettingsJourney, RegionDraggedOverTheLivePictureIsSaved)
     for (int step = 1; step <= 5; ++step)
         QTest::mouseMove(journey().window(), from + (to - from) * step / 5);
     QTest::mouseRelease(journey().window(), Qt::LeftButton, Qt::NoModifier, to);
-    QTest::qWait(200);
+    // The editor's grid shows the dragged rectangle: rows 1-3, columns 1-4 set, the rest clear.
+    QObject* region = journey().contextObject("alarmMotionRegionModel");
+    ASSERT_NE(region, nullptr);
+    const auto cellSet = [region](int row, int column) {
+        bool set = false;
+        QMetaObject::invokeMethod(region, "cell", Q_RETURN_ARG(bool, set), Q_ARG(int, row),
+                                  Q_ARG(int, column));
+        return set;
+    };
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            for (int row = 0; row < 18; ++row)
+                for (int column = 0; column < 22; ++column)
+                    if (cellSet(row, column) != (row <= 2 && column <= 3))
+                        return false;
+            return true;
+        },
+        "the grid shows the dragged cells"));
+    ASSERT_TRUE(journey().waitSettled(grid, "the grid is drawn"));
     look("settings-region-editor");
     ASSERT_TRUE(journey().click(QStringLiteral("regionBack")));
     ASSERT_TRUE(journey().click(QStringLiteral("saveMotionSettings")));

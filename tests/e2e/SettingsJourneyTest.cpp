@@ -311,8 +311,10 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
             ASSERT_TRUE(journey.waitFor(
                 [&] { return !journey.find(QStringLiteral("settingsItem_%1").arg((&p - 1)->pageId)); },
                 "the section is folded"));
-            QTest::qWait(200); // its rows' slide
-            ASSERT_TRUE(journey.click(QStringLiteral("settingsSection_") + qtTrId(p.section))) << p.page;
+            QQuickItem* next = journey.item(QStringLiteral("settingsSection_") + qtTrId(p.section));
+            ASSERT_NE(next, nullptr) << p.page;
+            ASSERT_TRUE(journey.waitSettled(next, "the next section's row has slid up")) << p.page;
+            journey.click(next);
             openSection = p.section;
         }
         ASSERT_TRUE(journey.click(item)) << p.page;
@@ -341,7 +343,9 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
             ASSERT_TRUE(journey.click(QStringLiteral("wifiSearch")));
         if (p.pageId == 3)
             ASSERT_TRUE(journey.click(QStringLiteral("showQrCode")));
-        QTest::qWait(300); // the page's own animations settle before the picture
+        QQuickItem* shownPage = journey.item(QString::fromLatin1(p.page));
+        ASSERT_NE(shownPage, nullptr) << p.page;
+        ASSERT_TRUE(journey.waitSettled(shownPage, "the page stands still")) << p.page;
         journey.savePicture(std::string("page-") + p.page);
         if (p.pageId == 6) {
             ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
@@ -382,7 +386,9 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
         "the camera's menu is unfolded", 15000));
     EXPECT_EQ(journey.find(QStringLiteral("settingsItem_13")), nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("settingsItem_3")));
-    QTest::qWait(300);
+    QQuickItem* cloudPage = journey.item(QStringLiteral("pageCloudInformation"));
+    ASSERT_NE(cloudPage, nullptr);
+    ASSERT_TRUE(journey.waitSettled(cloudPage, "the camera's page stands still"));
     journey.savePicture("menu-of-a-camera-with-few-features");
     journey.stop();
 }

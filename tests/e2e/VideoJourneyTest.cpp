@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -130,14 +131,28 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_samples.size();
     }
-    // Archive seconds per wall second over the samples since the last clear; -1 without enough.
-    double rate() const
+    // Archive seconds per wall second over the samples since the last clear, or over those of the
+    // last `windowMs` only; -1 without enough.
+    double rate(qint64 windowMs = -1) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_samples.size() < 3 || m_samples.back().wallMs - m_samples.front().wallMs < 1000)
+        if (m_samples.empty())
             return -1;
-        return double(m_samples.back().archiveSeconds - m_samples.front().archiveSeconds) * 1000.0 /
-               double(m_samples.back().wallMs - m_samples.front().wallMs);
+        auto first = m_samples.begin();
+        if (windowMs >= 0)
+            first = std::find_if(m_samples.begin(), m_samples.end(), [&](const Sample& sample) {
+                return sample.wallMs >= m_samples.back().wallMs - windowMs;
+            });
+        if (m_samples.end() - first < 3 || m_samples.back().wallMs - first->wallMs < 1000)
+            return -1;
+        return double(m_samples.back().archiveSeconds - first->archiveSeconds) * 1000.0 /
+               double(m_samples.back().wallMs - first->wallMs);
+    }
+    // Wall time between the first and the last sample since the last clear.
+    qint64 spanMs() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples.size() < 2 ? 0 : m_samples.back().wallMs - m_samples.front().wallMs;
     }
 
 private:
@@ -197,8 +212,7 @@ protected:
         // No window manager under the virtual display: the window takes the size it is given.
         m_journey->window()->resize(1600, 1000);
         // The add assistant opens by itself on a first start; the tree is filled below instead.
-        if (m_journey->item(QStringLiteral("pageAdd"), 3000))
-            ASSERT_TRUE(clickAway(QStringLiteral("popupCloseButton"), "the add assistant closes"));
+        ASSERT_TRUE(m_journey->closeAssistant());
     }
     void TearDown() override
     {
@@ -260,19 +274,27 @@ protected:
         return counts;
     }
 
-    // Each tile shows its own channel.
+    // Each tile shows its own channel (read from the screen until the decoded pictures are drawn).
     void expectTilesShowTheirChannels(const QString& picture)
     {
-        QTest::qWait(400);
-        const QImage screen = journey().window()->grabWindow();
+        const std::vector<int> expected = {1, 2, 3, 4};
+        std::vector<int> shown;
+        QImage screen;
+        journey().waitFor(
+            [&] {
+                screen = journey().window()->grabWindow();
+                shown.clear();
+                for (int i = 0; i < 4; ++i) {
+                    QQuickItem* cell = journey().find(QStringLiteral("splitterCell%1").arg(i));
+                    shown.push_back(cell ? channelShown(screen, pictureRect(cell)) : -1);
+                }
+                return shown == expected;
+            },
+            "every tile shows its channel", 20000);
         QDir().mkpath(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR));
         screen.save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/") + picture);
-        for (int i = 0; i < 4; ++i) {
-            QQuickItem* cell = journey().find(QStringLiteral("splitterCell%1").arg(i));
-            ASSERT_NE(cell, nullptr);
-            EXPECT_EQ(channelShown(screen, pictureRect(cell)), i + 1)
-                << "tile " << i << " in " << picture.toStdString();
-        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(shown[i], i + 1) << "tile " << i << " in " << picture.toStdString();
     }
 
     // Clicks the timeline's strip at a minute of the day; the strip scrolls a part of the day into
@@ -284,6 +306,8 @@ protected:
         if (!strip || !timeline)
             return false;
         auto* gauge = qvariant_cast<QQuickItem*>(timeline->property("gauge"));
+        if (!gauge)
+            return false;
         for (int attempt = 0; attempt < 4; ++attempt) {
             const QRectF view = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
             const double x = minute * gauge->width() / 1440.0;
@@ -292,11 +316,13 @@ protected:
             if (!inView)
                 point.setX(point.x() < view.left() ? view.left() + 3 : view.right() - 3);
             QTest::mouseClick(journey().window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
-            QTest::qWait(100);
             if (inView)
                 return journey().waitFor(
                     [&] { return timeline->property("currentMinutes").toInt() == minute; },
                     "the timeline shows the minute clicked");
+            // The strip scrolls to the minute clicked at its edge before the next look.
+            if (!journey().waitSettled(gauge, "the strip scrolls"))
+                return false;
         }
         return false;
     }
@@ -341,21 +367,15 @@ protected:
         QQuickItem* text = journey().find(QStringLiteral("dialogMessage"));
         return text ? text->property("text").toString() : QString();
     }
-    // Clicks the item until it goes (a popup that is still opening may miss the first click).
+    // Clicks the item once its popup has opened (one that is still opening may miss the click),
+    // and waits until it goes.
     bool clickAway(const QString& name, const std::string& step)
     {
-        if (!journey().item(name))
+        QQuickItem* item = journey().item(name);
+        if (!item || !journey().waitSettled(item, step + ": its popup has opened"))
             return false;
-        return journey().waitFor(
-            [&] {
-                QQuickItem* item = journey().find(name);
-                if (!item)
-                    return true;
-                journey().click(item);
-                QTest::qWait(200);
-                return false;
-            },
-            step);
+        journey().click(item);
+        return journey().waitFor([&] { return !journey().find(name); }, step);
     }
     bool closeMessage() { return clickAway(QStringLiteral("choice_1"), "the message closes"); }
 
@@ -422,11 +442,11 @@ TEST_F(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
     ASSERT_TRUE(journey().click(QStringLiteral("ptzButton")));
     QQuickItem* up = journey().item(QStringLiteral("ptzUp"));
     ASSERT_NE(up, nullptr);
-    QTest::qWait(100);
+    ASSERT_TRUE(journey().waitSettled(up, "the PTZ panel has opened"));
     journey().window()->grabWindow().save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_ptz.png"));
     const QPoint at = up->mapToScene(QPointF(up->width() / 2, up->height() / 2)).toPoint();
     QTest::mousePress(journey().window(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(100);
+    QTest::qWait(100); // the button held a moment, as a hand holds it
     QTest::mouseRelease(journey().window(), Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(journey().waitFor([&] { return recorder().ptzLog().size() == 2; }, "PTZ start and stop"));
     EXPECT_EQ(recorder().ptzLog()[0].channel, 0);
@@ -545,7 +565,8 @@ TEST_F(VideoJourney, TheViewBuilderPreviewPlaysTheChosenChannels)
             return Journey::findIn(preview, QStringLiteral("splitterCell1")) != nullptr;
         },
         "two previews play", 20000));
-    QTest::qWait(400);
+    ASSERT_TRUE(journey().waitSettled(Journey::findIn(preview, QStringLiteral("splitterCell1")),
+                                      "the previews are drawn"));
     const QImage screen = journey().window()->grabWindow();
     screen.save(QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/view_builder_preview.png"));
     // (The places are too small to read the pictures' labels back: the cameras tell their channels.)
@@ -596,6 +617,7 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
         ASSERT_TRUE(journey().click(QStringLiteral("previousMonth")));
     ASSERT_TRUE(journey().click(QStringLiteral("calendarDay_") + day.toString("yyyy-MM-dd")));
     QQuickItem* timeline = journey().item(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
     ASSERT_TRUE(journey().waitFor(
         [&] { return timeline->property("dateText").toString() == day.toString("dd.MM.yyyy"); },
         "the day picked"));
@@ -616,27 +638,46 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     // Normal speed: the archive's clock runs with the wall clock. (Rates are measured over a few
     // seconds and compared with each other: a busy machine delays pictures, not the device's pace.)
     ASSERT_TRUE(journey().waitFor([&] { return clock.count() > 3; }, "archive time at speed 1", 15000));
-    const auto measure = [&] {
-        QTest::qWait(700); // the change reaches the device
+    // The pace over four seconds of samples. After a change of speed, the measure starts once
+    // the pace of the last two seconds shows it (the change has reached the device): 1.7 is
+    // halfway, on a log scale, between a pace and three times it.
+    enum class Change
+    {
+        None,
+        Faster,
+        Slower
+    };
+    const auto measure = [&](Change change, double before) {
+        if (change != Change::None) {
+            EXPECT_TRUE(journey().waitFor(
+                [&] {
+                    const double recent = clock.rate(2000);
+                    return recent > 0 &&
+                           (change == Change::Faster ? recent > 1.7 * before : recent < before / 1.7);
+                },
+                "the archive's pace follows the change", 30000))
+                << "pace before " << before;
+        }
         clock.clear();
-        QTest::qWait(4000);
+        EXPECT_TRUE(
+            journey().waitFor([&] { return clock.spanMs() >= 4000; }, "four seconds of samples", 30000));
         return clock.rate();
     };
-    const double normal = measure();
+    const double normal = measure(Change::None, 0);
     EXPECT_GT(normal, 0.5);
     EXPECT_LT(normal, 1.7);
 
     // Two steps faster: three times as fast.
     ASSERT_TRUE(journey().click(QStringLiteral("fasterButton")));
     ASSERT_TRUE(journey().click(QStringLiteral("fasterButton")));
-    const double fast = measure();
+    const double fast = measure(Change::Faster, normal);
     EXPECT_GT(fast, 2.0) << "normal " << normal;
     EXPECT_GT(fast, 1.8 * normal);
 
     // Two steps slower: back to normal.
     ASSERT_TRUE(journey().click(QStringLiteral("slowerButton")));
     ASSERT_TRUE(journey().click(QStringLiteral("slowerButton")));
-    const double slowedDown = measure();
+    const double slowedDown = measure(Change::Slower, fast);
     EXPECT_LT(slowedDown, 0.7 * fast) << "fast " << fast;
     EXPECT_LT(slowedDown, 1.7);
 
@@ -655,7 +696,7 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
         },
         "the pictures stop", 15000));
     clock.clear();
-    QTest::qWait(1500);
+    QTest::qWait(1500); // a paused archive: nothing may arrive during a while
     EXPECT_EQ(pictures(), before);
     EXPECT_EQ(clock.count(), 0u);
     ASSERT_TRUE(journey().click(QStringLiteral("playButton")));

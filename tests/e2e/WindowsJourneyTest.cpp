@@ -101,6 +101,25 @@ QQuickItem* withText(QQuickItem* root, const QString& text)
 
 // A drag entering the window, moving and dropping at its centre with this payload: the system drags
 // of the tiles and the tree rows cannot be driven from here.
+// The global place of the last pointer move a window got.
+class PointerWatch : public QObject
+{
+public:
+    explicit PointerWatch(QWindow* window) { window->installEventFilter(this); }
+    QPoint last() const { return m_last; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            m_last = static_cast<QMouseEvent*>(event)->globalPos();
+        return false;
+    }
+
+private:
+    QPoint m_last{-1, -1};
+};
+
 void dropOn(QQuickWindow* window, const QString& format, const QByteArray& data)
 {
     QMimeData payload;
@@ -153,7 +172,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     ASSERT_TRUE(journey.waitFor([&] { return playing(id1, 4); }, "window 1 plays four cameras", 30000));
     ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(first, "splitterCell3") != nullptr; },
                                 "window 1's grid"));
-    QTest::qWait(300);
+    ASSERT_TRUE(journey.waitSettled(Journey::findIn(first, "splitterCell3"), "window 1's grid is drawn"));
     Journey::save(first, "video_windows_1_before.png");
 
     // Tile 3 (position 2) of window 1 dropped on window 2, with the payload that the tile's drag carries
@@ -178,15 +197,19 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     EXPECT_EQ(FFmpegCameraManagerWindowsList::instance().getManager(id2)->camera(0)->channel(), 2);
     ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "splitterCell0") != nullptr; },
                                 "window 2's tile"));
-    QTest::qWait(300);
     // Window 2 answers its own popups: its snapshot's message opens there, not in the main window.
-    QQuickItem* snapshot = Journey::findIn(second, "snapshotButton");
-    ASSERT_NE(snapshot, nullptr);
+    QQuickItem* snapshot = nullptr;
+    ASSERT_TRUE(
+        journey.waitFor([&] { return (snapshot = Journey::findIn(second, "snapshotButton")) != nullptr; },
+                        "window 2's snapshot button"));
+    ASSERT_TRUE(journey.waitSettled(snapshot, "window 2's snapshot button stays in place"));
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(snapshot));
-    ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "choice_1") != nullptr; },
+    QQuickItem* choice = nullptr;
+    ASSERT_TRUE(journey.waitFor([&] { return (choice = Journey::findIn(second, "choice_1")) != nullptr; },
                                 "window 2's message"));
     EXPECT_EQ(Journey::findIn(journey.window(), QStringLiteral("choice_1")), nullptr);
-    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(Journey::findIn(second, "choice_1")));
+    ASSERT_TRUE(journey.waitSettled(choice, "window 2's message has opened"));
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(choice));
     ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "choice_1") == nullptr; },
                                 "the message closes"));
 
@@ -210,6 +233,7 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
     for (const QByteArray& refused :
          {QJsonDocument(stranger).toJson(), QByteArray("{not json"), QByteArray()})
         dropOn(second, QStringLiteral("treeViewDrag"), refused);
+    // A refusal leaves no state to wait on: nothing may change while the events of a while run.
     QTest::qWait(300);
     EXPECT_EQ(channels(controller, id2), 1);
     EXPECT_TRUE(draggable->property("active").toBool());
@@ -240,10 +264,13 @@ TEST(WindowsJourney, TwoWindowsKeepTheirViewsAndNumbersAcrossARestart)
         },
         "window 2's export dialog"));
     EXPECT_EQ(Journey::findIn(journey.window(), QStringLiteral("dialogTimeRange")), nullptr);
-    QTest::qWait(300);
+    ASSERT_TRUE(
+        journey.waitSettled(Journey::findIn(second, "dialogTimeRange"), "the export dialog has opened"));
     Journey::save(second, "video_windows_2_export.png");
-    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier,
-                      centreOf(Journey::findIn(second, "cancelButton")));
+    QQuickItem* cancel = nullptr;
+    ASSERT_TRUE(journey.waitFor([&] { return (cancel = Journey::findIn(second, "cancelButton")) != nullptr; },
+                                "the export dialog's cancel button"));
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, centreOf(cancel));
     ASSERT_TRUE(journey.waitFor([&] { return Journey::findIn(second, "dialogTimeRange") == nullptr; },
                                 "the export dialog closes"));
 
@@ -296,11 +323,16 @@ TEST(WindowsJourneyRealPointer, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraW
     // Side by side, so that the pointer leaves the main window before it reaches the extra one.
     main->setPosition(0, 0);
     extra->setPosition(main->width() + 20, 0);
-    ASSERT_TRUE(journey.waitFor([&] { return extra->x() > main->width(); }, "the windows side by side"));
-    QTest::qWait(600);
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            return main->position() == QPoint(0, 0) && extra->x() > main->width() && main->isExposed() &&
+                   extra->isExposed();
+        },
+        "the windows side by side"));
 
     QQuickItem* row = journey.item(QStringLiteral("treeRow_") + camera.getName());
     ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(journey.waitSettled(row, "the camera's row stays in place"));
     const QPoint from = main->mapToGlobal(centreOf(row));
     const QPoint to = extra->mapToGlobal(QPoint(extra->width() / 2, extra->height() / 2));
     QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
@@ -348,16 +380,21 @@ TEST(WindowsJourneyRealPointer, ATreeRowDraggedOutOfTheMainWindowPlaysOnAnExtraW
     // The row's drag has ended with the system drag: its label is gone.
     EXPECT_EQ(journey.find(QStringLiteral("draggableItem")), nullptr);
     EXPECT_TRUE(journey.waitFor([&] { return playing(id, 2); }, "window 1 plays the camera", 30000));
-    QTest::qWait(300);
+    EXPECT_TRUE(journey.waitSettled(extra->contentItem(), "window 1 draws its pictures"));
     Journey::save(extra, "video_windows_tree_drop.png");
 
     // The button went up over the other window: moving over the tree without it drags nothing.
+    PointerWatch pointerSeen(main);
+    const QPoint hoverEnd(from.x(), from.y() + 40);
     QProcess hover;
     hover.start(xdotool, {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
                           QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
                           QString::number(from.x()), QString::number(from.y() + 40)});
     ASSERT_TRUE(hover.waitForStarted());
     EXPECT_TRUE(journey.waitFor([&] { return hover.state() == QProcess::NotRunning; }, "the pointer moved"));
+    EXPECT_TRUE(
+        journey.waitFor([&] { return pointerSeen.last() == hoverEnd; }, "the main window saw the moves"));
+    // No drag may start in the moves' wake: a while of events with nothing to wait for.
     QTest::qWait(300);
     EXPECT_EQ(journey.find(QStringLiteral("draggableItem")), nullptr);
 }
@@ -370,6 +407,7 @@ TEST(WindowsJourney, WindowButtonsDisableReopenAndDeleteWindows)
     ASSERT_TRUE(journey.start());
     ASSERT_TRUE(journey.closeAssistant());
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
+    ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
     ASSERT_NE(journey.waitWindow("videoWindow1"), nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("addWindowButton")));
@@ -378,12 +416,14 @@ TEST(WindowsJourney, WindowButtonsDisableReopenAndDeleteWindows)
     const int id2 = controller->indexToID(1);
 
     ASSERT_TRUE(journey.click(QStringLiteral("windowButtonMenu1")));
-    ASSERT_NE(journey.item(QStringLiteral("windowMenuToggle1")), nullptr);
-    QTest::qWait(300);
+    QQuickItem* menuToggle = journey.item(QStringLiteral("windowMenuToggle1"));
+    ASSERT_NE(menuToggle, nullptr);
+    ASSERT_TRUE(journey.waitSettled(menuToggle, "the window menu has opened"));
     journey.savePicture("window-menu");
     ASSERT_TRUE(journey.click(QStringLiteral("windowMenuToggle1")));
     ASSERT_TRUE(journey.waitFor([&] { return Journey::topLevel(QStringLiteral("videoWindow1")) == nullptr; },
                                 "window 1 closes"));
+    ASSERT_NE(controller->getWindowItem(id1), nullptr);
     EXPECT_FALSE(controller->getWindowItem(id1)->windowEnabled());
     QQuickItem* open1 = journey.item(QStringLiteral("windowButtonOpen1"));
     ASSERT_NE(open1, nullptr);
@@ -415,7 +455,9 @@ TEST(WindowsJourney, WindowMovesAreSavedOnceWhenTheyEnd)
     QQuickWindow* window = journey.waitWindow("videoWindow1");
     ASSERT_NE(window, nullptr);
     auto* controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
+    ASSERT_NE(controller, nullptr);
     WindowItem* item = controller->getWindowItem(controller->indexToID(0));
+    ASSERT_NE(item, nullptr);
     ConfigSaver* saver = MainController::instance()->configSaver();
     const QObject* settle = window->findChild<QObject*>(QStringLiteral("settleTimer"));
     ASSERT_NE(settle, nullptr);
@@ -431,7 +473,7 @@ TEST(WindowsJourney, WindowMovesAreSavedOnceWhenTheyEnd)
     sinceStep.start();
     for (int step = 1; step <= 40; ++step) {
         window->setX(100 + step * 5);
-        QTest::qWait(5);
+        QTest::qWait(5); // a hand's pace of moves, closer together than the settle time
         if (sinceStep.restart() >= settleMs / 2)
             ++partings;
     }
@@ -472,6 +514,7 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
     const QString planPath = QDir(journey.dataDir()).filePath(QStringLiteral("plan.png"));
     ASSERT_TRUE(plan.save(planPath));
     WindowItem* item = controller->getWindowItem(id);
+    ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->setVideoMapImage(QUrl::fromLocalFile(planPath).toString()));
     QQuickItem* image = Journey::findIn(window, "mapImage");
     ASSERT_NE(image, nullptr);
@@ -485,14 +528,16 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
     item->setChannelCoord(0, QPointF(0.1, 0.1));
     pin->setProperty("fx", 0.1);
     pin->setProperty("fy", 0.1);
-    QTest::qWait(50);
+    ASSERT_TRUE(journey.waitSettled(pin, "the pin stands at its first place"));
     const QPoint from = centreOf(pin);
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
     for (int step = 1; step <= 10; ++step)
         QTest::mouseMove(window, from + QPoint(step * 20, step * 10), 10);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(200, 100), 10);
     // 200 and 100 pixels of the painted picture, stored as fractions of it.
-    const QRectF painted = Journey::findIn(window, "pageVideoMap")->property("border").toRectF();
+    QQuickItem* mapPage = Journey::findIn(window, "pageVideoMap");
+    ASSERT_NE(mapPage, nullptr);
+    const QRectF painted = mapPage->property("border").toRectF();
     ASSERT_GT(painted.width(), 0);
     const QPointF placed = item->getChannelCoord(0);
     EXPECT_NEAR(placed.x(), 0.1 + 200 / painted.width(), 0.005);
@@ -515,21 +560,24 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
         },
         "the preview plays", 20000));
     EXPECT_TRUE(item->getVideoWindowState(0));
-    QTest::qWait(300);
+    QQuickWindow* preview = Journey::topLevel(QStringLiteral("previewWindow0"));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(journey.waitSettled(pin, "the map is drawn"));
+    ASSERT_TRUE(journey.waitSettled(preview->contentItem(), "the preview is drawn"));
     Journey::save(window, "video_map.png");
-    Journey::save(Journey::topLevel(QStringLiteral("previewWindow0")), "video_map_preview.png");
+    Journey::save(preview, "video_map_preview.png");
 
     // Fifty opens and closes, every other one closed while its login may still run.
     for (int round = 0; round < 50; ++round) {
         toggleAt();
         ASSERT_TRUE(journey.waitFor([&] { return !previewOpen(); }, "the preview closes"));
-        QTest::qWait(450);
+        QTest::qWait(450); // a person's pace between closing and opening again
         toggleAt();
         ASSERT_TRUE(journey.waitFor(previewOpen, "the preview opens again"));
         if (round % 2)
             ASSERT_TRUE(
                 journey.waitFor([&] { return previews.isPlaying(id, 0); }, "the preview starts", 15000));
-        QTest::qWait(450);
+        QTest::qWait(450); // a person's pace: the even rounds close while the login may still run
     }
     ASSERT_TRUE(journey.waitFor([&] { return previews.isPlaying(id, 0); }, "the last preview plays", 15000));
     EXPECT_EQ(previews.count(), 1);
@@ -539,6 +587,7 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
     ASSERT_TRUE(journey.start());
     ASSERT_TRUE(journey.closeAssistant());
     controller = qobject_cast<VideoWindowsController*>(journey.contextObject("videoWindowsController"));
+    ASSERT_NE(controller, nullptr);
     window = journey.waitWindow("videoWindow1");
     ASSERT_NE(window, nullptr);
     item = controller->getWindowItem(id);

@@ -171,7 +171,8 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
             if (previews.cameraCount(0, 0) != 4)
                 return false;
             for (int i = 0; i < 4; ++i)
-                if (previews.camera(0, 0, i)->decoder().video().decodedPictures() < 3)
+                if (!previews.camera(0, 0, i) ||
+                    previews.camera(0, 0, i)->decoder().video().decodedPictures() < 3)
                     return false;
             return true;
         },
@@ -322,7 +323,9 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
     QQuickItem* address = journey.item(QStringLiteral("editAddress"));
     ASSERT_NE(address, nullptr);
     EXPECT_EQ(address->property("text").toString().toStdString(), camera.address());
-    EXPECT_EQ(journey.item(QStringLiteral("editLogin"))->property("text").toString(), "admin");
+    QQuickItem* login = journey.item(QStringLiteral("editLogin"));
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->property("text").toString(), "admin");
     // The device's own settings (no second DNS server) may be saved as they are.
     EXPECT_TRUE(enabled(journey.item(QStringLiteral("editSave"))));
     Journey::save(wizard, "wizard_edit_popup.png");
@@ -363,25 +366,32 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
     ASSERT_TRUE(journey.waitFor([&] { return focused("modeCheck_2"); }, "the focus is on mode 2"));
     journey.key(modeDialog, Qt::Key_Space);
     EXPECT_TRUE(journey.waitFor(
-        [&] { return Journey::findIn(modeDialog, "modeCheck_2")->property("checked").toBool(); },
+        [&] {
+            const QQuickItem* chosen = Journey::findIn(modeDialog, "modeCheck_2");
+            return chosen && chosen->property("checked").toBool();
+        },
         "mode 2 is chosen"));
     EXPECT_FALSE(current->property("checked").toBool());
-    journey.click(Journey::findIn(modeDialog, "wizardDialogApply"));
+    ASSERT_TRUE(journey.clickIn(modeDialog, QStringLiteral("wizardDialogApply")));
 
     // The recorder restarts into the new mode; then the static-address dialog offers the PC's network.
     QQuickWindow* ipDialog = journey.waitWindow(QStringLiteral("dialogStaticIP"), 120000);
     ASSERT_NE(ipDialog, nullptr);
     EXPECT_EQ(stageState("OPERATING MODE"), "DONE");
     EXPECT_EQ(stageState("STATIC IP"), "USER WAIT");
-    EXPECT_EQ(Journey::findIn(ipDialog, "staticIpGateway")->property("text").toString(), m_network + "1");
-    EXPECT_EQ(Journey::findIn(ipDialog, "staticIpFirst")->property("text").toString(), m_network + "2");
-    EXPECT_EQ(Journey::findIn(ipDialog, "staticIpLast")->property("text").toString(), m_network + "254");
+    QQuickItem* gateway = journey.itemIn(ipDialog, QStringLiteral("staticIpGateway"));
+    QQuickItem* first = journey.itemIn(ipDialog, QStringLiteral("staticIpFirst"));
+    QQuickItem* last = journey.itemIn(ipDialog, QStringLiteral("staticIpLast"));
+    QQuickItem* apply = journey.itemIn(ipDialog, QStringLiteral("wizardDialogApply"));
+    ASSERT_TRUE(gateway && first && last && apply);
+    EXPECT_EQ(gateway->property("text").toString(), m_network + "1");
+    EXPECT_EQ(first->property("text").toString(), m_network + "2");
+    EXPECT_EQ(last->property("text").toString(), m_network + "254");
     Journey::save(ipDialog, "wizard_dialog_static_ip.png");
     // A range outside the gateway's network is refused before it reaches a device.
-    QQuickItem* apply = Journey::findIn(ipDialog, "wizardDialogApply");
-    Journey::findIn(ipDialog, "staticIpFirst")->setProperty("text", "10.0.0.5");
+    first->setProperty("text", "10.0.0.5");
     EXPECT_FALSE(apply->isEnabled());
-    Journey::findIn(ipDialog, "staticIpFirst")->setProperty("text", m_network + "20");
+    first->setProperty("text", m_network + "20");
     ASSERT_TRUE(apply->isEnabled());
     journey.click(apply);
     ASSERT_TRUE(waitStage("STATIC IP", "DONE", 120000));
@@ -394,9 +404,9 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
     QQuickWindow* passwordDialog = journey.waitWindow(QStringLiteral("dialogChangePassword"), 60000);
     ASSERT_NE(passwordDialog, nullptr);
     EXPECT_EQ(stageState("CHANGE PASSWORD"), "USER WAIT");
-    QQuickItem* passwordApply = Journey::findIn(passwordDialog, "wizardDialogApply");
-    QQuickItem* newPassword = Journey::findIn(passwordDialog, "newPasswordField");
-    QQuickItem* confirmPassword = Journey::findIn(passwordDialog, "confirmPasswordField");
+    QQuickItem* passwordApply = journey.itemIn(passwordDialog, QStringLiteral("wizardDialogApply"));
+    QQuickItem* newPassword = journey.itemIn(passwordDialog, QStringLiteral("newPasswordField"));
+    QQuickItem* confirmPassword = journey.itemIn(passwordDialog, QStringLiteral("confirmPasswordField"));
     ASSERT_TRUE(passwordApply && newPassword && confirmPassword);
     EXPECT_FALSE(passwordApply->isEnabled());
     newPassword->setProperty("text", "Site;42");
@@ -412,10 +422,13 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
     QQuickWindow* timeDialog = journey.waitWindow(QStringLiteral("dialogSetTime"), 60000);
     ASSERT_NE(timeDialog, nullptr);
     EXPECT_EQ(stageState("CHANGE PASSWORD"), "DONE");
-    journey.click(Journey::findIn(timeDialog, "ntpSwitch"));
-    Journey::findIn(timeDialog, "dateField")->setProperty("text", "03.02.2025");
-    Journey::findIn(timeDialog, "timeField")->setProperty("text", "14:30");
-    QQuickItem* timeApply = Journey::findIn(timeDialog, "wizardDialogApply");
+    ASSERT_TRUE(journey.clickIn(timeDialog, QStringLiteral("ntpSwitch")));
+    QQuickItem* dateField = journey.itemIn(timeDialog, QStringLiteral("dateField"));
+    QQuickItem* timeField = journey.itemIn(timeDialog, QStringLiteral("timeField"));
+    QQuickItem* timeApply = journey.itemIn(timeDialog, QStringLiteral("wizardDialogApply"));
+    ASSERT_TRUE(dateField && timeField && timeApply);
+    dateField->setProperty("text", "03.02.2025");
+    timeField->setProperty("text", "14:30");
     ASSERT_TRUE(timeApply->isEnabled());
     Journey::save(timeDialog, "wizard_dialog_time.png");
     journey.click(timeApply);
@@ -431,7 +444,7 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
     ASSERT_TRUE(journey.waitFor([&] { return (firstDigital = Journey::findIn(channelDialog, "cameraBox4")); },
                                 "the channel table is shown"));
     EXPECT_EQ(firstDigital->property("currentIndex").toInt(), 0);
-    QQuickItem* secondDigital = Journey::findIn(channelDialog, "cameraBox5");
+    QQuickItem* secondDigital = journey.itemIn(channelDialog, QStringLiteral("cameraBox5"));
     ASSERT_NE(secondDigital, nullptr);
     EXPECT_EQ(secondDigital->property("currentIndex").toInt(), 1);
     const char* const channelNames[] = {"Gate", "Yard"};
@@ -442,14 +455,14 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
         QMetaObject::invokeMethod(name, "textEdited");
     }
     Journey::save(channelDialog, "wizard_dialog_channels.png");
-    journey.click(Journey::findIn(channelDialog, "wizardDialogApply"));
+    ASSERT_TRUE(journey.clickIn(channelDialog, QStringLiteral("wizardDialogApply")));
 
     // All-day recording.
     QQuickWindow* writeModeDialog = journey.waitWindow(QStringLiteral("dialogWriteMode"), 60000);
     ASSERT_NE(writeModeDialog, nullptr);
     EXPECT_EQ(stageState("GET DIGITAL SETTINGS"), "DONE");
     Journey::save(writeModeDialog, "wizard_dialog_write_mode.png");
-    journey.click(Journey::findIn(writeModeDialog, "wizardDialogApply"));
+    ASSERT_TRUE(journey.clickIn(writeModeDialog, QStringLiteral("wizardDialogApply")));
 
     // Motion detection runs by itself; then the final page: the recorder alone, in the tree too.
     QQuickItem* finalPage = journey.item(QStringLiteral("wizardFinalPage"), 60000);
@@ -562,25 +575,28 @@ TEST_F(WizardStagesJourney, FreshCameraAloneGoesThroughEveryStageToTheFinalPage)
     EXPECT_EQ(stageState("OPERATING MODE"), "") << "not listed for cameras";
     for (const char* stage : {"FIRMWARE UPGRADE", "RESET SETTINGS"})
         EXPECT_EQ(stageState(stage), "DONE") << stage;
-    QQuickItem* ipApply = Journey::findIn(ipDialog, "wizardDialogApply");
+    QQuickItem* ipApply = journey.itemIn(ipDialog, QStringLiteral("wizardDialogApply"));
     ASSERT_NE(ipApply, nullptr);
     journey.click(ipApply);
 
     QQuickWindow* passwordDialog = journey.waitWindow(QStringLiteral("dialogChangePassword"), 120000);
     ASSERT_NE(passwordDialog, nullptr);
-    Journey::findIn(passwordDialog, "newPasswordField")->setProperty("text", "Cam-7");
-    Journey::findIn(passwordDialog, "confirmPasswordField")->setProperty("text", "Cam-7");
-    journey.click(Journey::findIn(passwordDialog, "wizardDialogApply"));
+    QQuickItem* cameraPassword = journey.itemIn(passwordDialog, QStringLiteral("newPasswordField"));
+    QQuickItem* cameraConfirm = journey.itemIn(passwordDialog, QStringLiteral("confirmPasswordField"));
+    ASSERT_TRUE(cameraPassword && cameraConfirm);
+    cameraPassword->setProperty("text", "Cam-7");
+    cameraConfirm->setProperty("text", "Cam-7");
+    ASSERT_TRUE(journey.clickIn(passwordDialog, QStringLiteral("wizardDialogApply")));
 
     QQuickWindow* timeDialog = journey.waitWindow(QStringLiteral("dialogSetTime"), 60000);
     ASSERT_NE(timeDialog, nullptr);
-    journey.click(Journey::findIn(timeDialog, "wizardDialogApply"));
+    ASSERT_TRUE(journey.clickIn(timeDialog, QStringLiteral("wizardDialogApply")));
 
     // The disks, then the digital channels that a camera alone has nothing for.
     QQuickWindow* writeModeDialog = journey.waitWindow(QStringLiteral("dialogWriteMode"), 120000);
     ASSERT_NE(writeModeDialog, nullptr);
-    journey.click(Journey::findIn(writeModeDialog, "onlyMotionRecording"));
-    journey.click(Journey::findIn(writeModeDialog, "wizardDialogApply"));
+    ASSERT_TRUE(journey.clickIn(writeModeDialog, QStringLiteral("onlyMotionRecording")));
+    ASSERT_TRUE(journey.clickIn(writeModeDialog, QStringLiteral("wizardDialogApply")));
 
     QQuickItem* finalPage = journey.item(QStringLiteral("wizardFinalPage"), 60000);
     ASSERT_NE(finalPage, nullptr);

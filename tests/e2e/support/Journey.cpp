@@ -22,6 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <tuple>
 
 namespace e2e {
 
@@ -204,6 +205,23 @@ QQuickItem* Journey::item(const QString& objectName, int timeoutMs)
     return found;
 }
 
+QQuickItem* Journey::itemIn(QQuickWindow* window, const QString& objectName, int timeoutMs)
+{
+    QQuickItem* found = nullptr;
+    waitFor([&] { return (found = findIn(window, objectName)) != nullptr; },
+            "item " + objectName.toStdString() + " in its window", timeoutMs);
+    return found;
+}
+
+bool Journey::clickIn(QQuickWindow* window, const QString& objectName)
+{
+    QQuickItem* target = itemIn(window, objectName);
+    if (!target)
+        return false;
+    click(target);
+    return true;
+}
+
 void Journey::click(QQuickItem* target, Qt::MouseButton button)
 {
     QQuickWindow* window = target->window() ? target->window() : m_window.data();
@@ -302,6 +320,46 @@ bool Journey::waitFor(const std::function<bool()>& condition, const std::string&
         QTest::qWait(20);
     }
     return true;
+}
+
+bool Journey::waitSettled(QQuickItem* item, const std::string& step, int timeoutMs)
+{
+    if (!item) {
+        ADD_FAILURE() << "step failed: " << step << " (no item)";
+        return false;
+    }
+    QPointer<QQuickItem> watched(item);
+    QQuickWindow* window = item->window() ? item->window() : m_window.data();
+    // Counted on this thread: the threaded render loop reports its frames from its own.
+    QObject counter;
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &counter, [&frames] { ++frames; });
+    const auto look = [&watched] {
+        qreal opacity = 1;
+        for (QQuickItem* walk = watched.data(); walk; walk = walk->parentItem())
+            opacity *= walk->opacity();
+        const QRectF area = watched->mapRectToScene(QRectF(0, 0, watched->width(), watched->height()));
+        return std::make_tuple(area, opacity, visibleInScene(watched) && centreShown(watched));
+    };
+    auto last = look();
+    int framesAtLast = frames;
+    int stillFrames = 0;
+    return waitFor(
+        [&] {
+            if (!watched)
+                return false;
+            // A scene with nothing running draws no frame by itself: one is asked for.
+            if (frames == framesAtLast) {
+                window->update();
+                return false;
+            }
+            const auto now = look();
+            stillFrames = now == last ? stillFrames + (frames - framesAtLast) : 0;
+            last = now;
+            framesAtLast = frames;
+            return std::get<2>(now) && stillFrames >= 2;
+        },
+        step, timeoutMs);
 }
 
 QString Journey::savePicture(const std::string& step) const

@@ -49,6 +49,8 @@ public:
     // then in the client's other windows); waits for it.
     QQuickItem* item(const QString& objectName, int timeoutMs = 5000);
     QQuickItem* find(const QString& objectName) const;
+    // The visible item of that objectName in that window; waits for it.
+    QQuickItem* itemIn(QQuickWindow* window, const QString& objectName, int timeoutMs = 10000);
     static QQuickItem* findIn(QQuickItem* root, const QString& objectName);
     static QQuickItem* findIn(QQuickWindow* window, const QString& objectName);
 
@@ -62,6 +64,7 @@ public:
     // Mouse and keys go to the window that shows the item.
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
     bool click(const QString& objectName, Qt::MouseButton button = Qt::LeftButton);
+    bool clickIn(QQuickWindow* window, const QString& objectName);
     // Replaces the text of a field: a click into it, select all, then the keys.
     bool typeInto(const QString& objectName, const QString& text);
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -72,6 +75,9 @@ public:
     bool closeAssistant();
     // Waits until the condition holds; on time-out, saves the picture and reports the step.
     bool waitFor(const std::function<bool()>& condition, const std::string& step, int timeoutMs = 10000);
+    // Waits until the item shows and nothing moves it any more: its place, size and opacity stay
+    // the same over two frames its window draws (a running animation advances at every frame).
+    bool waitSettled(QQuickItem* item, const std::string& step, int timeoutMs = 10000);
     QString savePicture(const std::string& step) const;
 
     QString dataDir() const { return m_data.path(); }
