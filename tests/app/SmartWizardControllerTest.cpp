@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -467,9 +468,12 @@ TEST_F(SmartWizard, ARecorderPreviewShowsFourChannelsAndManyOpensLeaveNoLoginBeh
 TEST_F(SmartWizard, ClosingDuringALoginKeepsTheWaitUntilTheLoginHasEnded)
 {
     start(site(json::array({device("slow", "camera", "00:12:41:77:06:01", "")})));
+    // The device answers when the test lets it, after the wizard was closed.
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
     std::atomic<bool> loginReturned{false};
-    m_port->setBeforeLogin([&](const std::string&) {
-        QThread::msleep(1200);
+    m_port->setBeforeLogin([&loginReturned, answered](const std::string&) {
+        answered.wait();
         loginReturned = true; // the device answers right after
     });
     QSignalSpy waitShown(m_controller.get(), &SmartWizardController::showUncanceledWait);
@@ -485,6 +489,9 @@ TEST_F(SmartWizard, ClosingDuringALoginKeepsTheWaitUntilTheLoginHasEnded)
     m_controller->closeSmartWizard();
     ASSERT_EQ(waitShown.count(), 1);
     EXPECT_TRUE(waitShown.first().at(1).toString().isEmpty());
+    // An interval in which the wait may not end: the login still runs.
+    EXPECT_FALSE(waitUntil([&] { return closed.count() > 0; }, 300));
+    answer.set_value();
     ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }, 20000));
     EXPECT_TRUE(loginEndedAtClose);
     EXPECT_EQ(m_model->rowCount(), 0);
