@@ -373,12 +373,15 @@ TEST_F(SmartWizard, ASecondSearchDuringTheLoginsKeepsNoRowOfTheFirst)
 {
     start(site(json::array({device("stays", "camera", "00:12:41:77:03:01", ""),
                             device("leaves", "camera", "00:12:41:77:03:02", "")})));
+    // The first search's logins answer when the test lets them, after the second search.
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
     std::atomic<bool> slow{true};
     std::atomic<int> slowLogins{0};
-    m_port->setBeforeLogin([&](const std::string&) {
+    m_port->setBeforeLogin([&slow, &slowLogins, answered](const std::string&) {
         if (slow) {
             ++slowLogins;
-            QThread::msleep(800);
+            answered.wait();
         }
     });
     m_controller->search(QString(), QString());
@@ -390,6 +393,7 @@ TEST_F(SmartWizard, ASecondSearchDuringTheLoginsKeepsNoRowOfTheFirst)
     m_site->device("leaves").setOnline(false);
     slow = false;
     ASSERT_TRUE(searchAndSettle(QString(), QString()));
+    answer.set_value();
     // The first search's logins have ended; what they posted arrives now and is dropped.
     ASSERT_TRUE(m_controller->waitForTasks(10000));
     QCoreApplication::processEvents();
