@@ -80,8 +80,6 @@ bool FakeDevice::login(ZSDK_LoginInfo* info, ZSDK_Result* result)
 bool FakeDevice::logout(ZSDK_LoginId id, ZSDK_Result* result)
 {
     log(QString("logout %1").arg(reinterpret_cast<intptr_t>(id), 0, 16));
-    if (logoutDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(logoutDelayMs));
     passGate(&FakeDevice::m_logoutsHeld);
     return id ? true : fail(result, 6);
 }
@@ -209,8 +207,6 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
 bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result)
 {
     log(QString("live stop"));
-    if (liveStopDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(liveStopDelayMs));
     passGate(&FakeDevice::m_liveStopsHeld);
     std::unique_ptr<Play> play;
     {

@@ -31,8 +31,6 @@ public:
     bool failArchivePlay = false;
     bool failExportStart = false;
     int loginDelayMs = 0;
-    int logoutDelayMs = 0;
-    int liveStopDelayMs = 0; // a stop that waits for the layer, as behind another thread's login
     // The export reports 0% and then waits for its stop, after which it reports nothing (as the layer).
     bool exportRunsUntilStopped = false;
     // The export downloads at once and its conversion then waits for releaseConversion; a stop refuses
