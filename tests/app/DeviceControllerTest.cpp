@@ -93,8 +93,8 @@ TEST_F(DeviceControllerTest, ADeviceConnectsWithOneCameraPerChannelOnOneLogin)
     EXPECT_EQ(controller->currentDevice().channelCount, 4);
     EXPECT_EQ(controller->deviceInfo().totalChannels, 4);
     EXPECT_EQ(sim.device("nvr").stateJson()["sessions"], 1);
-    QTest::qWait(200);
-    EXPECT_EQ(connected.count(), 1); // no second answer
+    QTest::qWait(200); // an interval in which no second answer may come
+    EXPECT_EQ(connected.count(), 1);
 }
 
 struct FailureCase
@@ -157,7 +157,7 @@ TEST_F(DeviceControllerTest, AViewConnectsItsUsableChannelsAndAnswersOnce)
     // Each device is reached at its own media port, as for a device connection.
     EXPECT_NE(manager(1)->getLoginID(0), nullptr);
     EXPECT_NE(manager(1)->getLoginID(1), nullptr);
-    QTest::qWait(300);
+    QTest::qWait(300); // an interval in which no further answer may come
     EXPECT_EQ(connected.count(), 2);
     // Window 1 never became the settings device, and disconnecting it leaves window 0's alone.
     EXPECT_EQ(controller->currentLogin(), nullptr);
@@ -281,7 +281,8 @@ TEST_F(DeviceControllerTest, TheArchiveAnswerFollowsTheMainWindowsDevice)
     controller->checkArchiveAvailable();
     controller->disconnectWindow(0);
     controller->waitForDeviceCalls();
-    QTest::qWait(50); // the answer's delivery to this thread
+    // The call posted its answer before it ended: delivered now.
+    QCoreApplication::sendPostedEvents(controller.get());
     EXPECT_FALSE(controller->isArchiveAvailable());
 }
 

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -372,12 +373,15 @@ TEST_F(SmartWizard, ASecondSearchDuringTheLoginsKeepsNoRowOfTheFirst)
 {
     start(site(json::array({device("stays", "camera", "00:12:41:77:03:01", ""),
                             device("leaves", "camera", "00:12:41:77:03:02", "")})));
+    // The first search's logins answer when the test lets them, after the second search.
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
     std::atomic<bool> slow{true};
     std::atomic<int> slowLogins{0};
-    m_port->setBeforeLogin([&](const std::string&) {
+    m_port->setBeforeLogin([&slow, &slowLogins, answered](const std::string&) {
         if (slow) {
             ++slowLogins;
-            QThread::msleep(800);
+            answered.wait();
         }
     });
     m_controller->search(QString(), QString());
@@ -389,6 +393,7 @@ TEST_F(SmartWizard, ASecondSearchDuringTheLoginsKeepsNoRowOfTheFirst)
     m_site->device("leaves").setOnline(false);
     slow = false;
     ASSERT_TRUE(searchAndSettle(QString(), QString()));
+    answer.set_value();
     // The first search's logins have ended; what they posted arrives now and is dropped.
     ASSERT_TRUE(m_controller->waitForTasks(10000));
     QCoreApplication::processEvents();
@@ -467,9 +472,12 @@ TEST_F(SmartWizard, ARecorderPreviewShowsFourChannelsAndManyOpensLeaveNoLoginBeh
 TEST_F(SmartWizard, ClosingDuringALoginKeepsTheWaitUntilTheLoginHasEnded)
 {
     start(site(json::array({device("slow", "camera", "00:12:41:77:06:01", "")})));
+    // The device answers when the test lets it, after the wizard was closed.
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
     std::atomic<bool> loginReturned{false};
-    m_port->setBeforeLogin([&](const std::string&) {
-        QThread::msleep(1200);
+    m_port->setBeforeLogin([&loginReturned, answered](const std::string&) {
+        answered.wait();
         loginReturned = true; // the device answers right after
     });
     QSignalSpy waitShown(m_controller.get(), &SmartWizardController::showUncanceledWait);
@@ -485,6 +493,9 @@ TEST_F(SmartWizard, ClosingDuringALoginKeepsTheWaitUntilTheLoginHasEnded)
     m_controller->closeSmartWizard();
     ASSERT_EQ(waitShown.count(), 1);
     EXPECT_TRUE(waitShown.first().at(1).toString().isEmpty());
+    // An interval in which the wait may not end: the login still runs.
+    EXPECT_FALSE(waitUntil([&] { return closed.count() > 0; }, 300));
+    answer.set_value();
     ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }, 20000));
     EXPECT_TRUE(loginEndedAtClose);
     EXPECT_EQ(m_model->rowCount(), 0);

@@ -630,14 +630,17 @@ TEST_F(WizardStages, ResetAndReconnect)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_layer = std::make_shared<FakeLayer>();
-        start();
+        // A row reported at once takes no pause of the wait: with the product's pause, one would
+        // outlast the settling.
+        SmartWizardWaits waits = fastWaits();
+        if (!c.waited)
+            waits.rebootPauseMs = 60000;
+        start(waits);
         FakeDevice d = camera("00:00:00:00:00:04", "10.0.0.5");
         c.script(d);
         addRow(d);
         // The row's own pair is the factory one; a changed password is unknown to the wizard.
         m_controller->setItemStatus(Status::RESETTING);
-        QElapsedTimer elapsed;
-        elapsed.start();
         m_controller->resetDevice();
         ASSERT_TRUE(settled());
         EXPECT_EQ(status(d.mac), c.expected);
@@ -646,8 +649,6 @@ TEST_F(WizardStages, ResetAndReconnect)
             EXPECT_EQ(x.reboots, c.reboots);
             EXPECT_EQ(x.lookups > 0, c.waited);
         });
-        if (!c.waited) // reported at once, not after the first pause of a wait
-            EXPECT_LT(elapsed.elapsed(), fastWaits().rebootPauseMs + 5000);
         TearDown();
     }
 }

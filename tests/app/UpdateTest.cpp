@@ -65,7 +65,7 @@ TEST_P(UpdateFiles, StoreWhatTheServerPublishesAndOfferOnlyANewVersion)
 
     EXPECT_TRUE(updater.scheduleCheck(kToday));
     ASSERT_TRUE(finished.wait(10000));
-    QTest::qWait(50);
+    QTest::qWait(50); // an interval in which no second end may come
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(server.service.infoRequests(), 1);
     EXPECT_EQ(config.serverVersion(), QString::fromLatin1(c.version));
@@ -125,7 +125,7 @@ TEST(UpdateSchedule, NoRequestBeforeTheDateAndNoneWithoutANetwork)
     updater.setNetworkAccessible([] { return false; });
     EXPECT_FALSE(updater.scheduleCheck(kToday));
     EXPECT_FALSE(updater.isChecking());
-    QTest::qWait(200);
+    QTest::qWait(200); // an interval in which no request may go out
     EXPECT_EQ(server.service.infoRequests(), 0);
 
     // Due on the date itself.
@@ -149,7 +149,7 @@ TEST(UpdateSchedule, AnUnreachableServerEndsTheCheckOnceAndStoresNothing)
     QSignalSpy offers(&updater, &AppUpdater::updateOffered);
     EXPECT_TRUE(updater.scheduleCheck(kToday));
     ASSERT_TRUE(finished.wait(15000));
-    QTest::qWait(50);
+    QTest::qWait(50); // an interval in which no second end may come
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(offers.isEmpty());
     EXPECT_EQ(config.serverVersion(), appVersion());
@@ -170,7 +170,7 @@ TEST(UpdateSchedule, ACancelledCheckEndsWithoutAnAnswer)
     EXPECT_TRUE(updater.isChecking());
     updater.cancelCheck();
     EXPECT_FALSE(updater.isChecking());
-    QTest::qWait(300);
+    QTest::qWait(300); // an interval in which the cancelled check may report nothing
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_TRUE(offers.isEmpty());
     EXPECT_EQ(config.serverVersion(), appVersion());
@@ -287,7 +287,7 @@ TEST_F(FirmwareTool, ReadyTextEndsTheWaitAndTheToolOutlivesItsLauncher)
         ASSERT_EQ(another.start("en"), FirmwareToolLauncher::Outcome::Started);
         started.push_back(another.lastPid());
     }
-    QTest::qWait(300);
+    QTest::qWait(300); // an interval in which nothing may stop the tools
     EXPECT_TRUE(running(pid));
     EXPECT_TRUE(running(started.back()));
 }

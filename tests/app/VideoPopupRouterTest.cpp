@@ -162,7 +162,7 @@ TEST_F(VideoPopupRouterTest, ExportEndFromAnExportThreadArrivesInOrderOnTheGuiTh
     const auto c3 = QObject::connect(root, &MainController::showMessage, [&] { note("message"); });
     exportThread->start();
     exportThread->wait();
-    ASSERT_TRUE(main.message.wait(2000) || main.message.count() == 1);
+    ASSERT_TRUE(main.message.count() == 1 || main.message.wait(10000));
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     QObject::disconnect(c3);

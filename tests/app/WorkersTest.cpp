@@ -73,6 +73,7 @@ TEST(DeviceCallQueue, RunsCallsInOrderOnItsOwnThreadAndFinishesThemAtItsEnd)
         queue.waitForIdle();
         EXPECT_EQ(order.size(), 50u);
         queue.post([&] {
+            // A slow last call: the queue's end waits for it.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::lock_guard<std::mutex> lock(mutex);
             order.push_back(50);

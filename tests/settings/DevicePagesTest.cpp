@@ -180,7 +180,7 @@ TEST_F(DevicePagesTest, OperatingModeRestartsOnlyWhenTheDeviceSaysSo)
 
     // The current mode again: nothing written, no restart.
     EXPECT_TRUE(controller->setOperatingModeSettings());
-    QTest::qWait(150);
+    QTest::qWait(150); // an interval in which no restart may begin
     EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
 
     // Another mode: the device asks for a restart, which runs once, with the reconnection.
@@ -188,7 +188,7 @@ TEST_F(DevicePagesTest, OperatingModeRestartsOnlyWhenTheDeviceSaysSo)
     EXPECT_TRUE(controller->setOperatingModeSettings());
     ASSERT_TRUE(waitUntil([&] { return events.contains("relogin"); }, 10000))
         << events.join(", ").toStdString();
-    QTest::qWait(200);
+    QTest::qWait(200); // an interval in which nothing may follow the reconnection
     EXPECT_EQ(events, (QStringList{"message " + qtTrId("devices.settings.config.reboot_required"),
                                    "wait " + qtTrId("devices.firmware.stages.rebooting"), "disconnect",
                                    "close", "relogin"}));

@@ -294,7 +294,8 @@ TEST_F(FirmwareUpload, ASilentStateSendsNoFinalStateUntilTheClientGivesUp)
     EXPECT_EQ(state()["upgrading"], true);
     client.close();
     bool freed = false;
-    for (int i = 0; i < 100 && !freed; ++i) {
+    const auto freedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!freed && std::chrono::steady_clock::now() < freedBy) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         freed = state()["upgrading"] == false;
     }
@@ -308,6 +309,7 @@ TEST_F(FirmwareUpload, ASilentStateSendsNoFinalStateUntilTheClientGivesUp)
 TEST_F(FirmwareUpload, StillStartingAfterARestartRefusesLoginsForAWhile)
 {
     ASSERT_EQ(postFaults({{"restart", {{"startingSeconds", 0.6}}}}), 200);
+    const auto rebootAsked = std::chrono::steady_clock::now();
     ASSERT_EQ(session.ask({{"op", "control"}, {"action", "reboot"}})["ok"], true);
     // Back, answering, and refusing logins as not ready.
     bool answering = false;
@@ -327,7 +329,9 @@ TEST_F(FirmwareUpload, StillStartingAfterARestartRefusesLoginsForAWhile)
         in = DeviceSession(host, port).loggedIn();
     }
     EXPECT_TRUE(in);
-    EXPECT_GE(std::chrono::steady_clock::now() - backAt, std::chrono::milliseconds(450));
+    // Away for the site's rebootSeconds (0.3 s), then starting for 0.6 s: counted from before the
+    // reboot was asked, a busy machine can only lengthen it.
+    EXPECT_GE(std::chrono::steady_clock::now() - rebootAsked, std::chrono::milliseconds(900));
     EXPECT_EQ(state()["starting"], false);
 }
 

@@ -127,8 +127,12 @@ TEST(MaintenanceOffline, AFormatEndsWhenTheDeviceGoesAway)
     DeviceSession session(running.host("nvr"), running.port("nvr"));
     ASSERT_TRUE(session.loggedIn());
     const auto started = std::chrono::steady_clock::now();
+    // The device goes away once the format runs.
     std::thread away([&running] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (running.device("nvr").stateJson()["formatting"] != true &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         running.device("nvr").setOnline(false);
     });
     const json reply = session.ask({{"op", "storage.format"}, {"disk", 1}}, 20000);

@@ -161,7 +161,7 @@ TEST(DecodePool, DetachWaitsForTheRunningTurnAndNoTurnFollows)
     EXPECT_EQ(turns, 1);
     // Scheduling a detached job does nothing.
     job.push(pool);
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms); // an interval in which no turn may start
     EXPECT_EQ(job.turns(), turns);
     EXPECT_EQ(job.taken().size(), 1u);
 }

@@ -133,7 +133,7 @@ TEST_P(AudioIntake, NothingReachesTheSink)
         p.data = QByteArray(3, '\x01'); // shorter than the header
     for (int i = 0; i < 5; ++i)
         decoder.pushPacket(p);
-    QThread::msleep(100);
+    QThread::msleep(100); // an interval in which nothing may reach the sink
     std::unique_lock<std::mutex> lock(m_log->mutex);
     EXPECT_TRUE(m_log->bytes.isEmpty()) << c.name;
 }
@@ -158,29 +158,46 @@ TEST_F(AudioPath, OversizedPacketIsPlayedInChunksWithoutOverrun)
     EXPECT_EQ(samples[payload - 1], -8);
 }
 
+// The stop ends a write loop stalled on its output; waiting instead for the output's stall limit would
+// end it no earlier than that limit after the first stalled write. A run whose test thread reaches the
+// reset only when half that limit has gone cannot tell the two apart and is made again.
 TEST_F(AudioPath, StoppingNeverHangsOnAStalledSink)
 {
-    m_log->stalled = true;
-    ZentravoH264Decoder decoder(output());
-    decoder.init(352, 288, AV_CODEC_ID_H264);
-    decoder.switchSound(true);
-    for (int i = 0; i < 20; ++i)
-        decoder.pushPacket(audioPacket(8000));
-    const auto inWriteLoop = [&] {
+    using Clock = std::chrono::steady_clock;
+    const auto limit = std::chrono::milliseconds(AudioThread::kStallMs);
+    for (int run = 0; run < 3; ++run) {
+        m_log = std::make_shared<SinkLog>();
+        m_log->stalled = true;
+        ZentravoH264Decoder decoder(output());
+        decoder.init(352, 288, AV_CODEC_ID_H264);
+        decoder.switchSound(true);
+        for (int i = 0; i < 20; ++i)
+            decoder.pushPacket(audioPacket(8000));
+        const auto inWriteLoop = [&] {
+            std::unique_lock<std::mutex> lock(m_log->mutex);
+            return m_log->stalledWrites > 0;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (!inWriteLoop() && timer.elapsed() < 10000)
+            QThread::msleep(2);
+        ASSERT_TRUE(inWriteLoop());
+        const Clock::time_point resetAt = Clock::now();
+        decoder.reset();
+        const Clock::time_point stopped = Clock::now();
         std::unique_lock<std::mutex> lock(m_log->mutex);
-        return m_log->stalledWrites > 0;
-    };
-    QElapsedTimer timer;
-    timer.start();
-    while (!inWriteLoop() && timer.elapsed() < 10000)
-        QThread::msleep(2);
-    ASSERT_TRUE(inWriteLoop());
-    decoder.reset();
-    // The stop ends the write loop, not the output's stall limit counted from the first stalled write.
-    std::unique_lock<std::mutex> lock(m_log->mutex);
-    const auto stalledFor = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - m_log->firstStalledWrite);
-    EXPECT_LT(stalledFor.count(), AudioThread::kStallMs);
+        if (resetAt - m_log->firstStalledWrite >= limit / 2)
+            continue;
+        EXPECT_LT(
+            std::chrono::duration_cast<std::chrono::milliseconds>(stopped - m_log->firstStalledWrite).count(),
+            AudioThread::kStallMs)
+            << "the reset came "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(resetAt - m_log->firstStalledWrite)
+                   .count()
+            << " ms after the first stalled write";
+        return;
+    }
+    ADD_FAILURE() << "three runs reached their reset only after half the stall limit";
 }
 
 TEST_F(AudioPath, TheOutputIsMadeAndDestroyedOnTheAudioThread)
@@ -229,7 +246,7 @@ TEST_F(AudioPath, SwitchingSoundOffEmptiesTheQueue)
         std::unique_lock<std::mutex> lock(m_log->mutex);
         m_log->stalled = false;
     }
-    // Only what the audio thread had already taken can still be written.
+    // Only what the audio thread had already taken can still be written, now or later.
     QThread::msleep(200);
     std::unique_lock<std::mutex> lock(m_log->mutex);
     EXPECT_LE(m_log->bytes.size(), 200);

@@ -141,10 +141,11 @@ TEST_F(CameraTest, LiveStartShowsPicturesAndStopEndsThem)
     camera->addCommand({Command::PlayLive, {true}});
     ASSERT_TRUE(view.waitFor(10));
     camera->addCommand({Command::StopLive, {}});
-    ASSERT_TRUE(waitUntil([&] { return device->count("live stop") == 1; }));
-    QTest::qWait(50);
+    // Once the stop has run, the decoder's last turn is over: nothing more may arrive.
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }));
+    EXPECT_EQ(device->count("live stop"), 1);
     const size_t afterStop = view.count();
-    QTest::qWait(100);
+    QTest::qWait(100); // an interval in which nothing may happen
     EXPECT_EQ(view.count(), afterStop);
     EXPECT_FALSE(camera->decoder().isInitialised());
     EXPECT_EQ(codes(message), (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::OK}));
@@ -331,7 +332,9 @@ TEST_F(CameraTest, PacketsReportTheMinuteFromTheThreshold)
     camera->setMinuteThreshold(11, 0); // packets are of minute 10
     camera->startThread();
     camera->addCommand({Command::PlayLive, {true}});
-    QTest::qWait(150);
+    // Packets of minute 10 have been delivered, and what they sent has been received.
+    ASSERT_TRUE(waitUntil([&] { return device->packetsDelivered >= 10; }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(minutes.empty());
     camera->setMinuteThreshold(-1, 0);
     ASSERT_TRUE(waitUntil([&] { return !minutes.empty(); }));
@@ -351,7 +354,9 @@ TEST_F(CameraTest, TheCurrentCameraReportsEachSecondOfItsPicturesOnce)
         [&](int minute, int second) { seconds.push_back(minute * 60 + second); }, Qt::QueuedConnection);
     camera->startThread();
     camera->addCommand({Command::PlayLive, {true}});
-    QTest::qWait(100);
+    // More than a second of the packets' clock delivered, and what it sent received.
+    ASSERT_TRUE(waitUntil([&] { return device->packetsDelivered >= 2 * device->packetsPerSecond; }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(seconds.empty()); // not the current camera
     camera->setCurrent(true);
     ASSERT_TRUE(waitUntil([&] { return seconds.size() >= 4; }));

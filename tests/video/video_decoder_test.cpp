@@ -133,7 +133,7 @@ TEST(Decoder, PacketsBeforeInitAndAfterResetAreNotUsed)
     decoder.init(352, 288, AV_CODEC_ID_H264);
     decoder.reset();
     pushAll(decoder, kH264);
-    QThread::msleep(100);
+    QThread::msleep(100); // an interval in which nothing may come out
     EXPECT_EQ(view.count(), 0u);
     EXPECT_FALSE(decoder.isInitialised());
 }
@@ -326,7 +326,7 @@ TEST(Binding, UnbindingStopsTheHandOverAtOnce)
     ASSERT_TRUE(view.waitFor(10));
     decoder.setVideoOutput(nullptr);
     const size_t atUnbind = view.count();
-    QThread::msleep(150);
+    QThread::msleep(150); // decoding goes on; nothing may reach the unbound view meanwhile
     EXPECT_EQ(view.count(), atUnbind);
 }
 

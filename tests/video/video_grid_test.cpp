@@ -152,10 +152,18 @@ TEST(VideoGrid, FourChannelsOfASimulatedRecorderShowMovingPictures)
                 return true;
             },
             10000));
-        QTest::qWait(200);
+        // Every tile moves: a later picture of each stream reaches the screen.
         const QImage first = view.grabWindow();
-        QTest::qWait(400);
-        const QImage second = view.grabWindow();
+        QImage second;
+        waitUntil(
+            [&] {
+                second = view.grabWindow();
+                for (int i = 0; i < 4; ++i)
+                    if (!moves(first, second, tileRect(i)))
+                        return false;
+                return true;
+            },
+            10000);
         const QString artifacts = QStringLiteral(ZENTRAVO_ARTIFACTS_DIR);
         QDir().mkpath(artifacts);
         EXPECT_TRUE(second.save(artifacts + "/video_grid_2x2.png"));

@@ -375,9 +375,10 @@ template <class Item> void decodeInto(Item* item, QQuickWindow& window)
         m.codec = spec.codec;
         decoder.pushPacket(m);
     }
-    QTest::qWait(300);
+    // The reset waits for the running turn: every picture counted has been handed to the item, and
+    // the window's grab takes the queued hand-over and the pending frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.video().decodedPictures() >= 5; }, 10000));
     decoder.reset();
-    QTest::qWait(50);
     (void)window;
 }
 
@@ -388,8 +389,8 @@ TEST_F(ItemWindow, BothItemsShowADecodedStreamTheSameWay)
     auto* painted = addItem<VideoStreamView>();
     painted->setSize(QSizeF(200, 200));
     painted->setX(200);
-    decodeInto(gl, window);
-    decodeInto(painted, window);
+    ASSERT_NO_FATAL_FAILURE(decodeInto(gl, window));
+    ASSERT_NO_FATAL_FAILURE(decodeInto(painted, window));
     // Mode 1 of 16:9 in a 200x200 item: rows 43..156; red above the middle, blue below.
     const QImage shot = grab();
     for (int x : {100, 300}) {

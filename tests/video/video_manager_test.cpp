@@ -188,16 +188,18 @@ TEST_F(ManagerTest, AppendedCameraReusesTheDevicesLogin)
 // window on its worker, which dropped it.
 TEST_F(ManagerTest, ACameraAppendedRightAfterAnInitJoinsItsCameras)
 {
-    device->loginDelayMs = 100;
+    device->holdLogins();
     QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
     QSignalSpy appended(&manager, &FFmpegCameraManager::cameraAppended);
     manager.startInit({source("192.168.1.10", 0)}, {}, true);
+    ASSERT_TRUE(waitUntil([&] { return device->count("login") == 1; })); // the init's login runs
     DeviceTree::ViewChannel channel;
     channel.channelID = 3;
     channel.device.address = "192.168.1.11";
     channel.device.connectionType = DeviceTree::ConnectionType::IP;
     channel.device.udid = DeviceTree::UDID::NETSDK;
     manager.appendCamera(QVariant::fromValue(channel));
+    device->releaseLogins();
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1 && appended.count() == 1; }));
     EXPECT_EQ(manager.getChannelsCount(), 2);
     EXPECT_EQ(manager.getChannel(1), 3);
@@ -280,11 +282,12 @@ TEST_F(ManagerTest, InitOnItsOwnThreadEndsWithInitFinished)
 // released, never installed.
 TEST_F(ManagerTest, LoginsArrivingAfterACleanAreReleased)
 {
-    device->loginDelayMs = 300;
+    device->holdLogins();
     QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
     manager.startInit({source("192.168.1.10", 0), source("192.168.1.11", 0)}, {}, true);
-    QThread::msleep(100);
+    ASSERT_TRUE(waitUntil([&] { return device->count("login") == 1; })); // the first login runs
     manager.clean();
+    device->releaseLogins();
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(manager.getChannelsCount(), 0);
     EXPECT_EQ(device->count("login"), 2);
@@ -327,14 +330,17 @@ TEST_F(ManagerTest, CleanLeavesTheDeviceCallsToTheWorkerInTheirOrder)
     manager.createCameras({source("192.168.1.10", 0), source("192.168.1.11", 0)}, {}, true);
     manager.playLive(0, false);
     ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 1; }));
-    device->logoutDelayMs = 300;
-    device->liveStopDelayMs = 300;
-    QElapsedTimer clock;
-    clock.start();
-    manager.clean();
-    EXPECT_LT(clock.elapsed(), 150);
-    EXPECT_EQ(manager.getChannelsCount(), 0);
-    manager.startInit({source("192.168.1.12", 0)}, {}, true);
+    // The device holds its logouts and stops until the window has got past its clean.
+    device->holdLogouts();
+    device->holdLiveStops();
+    {
+        ReleaseAfter releaseLate(*device, std::chrono::seconds(10));
+        manager.clean();
+        EXPECT_FALSE(releaseLate.fired()) << "the clean waited for the device";
+        EXPECT_EQ(manager.getChannelsCount(), 0);
+        manager.startInit({source("192.168.1.12", 0)}, {}, true);
+        EXPECT_FALSE(releaseLate.fired()) << "the init waited for the device";
+    }
     manager.waitForWorker();
     const QStringList calls = device->calls();
     const int lastLogout = calls.lastIndexOf(QRegularExpression("logout .*"));

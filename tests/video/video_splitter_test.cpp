@@ -103,7 +103,7 @@ TEST_F(SplitterTest, APageShowsItsPositionsAndDisablesTheMissingOnes)
     }
     EXPECT_EQ(manager.currentChannel(), 4);
     ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 2; }));
-    QTest::qWait(100);
+    QTest::qWait(100); // an interval in which no other camera may start
     EXPECT_EQ(device->count("live play"), 2);
 }
 
@@ -140,10 +140,11 @@ TEST_F(SplitterTest, AnExportsEndResumesTheArchiveOfItsOwnWindow)
     manager.setWindowId(5);
     ASSERT_NE(load(2, 0, false), nullptr);
     ASSERT_TRUE(waitUntil([&] { return cell(3) != nullptr; }));
-    QTest::qWait(100);
+    // The page's four cameras start their archive first.
+    ASSERT_TRUE(waitUntil([&] { return device->count("archive play") == 4; }));
     const int before = device->count("archive play");
     emit VideoNotifier::instance().resumeArchivePlayback(6);
-    QTest::qWait(200);
+    QTest::qWait(200); // an interval in which another window's end may start nothing
     EXPECT_EQ(device->count("archive play"), before);
     emit VideoNotifier::instance().resumeArchivePlayback(5);
     EXPECT_TRUE(waitUntil([&] { return device->count("archive play") == before + 4; }));

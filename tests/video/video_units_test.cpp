@@ -283,6 +283,7 @@ TEST(PacketQueue, AbortWakesAWaitingReader)
         PacketQueue::Entry e;
         result = queue.pop(e);
     });
+    // Most likely the reader waits by now; an abort before its pop must answer it just the same.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     queue.abort();
     reader.join();

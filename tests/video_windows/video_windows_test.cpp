@@ -428,13 +428,15 @@ TEST_F(Previews, AStopReturnsAtOnceWhileTheLayerIsBusy)
     previews->play(7, 0, source("127.0.0.5", 8000, 3), &item);
     ASSERT_TRUE(waitUntil([&] { return previews->isPlaying(7, 0); }, 5000));
     ASSERT_TRUE(item.waitFor(3));
-    fake->liveStopDelayMs = 500;
-    fake->logoutDelayMs = 500;
-    QElapsedTimer clock;
-    clock.start();
-    previews->stop(7, 0);
-    EXPECT_LT(clock.elapsed(), 250);
-    EXPECT_FALSE(previews->isPlaying(7, 0));
+    // The device holds its stops and logouts until the window has got past the preview's stop.
+    fake->holdLiveStops();
+    fake->holdLogouts();
+    {
+        ReleaseAfter releaseLate(*fake, std::chrono::seconds(10));
+        previews->stop(7, 0);
+        EXPECT_FALSE(releaseLate.fired()) << "the stop waited for the device";
+        EXPECT_FALSE(previews->isPlaying(7, 0));
+    }
     ASSERT_TRUE(previews->waitForDeviceWork(5000));
     const QStringList calls = fake->calls();
     EXPECT_LT(calls.indexOf("live stop"), calls.indexOf(QRegularExpression("logout .*")));
@@ -455,12 +457,14 @@ TEST_F(Previews, StoppingWhatNeverStartedDoesNothing)
 
 TEST_F(Previews, AStopDuringTheLoginEndsItAndNeverTouchesTheItem)
 {
-    fake->loginDelayMs = 300;
+    fake->holdLogins();
     auto item = std::make_unique<RecordingItem>();
     previews->play(2, 1, source("127.0.0.5", 8000), item.get());
+    ASSERT_TRUE(waitUntil([&] { return fake->count("login") == 1; }, 5000)); // the login runs
     EXPECT_TRUE(previews->isStarting(2, 1));
     previews->stop(2, 1);
     item.reset(); // the preview window and its item are gone before the login returns
+    fake->releaseLogins();
     ASSERT_TRUE(previews->waitForDeviceWork(5000));
     QCoreApplication::processEvents();
     ASSERT_TRUE(previews->waitForDeviceWork(5000));
@@ -472,10 +476,12 @@ TEST_F(Previews, AStopDuringTheLoginEndsItAndNeverTouchesTheItem)
 
 TEST_F(Previews, AnItemDestroyedDuringTheLoginIsNeverBound)
 {
-    fake->loginDelayMs = 200;
+    fake->holdLogins();
     auto item = std::make_unique<RecordingItem>();
     previews->play(2, 0, source("127.0.0.5", 8000), item.get());
-    item.reset(); // closed without a stop
+    ASSERT_TRUE(waitUntil([&] { return fake->count("login") == 1; }, 5000)); // the login runs
+    item.reset();                                                            // closed without a stop
+    fake->releaseLogins();
     ASSERT_TRUE(previews->waitForDeviceWork(5000));
     ASSERT_TRUE(waitUntil([&] { return previews->count() == 0; }, 5000));
     ASSERT_TRUE(previews->waitForDeviceWork(5000));
@@ -502,7 +508,7 @@ TEST_F(Previews, AReplacedPreviewStopsItsCameraFirst)
     EXPECT_LT(calls.indexOf("live stop"), secondLogin);
     EXPECT_LT(calls.indexOf(QRegularExpression("logout .*")), secondLogin);
     const size_t firstCount = first.pictures().size();
-    QThread::msleep(200);
+    QThread::msleep(200);                           // the second camera plays meanwhile
     EXPECT_EQ(first.pictures().size(), firstCount); // nothing more reaches the replaced item
     previews->stopAll();
     ASSERT_TRUE(previews->waitForDeviceWork(5000));

@@ -63,7 +63,9 @@ TEST(HttpServer, CloseWithoutReplyAndStallEndTheConnection)
 
 TEST(HttpServer, StopEndsAStalledConnectionPromptly)
 {
-    HttpServer server([](const HttpRequest&) {
+    std::atomic<bool> asked{false};
+    HttpServer server([&asked](const HttpRequest&) {
+        asked = true;
         HttpReply reply;
         reply.delivery = HttpReply::Delivery::Stall;
         reply.stallMs = 60000;
@@ -71,7 +73,11 @@ TEST(HttpServer, StopEndsAStalledConnectionPromptly)
     });
     ASSERT_TRUE(server.start("127.0.0.1", 0));
     std::thread client([&] { rawGet(server.port(), "/", 20000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The request has been read: its reply stalls from now on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!asked && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(asked);
     const auto begin = std::chrono::steady_clock::now();
     server.stop();
     client.join();

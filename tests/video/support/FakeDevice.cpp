@@ -6,6 +6,7 @@ FakeDevice::FakeDevice() = default;
 
 FakeDevice::~FakeDevice()
 {
+    releaseAll();
     std::map<int32_t, std::unique_ptr<Play>> plays;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -69,6 +70,7 @@ bool FakeDevice::login(ZSDK_LoginInfo* info, ZSDK_Result* result)
     if (loginDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(loginDelayMs));
     log(QString("login %1 %2").arg(QString::fromStdString(info->connectString)).arg(info->protocol));
+    passGate(&FakeDevice::m_loginsHeld);
     if (info->connectString.rfind("10.0.0.99", 0) == 0)
         return fail(result, 12);
     info->loginId = reinterpret_cast<ZSDK_LoginId>(m_nextLogin.fetch_add(0x10));
@@ -78,28 +80,81 @@ bool FakeDevice::login(ZSDK_LoginInfo* info, ZSDK_Result* result)
 bool FakeDevice::logout(ZSDK_LoginId id, ZSDK_Result* result)
 {
     log(QString("logout %1").arg(reinterpret_cast<intptr_t>(id), 0, 16));
-    if (logoutDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(logoutDelayMs));
-    {
-        std::unique_lock<std::mutex> lock(m_logoutGateMutex);
-        m_logoutGate.wait(lock, [this] { return !m_logoutsHeld; });
-    }
+    passGate(&FakeDevice::m_logoutsHeld);
     return id ? true : fail(result, 6);
+}
+
+void FakeDevice::setHeld(bool FakeDevice::*held, bool on)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_gateMutex);
+        this->*held = on;
+    }
+    m_gate.notify_all();
+}
+
+void FakeDevice::passGate(bool FakeDevice::*held)
+{
+    std::unique_lock<std::mutex> lock(m_gateMutex);
+    m_gate.wait(lock, [this, held] { return !(this->*held); });
+}
+
+void FakeDevice::holdLogins()
+{
+    setHeld(&FakeDevice::m_loginsHeld, true);
+}
+
+void FakeDevice::releaseLogins()
+{
+    setHeld(&FakeDevice::m_loginsHeld, false);
 }
 
 void FakeDevice::holdLogouts()
 {
-    std::lock_guard<std::mutex> lock(m_logoutGateMutex);
-    m_logoutsHeld = true;
+    setHeld(&FakeDevice::m_logoutsHeld, true);
 }
 
 void FakeDevice::releaseLogouts()
 {
+    setHeld(&FakeDevice::m_logoutsHeld, false);
+}
+
+void FakeDevice::holdLiveStops()
+{
+    setHeld(&FakeDevice::m_liveStopsHeld, true);
+}
+
+void FakeDevice::releaseLiveStops()
+{
+    setHeld(&FakeDevice::m_liveStopsHeld, false);
+}
+
+void FakeDevice::releaseAll()
+{
     {
-        std::lock_guard<std::mutex> lock(m_logoutGateMutex);
-        m_logoutsHeld = false;
+        std::lock_guard<std::mutex> lock(m_gateMutex);
+        m_loginsHeld = m_logoutsHeld = m_liveStopsHeld = false;
     }
-    m_logoutGate.notify_all();
+    m_gate.notify_all();
+}
+
+ReleaseAfter::ReleaseAfter(FakeDevice& device, std::chrono::milliseconds limit)
+    : m_thread([this, &device, limit] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (!m_done.wait_for(lock, limit, [this] { return m_finished; }))
+              m_fired = true;
+          device.releaseAll();
+      })
+{}
+
+ReleaseAfter::~ReleaseAfter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+    }
+    m_done.notify_all();
+    m_thread.join();
 }
 
 bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Result* result)
@@ -152,8 +207,7 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Resul
 bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result)
 {
     log(QString("live stop"));
-    if (liveStopDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(liveStopDelayMs));
+    passGate(&FakeDevice::m_liveStopsHeld);
     std::unique_ptr<Play> play;
     {
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -30,8 +31,6 @@ public:
     bool failArchivePlay = false;
     bool failExportStart = false;
     int loginDelayMs = 0;
-    int logoutDelayMs = 0;
-    int liveStopDelayMs = 0; // a stop that waits for the layer, as behind another thread's login
     // The export reports 0% and then waits for its stop, after which it reports nothing (as the layer).
     bool exportRunsUntilStopped = false;
     // The export downloads at once and its conversion then waits for releaseConversion; a stop refuses
@@ -45,9 +44,15 @@ public:
     uint8_t minuteOfPackets = 10;
     int packetsPerSecond = 25; // of the packets' own clock
 
-    // Logouts wait while held: a device as slow as the test wants, with no clock in it.
+    // Logins, logouts and live stops wait while held: a device as slow as the test wants, with no
+    // clock in it. A held call is logged before it waits.
+    void holdLogins();
+    void releaseLogins();
     void holdLogouts();
     void releaseLogouts();
+    void holdLiveStops();
+    void releaseLiveStops();
+    void releaseAll();
 
     // --- what happened ---
     QStringList calls() const;
@@ -82,9 +87,14 @@ private:
 
     mutable std::mutex m_mutex;
     QStringList m_calls;
-    std::mutex m_logoutGateMutex;
-    std::condition_variable m_logoutGate;
+    void setHeld(bool FakeDevice::*held, bool on);
+    void passGate(bool FakeDevice::*held);
+
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    bool m_loginsHeld = false;
     bool m_logoutsHeld = false;
+    bool m_liveStopsHeld = false;
     std::map<int32_t, std::unique_ptr<Play>> m_plays;
     std::vector<std::thread> m_exports;
     std::atomic<bool> m_exportStopped{false};
@@ -93,4 +103,22 @@ private:
     ZSDK_ArchiveExportInfo m_lastExport;
     std::atomic<int32_t> m_nextHandle{1};
     std::atomic<intptr_t> m_nextLogin{0x100};
+};
+
+// Releases a device's held calls after a limit unless the test has got past them first, so that a
+// call that wrongly waits for them fails the test instead of hanging it.
+class ReleaseAfter
+{
+public:
+    ReleaseAfter(FakeDevice& device, std::chrono::milliseconds limit);
+    ~ReleaseAfter(); // releases the device's calls now
+    // Whether the limit passed (the test body was still waiting for the held calls).
+    bool fired() const { return m_fired; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
 };
