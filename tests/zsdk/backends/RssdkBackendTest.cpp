@@ -375,6 +375,7 @@ TEST_F(RssdkSettings, DigitalChannelsRoundTripAndSearch)
     ZSDK_DigitalChannelDecorderConfig late;
     ASSERT_TRUE(ZSDK_digitChannelConfig_SearchDevice(login, &late, nullptr));
     EXPECT_TRUE(late.empty());
+    // Past the device's late answer: nothing may reach the returned list (the sleep is the check).
     std::this_thread::sleep_for(900ms);
     EXPECT_TRUE(late.empty());
     ZSDK_logout(login, nullptr);
