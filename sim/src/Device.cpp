@@ -550,6 +550,8 @@ void Device::scheduleAbsence(std::chrono::milliseconds after, std::chrono::milli
             // waits for the end of this thread).
             rebooting_ = false;
             setOnline(true);
+            if (restart)
+                ++restarts_;
         }
         rebooting_ = false;
     });
@@ -583,6 +585,7 @@ json Device::stateJson() const
             {"address", config_.address},
             {"port", port_.load()},
             {"online", online_.load()},
+            {"restarts", restarts_.load()},
             {"listenError", listenError_},
             {"networkWrites", networkWrites_},
             {"starting", Clock::now() < startingUntil_},

@@ -3,6 +3,7 @@
 #include "DeviceInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <sys/socket.h>
 
@@ -83,6 +84,31 @@ struct StreamControl
 {
     bool paused = false;
     double speed = 1.0;
+};
+
+// Counts a stream among the device's paused ones while its control says so.
+class PausedCount
+{
+public:
+    explicit PausedCount(std::atomic<int>& count) : count_(count) {}
+    ~PausedCount() { follow(false); }
+    PausedCount(const PausedCount&) = delete;
+    PausedCount& operator=(const PausedCount&) = delete;
+
+    void follow(bool paused)
+    {
+        if (paused == counted_)
+            return;
+        counted_ = paused;
+        if (paused)
+            ++count_;
+        else
+            --count_;
+    }
+
+private:
+    std::atomic<int>& count_;
+    bool counted_ = false;
 };
 
 // Reads one control message ({"op":"stream.control","action":"pause"|"resume"|"speed","value":n}).
@@ -315,6 +341,7 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
     const auto videoInterval = std::chrono::nanoseconds(1000000000ll / video->fps);
     const auto audioInterval = std::chrono::nanoseconds(kAudioFrameMs * 1000000ll);
     StreamControl control;
+    PausedCount paused(pausedStreams_);
     auto nextVideo = Clock::now();
     auto nextAudio = nextVideo;
     std::size_t videoIndex = 0, audioIndex = 0;
@@ -348,6 +375,7 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
                 bool resumed = false;
                 if (!readControl(worker.socket, control, resumed))
                     break;
+                paused.follow(control.paused);
                 if (resumed)
                     nextVideo = nextAudio = Clock::now();
                 continue;
@@ -464,6 +492,7 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
 
     ++activeStreams_;
     StreamControl control;
+    PausedCount paused(pausedStreams_);
     control.speed = download && rate > 0 ? rate : 1.0;
     const std::int64_t lastEnd = spans.back().second / kMicros;
     ArchiveCursor cursor(std::move(spans), video->fps, audio != nullptr);
@@ -505,6 +534,7 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
                 bool resumed = false;
                 if (!readControl(worker.socket, control, resumed))
                     break;
+                paused.follow(control.paused);
                 if (download && rate == 0)
                     control.speed = 1.0; // an unpaced download keeps no cadence to change
                 if (resumed || control.speed != speedBefore) {

@@ -17,6 +17,7 @@ TEST(CallbackGate, CloseWaitsForACallOnAnotherThread)
     std::thread runner([&] {
         gate.run([&] {
             entered = true;
+            // Keeps the call running while the gate closes; nothing is decided by it.
             std::this_thread::sleep_for(100ms);
             finished = true;
         });

@@ -33,6 +33,7 @@ protected:
         while (!predicate()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
+            // The pause between tries of a bounded poll.
             std::this_thread::sleep_for(2ms);
         }
         return true;
@@ -57,6 +58,7 @@ TEST_F(MediaStreamContract, StopWaitsForARunningHandlerAndNoCallFollows)
     EXPECT_EQ(inside.load(), 0); // the running call had ended when stop returned
     stopped = true;
     const int callsAtStop = calls;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(calls.load(), callsAtStop);
     EXPECT_FALSE(calledAfterStop);
@@ -77,6 +79,7 @@ TEST_F(MediaStreamContract, StopFromInsideTheHandlerReturnsAtOnce)
     });
     stream.reset(); // the delivery thread keeps the stream alive while it runs
     ASSERT_EQ(stopReturned.get_future().wait_for(5s), std::future_status::ready);
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(calls.load(), 3);
 }
@@ -87,6 +90,7 @@ TEST_F(MediaStreamContract, ClearingTheHandlerWaitsAndEndsDelivery)
     std::atomic<int> inside{0}, calls{0};
     stream->setFrameHandler([&](const MediaFrame&) {
         ++inside;
+        // A slow consumer: it keeps a call running while the handler is cleared.
         std::this_thread::sleep_for(20ms);
         ++calls;
         --inside;
@@ -95,6 +99,7 @@ TEST_F(MediaStreamContract, ClearingTheHandlerWaitsAndEndsDelivery)
     stream->clearFrameHandler();
     EXPECT_EQ(inside.load(), 0);
     const int callsAtClear = calls;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(120ms);
     EXPECT_EQ(calls.load(), callsAtClear);
     stream->stop();
@@ -102,6 +107,8 @@ TEST_F(MediaStreamContract, ClearingTheHandlerWaitsAndEndsDelivery)
 
 TEST_F(MediaStreamContract, PauseAndResumeFromInsideTheHandlerDoNotWait)
 {
+    zsim::Device& device = running.device("nvr");
+    const std::uint64_t sentBefore = device.videoFramesSent();
     auto stream = open();
     std::atomic<int> calls{0};
     std::atomic<bool> paused{false}, resumed{false};
@@ -114,10 +121,15 @@ TEST_F(MediaStreamContract, PauseAndResumeFromInsideTheHandlerDoNotWait)
         }
     });
     ASSERT_TRUE(waitFor([&] { return paused.load(); }));
-    std::this_thread::sleep_for(200ms);
+    // The device has read the pause once it counts the stream paused. Every picture it sent before is
+    // delivered (those were on their way), and nothing after them.
+    ASSERT_TRUE(waitFor([&] { return device.pausedStreams() == 1; })) << "the pause reached the device";
+    const int sent = static_cast<int>(device.videoFramesSent() - sentBefore);
+    ASSERT_TRUE(waitFor([&] { return calls.load() == sent; }))
+        << calls.load() << " of the " << sent << " pictures sent before the pause";
+    std::this_thread::sleep_for(200ms); // an interval in which nothing may arrive: the sleep is the check
+    EXPECT_EQ(calls.load(), sent);
     const int whilePaused = calls;
-    std::this_thread::sleep_for(200ms);
-    EXPECT_LE(calls.load() - whilePaused, 1); // at most one frame was already on its way
     EXPECT_TRUE(stream->resume());
     resumed = true;
     EXPECT_TRUE(waitFor([&] { return calls.load() > whilePaused + 3; }));
@@ -146,6 +158,7 @@ TEST_F(MediaStreamContract, FramesWaitForTheFirstHandler)
 TEST_F(MediaStreamContract, StopBeforeAnyHandlerEndsTheStream)
 {
     auto stream = open();
+    // Lets frames arrive before the stop; nothing is decided by it.
     std::this_thread::sleep_for(100ms);
     stream->stop();
     EXPECT_FALSE(stream->running());

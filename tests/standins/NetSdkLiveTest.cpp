@@ -36,6 +36,7 @@ int32_t collect(int32_t play, const NetsdkFrameRecord* frame, uintptr_t user)
         collected->payloads.emplace_back(frame->data, frame->data + frame->size);
     }
     if (collected->delayMs > 0)
+        // A slow consumer, as the test asks: it paces the callback, decides nothing.
         std::this_thread::sleep_for(std::chrono::milliseconds(collected->delayMs.load()));
     ++collected->calls;
     --collected->inside;
@@ -48,6 +49,7 @@ template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::mil
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        // The pause between tries of a bounded poll.
         std::this_thread::sleep_for(2ms);
     }
     return true;
@@ -160,6 +162,7 @@ TEST_F(NetSdkLive, StopWhileDeliveringLeavesNoCallbackRunning)
     EXPECT_EQ(collected.inside.load(), 0);
     ASSERT_TRUE(NetSdk_StopRealPlay(play, 0));
     const int calls = collected.calls;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(collected.calls.load(), calls);
     EXPECT_FALSE(NetSdk_StopRealPlay(play, 0)); // the handle is gone
@@ -187,6 +190,7 @@ TEST_F(NetSdkLive, StopFromInsideTheCallbackReturnsAtOnce)
     auto future = inside.stopped.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(future.get());
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(inside.calls.load(), 2);
 }
@@ -197,8 +201,10 @@ TEST_F(NetSdkLive, DeviceGoingOfflineMidStreamEndsItWithoutACrash)
     const std::int32_t play = startPlay("nvr", collected);
     ASSERT_TRUE(waitFor([&] { return collected.calls.load() >= 5; }));
     site->device("nvr").setOnline(false);
+    // What the stand-in read before the connection closed may still come: no count says how much.
     std::this_thread::sleep_for(200ms);
     const int calls = collected.calls;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(collected.calls.load(), calls); // no frames after the device went away
     std::int32_t error = 0;
@@ -216,6 +222,7 @@ TEST_F(NetSdkLive, LogoutEndsTheLoginsPlays)
     ASSERT_TRUE(waitFor([&] { return collected.calls.load() >= 3; }));
     ASSERT_NE(NetSdk_Logout(loginHandle), 0);
     const int calls = collected.calls;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(collected.calls.load(), calls);
     EXPECT_FALSE(NetSdk_StopRealPlay(play, 0));

@@ -40,6 +40,7 @@ template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::mil
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        // The pause between tries of a bounded poll.
         std::this_thread::sleep_for(2ms);
     }
     return true;
@@ -123,6 +124,7 @@ TEST_F(RsNetConnection, NothingIsReportedAfterTheStop)
         const int reported = log.count;
         site->device("dev").setOnline(false);
         site->device("dev").setOnline(true);
+        // An interval in which nothing may arrive: the sleep is the check.
         std::this_thread::sleep_for(100ms);
         EXPECT_EQ(log.count.load(), reported) << "round " << round;
         if (round >= 2) {

@@ -93,7 +93,14 @@ std::string DiscoveryService::address() const
 json DiscoveryService::stateJson() const
 {
     std::lock_guard lock(stateMutex_);
-    return {{"address", "127.0.0.1"}, {"port", port_}, {"commands", commandLog_.size()}};
+    return {
+        {"address", "127.0.0.1"}, {"port", port_}, {"commands", commandLog_.size()}, {"searches", searches_}};
+}
+
+int DiscoveryService::searchesAsked() const
+{
+    std::lock_guard lock(stateMutex_);
+    return searches_;
 }
 
 void DiscoveryService::injectCommandResult(const std::string& mac, int number)
@@ -179,6 +186,7 @@ void DiscoveryService::answerSearch(const Socket& socket, std::uint32_t id, cons
     std::chrono::milliseconds delay{0};
     {
         std::lock_guard lock(stateMutex_);
+        ++searches_;
         const auto found = delays_.find(family);
         if (found != delays_.end())
             delay = found->second;

@@ -65,6 +65,8 @@ public:
     std::vector<PtzCommand> ptzLog() const;
     std::uint64_t videoFramesSent() const { return videoFramesSent_; }
     int activeStreams() const { return activeStreams_; }
+    // Streams whose receiver has paused them (a paused stream sends nothing until resumed).
+    int pausedStreams() const { return pausedStreams_; }
     // Device wall clock (its local time) in microseconds since 1970.
     std::int64_t deviceTimeUs() const;
 
@@ -181,9 +183,11 @@ private:
     std::condition_variable rebootWake_;
     std::thread rebootThread_;
     std::atomic<bool> rebooting_{false};
+    std::atomic<int> restarts_{0}; // restarts it came back from (online again)
 
     std::atomic<std::uint64_t> videoFramesSent_{0};
     std::atomic<int> activeStreams_{0};
+    std::atomic<int> pausedStreams_{0};
 };
 
 } // namespace zsim

@@ -114,6 +114,7 @@ TEST_F(StandInSearch, RsnetReportsEachDeviceThenExactlyOneEndOnItsOwnThread)
     EXPECT_STREQ(collected.records[0].mac, "00-12-41-00-01-02");
     EXPECT_EQ(collected.records[0].port, site_.port("r1"));
     lock.unlock();
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(100ms);
     lock.lock();
     EXPECT_EQ(collected.ends, 1);
@@ -170,12 +171,18 @@ TEST_F(StandInSearch, TheLibraryDescribesEveryDeviceOnce)
 TEST_F(StandInSearch, StopScanEndsARunningSearchPromptly)
 {
     discovery_->setAnswerDelay("library", 10s);
+    const int asked = discovery_->searchesAsked();
     auto search = std::async(std::launch::async, [] {
         int count = 0;
         start_scan(30000, &count, [](const char*, void* user) { ++*static_cast<int*>(user); });
         return count;
     });
-    std::this_thread::sleep_for(200ms);
+    // The search runs once the service has its request.
+    const auto askedBy = Clock::now() + 5s;
+    while (discovery_->searchesAsked() == asked && Clock::now() < askedBy)
+        // The pause between tries of a bounded poll.
+        std::this_thread::sleep_for(2ms);
+    ASSERT_GT(discovery_->searchesAsked(), asked) << "the search reached the service";
     const auto before = Clock::now();
     stop_scan();
     ASSERT_EQ(search.wait_for(5s), std::future_status::ready);
@@ -214,6 +221,7 @@ TEST_F(StandInSearch, CommandsCheckTheCredentialsAndApplyTheSettings)
 
     EXPECT_EQ(reboot("00:12:41:00:01:02", "admin", "secret"), ZSDKSEARCHR_OK);
     for (int i = 0; i < 200 && site_.device("r1").online(); ++i) {
+        // The pause between tries of a bounded poll.
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(reboot("00:12:41:00:01:02", "admin", "secret"), ZSDKSEARCHR_NO_ANSWER)

@@ -193,8 +193,10 @@ TEST_P(Conformance, LiveStartsAtAKeyFrameStopsAndEndsWithTheDevice)
     ASSERT_NE(second, 0);
     ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() >= 3; }));
     device().setOnline(false);
+    // What the stand-in read before the connection closed may still come: no count says how much.
     std::this_thread::sleep_for(200ms);
     const int delivered = offline.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(offline.count.load(), delivered) << "no frame after the device went away";
     EXPECT_TRUE(ZSDK_liveVideoStop(id, second, &result));
@@ -217,6 +219,7 @@ TEST_P(Conformance, AStopWhileAFrameIsDeliveredWaitsForIt)
         EXPECT_TRUE(ZSDK_liveVideoStop(id, handle, &result));
         EXPECT_EQ(log.inside.load(), 0) << "a callback still runs after the stop returned";
         const int delivered = log.count;
+        // An interval in which nothing may arrive: the sleep is the check.
         std::this_thread::sleep_for(120ms);
         EXPECT_EQ(log.count.load(), delivered);
         EXPECT_FALSE(ZSDK_liveVideoStop(id, handle, &result));
@@ -277,6 +280,7 @@ TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
     EXPECT_EQ(first.dateTime.hour, 1);
     EXPECT_TRUE(ZSDK_logout(id, &result));
     const int after = log.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(log.count.load(), after) << "the logout ended the playback";
     EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
@@ -523,6 +527,7 @@ TEST_P(Conformance, LogoutFreesEverything)
     EXPECT_TRUE(ZSDK_logout(id, &result));
     EXPECT_EQ(result.code, ZSDK_OK);
     const int afterA = first.count, afterB = second.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(first.count.load(), afterA);
     EXPECT_EQ(second.count.load(), afterB);

@@ -108,6 +108,7 @@ protected:
             ZSDK_LoginInfo info = request("face");
             if (ZSDK_login(&info, nullptr))
                 return info.loginId;
+            // The pause between tries of a bounded poll.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return nullptr;
@@ -117,6 +118,7 @@ protected:
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (device().online() && std::chrono::steady_clock::now() < until)
+            // The pause between tries of a bounded poll.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return !device().online();
     }

@@ -2,6 +2,7 @@
 // the day's search (file kinds, an empty day, a failed search), playback of a span (its own frame
 // descriptions, each play stopped by its own identifier), and export into the file it reports (read
 // back with libavformat), also when the device breaks the download off.
+#include "ArchivePause.h"
 #include "Decode.h"
 #include "ExportCheck.h"
 #include "IPCSDK_Net.h"
@@ -198,6 +199,7 @@ TEST_F(HssdkArchive, PlaybackFramesCarryTheirOwnDescriptionAndTime)
     EXPECT_GT(lastStamp, 0u);
     EXPECT_EQ(errors, 0);
     const int delivered = log.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(log.count.load(), delivered) << "nothing after the stop";
 }
@@ -242,12 +244,10 @@ TEST_F(HssdkArchive, PauseHoldsThePlayAndSpeedStepsRetimeIt)
     // The library cannot pause: the layer holds the released pictures while the device sends on.
     EXPECT_FALSE(control(ZSDK_PLAY_PAUSE));
     EXPECT_EQ(result.code, ZSDK_ERR_NOT_SUPPORTED);
-    // A release that was running when the pause came may still hand over its one picture (a step of
-    // the pacing clock is shorter than a picture); then nothing, over a span that would release fifteen.
-    const int atPause = log.videoCount;
-    std::this_thread::sleep_for(600ms);
+    // A release that was running when the pause came may still hand over what it took; then nothing,
+    // over a span that would release fifteen pictures.
+    backendtest::expectHeldWhilePaused(handle, log, 600ms);
     const int held = log.videoCount;
-    EXPECT_LE(held, atPause + 1) << "nothing is released while paused";
     EXPECT_TRUE(control(ZSDK_PLAY_RESUME)) << result.code;
     ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= held + 5; }, 10s)) << "released again";
     EXPECT_TRUE(control(ZSDK_PLAY_FASTER));

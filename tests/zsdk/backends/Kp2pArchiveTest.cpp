@@ -4,6 +4,7 @@
 // export into a file that ends with the recording and covers the asked range.
 #include "kp2p/Kp2pArchive.h"
 
+#include "ArchivePause.h"
 #include "Families.h"
 #include "LivePacketLog.h"
 #include "P2PSDKClient.h"
@@ -216,6 +217,7 @@ struct ExportLog
         if (log->hold.load() && stage == log->holdStage.load()) {
             log->holding = true;
             while (log->hold.load())
+                // Holds the report until the test lets it go (a poll of the test's flag).
                 std::this_thread::sleep_for(1ms);
         }
         if (stage == ZSDK_EXPORT_FINISHED)
@@ -378,15 +380,7 @@ TEST_F(Kp2pArchive, PlaybackFillsThePacingQueueAndPausesAndResumes)
     ZSDK_ArchivePlayControl control;
     control.command = ZSDK_PLAY_PAUSE;
     ASSERT_TRUE(ZSDK_archiveVideoPlayControl(id, play, &control, &result)) << result.code;
-    // Settled once nothing came for a while.
-    int paused = log.count;
-    ASSERT_TRUE(waitFor([&] {
-        std::this_thread::sleep_for(300ms);
-        const int now = log.count;
-        const bool still = now == paused;
-        paused = now;
-        return still;
-    }));
+    const int paused = backendtest::expectHeldWhilePaused(play, log);
     control.command = ZSDK_PLAY_RESUME;
     ASSERT_TRUE(ZSDK_archiveVideoPlayControl(id, play, &control, &result)) << result.code;
     EXPECT_TRUE(waitFor([&] { return log.count.load() >= paused + 10; })) << "resumed";
@@ -396,6 +390,7 @@ TEST_F(Kp2pArchive, PlaybackFillsThePacingQueueAndPausesAndResumes)
 
     EXPECT_TRUE(ZSDK_archiveVideoStop(id, play, &result));
     const int stopped = log.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(log.count.load(), stopped) << "nothing after the stop";
     EXPECT_TRUE(waitFor([] { return device().activeStreams() == 0; }));
@@ -546,6 +541,7 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
     EXPECT_EQ(temporaryFiles(), 1u);
     std::atomic<bool> stopped{false};
     std::thread stopper([&] { stopped = ZSDK_archiveVideoStopExport(id, request.exportHandle, &result); });
+    // Gives the stop time to reach its wait for the held report (a later stop is tested all the same).
     std::this_thread::sleep_for(50ms);
     log.hold = false;
     stopper.join();
@@ -558,6 +554,7 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
         return log.reports.size();
     };
     const std::size_t reports = reportCount();
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(reportCount(), reports) << "nothing after the stop";
     EXPECT_FALSE(log.finished.load());
@@ -600,6 +597,7 @@ TEST_F(Kp2pArchive, ALogoutWaitsForAnExportEndingOnTheLibrarysThread)
         loggedOut = ZSDK_logout(id, &logoutResult);
         returned = true;
     });
+    // An interval in which the logout must not return: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_FALSE(returned.load()) << "the logout did not wait for the export's end on the library's thread";
     log.hold = false;

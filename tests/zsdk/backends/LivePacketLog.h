@@ -42,6 +42,7 @@ struct PacketLog
                 {playHandle, std::vector<uint8_t>(packet->data, packet->data + packet->size), *packet});
         }
         if (log->delayMs > 0)
+            // A slow consumer, as the test asks: it paces the callback, decides nothing.
             std::this_thread::sleep_for(std::chrono::milliseconds(log->delayMs.load()));
         if (!packet->audio)
             ++log->videoCount;
@@ -62,6 +63,7 @@ template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::mil
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        // The pause between tries of a bounded poll.
         std::this_thread::sleep_for(2ms);
     }
     return true;

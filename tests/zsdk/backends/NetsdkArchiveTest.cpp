@@ -1,5 +1,6 @@
 // The protocol-1 backend's archive, export and firmware upload: its conversions alone, then through
 // the exported functions and libNetSDK against a simulated recorder with a recording plan.
+#include "ArchivePause.h"
 #include "NetsdkLayerFixture.h"
 #include "backend/BaseSdkInterface.h"
 #include "common/ArchiveFlow.h"
@@ -287,11 +288,9 @@ TEST_F(NetsdkArchive, PlaysAtTheRecordingsTimesAndFollowsTheControls)
 
     ZSDK_ArchivePlayControl control;
     control.command = ZSDK_PLAY_PAUSE;
-    EXPECT_TRUE(ZSDK_archiveVideoPlayControl(login, request.playHandle, &control, &result));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(ZSDK_archiveVideoPlayControl(login, request.playHandle, &control, &result));
+    backendtest::expectHeldWhilePaused(request.playHandle, log);
     const int paused = log.videoCount;
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(log.videoCount, paused) << "no picture while paused";
 
     control.command = ZSDK_PLAY_RESUME;
     EXPECT_TRUE(ZSDK_archiveVideoPlayControl(login, request.playHandle, &control, &result));
@@ -306,6 +305,7 @@ TEST_F(NetsdkArchive, PlaysAtTheRecordingsTimesAndFollowsTheControls)
     EXPECT_TRUE(waitFor([&] { return log.videoCount >= before + 5; }));
     EXPECT_TRUE(ZSDK_archiveVideoStop(login, request.playHandle, &result));
     const int stopped = log.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(log.count, stopped) << "nothing after the stop";
 }
@@ -637,6 +637,7 @@ TEST_F(NetsdkArchive, LogoutEndsARunningUploadWithoutAnotherReport)
         std::lock_guard lock(log.mutex);
         reported = log.states.size();
     }
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(300ms);
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.states.size(), reported) << "nothing reported after the logout";

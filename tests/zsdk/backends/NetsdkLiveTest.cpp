@@ -164,6 +164,7 @@ TEST_F(NetsdkLive, LogoutStopsEveryPlay)
     EXPECT_TRUE(ZSDK_logout(login, &result));
     EXPECT_EQ(result.code, ZSDK_OK);
     const int a = first.count, b = second.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(first.count.load(), a);
     EXPECT_EQ(second.count.load(), b);

@@ -147,6 +147,7 @@ TEST_F(RssdkArchive, PlaybackDeliversTheRecordingFromAKeyFrame)
     }
     EXPECT_EQ(errors, 0);
     const int delivered = log.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(log.count.load(), delivered) << "nothing after the stop";
     ZSDK_logout(login, nullptr);
@@ -419,6 +420,7 @@ TEST_F(RssdkFirmware, AnUploadClosedByHandReportsNothingMore)
         states = log.states.size();
     }
     EXPECT_EQ(zsdk::firmwareUpgrades().size(), 0u) << "a closed upload's record goes";
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(300ms);
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.states.size(), states) << "a state after the close returned";

@@ -3,6 +3,8 @@
 #include "Decode.h"
 #include "RSNet.h"
 #include "RssdkLayerFixture.h"
+#include "backend/BackendFactory.h"
+#include "backend/BaseSdkInterface.h"
 #include "common/LiveStreams.h"
 #include "core/Utils.h"
 
@@ -373,6 +375,7 @@ TEST_F(RssdkSettings, DigitalChannelsRoundTripAndSearch)
     ZSDK_DigitalChannelDecorderConfig late;
     ASSERT_TRUE(ZSDK_digitChannelConfig_SearchDevice(login, &late, nullptr));
     EXPECT_TRUE(late.empty());
+    // Past the device's late answer: nothing may reach the returned list (the sleep is the check).
     std::this_thread::sleep_for(900ms);
     EXPECT_TRUE(late.empty());
     ZSDK_logout(login, nullptr);
@@ -579,6 +582,115 @@ TEST_F(RssdkSettings, ResetRestoresTheSiteState)
     EXPECT_GE(std::chrono::steady_clock::now() - started, 5s) << "the device is given time to settle";
     EXPECT_EQ(section("nvr7", "channels")[0]["name"], "Channel 1");
     ZSDK_logout(login, nullptr);
+}
+
+} // namespace
+
+// --- Restart -------------------------------------------------------------------------------------
+
+namespace {
+
+// The backend's settling wait after a reboot, here of test length; the devices restart well within it.
+constexpr auto kRebootSettle = 3s;
+
+// Two protocol-7 cameras of their own site, and the protocol's backend made with a short settling wait.
+class RssdkReboot : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        using zsim::testing::smallDevice;
+        auto restarting = smallDevice("restarting", 7, "camera", 1, 2);
+        restarting["rebootSeconds"] = 0.3;
+        site_ = std::make_unique<zsim::testing::RunningSite>(nlohmann::json{
+            {"devices", nlohmann::json::array({restarting, smallDevice("other", 7, "camera", 1, 3)})}});
+        layerFactory_ = zsdk::backendFactory(7);
+        ASSERT_TRUE(layerFactory_);
+        zsdk::setBackendFactory(7, [layer = layerFactory_](const zsdk::BackendContext& context) {
+            zsdk::BackendContext shorter = context;
+            shorter.fixedWaitsMs["rebootSettle"] =
+                static_cast<int32_t>(std::chrono::milliseconds(kRebootSettle).count());
+            return layer(shorter);
+        });
+        ASSERT_TRUE(ZSDK_init(nullptr));
+    }
+    void TearDown() override
+    {
+        ZSDK_cleanup(nullptr);
+        zsdk::setBackendFactory(7, layerFactory_);
+    }
+
+    ZSDK_LoginId loginTo(const std::string& id)
+    {
+        ZSDK_LoginInfo info;
+        info.connectString = site_->host(id) + ":" + std::to_string(site_->port(id));
+        info.user = "admin";
+        info.password = "secret";
+        info.protocol = 7;
+        ZSDK_Result result;
+        EXPECT_TRUE(ZSDK_login(&info, &result)) << id << ": code " << result.code;
+        return info.loginId;
+    }
+    int restarts(const std::string& id) { return site_->device(id).stateJson()["restarts"].get<int>(); }
+
+    std::unique_ptr<zsim::testing::RunningSite> site_;
+    zsdk::BackendFactory layerFactory_;
+};
+
+TEST_F(RssdkReboot, AnswersSuccessOnceTheDeviceIsBack)
+{
+    const ZSDK_LoginId login = loginTo("restarting");
+    ASSERT_NE(login, nullptr);
+    const int before = restarts("restarting");
+    ZSDK_Result result;
+    result.code = -1;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ZSDK_rebootDevice(login, &result)) << result.code << " " << result.vendorCode;
+    EXPECT_EQ(result.code, ZSDK_OK);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kRebootSettle)
+        << "the device is given time to settle";
+    EXPECT_EQ(restarts("restarting"), before + 1) << "the device restarted and is back";
+    EXPECT_TRUE(site_->device("restarting").online());
+    // Back means usable: a new login is taken at once.
+    const ZSDK_LoginId again = loginTo("restarting");
+    EXPECT_NE(again, nullptr);
+    ZSDK_logout(again, nullptr);
+    ZSDK_logout(login, nullptr);
+}
+
+TEST_F(RssdkReboot, HoldsUpNoOtherDevicesLiveStartWhileItSettles)
+{
+    const ZSDK_LoginId restarting = loginTo("restarting");
+    const ZSDK_LoginId other = loginTo("other");
+    ASSERT_TRUE(restarting && other);
+    std::atomic<bool> rebootReturned{false};
+    std::thread reboot([&] {
+        ZSDK_Result rebootResult;
+        EXPECT_TRUE(ZSDK_rebootDevice(restarting, &rebootResult)) << rebootResult.code;
+        rebootReturned = true;
+    });
+    // The device takes the reboot and goes away: the backend is in its settling wait.
+    ASSERT_TRUE(waitFor([&] { return !site_->device("restarting").online(); }, 5s))
+        << "the reboot reached the device";
+    PacketLog log;
+    ZSDK_LivePlayInfo play;
+    play.channel = 0;
+    play.packetCallback = &PacketLog::callback;
+    play.userData = &log;
+    ZSDK_Result result;
+    const auto started = std::chrono::steady_clock::now();
+    const bool playing = ZSDK_liveVideoPlay(other, &play, &result);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(playing) << result.code;
+    EXPECT_FALSE(rebootReturned.load())
+        << "the live start waited " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms, for the other device's reboot";
+    reboot.join();
+    if (playing) {
+        EXPECT_TRUE(ZSDK_liveVideoStop(other, play.playHandle, &result));
+    }
+    ZSDK_logout(other, nullptr);
+    ZSDK_logout(restarting, nullptr);
 }
 
 } // namespace

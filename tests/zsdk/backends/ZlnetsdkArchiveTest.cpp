@@ -1,6 +1,7 @@
 // The protocol-6 backend's archive, export, firmware and digital channels: its tables in isolation,
 // and the backend through the exported functions and libzlnetsdk against a simulated site with
 // recordings.
+#include "ArchivePause.h"
 #include "Decode.h"
 #include "ExportCheck.h"
 #include "LivePacketLog.h"
@@ -390,12 +391,12 @@ TEST_F(ZlnetsdkArchive, PlaybackStartsAtAKeyFramePausesResumesAndStops)
     ZSDK_ArchivePlayControl control;
     control.command = ZSDK_PLAY_PAUSE;
     ASSERT_TRUE(ZSDK_archiveVideoPlayControl(login, request.playHandle, &control, &result)) << result.code;
-    std::this_thread::sleep_for(300ms);
-    const int pausedAt = log.count;
+    // The device has read the pause once it counts its stream paused: from then on it sends nothing.
+    ASSERT_TRUE(waitFor([] { return site->device("nvr6").pausedStreams() == 1; }))
+        << "the pause reached the device";
     const uint64_t sentAt = site->device("nvr6").videoFramesSent();
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(log.count.load(), pausedAt);
-    EXPECT_LE(site->device("nvr6").videoFramesSent(), sentAt + 2);
+    const int pausedAt = backendtest::expectHeldWhilePaused(request.playHandle, log);
+    EXPECT_EQ(site->device("nvr6").videoFramesSent(), sentAt) << "the device sends nothing while paused";
     control.command = ZSDK_PLAY_RESUME;
     ASSERT_TRUE(ZSDK_archiveVideoPlayControl(login, request.playHandle, &control, &result)) << result.code;
     ASSERT_TRUE(waitFor([&] { return log.count.load() >= pausedAt + 20; }));
@@ -428,6 +429,7 @@ TEST_F(ZlnetsdkArchive, PlaybackStartsAtAKeyFramePausesResumesAndStops)
     EXPECT_EQ(errors, 0);
     EXPECT_GT(audio, 0) << "channel 0 records sound";
     const int delivered = log.count;
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(log.count.load(), delivered) << "nothing after the stop";
     EXPECT_TRUE(waitFor([] { return site->device("nvr6").activeStreams() == 0; }));

@@ -105,6 +105,8 @@ protected:
 TEST_F(StalledLayerTest, StalledServiceDoesNotHoldTheLayer)
 {
     services->script().push("/rest/securityLogin", failing(HttpReply::Delivery::Stall));
+    const auto asked = [this] { return services->journal().forPath("/rest/securityLogin").size(); };
+    const std::size_t askedBefore = asked();
     const auto begin = steady_clock::now();
     auto stalled = std::async(std::launch::async, [] {
         const ZSDK_CloudLoginInfo login = demoLogin();
@@ -113,7 +115,10 @@ TEST_F(StalledLayerTest, StalledServiceDoesNotHoldTheLayer)
         const bool ok = ZSDK_cloud_login(&login, &user, &result);
         return std::make_pair(ok, result.code);
     });
-    std::this_thread::sleep_for(milliseconds(200));
+    // The login is inside its request once the service has it.
+    while (asked() == askedBefore && steady_clock::now() - begin < seconds(5))
+        std::this_thread::sleep_for(milliseconds(2));
+    ASSERT_GT(asked(), askedBefore) << "the login's request reached the service";
     // The next exported call waits at most for the bounded request.
     int32_t value = 0;
     ZSDK_Result result;

@@ -506,6 +506,7 @@ TEST(PersonDatabaseOfAMovedDevice, FollowsTheDeviceToItsNewAddress)
     do {
         count = client.getPersonsCount(2);
         if (count.reply.errorCode != 1)
+            // The pause between tries of a bounded poll.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (count.reply.errorCode != 1 && std::chrono::steady_clock::now() < until);
     EXPECT_EQ(count.reply.errorCode, 1);

@@ -346,6 +346,7 @@ TEST(PacingQueueLifetime, RealTimerReleasesAtAbout25FramesPerSecondAndStopsWithT
     };
     const auto deadline = started + std::chrono::seconds(10);
     while (releasedCount() < 13 && std::chrono::steady_clock::now() < deadline)
+        // The pause between tries of a bounded poll.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     queue.reset();
     // A busy machine may wake this thread late: the ceiling follows the time the queue really ran.
@@ -361,6 +362,7 @@ TEST(PacingQueueLifetime, RealTimerReleasesAtAbout25FramesPerSecondAndStopsWithT
     // more than one frame per 40 ms it ran (the first one at once, one more for the jitter).
     EXPECT_GE(afterStop, 13u);
     EXPECT_LE(afterStop, static_cast<size_t>(ranMs / 40 + 2)) << "ran " << ranMs << " ms";
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::lock_guard<std::mutex> lock(owner.mutex);
     EXPECT_EQ(owner.released.size(), afterStop) << "no packet after the queue is gone";

@@ -33,6 +33,7 @@ TEST_F(LivePlay, DeliversFramesUntilStoppedAndASecondStopGives7)
     EXPECT_TRUE(ZSDK_liveVideoStop(id, handle, &result));
     EXPECT_EQ(result.code, 0);
     const int afterStop = sink.received();
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     EXPECT_EQ(sink.received(), afterStop) << "no frame after the stop returned";
     {
@@ -183,6 +184,7 @@ TEST_F(Logout, StopAllIsSafeWhileDownloadsEndOnVendorThreads)
             request.targetFolder = "/nonexistent-zentravo-test/out";
             ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, nullptr));
         }
+        // Moves the logout across the exports' start-up from round to round, to meet the race at all points.
         std::this_thread::sleep_for(std::chrono::microseconds(200 * round));
         ASSERT_TRUE(ZSDK_logout(id, nullptr));
         EXPECT_LE(stats->exportStops, 3);
@@ -324,6 +326,7 @@ TEST_F(ArchivePlay, ReleasesAtTheRecordedPaceAndStopsCleanly)
     ZSDK_Result result{};
     EXPECT_TRUE(ZSDK_archiveVideoStop(id, handle, &result));
     const int afterStop = sink.received();
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(sink.received(), afterStop);
     EXPECT_FALSE(ZSDK_archiveVideoStop(id, handle, &result));

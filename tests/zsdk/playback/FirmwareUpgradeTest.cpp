@@ -101,6 +101,7 @@ TEST_F(FirmwareUpgrade, StoppingClosesTheUploadAndFreesItsRecord)
         << "the close gets the vendor handle the start kept in the record";
     EXPECT_EQ(upgradesOf(backend.get()), 0u);
     const size_t reported = log.snapshot().size();
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(log.snapshot().size(), reported) << "no state after the stop";
 }
@@ -119,6 +120,7 @@ TEST_F(FirmwareUpgrade, ARunningUploadIsClosedAndFreedWithItsBackend)
     EXPECT_EQ(stats->closedFirmwareVendorHandle, stats->startedFirmwareVendorHandle);
     EXPECT_EQ(upgradesOf(address), 0u);
     const size_t reported = log.snapshot().size();
+    // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(log.snapshot().size(), reported);
 }

@@ -44,6 +44,7 @@ inline bool waitFor(const std::function<bool()>& condition,
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        // The pause between tries of a bounded poll.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;

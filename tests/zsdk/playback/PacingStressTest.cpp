@@ -91,10 +91,12 @@ TEST(PacingStress, PushControlAndStopFromThreeThreads)
             for (int i = 0; !stopped.load(); ++i) {
                 const ZSDK_ArchivePlayControl c{commands[i % 7], 0};
                 ZSDK_archiveVideoPlayControl(id, handle, &c, nullptr);
+                // Paces the control thread of the stress run; nothing is decided by it.
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         });
         std::thread stopper([&] {
+            // Lets the play run a varying while before the stop; nothing is decided by it.
             std::this_thread::sleep_for(std::chrono::milliseconds(20 + round % 7));
             ZSDK_Result result{};
             EXPECT_TRUE(ZSDK_archiveVideoStop(id, handle, &result));

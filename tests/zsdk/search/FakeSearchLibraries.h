@@ -139,6 +139,7 @@ public:
         netsdk.search = [this](NetsdkSearchCallback callback, void* user, int32_t) {
             ++netsdkCalls;
             const SearchScript script = current();
+            // The fake library's scripted hold: it paces the fake, decides nothing.
             std::this_thread::sleep_for(script.netsdkHold);
             if (!script.netsdkOk) {
                 return 0;

@@ -180,6 +180,7 @@ TEST_F(SearchSite, RebootTakesTheDeviceAwayAndTheSearchByMacFindsItBack)
     ASSERT_TRUE(ZSDK_search_reboot(&auth, &result));
     EXPECT_EQ(result.code, ZSDK_OK);
     for (int i = 0; i < 100 && site_.device("zl").online(); ++i) {
+        // The pause between tries of a bounded poll.
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(site_.device("zl").online());

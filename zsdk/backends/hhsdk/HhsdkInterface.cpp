@@ -2,6 +2,7 @@
 
 #include "Families.h"
 #include "backend/BackendFactory.h"
+#include "common/FamilyWaits.h"
 #include "common/LiveFlow.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
@@ -105,11 +106,7 @@ uintptr_t HhsdkInterface::sessionKey() const
 
 int32_t HhsdkInterface::waitMs(const char* name) const
 {
-    const zsdk::backends::TimeoutRow* row = family().timeout(name);
-    if (!row)
-        return context_.timeoutEntryMs(0);
-    return row->layerEntry >= 0 ? context_.timeoutEntryMs(static_cast<std::size_t>(row->layerEntry))
-                                : row->fixedMs;
+    return zsdk::backends::familyWaitMs(family(), context_, name);
 }
 
 zsdk::person::PersonClientContext HhsdkInterface::personContext() const

@@ -3,6 +3,7 @@
 #include "Families.h"
 #include "backend/BackendFactory.h"
 #include "common/ArchiveFlow.h"
+#include "common/FamilyWaits.h"
 #include "common/LiveFlow.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
@@ -95,11 +96,7 @@ uintptr_t NetsdkInterface::sessionKey() const
 
 int32_t NetsdkInterface::waitMs(const char* name) const
 {
-    const zsdk::backends::TimeoutRow* row = family().timeout(name);
-    if (!row)
-        return context_.timeoutEntryMs(0);
-    return row->layerEntry >= 0 ? context_.timeoutEntryMs(static_cast<std::size_t>(row->layerEntry))
-                                : row->fixedMs;
+    return zsdk::backends::familyWaitMs(family(), context_, name);
 }
 
 bool NetsdkInterface::init(ZSDK_Result* result)

@@ -4,6 +4,7 @@
 
 #include "Families.h"
 #include "backend/BackendFactory.h"
+#include "common/FamilyWaits.h"
 #include "common/LiveFlow.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
@@ -148,11 +149,7 @@ bool RssdkInterface::cleanup(ZSDK_Result* result)
 
 int32_t RssdkInterface::waitMs(const char* name) const
 {
-    const zsdk::backends::TimeoutRow* row = family().timeout(name);
-    if (!row)
-        return context_.timeoutEntryMs(0);
-    return row->layerEntry >= 0 ? context_.timeoutEntryMs(static_cast<std::size_t>(row->layerEntry))
-                                : row->fixedMs;
+    return zsdk::backends::familyWaitMs(family(), context_, name);
 }
 
 uintptr_t RssdkInterface::sessionKey() const

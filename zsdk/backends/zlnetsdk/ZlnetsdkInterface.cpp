@@ -2,6 +2,7 @@
 
 #include "Families.h"
 #include "backend/BackendFactory.h"
+#include "common/FamilyWaits.h"
 #include "common/LiveFlow.h"
 #include "common/ResetLock.h"
 #include "common/VendorTables.h"
@@ -149,11 +150,7 @@ uintptr_t ZlnetsdkInterface::sessionKey() const
 
 int32_t ZlnetsdkInterface::waitMs(const char* name) const
 {
-    const zsdk::backends::TimeoutRow* row = family().timeout(name);
-    if (!row)
-        return context_.timeoutEntryMs(0);
-    return row->layerEntry >= 0 ? context_.timeoutEntryMs(static_cast<std::size_t>(row->layerEntry))
-                                : row->fixedMs;
+    return zsdk::backends::familyWaitMs(family(), context_, name);
 }
 
 bool ZlnetsdkInterface::init(ZSDK_Result* result)

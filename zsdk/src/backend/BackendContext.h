@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace zsdk {
 
@@ -27,8 +30,14 @@ struct ZSDK_INTERNAL BackendContext
     // go on meanwhile, and the login's own calls wait until it is over. Empty: the wait runs in place.
     std::function<void(const std::function<void()>&)> waitOutsideLock;
 
+    // Lengths (milliseconds) that replace the family's fixed waits of these names, such as a
+    // reboot's two-minute settling: tests make them short. Empty in the layer's own context.
+    std::map<std::string, int32_t, std::less<>> fixedWaitsMs;
+
     // The value of an entry of the layer's time-out table; 10000 without a table.
     int32_t timeoutEntryMs(std::size_t index) const;
+    // The length of the family's fixed wait `name`: its replacement above, or `familyMs`.
+    int32_t fixedWaitMs(std::string_view name, int32_t familyMs) const;
     // Runs `wait` through waitOutsideLock, or in place without one.
     void outsideLayerLock(const std::function<void()>& wait) const;
 };

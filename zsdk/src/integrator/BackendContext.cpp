@@ -11,6 +11,12 @@ int32_t BackendContext::timeoutEntryMs(std::size_t index) const
     return timeouts ? timeouts->at(index) : kWithoutTable;
 }
 
+int32_t BackendContext::fixedWaitMs(std::string_view name, int32_t familyMs) const
+{
+    const auto replaced = fixedWaitsMs.find(name);
+    return replaced != fixedWaitsMs.end() ? replaced->second : familyMs;
+}
+
 void BackendContext::outsideLayerLock(const std::function<void()>& wait) const
 {
     if (waitOutsideLock)

@@ -54,6 +54,8 @@ public:
     void setAnswerDelay(const std::string& family, std::chrono::milliseconds delay);
     // Every command received ({"op", "mac", ...} as sent, without the password).
     std::vector<nlohmann::json> commandLog() const;
+    // The searches asked so far (counted as they arrive, before any answer delay).
+    int searchesAsked() const;
 
 private:
     struct Connection;
@@ -81,6 +83,7 @@ private:
     std::map<std::string, int> injected_; // normalised MAC -> result number
     std::map<std::string, std::chrono::milliseconds> delays_;
     std::vector<nlohmann::json> commandLog_;
+    int searches_ = 0;
 };
 
 // The service of a site that has a "discovery" object ({"port": N}); nothing for other sites.
