@@ -29,11 +29,22 @@ FramePacer* FramePacer::forWindow(QQuickWindow* window)
 }
 
 FramePacer::FramePacer(int intervalMs, QObject* parent)
-    : QObject(parent), m_intervalMs(std::max(1, intervalMs))
+    : QObject(parent), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(false)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
+}
+
+FramePacer::FramePacer(int intervalMs, QQuickWindow* window)
+    : QObject(window), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(window != nullptr)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
+    // Emitted on the render thread; handled here, on the GUI thread.
+    if (window)
+        connect(window, &QQuickWindow::frameSwapped, this, &FramePacer::frameSwapped, Qt::QueuedConnection);
 }
 
 void FramePacer::requestUpdate(QQuickItem* item)
@@ -45,10 +56,16 @@ void FramePacer::requestUpdate(QQuickItem* item)
             return;
     }
     m_pending.append(item);
-    if (m_timer.isActive())
-        return;
+    if (!m_timer.isActive())
+        startTimer();
+}
+
+void FramePacer::startTimer()
+{
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_intervalMs;
-    m_timer.start(int(std::max<qint64>(0, m_intervalMs - since)));
+    // While a frame is in flight, its frameSwapped restarts the timer; this is only the bound.
+    const int wait = m_inFlight ? kFrameWaitLimitMs : m_intervalMs;
+    m_timer.start(int(std::max<qint64>(0, wait - since)));
 }
 
 void FramePacer::flush()
@@ -57,8 +74,23 @@ void FramePacer::flush()
     ++m_flushes;
     const QVector<QPointer<QQuickItem>> pending = std::move(m_pending);
     m_pending.clear();
+    bool updated = false;
     for (const QPointer<QQuickItem>& item : pending) {
-        if (item)
+        if (item) {
             item->update();
+            updated = true;
+        }
+    }
+    m_inFlight = m_waitsForFrames && updated;
+}
+
+void FramePacer::frameSwapped()
+{
+    if (!m_inFlight)
+        return;
+    m_inFlight = false;
+    if (!m_pending.isEmpty()) {
+        m_timer.stop();
+        startTimer();
     }
 }

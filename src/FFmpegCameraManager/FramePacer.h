@@ -13,6 +13,11 @@ class QQuickWindow;
 // frame. Each new picture would otherwise ask for a frame of its own: with many cameras at their own
 // pace, and no blocking buffer swap (software rendering, a virtual display), the scene would be rendered
 // far more often than the screen shows it. A request after a quiet spell is passed on at once.
+//
+// With a window, the requests also wait while a frame they asked for is still being rendered: with the
+// threaded render loop the GUI thread blocks in the next synchronisation until the render thread has
+// finished its current frame, and a software rasteriser drawing several windows takes tens of
+// milliseconds per frame. The window's frameSwapped ends the wait (or, should no frame come, a bound).
 class FramePacer : public QObject
 {
     Q_OBJECT
@@ -21,7 +26,13 @@ public:
     // The pacer of the item's window (made on first use, owned by the window); null without a window.
     static FramePacer* forWindow(QQuickWindow* window);
 
+    // How long a requested frame is waited for before the requests go on anyway (a window that is not
+    // exposed renders nothing).
+    static constexpr int kFrameWaitLimitMs = 1000;
+
     explicit FramePacer(int intervalMs, QObject* parent = nullptr);
+    // Paces the window's frames: requests wait while a frame they asked for is being rendered.
+    FramePacer(int intervalMs, QQuickWindow* window);
 
     // GUI thread: the item gets update() at the next frame's turn (once, however often it asks).
     void requestUpdate(QQuickItem* item);
@@ -30,13 +41,19 @@ public:
     bool hasPending() const { return !m_pending.isEmpty(); }
     // How many times the gathered requests were passed on.
     int flushes() const { return m_flushes; }
+    // Whether a frame asked for is still being rendered.
+    bool frameInFlight() const { return m_inFlight; }
 
 private:
     void flush();
+    void frameSwapped();
+    void startTimer();
 
     const int m_intervalMs;
+    const bool m_waitsForFrames;
     QVector<QPointer<QQuickItem>> m_pending;
     QTimer m_timer;
     QElapsedTimer m_sinceFlush;
     int m_flushes = 0;
+    bool m_inFlight = false;
 };
