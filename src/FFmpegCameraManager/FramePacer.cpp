@@ -42,9 +42,21 @@ FramePacer::FramePacer(int intervalMs, QQuickWindow* window)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
-    // Emitted on the render thread; handled here, on the GUI thread.
-    if (window)
-        connect(window, &QQuickWindow::frameSwapped, this, &FramePacer::frameSwapped, Qt::QueuedConnection);
+    if (!window)
+        return;
+    // Both on the render thread. A synchronisation runs with the GUI thread blocked, so it sees every
+    // flush made before it; a frame swapped ends the wait only for the flushes its synchronisation saw
+    // (a frame already being rendered when the requests went on is not theirs).
+    connect(
+        window, &QQuickWindow::beforeSynchronizing, this, [this] { m_synced = m_flushed.load(); },
+        Qt::DirectConnection);
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            m_swapped = m_synced.load();
+            QMetaObject::invokeMethod(this, &FramePacer::frameSwapped, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 void FramePacer::requestUpdate(QQuickItem* item)
@@ -81,12 +93,15 @@ void FramePacer::flush()
             updated = true;
         }
     }
-    m_inFlight = m_waitsForFrames && updated;
+    if (m_waitsForFrames && updated) {
+        ++m_flushed;
+        m_inFlight = true;
+    }
 }
 
 void FramePacer::frameSwapped()
 {
-    if (!m_inFlight)
+    if (!m_inFlight || m_swapped.load() < m_flushed.load())
         return;
     m_inFlight = false;
     if (!m_pending.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVector>
+#include <atomic>
 
 class QQuickItem;
 class QQuickWindow;
@@ -17,7 +18,8 @@ class QQuickWindow;
 // With a window, the requests also wait while a frame they asked for is still being rendered: with the
 // threaded render loop the GUI thread blocks in the next synchronisation until the render thread has
 // finished its current frame, and a software rasteriser drawing several windows takes tens of
-// milliseconds per frame. The window's frameSwapped ends the wait (or, should no frame come, a bound).
+// milliseconds per frame. The swap of a frame synchronised after the requests ends the wait (or, should
+// no frame come, a bound).
 class FramePacer : public QObject
 {
     Q_OBJECT
@@ -56,4 +58,7 @@ private:
     QElapsedTimer m_sinceFlush;
     int m_flushes = 0;
     bool m_inFlight = false;
+    std::atomic<quint64> m_flushed{0}; // flushes that updated an item
+    std::atomic<quint64> m_synced{0};  // of those, how many the last synchronisation saw
+    std::atomic<quint64> m_swapped{0}; // ... and the last swapped frame's
 };

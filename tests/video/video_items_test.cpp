@@ -377,6 +377,11 @@ TEST(FramePacerTiming, RequestsWaitForTheFrameInFlight)
     pacer->requestUpdate(item);
     QTest::qWait(3 * pacer->intervalMs() + 20);
     EXPECT_EQ(pacer->flushes(), 1) << "a request went on while the frame was being rendered";
+    // The end of a frame synchronised before the flush (it was being rendered then) is not its frame.
+    emit window.frameSwapped();
+    QTest::qWait(3 * pacer->intervalMs() + 20);
+    EXPECT_EQ(pacer->flushes(), 1) << "an earlier frame's end let the requests go on";
+    emit window.beforeSynchronizing();
     emit window.frameSwapped();
     EXPECT_TRUE(QTest::qWaitFor([pacer] { return pacer->flushes() == 2; }, 1000));
 
