@@ -36,8 +36,9 @@ FramePacer::FramePacer(int intervalMs, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
 }
 
-FramePacer::FramePacer(int intervalMs, QQuickWindow* window)
-    : QObject(window), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(window != nullptr)
+FramePacer::FramePacer(int intervalMs, QQuickWindow* window, int frameWaitLimitMs)
+    : QObject(window), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(window != nullptr),
+      m_frameWaitLimitMs(std::max(1, frameWaitLimitMs))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -76,7 +77,7 @@ void FramePacer::startTimer()
 {
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_intervalMs;
     // While a frame is in flight, its frameSwapped restarts the timer; this is only the bound.
-    const int wait = m_inFlight ? kFrameWaitLimitMs : m_intervalMs;
+    const int wait = m_inFlight ? m_frameWaitLimitMs : m_intervalMs;
     m_timer.start(int(std::max<qint64>(0, wait - since)));
 }
 

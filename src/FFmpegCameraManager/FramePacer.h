@@ -28,13 +28,15 @@ public:
     // The pacer of the item's window (made on first use, owned by the window); null without a window.
     static FramePacer* forWindow(QQuickWindow* window);
 
-    // How long a requested frame is waited for before the requests go on anyway (a window that is not
-    // exposed renders nothing).
-    static constexpr int kFrameWaitLimitMs = 1000;
+    // How long a requested frame is waited for before the requests go on anyway: a window that is not
+    // exposed renders nothing, and a synchronisation that finds nothing new (a grab took the pictures
+    // first) renders no frame.
+    static constexpr int kFrameWaitLimitMs = 100;
 
     explicit FramePacer(int intervalMs, QObject* parent = nullptr);
-    // Paces the window's frames: requests wait while a frame they asked for is being rendered.
-    FramePacer(int intervalMs, QQuickWindow* window);
+    // Paces the window's frames: requests wait while a frame they asked for is being rendered, at most
+    // `frameWaitLimitMs`.
+    FramePacer(int intervalMs, QQuickWindow* window, int frameWaitLimitMs = kFrameWaitLimitMs);
 
     // GUI thread: the item gets update() at the next frame's turn (once, however often it asks).
     void requestUpdate(QQuickItem* item);
@@ -53,6 +55,7 @@ private:
 
     const int m_intervalMs;
     const bool m_waitsForFrames;
+    const int m_frameWaitLimitMs = kFrameWaitLimitMs;
     QVector<QPointer<QQuickItem>> m_pending;
     QTimer m_timer;
     QElapsedTimer m_sinceFlush;

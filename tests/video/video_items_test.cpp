@@ -365,10 +365,11 @@ TEST(FramePacerTiming, ARequestAfterAQuietSpellIsPassedOnAtOnce)
 // frame's end lets them go, and so does the wait's bound when no frame comes.
 TEST(FramePacerTiming, RequestsWaitForTheFrameInFlight)
 {
-    QQuickWindow window; // never shown: no frame comes unless the test says so
+    constexpr int kWaitLimitMs = 1000; // far longer than the test's own waits
+    QQuickWindow window;               // never shown: no frame comes unless the test says so
     auto* item = new QQuickItem(window.contentItem());
     item->setFlag(QQuickItem::ItemHasContents);
-    FramePacer* pacer = FramePacer::forWindow(&window);
+    auto* pacer = new FramePacer(16, &window, kWaitLimitMs);
     pacer->requestUpdate(item);
     QCoreApplication::processEvents();
     ASSERT_EQ(pacer->flushes(), 1);
@@ -389,9 +390,8 @@ TEST(FramePacerTiming, RequestsWaitForTheFrameInFlight)
     QElapsedTimer clock;
     clock.start();
     pacer->requestUpdate(item);
-    EXPECT_TRUE(
-        QTest::qWaitFor([pacer] { return pacer->flushes() == 3; }, 5 * FramePacer::kFrameWaitLimitMs));
-    EXPECT_GE(clock.elapsed(), FramePacer::kFrameWaitLimitMs - 50);
+    EXPECT_TRUE(QTest::qWaitFor([pacer] { return pacer->flushes() == 3; }, 5 * kWaitLimitMs));
+    EXPECT_GE(clock.elapsed(), kWaitLimitMs - 50);
 }
 
 // The whole painted path: fixture packets decoded, converted to RGB and painted.
