@@ -15,9 +15,11 @@
 // picture latency, the longest stall of the GUI thread (a 5 ms heartbeat timer), the scene-graph frames
 // rendered per second and the cores the software rasteriser took (a graphics card's work on a desktop)
 // beside the process's other cores. The reference phase ("phase=reference"), right after with the
-// camera path stopped, decodes the same stream with `ffmpeg -threads 1` and with N `ffmpeg -re -threads
-// 1` processes at the stream's own pace (the fair per-picture cost when each picture is decoded as it
-// arrives); the last line adds the ratios of the camera path's decode cost to both.
+// camera path stopped, decodes the same stream with `ffmpeg -threads 1`, and then with one `ffmpeg -re
+// -threads 1` process per stream at the stream's own pace (the fair per-picture cost when each picture is
+// decoded as it arrives), or with a sample of them when that many would not fit in half the cores
+// ("paced_processes=K paced_sample_of=N"); the last line adds the ratios of the camera path's decode
+// cost to both.
 //
 // --churn measures the GUI thread through a churn instead, as the video page drives the manager: N
 // cameras on recorders of 4 channels connect and play (logins on the manager's worker, then the items
@@ -28,8 +30,10 @@
 // silence limit, 10 s, after the offline moment), --seconds unused, and prints one line: whether each event
 // happened and how the managers reported it, and the longest GUI stall of the connection, of the churn
 // and of both (churn_stall_max_ms). A third window is closed while that login hangs (stall_close_ms:
-// the longest GUI stall of the close, goal at most 100 ms). ZENTRAVO_BENCH_STALL_STACKS=MS prints the GUI and
-// render threads' stacks while the GUI thread is more than MS late.
+// the longest GUI stall of the close, goal at most 100 ms).
+//
+// ZENTRAVO_BENCH_STALL_STACKS=MS prints the GUI and render threads' stacks while the GUI thread is more
+// than MS late, in the churn or in the capacity phase.
 //
 // Without --site the site is generated: protocol-1 recorders of up to 16 channels, 1920x1080 H.264
 // main streams and 640x360 sub streams at 25 pictures per second. Either way the site runs inside
@@ -345,8 +349,24 @@ private:
     std::vector<std::unique_ptr<SpawnedProcess>> m_processes;
 };
 
+// How many paced processes the reference phase runs for `streams` streams: one per stream while they fit
+// in half the machine's cores, else a sample of that many (they all decode the same stream, so the
+// per-picture cost is the same), never more than 32. Hundreds of processes on a few cores no longer keep
+// their pace, and their start-ups alone load the machine for seconds: what they reported would be a
+// throughput run, not the paced cost. A paced picture costs up to about three times what the unpaced
+// decode measured (cold caches, a process woken per picture), so that is what a process is counted at.
+int pacedSampleSize(int streams, double referenceCpuMsPerFrame, int fps)
+{
+    constexpr int kMaxProcesses = 32;
+    constexpr double kPacedCostFactor = 3.0;
+    const double coresEach = kPacedCostFactor * referenceCpuMsPerFrame * std::max(1, fps) / 1000.0;
+    const double budget = std::max(1u, std::thread::hardware_concurrency()) / 2.0;
+    const int fitting = coresEach > 0 ? int(budget / coresEach) : kMaxProcesses;
+    return std::clamp(std::min(fitting, kMaxProcesses), 1, streams);
+}
+
 // ZENTRAVO_BENCH_STALL_STACKS=MS: while the GUI thread is more than MS late for its heartbeat, a watcher
-// thread samples its stack and the scene-graph render thread's every 5 ms (a signal makes each record
+// thread samples its stack and the scene-graph render threads' every 5 ms (a signal makes each record
 // its own backtrace), so that a stall shows what the GUI thread was doing or waiting on, and what the
 // thread it waited on was doing. The samples go to stderr at the end; frames of the bench binary print
 // as offsets for addr2line.
@@ -392,7 +412,7 @@ public:
             std::fprintf(stderr, "=== GUI stall at %.3f s, %lld ms late\n",
                          double(stall.startUs - originUs) / 1e6, static_cast<long long>(stall.lateMs));
             printSamples("GUI thread", stall.gui);
-            printSamples("render thread", stall.render);
+            printSamples("render threads", stall.render);
         }
     }
 
@@ -434,20 +454,22 @@ private:
         return s_taken ? Stack(s_frames, s_frames + s_depth) : Stack();
     }
 
-    static pid_t renderThread()
+    // The scene-graph render threads, one per window.
+    static std::vector<pid_t> renderThreads()
     {
+        std::vector<pid_t> threads;
         for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm("/proc/self/task/" + tid + "/comm");
             if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QSGRenderThread")
-                return pid_t(tid.toInt());
+                threads.push_back(pid_t(tid.toInt()));
         }
-        return 0;
+        return threads;
     }
 
     void watch()
     {
         int64_t lastBeat = 0;
-        pid_t render = 0;
+        std::vector<pid_t> render;
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const int64_t beat = m_beat;
@@ -461,10 +483,10 @@ private:
             m_stalls.back().lateMs = late;
             if (Stack stack = sample(m_gui); !stack.empty())
                 m_stalls.back().gui.push_back(std::move(stack));
-            if (!render)
-                render = renderThread();
-            if (render) {
-                if (Stack stack = sample(render); !stack.empty())
+            if (render.empty())
+                render = renderThreads();
+            for (pid_t thread : render) {
+                if (Stack stack = sample(thread); !stack.empty())
                     m_stalls.back().render.push_back(std::move(stack));
             }
         }
@@ -1063,6 +1085,12 @@ int main(int argc, char** argv)
     const double rasterCpu0 = threadCpuSeconds(kRasterThreads, true);
     const double rssWarm = rssMegabytes();
     const uint64_t renders0 = renders;
+    std::unique_ptr<StallSampler> sampler;
+    if (const int threshold = qEnvironmentVariableIntValue("ZENTRAVO_BENCH_STALL_STACKS"); threshold > 0) {
+        sampler = std::make_unique<StallSampler>(threshold);
+        sampler->start();
+    }
+    const int64_t capacityStartUs = nowMicroseconds();
     g_recording = true;
     stalls.record(true);
     for (int elapsed = 0; elapsed < seconds; elapsed += 10) {
@@ -1072,6 +1100,11 @@ int main(int argc, char** argv)
     }
     stalls.record(false);
     g_recording = false;
+    if (sampler) {
+        sampler->stop();
+        std::fprintf(stderr, "capacity phase (s since its start):\n");
+        sampler->print(capacityStartUs);
+    }
     const uint64_t rendered = renders - renders0;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const double decodeCpu = threadCpuSeconds("zvideo-decode") - decodeCpu0;
@@ -1119,15 +1152,16 @@ int main(int argc, char** argv)
         reference.prepare(*media.video(profile, label), profile.codec == "hevc");
     }
     const int referenceSeconds = std::min(seconds, 10);
-    PacedReference paced;
     reference.start();
-    paced.start(reference.path(), streams, referenceSeconds);
     const double referenceCpu = reference.finish();
+    const int pacedCount = pacedSampleSize(streams, referenceCpu, profile.fps);
+    PacedReference paced;
+    paced.start(reference.path(), pacedCount, referenceSeconds);
     const double pacedCpuMs = paced.finish();
     site->stop();
-    std::printf("phase=reference seconds=%d paced_processes=%d ref_cpu_ms_per_frame=%.3f "
+    std::printf("phase=reference seconds=%d paced_processes=%d paced_sample_of=%d ref_cpu_ms_per_frame=%.3f "
                 "ref_paced_cpu_ms_per_frame=%.3f\n",
-                referenceSeconds, streams, referenceCpu, pacedCpuMs);
+                referenceSeconds, pacedCount, streams, referenceCpu, pacedCpuMs);
 
     std::printf(
         "streams=%d sent=%llu decoded=%llu dropped=%llu p50_ms=%.1f p99_ms=%.1f cpu_ms_per_frame=%.3f "

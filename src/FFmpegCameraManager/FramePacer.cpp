@@ -29,11 +29,35 @@ FramePacer* FramePacer::forWindow(QQuickWindow* window)
 }
 
 FramePacer::FramePacer(int intervalMs, QObject* parent)
-    : QObject(parent), m_intervalMs(std::max(1, intervalMs))
+    : QObject(parent), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(false)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
+}
+
+FramePacer::FramePacer(int intervalMs, QQuickWindow* window, int frameWaitLimitMs)
+    : QObject(window), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(window != nullptr),
+      m_frameWaitLimitMs(std::max(1, frameWaitLimitMs))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
+    if (!window)
+        return;
+    // Both on the render thread. A synchronisation runs with the GUI thread blocked, so it sees every
+    // flush made before it; a frame swapped ends the wait only for the flushes its synchronisation saw
+    // (a frame already being rendered when the requests went on is not theirs).
+    connect(
+        window, &QQuickWindow::beforeSynchronizing, this, [this] { m_synced = m_flushed.load(); },
+        Qt::DirectConnection);
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            m_swapped = m_synced.load();
+            QMetaObject::invokeMethod(this, &FramePacer::frameSwapped, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 void FramePacer::requestUpdate(QQuickItem* item)
@@ -45,10 +69,16 @@ void FramePacer::requestUpdate(QQuickItem* item)
             return;
     }
     m_pending.append(item);
-    if (m_timer.isActive())
-        return;
+    if (!m_timer.isActive())
+        startTimer();
+}
+
+void FramePacer::startTimer()
+{
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_intervalMs;
-    m_timer.start(int(std::max<qint64>(0, m_intervalMs - since)));
+    // While a frame is in flight, its frameSwapped restarts the timer; this is only the bound.
+    const int wait = m_inFlight ? m_frameWaitLimitMs : m_intervalMs;
+    m_timer.start(int(std::max<qint64>(0, wait - since)));
 }
 
 void FramePacer::flush()
@@ -57,8 +87,26 @@ void FramePacer::flush()
     ++m_flushes;
     const QVector<QPointer<QQuickItem>> pending = std::move(m_pending);
     m_pending.clear();
+    bool updated = false;
     for (const QPointer<QQuickItem>& item : pending) {
-        if (item)
+        if (item) {
             item->update();
+            updated = true;
+        }
+    }
+    if (m_waitsForFrames && updated) {
+        ++m_flushed;
+        m_inFlight = true;
+    }
+}
+
+void FramePacer::frameSwapped()
+{
+    if (!m_inFlight || m_swapped.load() < m_flushed.load())
+        return;
+    m_inFlight = false;
+    if (!m_pending.isEmpty()) {
+        m_timer.stop();
+        startTimer();
     }
 }

@@ -360,6 +360,40 @@ TEST(FramePacerTiming, ARequestAfterAQuietSpellIsPassedOnAtOnce)
     EXPECT_TRUE(pacer.hasPending());
 }
 
+// While a frame it asked for is being rendered, a window's pacer holds the next requests (with the
+// threaded render loop the GUI thread would block in the next synchronisation until that frame ends); the
+// frame's end lets them go, and so does the wait's bound when no frame comes.
+TEST(FramePacerTiming, RequestsWaitForTheFrameInFlight)
+{
+    constexpr int kWaitLimitMs = 1000; // far longer than the test's own waits
+    QQuickWindow window;               // never shown: no frame comes unless the test says so
+    auto* item = new QQuickItem(window.contentItem());
+    item->setFlag(QQuickItem::ItemHasContents);
+    auto* pacer = new FramePacer(16, &window, kWaitLimitMs);
+    pacer->requestUpdate(item);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pacer->flushes(), 1);
+    EXPECT_TRUE(pacer->frameInFlight());
+
+    pacer->requestUpdate(item);
+    QTest::qWait(3 * pacer->intervalMs() + 20);
+    EXPECT_EQ(pacer->flushes(), 1) << "a request went on while the frame was being rendered";
+    // The end of a frame synchronised before the flush (it was being rendered then) is not its frame.
+    emit window.frameSwapped();
+    QTest::qWait(3 * pacer->intervalMs() + 20);
+    EXPECT_EQ(pacer->flushes(), 1) << "an earlier frame's end let the requests go on";
+    emit window.beforeSynchronizing();
+    emit window.frameSwapped();
+    EXPECT_TRUE(QTest::qWaitFor([pacer] { return pacer->flushes() == 2; }, 1000));
+
+    // No frame comes for this one: the bound lets the next request go on, not at once.
+    QElapsedTimer clock;
+    clock.start();
+    pacer->requestUpdate(item);
+    EXPECT_TRUE(QTest::qWaitFor([pacer] { return pacer->flushes() == 3; }, 5 * kWaitLimitMs));
+    EXPECT_GE(clock.elapsed(), kWaitLimitMs - 50);
+}
+
 // The whole painted path: fixture packets decoded, converted to RGB and painted.
 template <class Item> void decodeInto(Item* item, QQuickWindow& window)
 {
