@@ -64,17 +64,17 @@ Journey::Journey(const nlohmann::json& siteDocument, std::string name) : m_name(
     // default address.
     if (!discovery)
         throw std::runtime_error("the journey's site has no discovery service");
-    setenv("ZENTRAVO_DISCOVERY", discovery->address().c_str(), 1);
+    setEnvironment("ZENTRAVO_DISCOVERY", discovery->address());
     // The client's data folder and snapshots: nowhere near the user's own.
-    setenv("XDG_DATA_HOME", QDir(m_data.path()).filePath("data").toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", QDir(m_data.path()).filePath("config").toLocal8Bit().constData(), 1);
-    setenv("HOME", m_data.path().toLocal8Bit().constData(), 1);
+    setEnvironment("XDG_DATA_HOME", QDir(m_data.path()).filePath("data").toStdString());
+    setEnvironment("XDG_CONFIG_HOME", QDir(m_data.path()).filePath("config").toStdString());
+    setEnvironment("HOME", m_data.path().toStdString());
     // The update check asks the site's update server, or an address where nothing answers: never
     // a server some other program runs.
     auto* update = dynamic_cast<zsim::services::UpdateService*>(m_site->site().service("update"));
     const std::string updateUrl =
         update ? update->infoUrl() : std::string("http://127.0.0.1:9/Zentravo/Win/Zentravo.info");
-    setenv("ZENTRAVO_UPDATE_URL", updateUrl.c_str(), 1);
+    setEnvironment("ZENTRAVO_UPDATE_URL", updateUrl);
     // The layer's cloud client talks to the site's own cloud services (the program reads their
     // addresses once; the journeys of one process each have their site).
     if (zsim::Service* cloud = m_site->site().service("cloud")) {
@@ -95,6 +95,19 @@ Journey::~Journey()
         stop();
     if (m_cloudClients)
         zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
+    for (auto it = m_savedEnvironment.rbegin(); it != m_savedEnvironment.rend(); ++it) {
+        if (it->second)
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
+    }
+}
+
+void Journey::setEnvironment(const char* name, const std::string& value)
+{
+    const char* previous = std::getenv(name);
+    m_savedEnvironment.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
+    setenv(name, value.c_str(), 1);
 }
 
 bool Journey::start()

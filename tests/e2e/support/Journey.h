@@ -14,7 +14,10 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAbstractItemModel;
 
@@ -86,6 +89,12 @@ public:
     bool exitRequested() const { return m_exitRequested; }
 
 private:
+    // Sets a variable of the process's environment for this journey; the destructor puts back what
+    // it was, so the next journey's site keeps its media cache in the user's cache and no journey
+    // writes into an earlier journey's (removed) data folder.
+    void setEnvironment(const char* name, const std::string& value);
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnvironment;
     std::string m_name;
     QTemporaryDir m_data;
     std::unique_ptr<zsim::testing::RunningSite> m_site;
