@@ -58,9 +58,17 @@ class PersonDatabaseJourney(atspi_journey.Journey):
 
         # Connected; the settings column, its users section and the person database.
         self.act(self.wait_node('list item', self.hosts[CAMERA], 'the tree lists the camera'), 'Press')
-        expand = self.find('push button', 'Expand')
-        if expand:
-            self.act(expand, 'Press')
+
+        # The settings column comes with the connection, folded or not: it is unfolded when it
+        # shows folded, until its menu is there.
+        def menu_shown():
+            if self.find('push button', 'Database') or self.find('push button', 'Users'):
+                return True
+            expand = self.find('push button', 'Expand')
+            if expand:
+                self.act(expand, 'Press')
+            return False
+        self.wait(menu_shown, 'the settings menu is shown', 30)
         if not self.find('push button', 'Database'):
             self.act(self.wait_node('push button', 'Users', 'the menu has a users section', 30), 'Press')
         self.act(self.wait_node('push button', 'Database', 'the users section offers the person database'),
