@@ -58,16 +58,19 @@ class PersonDatabaseJourney(atspi_journey.Journey):
 
         # Connected; the settings column, its users section and the person database.
         self.act(self.wait_node('list item', self.hosts[CAMERA], 'the tree lists the camera'), 'Press')
-        # The settings column opens only once the camera is connected (its Expand stays insensitive
-        # until then): press it whenever it is sensitive, until the users section shows.
-        def users_section():
+
+        # The settings column comes with the connection, folded or not: it is unfolded when it
+        # shows folded, until its menu is there.
+        def menu_shown():
+            if self.find('push button', 'Database') or self.find('push button', 'Users'):
+                return True
             expand = self.find('push button', 'Expand')
-            if expand and self.has(expand, pyatspi.STATE_SENSITIVE):
+            if expand:
                 self.act(expand, 'Press')
-            return self.find('push button', 'Database') or self.find('push button', 'Users')
-        section = self.wait(users_section, 'the menu has a users section', 30)
-        if section.name == 'Users':
-            self.act(section, 'Press')
+            return False
+        self.wait(menu_shown, 'the settings menu is shown', 30)
+        if not self.find('push button', 'Database'):
+            self.act(self.wait_node('push button', 'Users', 'the menu has a users section', 30), 'Press')
         self.act(self.wait_node('push button', 'Database', 'the users section offers the person database'),
                  'Press')
         self.wait_node('table', 'Persons', 'the page shows the persons table', 30)
