@@ -335,6 +335,7 @@ TEST(MapImage, FileUrlsNameAbsoluteLocalFiles)
 TEST(MapImage, AJpegIsStoredAsPngAndABadFileChangesNothing)
 {
     QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid()) << dir.errorString().toStdString();
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     const QString jpeg = dir.filePath("plan.jpg");
