@@ -52,8 +52,13 @@ FramePacer::FramePacer(int intervalMs, QQuickWindow* window, int frameWaitLimitM
         window, &QQuickWindow::beforeSynchronizing, this, [this] { m_synced = m_flushed.load(); },
         Qt::DirectConnection);
     connect(
+        window, &QQuickWindow::beforeRendering, this, [this] { m_renderClock.start(); },
+        Qt::DirectConnection);
+    connect(
         window, &QQuickWindow::frameSwapped, this,
         [this] {
+            if (m_renderClock.isValid())
+                m_lastFrameMs = m_renderClock.elapsed();
             m_swapped = m_synced.load();
             QMetaObject::invokeMethod(this, &FramePacer::frameSwapped, Qt::QueuedConnection);
         },
@@ -77,7 +82,8 @@ void FramePacer::startTimer()
 {
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_intervalMs;
     // While a frame is in flight, its frameSwapped restarts the timer; this is only the bound.
-    const int wait = m_inFlight ? m_frameWaitLimitMs : m_intervalMs;
+    const int wait =
+        m_inFlight ? int(std::max<qint64>(m_frameWaitLimitMs, 2 * m_lastFrameMs.load())) : m_intervalMs;
     m_timer.start(int(std::max<qint64>(0, wait - since)));
 }
 

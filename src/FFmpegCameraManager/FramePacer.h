@@ -30,7 +30,8 @@ public:
 
     // How long a requested frame is waited for before the requests go on anyway: a window that is not
     // exposed renders nothing, and a synchronisation that finds nothing new (a grab took the pictures
-    // first) renders no frame.
+    // first) renders no frame. At least this long, and twice the window's last frame when that took
+    // longer (an overloaded software rasteriser), so that the bound never cuts a frame short.
     static constexpr int kFrameWaitLimitMs = 100;
 
     explicit FramePacer(int intervalMs, QObject* parent = nullptr);
@@ -61,7 +62,9 @@ private:
     QElapsedTimer m_sinceFlush;
     int m_flushes = 0;
     bool m_inFlight = false;
-    std::atomic<quint64> m_flushed{0}; // flushes that updated an item
-    std::atomic<quint64> m_synced{0};  // of those, how many the last synchronisation saw
-    std::atomic<quint64> m_swapped{0}; // ... and the last swapped frame's
+    std::atomic<quint64> m_flushed{0};    // flushes that updated an item
+    std::atomic<quint64> m_synced{0};     // of those, how many the last synchronisation saw
+    std::atomic<quint64> m_swapped{0};    // ... and the last swapped frame's
+    QElapsedTimer m_renderClock;          // render thread: the frame's start
+    std::atomic<qint64> m_lastFrameMs{0}; // render thread: its last frame, rendering to swap
 };
