@@ -308,7 +308,8 @@ TEST_F(FirmwareUpload, ASilentStateSendsNoFinalStateUntilTheClientGivesUp)
 
 TEST_F(FirmwareUpload, StillStartingAfterARestartRefusesLoginsForAWhile)
 {
-    ASSERT_EQ(postFaults({{"restart", {{"startingSeconds", 0.6}}}}), 200);
+    // Long enough that the first login below comes inside it however late a busy machine runs it.
+    ASSERT_EQ(postFaults({{"restart", {{"startingSeconds", 3.0}}}}), 200);
     const auto rebootAsked = std::chrono::steady_clock::now();
     ASSERT_EQ(session.ask({{"op", "control"}, {"action", "reboot"}})["ok"], true);
     // Back, answering, and refusing logins as not ready.
@@ -324,14 +325,14 @@ TEST_F(FirmwareUpload, StillStartingAfterARestartRefusesLoginsForAWhile)
     EXPECT_EQ(early.loginReply()["error"], "starting");
     EXPECT_EQ(state()["starting"], true);
     bool in = false;
-    while (!in && std::chrono::steady_clock::now() - backAt < std::chrono::seconds(5)) {
+    while (!in && std::chrono::steady_clock::now() - backAt < std::chrono::seconds(15)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         in = DeviceSession(host, port).loggedIn();
     }
     EXPECT_TRUE(in);
-    // Away for the site's rebootSeconds (0.3 s), then starting for 0.6 s: counted from before the
+    // Away for the site's rebootSeconds (0.3 s), then starting for 3 s: counted from before the
     // reboot was asked, a busy machine can only lengthen it.
-    EXPECT_GE(std::chrono::steady_clock::now() - rebootAsked, std::chrono::milliseconds(900));
+    EXPECT_GE(std::chrono::steady_clock::now() - rebootAsked, std::chrono::milliseconds(3300));
     EXPECT_EQ(state()["starting"], false);
 }
 
