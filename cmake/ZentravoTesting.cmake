@@ -58,6 +58,10 @@ function(zentravo_sanitizer_test_environment)
   endif()
   if(ZENTRAVO_TSAN)
     prepend_option(TSAN_OPTIONS "suppressions=${dir}/tsan.supp:second_deadlock_stack=1")
+    # Qt Quick's threaded render loop hands every frame between the GUI and render threads through
+    # Qt's own locks, which ThreadSanitizer cannot see; QML tests render on the GUI thread here
+    # unless a test asks for a loop itself (video_items_threaded does).
+    string(APPEND lines "if(NOT DEFINED ENV{QSG_RENDER_LOOP})\n  set(ENV{QSG_RENDER_LOOP} basic)\nendif()\n")
   endif()
   file(GENERATE OUTPUT ${script} CONTENT "${lines}")
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})

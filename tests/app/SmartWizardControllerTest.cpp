@@ -14,7 +14,6 @@
 #include "zsim/discovery/DiscoveryService.h"
 #include "zsim/services/SimCloudService.h"
 
-#include <QMutex>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QThread>
@@ -134,17 +133,18 @@ public:
     ~LogCapture() { qInstallMessageHandler(m_previous); }
     static QStringList lines()
     {
-        QMutexLocker lock(&s_mutex);
+        std::lock_guard<std::mutex> lock(s_mutex);
         return s_lines;
     }
 
 private:
     static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
     {
-        QMutexLocker lock(&s_mutex);
+        std::lock_guard<std::mutex> lock(s_mutex);
         s_lines << message;
     }
-    static inline QMutex s_mutex;
+    // A standard lock: messages come from pool and search threads, and thread checkers see it.
+    static inline std::mutex s_mutex;
     static inline QStringList s_lines;
     QtMessageHandler m_previous = nullptr;
 };

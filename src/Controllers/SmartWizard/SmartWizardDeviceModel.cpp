@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -64,7 +65,7 @@ int SmartWizardDeviceModel::rowCount(const QModelIndex& parent) const
     // A flat table: rows of a valid parent would make every row look like a subtree to views.
     if (parent.isValid())
         return 0;
-    QReadLocker locker(&m_lock);
+    std::shared_lock locker(m_lock);
     return m_rows.size();
 }
 
@@ -77,7 +78,7 @@ QVariant SmartWizardDeviceModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    QReadLocker locker(&m_lock);
+    std::shared_lock locker(m_lock);
     if (index.row() < 0 || index.row() >= m_rows.size())
         return {};
     const SmartWizardDeviceModelItem& row = m_rows.at(index.row());
@@ -138,7 +139,7 @@ int SmartWizardDeviceModel::addItem(const SmartWizardDeviceModelItem& item)
     const int index = rowCount();
     beginInsertRows(QModelIndex(), index, index);
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock locker(m_lock);
         m_rows.append(item);
     }
     endInsertRows();
@@ -147,7 +148,7 @@ int SmartWizardDeviceModel::addItem(const SmartWizardDeviceModelItem& item)
 
 bool SmartWizardDeviceModel::contains(const SmartWizardDeviceModelItem& item) const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock locker(m_lock);
     return findMac(item.mac) >= 0;
 }
 
@@ -155,7 +156,7 @@ void SmartWizardDeviceModel::updateItem(const SmartWizardDeviceModelItem& item)
 {
     int index = -1;
     {
-        QReadLocker locker(&m_lock);
+        std::shared_lock locker(m_lock);
         index = findMac(item.mac);
     }
     if (index >= 0)
@@ -165,7 +166,7 @@ void SmartWizardDeviceModel::updateItem(const SmartWizardDeviceModelItem& item)
 void SmartWizardDeviceModel::updateRow(int index, const SmartWizardDeviceModelItem& item)
 {
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock locker(m_lock);
         if (index < 0 || index >= m_rows.size())
             return;
         SmartWizardDeviceModelItem& row = m_rows[index];
@@ -178,7 +179,7 @@ void SmartWizardDeviceModel::updateRow(int index, const SmartWizardDeviceModelIt
 void SmartWizardDeviceModel::setItemStatus(int index, int status)
 {
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock locker(m_lock);
         if (index < 0 || index >= m_rows.size())
             return;
         SmartWizardDeviceModelItem& row = m_rows[index];
@@ -193,7 +194,7 @@ void SmartWizardDeviceModel::select(int index, bool checked)
 {
     int count = 0;
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock locker(m_lock);
         count = m_rows.size();
         if (index < 0 || index >= count)
             return;
@@ -213,7 +214,7 @@ void SmartWizardDeviceModel::selectAll(bool checked)
 {
     int count = 0;
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock locker(m_lock);
         count = m_rows.size();
         for (SmartWizardDeviceModelItem& row : m_rows) {
             if (!isRecorder(row.deviceType))
@@ -231,7 +232,7 @@ void SmartWizardDeviceModel::clear()
 {
     beginResetModel();
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock locker(m_lock);
         m_rows.clear();
     }
     m_dvrChecked = false;
@@ -240,7 +241,7 @@ void SmartWizardDeviceModel::clear()
 
 SmartWizardDeviceModelItem SmartWizardDeviceModel::item(int index) const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock locker(m_lock);
     if (index < 0 || index >= m_rows.size())
         return {};
     return m_rows.at(index);
@@ -248,7 +249,7 @@ SmartWizardDeviceModelItem SmartWizardDeviceModel::item(int index) const
 
 QVariantList SmartWizardDeviceModel::getNetworkConfig(int index) const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock locker(m_lock);
     if (index < 0 || index >= m_rows.size())
         return {};
     const SmartWizardDeviceModelItem& row = m_rows.at(index);
@@ -257,19 +258,19 @@ QVariantList SmartWizardDeviceModel::getNetworkConfig(int index) const
 
 bool SmartWizardDeviceModel::hasChecked() const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock locker(m_lock);
     return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const auto& row) { return row.checked; });
 }
 
 bool SmartWizardDeviceModel::isPending() const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock locker(m_lock);
     return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const auto& row) { return row.busy; });
 }
 
 int SmartWizardDeviceModel::checkedCount(int deviceType) const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock locker(m_lock);
     return static_cast<int>(std::count_if(m_rows.cbegin(), m_rows.cend(), [deviceType](const auto& row) {
         return row.checked && row.deviceType == deviceType;
     }));

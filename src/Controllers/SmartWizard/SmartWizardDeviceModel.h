@@ -4,8 +4,8 @@
 
 #include <QAbstractTableModel>
 #include <QList>
-#include <QReadWriteLock>
 #include <QVariantList>
+#include <shared_mutex>
 
 // The wizard's device rows in order of arrival. Only the GUI thread changes them (through the
 // wizard controller); pool tasks read rows with item(), rowCount() and isPending(), which is why
@@ -108,7 +108,8 @@ public:
 private:
     int findMac(const QString& mac) const;
 
-    mutable QReadWriteLock m_lock;
+    // A standard lock rather than QReadWriteLock: thread checkers see its hand-overs.
+    mutable std::shared_mutex m_lock;
     QList<SmartWizardDeviceModelItem> m_rows;
     bool m_isShowDVR = true;
     bool m_dvrChecked = false;
