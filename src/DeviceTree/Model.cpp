@@ -3,11 +3,11 @@
 #include "DeviceCalls.h"
 #include "Loader.h"
 #include "Manager.h"
+#include "PoolHandOver.h"
 
 #include <QDebug>
 #include <QJSEngine>
 #include <QThreadPool>
-#include <mutex>
 
 namespace DeviceTree {
 namespace {
@@ -757,33 +757,13 @@ void Model::onDataChanged(const QModelIndex&, const QModelIndex&, const QVector<
 
 // ---- device calls
 
-namespace {
-
-// Qt's pool hands a task to its thread under a lock of its own that thread checkers cannot see.
-// This one, held while the task is handed over and taken by the pool thread before the task
-// touches anything it carries, shows them the hand-over. It is not reached through the task's
-// captures: reading them first would be the very access it orders.
-std::mutex& poolHandOver()
-{
-    static std::mutex handOver;
-    return handOver;
-}
-
-} // namespace
-
 void Model::startInPool(std::function<void()> task)
 {
     if (!m_pool) {
         m_pool = std::make_unique<QThreadPool>();
         m_pool->setMaxThreadCount(4);
     }
-    std::lock_guard<std::mutex> handingOver(poolHandOver());
-    m_pool->start([task = std::move(task)] {
-        {
-            std::lock_guard<std::mutex> handedOver(poolHandOver());
-        }
-        task();
-    });
+    startWithVisibleHandOver(*m_pool, std::move(task));
 }
 
 bool Model::waitForWork(int msecs)

@@ -2,6 +2,7 @@
 
 #include "ConnectionInfo.h"
 #include "DevicePort.h"
+#include "PoolHandOver.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
@@ -425,31 +426,13 @@ void SmartWizardController::setItemStatus(int status)
 
 // --- the frame of the stage tasks ---
 
-namespace {
-
-// Qt's pool hands a task to its thread under a lock of its own that thread checkers cannot see.
-// This one, held while the task is handed over and taken by the pool thread before the task
-// touches anything it carries, shows them the hand-over. It is not reached through the task's
-// captures: reading them first would be the very access it orders.
-std::mutex& poolHandOver()
-{
-    static std::mutex handOver;
-    return handOver;
-}
-
-} // namespace
-
 void SmartWizardController::runTask(std::function<void()> work)
 {
     {
         std::lock_guard<std::mutex> lock(m_tasksMutex);
         ++m_tasks;
     }
-    std::lock_guard<std::mutex> handingOver(poolHandOver());
-    m_pool->start([this, work = std::move(work)] {
-        {
-            std::lock_guard<std::mutex> handedOver(poolHandOver());
-        }
+    startWithVisibleHandOver(*m_pool, [this, work = std::move(work)] {
         work();
         std::lock_guard<std::mutex> lock(m_tasksMutex);
         if (--m_tasks == 0)
