@@ -315,8 +315,11 @@ bool Journey::closeAssistant()
     QCoreApplication::processEvents();
     if (!find(QStringLiteral("pageAdd")))
         return true;
-    if (!click(QStringLiteral("closeWizardButton")))
+    // The assistant opens with an animation: a click while it moves can miss its button.
+    QQuickItem* close = item(QStringLiteral("closeWizardButton"));
+    if (!waitSettled(close, "the assistant's close button stands still"))
         return false;
+    click(close);
     return waitFor([this] { return !find(QStringLiteral("pageAdd")); }, "the assistant closes");
 }
 
