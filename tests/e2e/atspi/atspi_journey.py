@@ -340,7 +340,9 @@ class Journey:
             self.wait_node('push button', name, 'the timeline\'s arrow "%s" is named' % name)
 
 
-def main():
+def run_journey(journey_class, title, evidence_prefix, script):
+    """Runs the journey of that class in a private session (the script starts itself again inside
+    it); on a failed step prints the step, the picture, the accessible tree and the client log."""
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', required=True)
     parser.add_argument('--site-template', required=True)
@@ -349,26 +351,29 @@ def main():
     args.build = os.path.abspath(args.build)
     args.site_template = os.path.abspath(args.site_template)
     args.artifacts = os.path.abspath(args.artifacts)
-    code = session.run_in_private_session([os.path.abspath(__file__)] + sys.argv[1:])
+    code = session.run_in_private_session([os.path.abspath(script)] + sys.argv[1:])
     if code is not None:
         return code
-    journey = Journey(args)
+    journey = journey_class(args)
     try:
         journey.launcher = session.start_accessibility_bus()
         journey.run()
-        print('atspi journey: passed')
+        print('%s: passed' % title)
         return 0
     except StepFailed as failure:
         name = re.sub(r'[^a-z0-9]+', '-', journey.step.lower()).strip('-')[:60] or 'step'
-        print('atspi journey: failed at "%s": %s' % (journey.step, failure))
-        print('  picture %s' % journey.save_evidence('failed-' + name))
-        print('  tree %s' % journey.dump_tree('failed-' + name))
+        print('%s: failed at "%s": %s' % (title, journey.step, failure))
+        print('  picture %s' % journey.save_evidence(evidence_prefix + 'failed-' + name))
+        print('  tree %s' % journey.dump_tree(evidence_prefix + 'failed-' + name))
         with open(os.path.join(journey.data, 'client.log'), encoding='utf-8', errors='replace') as log:
             print('  client log (end):\n' + ''.join(log.readlines()[-30:]))
         return 1
     finally:
         journey.stop()
 
+
+def main():
+    return run_journey(Journey, 'atspi journey', '', __file__)
 
 if __name__ == '__main__':
     sys.exit(main())

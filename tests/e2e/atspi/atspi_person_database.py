@@ -7,15 +7,11 @@ settings menu, the person database page, a person added in the form; the camera'
 
 It uses the session and the helpers of atspi_journey.py; its pictures are the evidence of the page
 with its form open in the running client."""
-import json
 import os
-import re
 import sys
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_journey  # noqa: E402
-import session  # noqa: E402
 
 CAMERA = 'facecam1'
 
@@ -93,35 +89,8 @@ class PersonDatabaseJourney(atspi_journey.Journey):
 
 
 def main():
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--build', required=True)
-    parser.add_argument('--site-template', required=True)
-    parser.add_argument('--artifacts', required=True)
-    args = parser.parse_args()
-    args.build = os.path.abspath(args.build)
-    args.site_template = os.path.abspath(args.site_template)
-    args.artifacts = os.path.abspath(args.artifacts)
-    code = session.run_in_private_session([os.path.abspath(__file__)] + sys.argv[1:])
-    if code is not None:
-        return code
-    journey = PersonDatabaseJourney(args)
-    try:
-        journey.launcher = session.start_accessibility_bus()
-        journey.run()
-        print('atspi person database journey: passed')
-        return 0
-    except atspi_journey.StepFailed as failure:
-        name = re.sub(r'[^a-z0-9]+', '-', journey.step.lower()).strip('-')[:60] or 'step'
-        print('atspi person database journey: failed at "%s": %s' % (journey.step, failure))
-        print('  picture %s' % journey.save_evidence('person-database-failed-' + name))
-        print('  tree %s' % journey.dump_tree('person-database-failed-' + name))
-        with open(os.path.join(journey.data, 'client.log'), encoding='utf-8', errors='replace') as log:
-            print('  client log (end):\n' + ''.join(log.readlines()[-30:]))
-        return 1
-    finally:
-        journey.stop()
-
+    return atspi_journey.run_journey(PersonDatabaseJourney, 'atspi person database journey', 'person-database-',
+                                     __file__)
 
 if __name__ == '__main__':
     sys.exit(main())
