@@ -13,13 +13,8 @@
 
 namespace {
 
-// A lookup that may run before the item is made (a page still loading): null is "not yet".
-bool shownEnabled(const QQuickItem* item)
-{
-    return item && item->isEnabled();
-}
-
 using e2e::Journey;
+using e2e::shownEnabled;
 using nlohmann::json;
 
 // The demo's protocol-7 recorder (two analog and two digital channels) and two cameras.

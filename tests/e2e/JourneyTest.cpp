@@ -19,13 +19,8 @@
 
 namespace {
 
-// A lookup that may run before the item is made (a page still loading): null is "not yet".
-bool shownEnabled(const QQuickItem* item)
-{
-    return item && item->isEnabled();
-}
-
 using e2e::Journey;
+using e2e::shownEnabled;
 using nlohmann::json;
 
 // Two cameras and a recorder with their own MAC addresses, and the discovery service that the

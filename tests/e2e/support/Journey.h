@@ -104,6 +104,12 @@ private:
     bool m_cloudClients = false;
 };
 
+// A lookup that may run before the item is made (a page still loading): null is "not yet".
+inline bool shownEnabled(const QQuickItem* item)
+{
+    return item && item->isEnabled();
+}
+
 // The number of distinct colours in an area of the window's picture: a drawn panel has many,
 // an empty or single-colour area few.
 int distinctColours(QQuickWindow* window, const QRectF& sceneArea);
