@@ -89,6 +89,8 @@ extern char** environ;
 
 namespace {
 
+// The longest warm-up before the capacity phase starts anyway.
+constexpr int kMaxWarmupMs = 20000;
 // Packet-to-picture delays (microseconds) recorded by the items as they put pictures on screen.
 constexpr size_t kMaxSamples = 4'000'000;
 std::vector<int64_t> g_delays(kMaxSamples);
@@ -1056,9 +1058,6 @@ int main(int argc, char** argv)
     }
     PictureShownProbe::setObserver(&onPictureShown);
 
-    // Warm-up: every stream reaches its first key frame and the decoders settle.
-    runFor(2000);
-
     auto totals = [&] {
         uint64_t decoded = 0, dropped = 0;
         for (FFmpegCameraManager* manager : managers) {
@@ -1073,6 +1072,23 @@ int main(int argc, char** argv)
         }
         return std::make_pair(decoded, dropped);
     };
+
+    // Warm-up: every stream reaches its first key frame, then the decoders work off what queued up
+    // while they all started at once (many 1080p streams: about a second of pictures). The capacity
+    // phase starts once a second decodes no more than it received, so that it measures the steady state;
+    // decoding that cannot keep up ends the warm-up too, and shows in the capacity figures.
+    const int64_t warmupStartUs = nowMicroseconds();
+    runFor(2000);
+    for (int waited = 0; waited < kMaxWarmupMs; waited += 1000) {
+        const uint64_t sentBefore = framesSent();
+        const uint64_t decodedBefore = totals().first;
+        runFor(1000);
+        const uint64_t sentInSecond = framesSent() - sentBefore;
+        const uint64_t decodedInSecond = totals().first - decodedBefore;
+        if (double(decodedInSecond) <= double(sentInSecond) * 1.03)
+            break;
+    }
+    const double warmupSeconds = double(nowMicroseconds() - warmupStartUs) / 1e6;
 
     // The capacity phase: the program alone on the machine, no reference process running.
     StallMeter stalls;
@@ -1135,10 +1151,10 @@ int main(int argc, char** argv)
     const double processCpuPerFrame = decoded ? cpu / double(decoded) : 0;
     std::printf(
         "phase=capacity item=%s stream=%s size=%dx%d windows=%d fps_sent=%.1f fps_decoded=%.1f shown=%zu "
-        "process_cores=%.2f process_cpu_ms_per_frame=%.3f rss_mb_warm=%.1f rss_mb_end=%.1f\n",
+        "process_cores=%.2f process_cpu_ms_per_frame=%.3f rss_mb_warm=%.1f rss_mb_end=%.1f warmup_s=%.1f\n",
         gl ? "gl" : "painted", mainStream ? "main" : "sub", profile.width, profile.height, windows,
         double(sent) / seconds, double(decoded) / seconds, delays.size(), cpu / seconds,
-        processCpuPerFrame * 1000, rssWarm, rssEnd);
+        processCpuPerFrame * 1000, rssWarm, rssEnd, warmupSeconds);
     std::fflush(stdout);
 
     // The reference phase, right after and on the same stream, the camera path stopped: `ffmpeg -threads
