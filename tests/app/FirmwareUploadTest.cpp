@@ -39,8 +39,9 @@ TEST(FirmwareCatalogueAnswer, AddressDecidesThenStatusUnlessTheQueryFailed)
         info.url = c.url;
         EXPECT_EQ(firmwareCatalogueAnswer(info, c.answered), c.answer)
             << c.answered << " " << c.status << " " << c.url;
-        if (c.answered)
+        if (c.answered) {
             EXPECT_EQ(firmwareCatalogueAnswer(info), c.answer) << c.status << " " << c.url;
+        }
     }
 }
 

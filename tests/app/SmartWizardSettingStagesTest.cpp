@@ -177,8 +177,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_controller)
+        if (m_controller) {
             EXPECT_TRUE(m_controller->waitForTasks(20000));
+        }
         m_channels.reset();
         m_controller.reset();
         m_proxy.reset();

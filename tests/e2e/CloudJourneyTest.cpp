@@ -274,8 +274,9 @@ TEST_F(CloudJourneys, FirmwareToolFromTheMainMenu)
     qputenv("ZENTRAVO_FWTOOL", missing.toUtf8());
     ASSERT_TRUE(journey.start());
     ASSERT_TRUE(journey.closeAssistant());
-    if (!journey.find(QStringLiteral("fwtoolMenuButton")))
+    if (!journey.find(QStringLiteral("fwtoolMenuButton"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    }
 
     // A missing tool is reported with where it was looked for.
     ASSERT_TRUE(journey.click(QStringLiteral("fwtoolMenuButton")));

@@ -77,10 +77,12 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
     ASSERT_TRUE(tree && found && channels);
 
     // The demo login in the search panel; LAN search, Select all, Next, Done.
-    if (journey.find(QStringLiteral("pageAdd")))
+    if (journey.find(QStringLiteral("pageAdd"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
-    if (!journey.find(QStringLiteral("searchDeviceButton")))
+    }
+    if (!journey.find(QStringLiteral("searchDeviceButton"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    }
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
     QQuickItem* passwordField = journey.item(QStringLiteral("editDefaultPassword"));
     ASSERT_NE(passwordField, nullptr);
@@ -90,8 +92,9 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
             return text(passwordField) == password;
         },
         "the demo password is typed into the search panel"));
-    if (!journey.find(QStringLiteral("pageAdd")))
+    if (!journey.find(QStringLiteral("pageAdd"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("addButton")));
+    }
     ASSERT_TRUE(journey.click(QStringLiteral("addDeviceChoice")));
     ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000));

@@ -214,8 +214,9 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
     // The site's password as the default account of the search panel: the assistant's search tries
     // it too, and the devices keep it as their login.
     ASSERT_TRUE(journey.closeAssistant());
-    if (!journey.find(QStringLiteral("searchDeviceButton")))
+    if (!journey.find(QStringLiteral("searchDeviceButton"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    }
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
     // The panel slides in: a click may land before the field is in place, so type until it holds.
     for (const auto& [field, text] :
@@ -431,10 +432,12 @@ TEST_F(Journeys, TheReadmesFirstStepsReachLiveVideoOfTheDemoRecorder)
     ASSERT_TRUE(tree && found);
 
     // 1. The assistant closes; Menu, Search; the demo password in the panel.
-    if (journey.find(QStringLiteral("pageAdd")))
+    if (journey.find(QStringLiteral("pageAdd"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("closeWizardButton")));
-    if (!journey.find(QStringLiteral("searchDeviceButton")))
+    }
+    if (!journey.find(QStringLiteral("searchDeviceButton"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    }
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
     QQuickItem* passwordField = journey.item(QStringLiteral("editDefaultPassword"));
     ASSERT_NE(passwordField, nullptr);
@@ -612,8 +615,9 @@ TEST_F(Journeys, AddADeviceByAddressAndOpenItsProperties)
         for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
             EXPECT_FALSE(node->text(kind).contains(secret))
                 << "text kind " << kind << " of role " << node->role();
-        if (QAccessibleTextInterface* text = node->textInterface())
+        if (QAccessibleTextInterface* text = node->textInterface()) {
             EXPECT_FALSE(text->text(0, text->characterCount()).contains(secret)) << "role " << node->role();
+        }
         passwordFields += node->state().passwordEdit ? 1 : 0;
     }
     EXPECT_EQ(passwordFields, 1);
@@ -632,8 +636,9 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
     QMetaObject::invokeMethod(journey.model("deviceTreeModel"), "insertFolder", Q_ARG(QString, "/Yard"));
 
     // The menu may start collapsed; its title opens it.
-    if (!journey.find(QStringLiteral("searchDeviceButton")))
+    if (!journey.find(QStringLiteral("searchDeviceButton"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    }
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
     QQuickItem* login = journey.item(QStringLiteral("editDefaultLogin"));
     ASSERT_NE(login, nullptr);

@@ -74,11 +74,13 @@ TEST(PersonDatabaseJourney, VipListPagesSortAddEditAndDeleteReachTheCamera)
     ASSERT_TRUE(journey.click(QStringLiteral("treeRow_facecam1")));
     const QString usersSection = QStringLiteral("settingsSection_") + qtTrId("devices.settings.users");
     // The settings column opens from its gear.
-    if (!journey.find(usersSection))
+    if (!journey.find(usersSection)) {
         ASSERT_TRUE(journey.click(QStringLiteral("secondaryColumnButton")));
+    }
     ASSERT_TRUE(journey.item(usersSection, 30000)) << "the camera's menu has a users section";
-    if (!journey.find(QStringLiteral("settingsItem_8")))
+    if (!journey.find(QStringLiteral("settingsItem_8"))) {
         ASSERT_TRUE(journey.click(usersSection));
+    }
     ASSERT_TRUE(journey.click(QStringLiteral("settingsItem_8")));
     ASSERT_TRUE(journey.item(QStringLiteral("pageDatabaseUser")));
     QAbstractItemModel* table = journey.model("userDatabase");

@@ -280,8 +280,9 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
     ASSERT_TRUE(journey.click(QStringLiteral("treeRow_freshrecorder1")));
     ASSERT_TRUE(
         journey.waitFor([&] { return settings->loginId() != nullptr; }, "window 0 is connected", 20000));
-    if (!journey.find(QStringLiteral("settingsItem_3")))
+    if (!journey.find(QStringLiteral("settingsItem_3"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("secondaryColumnButton")));
+    }
     ASSERT_TRUE(journey.item(QStringLiteral("settingsItem_3"), 10000));
 
     const struct
@@ -322,9 +323,10 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
         ASSERT_TRUE(journey.waitFor([&] { return !waiting; }, "the page's read is over", 15000)) << p.page;
         // Tables fit the page at this size: no column beyond the window's edge.
         for (const char* table : {"storageTable", "operatingModes", "cameraNames"})
-            if (QQuickItem* shown = journey.find(QString::fromLatin1(table)))
+            if (QQuickItem* shown = journey.find(QString::fromLatin1(table))) {
                 EXPECT_LE(shown->mapRectToScene(shown->boundingRect()).right(), journey.window()->width())
                     << table;
+            }
         if (p.pageId == 12 || p.pageId == 11) {
             // A switch the operator toggled follows the device again at the next read.
             const QString name = p.pageId == 12 ? QStringLiteral("ntpSwitch") : QStringLiteral("wifiSwitch");
@@ -339,10 +341,12 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
                                         "the switch shows the device's value again"))
                 << p.page;
         }
-        if (p.pageId == 11) // the scan fills the list of networks
+        if (p.pageId == 11) { // the scan fills the list of networks
             ASSERT_TRUE(journey.click(QStringLiteral("wifiSearch")));
-        if (p.pageId == 3)
+        }
+        if (p.pageId == 3) {
             ASSERT_TRUE(journey.click(QStringLiteral("showQrCode")));
+        }
         QQuickItem* shownPage = journey.item(QString::fromLatin1(p.page));
         ASSERT_NE(shownPage, nullptr) << p.page;
         ASSERT_TRUE(journey.waitSettled(shownPage, "the page stands still")) << p.page;

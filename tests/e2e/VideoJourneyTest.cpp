@@ -429,11 +429,12 @@ TEST_F(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
         [&] { return snapshots.entryList({"*.jpg"}, QDir::Files).size() == before.size() + 1; },
         "snapshot file"));
     for (const QString& name : snapshots.entryList({"*.jpg"}, QDir::Files)) {
-        if (!before.contains(name))
+        if (!before.contains(name)) {
             EXPECT_TRUE(QRegularExpression("^\\d{4}\\.\\d{2}\\.\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.jpg$")
                             .match(name)
                             .hasMatch())
                 << name.toStdString();
+        }
     }
     // The popup that names the file is modal: it goes first.
     ASSERT_TRUE(closeMessage());
@@ -487,8 +488,9 @@ TEST_F(VideoJourney, EveryCheckableControlRunsItsLogicOnItsAccessibleToggle)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         const QString name = QString::fromLatin1(c.control);
-        if (name == "searchDeviceButton" && !journey().find(name))
+        if (name == "searchDeviceButton" && !journey().find(name)) {
             ASSERT_TRUE(journey().click(QStringLiteral("mainMenuTitle")));
+        }
         QQuickItem* control = journey().item(name);
         ASSERT_NE(control, nullptr);
         ASSERT_EQ(c.effect(), false) << "off before the toggle";
@@ -613,8 +615,9 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     // A past working day from the calendar.
     const QDate day = pastWorkingDay();
     ASSERT_TRUE(journey().click(QStringLiteral("calendarButton")));
-    if (day.month() != QDate::currentDate().month())
+    if (day.month() != QDate::currentDate().month()) {
         ASSERT_TRUE(journey().click(QStringLiteral("previousMonth")));
+    }
     ASSERT_TRUE(journey().click(QStringLiteral("calendarDay_") + day.toString("yyyy-MM-dd")));
     QQuickItem* timeline = journey().item(QStringLiteral("timeline"));
     ASSERT_NE(timeline, nullptr);

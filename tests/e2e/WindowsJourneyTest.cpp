@@ -574,9 +574,10 @@ TEST(WindowsJourney, AMapWithAPinPlaysItsPreviewAndSurvivesManyOpensAndCloses)
         QTest::qWait(450); // a person's pace between closing and opening again
         toggleAt();
         ASSERT_TRUE(journey.waitFor(previewOpen, "the preview opens again"));
-        if (round % 2)
+        if (round % 2) {
             ASSERT_TRUE(
                 journey.waitFor([&] { return previews.isPlaying(id, 0); }, "the preview starts", 15000));
+        }
         QTest::qWait(450); // a person's pace: the even rounds close while the login may still run
     }
     ASSERT_TRUE(journey.waitFor([&] { return previews.isPlaying(id, 0); }, "the last preview plays", 15000));

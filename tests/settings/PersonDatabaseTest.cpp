@@ -189,8 +189,9 @@ TEST(PersonSelection, SequencesOnAProxySortedDescendingActOnTheShownPersons)
         EXPECT_EQ(single.size(), std::string(step.signal) == "single" ? 1 : 0) << what.toStdString();
         EXPECT_EQ(multiple.size(), std::string(step.signal) == "multiple" ? 1 : 0) << what.toStdString();
         EXPECT_EQ(none.size(), std::string(step.signal) == "none" ? 1 : 0) << what.toStdString();
-        if (single.size() == 1)
+        if (single.size() == 1) {
             EXPECT_EQ(single.at(0).at(0).toInt(), step.singleRow) << what.toStdString();
+        }
         QStringList selected;
         for (int row = 0; row < table.rowCount(); ++row)
             if (table.data(table.index(row, 0)).toBool())

@@ -234,8 +234,9 @@ TEST(RecordScheduleModel, FillerPeriodsAreStoredOnlyWithARecordingKind)
         m.model.setRecordSchedule(0);
         m.schedule().setScheduleDay(0);
         ASSERT_EQ(m.schedule().rowCount(), 4);
-        if (row.row >= 0)
+        if (row.row >= 0) {
             EXPECT_TRUE(m.set(row.row, row.role, row.value));
+        }
         m.schedule().setScheduleDay(1);
         EXPECT_EQ(m.cameras[0].schedule[1].size(), row.stored) << row.row << " " << row.role;
     }

@@ -130,8 +130,9 @@ TEST(SearchQuirks, OfflineAfterEachAnswerThenBackAsItWas)
         ASSERT_EQ(macsAnswered(searchAnswers(discoveryPort(running)), "DEVICE_MAC_ADDR"),
                   (std::vector<std::string>{kQuirkyMac, kPlainMac}));
         EXPECT_EQ(quirky.online(), row.onlineWhenTheSearchEnds);
-        if (!row.onlineWhenTheSearchEnds)
+        if (!row.onlineWhenTheSearchEnds) {
             EXPECT_FALSE(answersLogin(running, "quirky")) << "nobody listens any more";
+        }
         ASSERT_TRUE(waitUntil([&] { return !quirky.online(); }, 10s));
         EXPECT_EQ(macsAnswered(searchAnswers(discoveryPort(running)), "DEVICE_MAC_ADDR"),
                   (std::vector<std::string>{kPlainMac}))

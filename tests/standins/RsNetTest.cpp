@@ -118,8 +118,9 @@ TEST_F(RsNetConnection, NothingIsReportedAfterTheStop)
         StatusLog log;
         RSHANDLE handle = start(log, round % 2 ? "wrong" : "secret");
         ASSERT_NE(handle, 0u);
-        if (round >= 2)
+        if (round >= 2) {
             ASSERT_TRUE(waitFor([&] { return log.count.load() >= 1; }));
+        }
         RSNetConnectionStop(&handle);
         const int reported = log.count;
         site->device("dev").setOnline(false);

@@ -29,8 +29,9 @@ TEST_P(WireDecodeJson, ObjectsWithinTheDepthLimit)
     const std::string& payload = GetParam().payload;
     const auto body = decodeJson(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
     EXPECT_EQ(body.has_value(), GetParam().decoded);
-    if (body)
+    if (body) {
         EXPECT_TRUE(body->is_object());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

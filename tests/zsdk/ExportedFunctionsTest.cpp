@@ -511,8 +511,9 @@ protected:
         EXPECT_EQ(result.code, expected) << (valid ? "valid" : "invalid");
         EXPECT_EQ(result.flag, 0);
         EXPECT_EQ(answer, result.code == ZSDK_OK) << "the answer agrees with the code " << result.code;
-        if (result.code != ZSDK_OK)
+        if (result.code != ZSDK_OK) {
             EXPECT_EQ(result.vendorCode, 0);
+        }
         ASSERT_NO_THROW(GetParam().invoke(id, nullptr, valid));
     }
 

@@ -184,8 +184,9 @@ TEST(PersonStoreState, GeneratedPersonsLengthenAListEachWithItsOwnIdAndPhoto)
     std::set<std::string> ids;
     for (const json& entry : vip) {
         ids.insert(entry["PersonId"].get<std::string>());
-        if (entry["PersonId"] != "v")
+        if (entry["PersonId"] != "v") {
             EXPECT_EQ(entry["PersonPhoto"], "JPEG:" + entry["PersonName"].get<std::string>());
+        }
     }
     EXPECT_EQ(ids.size(), 45u);
     // Three pages of 20.

@@ -371,8 +371,9 @@ TEST_F(Kp2pArchive, PlaybackFillsThePacingQueueAndPausesAndResumes)
     for (const auto& packet : packets) {
         EXPECT_EQ(packet.playHandle, play);
         if (!packet.fields.audio) {
-            if (clock)
+            if (clock) {
                 EXPECT_GT(packet.fields.playTimestamp, *clock) << "stamped by the pacing queue";
+            }
             clock = packet.fields.playTimestamp;
         }
     }

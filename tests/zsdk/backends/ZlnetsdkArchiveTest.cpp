@@ -212,8 +212,9 @@ TEST_P(ZlnetsdkDownloadPosition, BecomesTheExportsReport)
     EXPECT_EQ(seen(), c.reports);
     EXPECT_EQ(zsdk::exports().find(kHandle) != nullptr, c.stillRunning);
     EXPECT_EQ(exportResult.code, c.code);
-    if (c.code != ZSDK_OK)
+    if (c.code != ZSDK_OK) {
         EXPECT_EQ(exportResult.vendorCode, static_cast<int32_t>(ZLNET_ERR_BAD_ARGUMENT));
+    }
     zsdk::exports().take(kHandle);
 }
 
@@ -541,8 +542,9 @@ TEST_F(ZlnetsdkExport, WritesTheRangeIntoAnAviFileAndEndsOnce)
         for (std::size_t i = 0; i + 1 < log.reports.size(); ++i) {
             EXPECT_EQ(log.reports[i].first, ZSDK_EXPORT_DOWNLOADING) << i;
             EXPECT_LT(log.reports[i].second, 100) << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(log.reports[i].second, log.reports[i - 1].second) << "progress only rises";
+            }
         }
     }
     EXPECT_EQ(exportResult.code, ZSDK_OK);

@@ -149,8 +149,9 @@ TEST_F(ExportStages, DownloadConvertAndFinishWithAPlayableFile)
     const std::string ours = std::to_string(getpid()) + "-";
     for (const auto& entry : fs::directory_iterator(zsdk::sdkTempFolder())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(ours, 0) == 0)
+        if (name.rfind(ours, 0) == 0) {
             EXPECT_EQ(name.find("1_202103210905_0935"), std::string::npos) << entry.path();
+        }
     }
 }
 

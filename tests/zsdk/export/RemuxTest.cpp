@@ -78,8 +78,9 @@ TEST_P(RemuxRoundTrip, KeepsEveryFrameTheDurationAndTheKeyFrames)
     EXPECT_EQ(probe.videoPackets, 250);
     // The fixture holds one key frame per second: only those may be flagged.
     EXPECT_EQ(probe.keyPackets, 10);
-    if (std::string(c.extension) != "h264") // a raw stream carries no time
+    if (std::string(c.extension) != "h264") { // a raw stream carries no time
         EXPECT_NEAR(probe.durationSeconds, 10.0, 0.04 + 1e-9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, RemuxRoundTrip,
