@@ -19,6 +19,11 @@ DeviceWorker::DeviceWorker(std::function<int()> channelLimit) : m_channelLimit(s
 
 DeviceWorker::~DeviceWorker()
 {
+    // The GUI thread's cancel() reaches this thread through Qt's event queue, whose lock the thread
+    // checker cannot see; taking the lock once more shows it that cancel() is over.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
     qDebug() << "DeviceWorker::~DeviceWorker";
 }
 

@@ -313,7 +313,7 @@ TEST_F(ItemWindow, ManyItemsChangingFastRenderAtMostOncePerDisplayFrame)
     }
     ASSERT_FALSE(grab().isNull());
     const int interval = FramePacer::forWindow(&window)->intervalMs();
-    int frames = 0;
+    std::atomic<int> frames{0}; // counted on the render thread
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
     QElapsedTimer clock;
@@ -336,8 +336,8 @@ TEST_F(ItemWindow, ManyItemsChangingFastRenderAtMostOncePerDisplayFrame)
     sender.join();
     const QImage shot = grab();
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GT(frames, 2) << "pictures were not shown";
-    EXPECT_LE(frames, elapsed / interval + 2) << frames << " frames in " << elapsed << " ms";
+    EXPECT_GT(frames.load(), 2) << "pictures were not shown";
+    EXPECT_LE(frames.load(), elapsed / interval + 2) << frames.load() << " frames in " << elapsed << " ms";
     for (int i = 0; i < 16; ++i) {
         expectColour(shot, {i * 25 + 5, 25}, QColor(255, 255, 255), "OpenGL item, white patch");
         expectColour(shot, {i * 25 + 12, 150}, QColor(255, 0, 0), "painted item, latest picture");
