@@ -99,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, TransportFailures,
 class StalledLayerTest : public LayerOnServices
 {
 protected:
-    milliseconds timeout() const override { return milliseconds(1000); }
+    // Far below the stall (20 s), and long enough for the ordinary login after it on a loaded machine
+    // (a sanitizer build beside the whole suite took over a second for it).
+    milliseconds timeout() const override { return milliseconds(2500); }
 };
 
 TEST_F(StalledLayerTest, StalledServiceDoesNotHoldTheLayer)
