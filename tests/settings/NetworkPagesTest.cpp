@@ -90,9 +90,12 @@ protected:
     {
         ASSERT_TRUE(ZSDK_init(nullptr));
         controller = std::make_unique<SettingsController>();
-        QObject::connect(controller.get(), &SettingsController::showMessage,
+        // The device calls emit these from their own threads; the controller as context queues them
+        // to this thread, where the test reads what they record.
+        QObject::connect(controller.get(), &SettingsController::showMessage, controller.get(),
                          [this](const QString& text) { messages << text; });
-        QObject::connect(controller.get(), &SettingsController::closeWait, [this] { ++closed; });
+        QObject::connect(controller.get(), &SettingsController::closeWait, controller.get(),
+                         [this] { ++closed; });
         ZSDK_LoginInfo info;
         info.protocol = 1;
         info.connectString = sim.host("cam") + ":" + std::to_string(sim.port("cam"));
