@@ -277,9 +277,11 @@ protected:
             ASSERT_TRUE(ZSDK_login(&info, nullptr)) << id;
             logins.push_back(info.loginId);
         }
-        QObject::connect(&manager, &AlarmSettingsManager::showWait, [this] { events << "wait"; });
-        QObject::connect(&manager, &AlarmSettingsManager::closeWait, [this] { events << "close"; });
-        QObject::connect(&manager, &AlarmSettingsManager::showMessage, [this](const QString& t) {
+        // The tasks emit from the manager's device-call thread; the manager as context queues those
+        // to this thread, where the test reads the events.
+        QObject::connect(&manager, &AlarmSettingsManager::showWait, &manager, [this] { events << "wait"; });
+        QObject::connect(&manager, &AlarmSettingsManager::closeWait, &manager, [this] { events << "close"; });
+        QObject::connect(&manager, &AlarmSettingsManager::showMessage, &manager, [this](const QString& t) {
             events << (t == qtTrId("devices.settings.config.write_config_success") ? "written"
                        : t == qtTrId("devices.settings.config.write_config_error") ? "write error"
                        : t == qtTrId("devices.settings.config.read_config_error")  ? "read error"
