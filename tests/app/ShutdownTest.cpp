@@ -26,10 +26,17 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_events << event;
     }
-    QStringList list() const
+    // Answered under the lock: a copy handed out would share the list's block with the device
+    // thread, which grows it in place once the copy is gone, ordered by a relaxed count only.
+    bool contains(const QString& event) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
+        return m_events.contains(event);
+    }
+    std::string joined() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events.join(",").toStdString();
     }
 
 private:
@@ -98,12 +105,12 @@ TEST(Shutdown, ATreeDeviceCallEndsBeforeTheLayerGoes)
     ASSERT_TRUE(index.isValid());
     model.updateDeviceChannels(index);
     const QDeadlineTimer started(5000);
-    while (!events.list().contains("login") && !started.hasExpired())
+    while (!events.contains("login") && !started.hasExpired())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(events.list().contains("login"));
+    ASSERT_TRUE(events.contains("login"));
 
     root->shutdown();
-    EXPECT_EQ(events.list().join(",").toStdString(), "login,logout,gone");
+    EXPECT_EQ(events.joined(), "login,logout,gone");
     zsdk::setBackendFactory(scriptedProtocol, {});
 }
 
