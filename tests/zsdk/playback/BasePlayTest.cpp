@@ -354,6 +354,8 @@ TEST_F(ArchivePlay, ARestartContinuesAtTheLastReleasedPicture)
     EXPECT_EQ(result.code, 0) << "a successful restart reports no failure";
     EXPECT_GE(stats->lastArchiveStartSecond, 9 * 3600 + 5 * 60 + 1);
     EXPECT_EQ(stats->lastArchiveStartSecond, last.hour * 3600 + last.minute * 60 + last.second);
+    // Stopped before the sink goes: the pacing thread would otherwise deliver into it.
+    EXPECT_TRUE(ZSDK_archiveVideoStop(id, handle, &result)) << result.code;
 }
 
 TEST_F(ArchivePlay, AVendorWithoutPauseCannotGrowTheQueueBeyondItsBound)
