@@ -29,7 +29,12 @@ FramePacer* FramePacer::forWindow(QQuickWindow* window)
 }
 
 FramePacer::FramePacer(int intervalMs, QObject* parent)
-    : QObject(parent), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(false)
+    : FramePacer(intervalMs, parent, false, kFrameWaitLimitMs)
+{}
+
+FramePacer::FramePacer(int intervalMs, QObject* parent, bool waitsForFrames, int frameWaitLimitMs)
+    : QObject(parent), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(waitsForFrames),
+      m_frameWaitLimitMs(std::max(1, frameWaitLimitMs))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -37,12 +42,8 @@ FramePacer::FramePacer(int intervalMs, QObject* parent)
 }
 
 FramePacer::FramePacer(int intervalMs, QQuickWindow* window, int frameWaitLimitMs)
-    : QObject(window), m_intervalMs(std::max(1, intervalMs)), m_waitsForFrames(window != nullptr),
-      m_frameWaitLimitMs(std::max(1, frameWaitLimitMs))
+    : FramePacer(intervalMs, window, window != nullptr, frameWaitLimitMs)
 {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
     if (!window)
         return;
     // Both on the render thread. A synchronisation runs with the GUI thread blocked, so it sees every

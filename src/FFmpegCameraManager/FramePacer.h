@@ -50,13 +50,14 @@ public:
     bool frameInFlight() const { return m_inFlight; }
 
 private:
+    FramePacer(int intervalMs, QObject* parent, bool waitsForFrames, int frameWaitLimitMs);
     void flush();
     void frameSwapped();
     void startTimer();
 
     const int m_intervalMs;
     const bool m_waitsForFrames;
-    const int m_frameWaitLimitMs = kFrameWaitLimitMs;
+    const int m_frameWaitLimitMs;
     QVector<QPointer<QQuickItem>> m_pending;
     QTimer m_timer;
     QElapsedTimer m_sinceFlush;

@@ -21,6 +21,42 @@ using namespace std::chrono_literals;
 using backendtest::PacketLog;
 using backendtest::waitFor;
 
+// A login request for device `id` of `site`, with the simulated devices' account by default.
+inline ZSDK_LoginInfo siteLoginRequest(zsim::testing::RunningSite& site, const std::string& id,
+                                       int32_t protocol, const std::string& password = "secret",
+                                       const std::string& user = "admin")
+{
+    ZSDK_LoginInfo info;
+    info.connectString = site.host(id) + ":" + std::to_string(site.port(id));
+    info.user = user;
+    info.password = password;
+    info.protocol = protocol;
+    return info;
+}
+
+// Logs in to a device of the site; null on failure (the test has failed then).
+inline ZSDK_LoginId loginToSite(zsim::testing::RunningSite& site, const std::string& id, int32_t protocol)
+{
+    ZSDK_LoginInfo info = siteLoginRequest(site, id, protocol);
+    ZSDK_Result result;
+    EXPECT_TRUE(ZSDK_login(&info, &result)) << "code " << result.code << " vendor " << result.vendorCode;
+    return info.loginId;
+}
+
+// Starts a live play into `log`; its handle (0 when refused, `result` says why).
+inline int32_t playLive(ZSDK_LoginId login, PacketLog& log, uint16_t channel = 0, uint8_t streamKind = 0,
+                        ZSDK_Result* result = nullptr)
+{
+    ZSDK_LivePlayInfo request;
+    request.channel = channel;
+    request.streamKind = streamKind;
+    request.packetCallback = &PacketLog::callback;
+    request.userData = &log;
+    ZSDK_Result local;
+    ZSDK_liveVideoPlay(login, &request, result ? result : &local);
+    return request.playHandle;
+}
+
 inline nlohmann::json netsdkSite()
 {
     using zsim::testing::smallDevice;
@@ -70,32 +106,13 @@ protected:
                                        const std::string& password = "secret",
                                        const std::string& user = "admin")
     {
-        ZSDK_LoginInfo info;
-        info.connectString = address(id);
-        info.user = user;
-        info.password = password;
-        info.protocol = protocol;
-        return info;
+        return siteLoginRequest(*site, id, protocol, password, user);
     }
-    // Logs in to a device of the site; null on failure (the test has failed then).
-    static ZSDK_LoginId loginTo(const std::string& id)
-    {
-        ZSDK_LoginInfo info = loginRequest(id);
-        ZSDK_Result result;
-        EXPECT_TRUE(ZSDK_login(&info, &result)) << "code " << result.code << " vendor " << result.vendorCode;
-        return info.loginId;
-    }
+    static ZSDK_LoginId loginTo(const std::string& id) { return loginToSite(*site, id, 0); }
     static int32_t play(ZSDK_LoginId login, PacketLog& log, uint16_t channel = 0, uint8_t streamKind = 0,
                         ZSDK_Result* result = nullptr)
     {
-        ZSDK_LivePlayInfo request;
-        request.channel = channel;
-        request.streamKind = streamKind;
-        request.packetCallback = &PacketLog::callback;
-        request.userData = &log;
-        ZSDK_Result local;
-        ZSDK_liveVideoPlay(login, &request, result ? result : &local);
-        return request.playHandle;
+        return playLive(login, log, channel, streamKind, result);
     }
 
     static zsim::testing::RunningSite* site;

@@ -620,17 +620,7 @@ protected:
         zsdk::setBackendFactory(7, layerFactory_);
     }
 
-    ZSDK_LoginId loginTo(const std::string& id)
-    {
-        ZSDK_LoginInfo info;
-        info.connectString = site_->host(id) + ":" + std::to_string(site_->port(id));
-        info.user = "admin";
-        info.password = "secret";
-        info.protocol = 7;
-        ZSDK_Result result;
-        EXPECT_TRUE(ZSDK_login(&info, &result)) << id << ": code " << result.code;
-        return info.loginId;
-    }
+    ZSDK_LoginId loginTo(const std::string& id) { return netsdktest::loginToSite(*site_, id, 7); }
     int restarts(const std::string& id) { return site_->device(id).stateJson()["restarts"].get<int>(); }
 
     std::unique_ptr<zsim::testing::RunningSite> site_;
@@ -673,21 +663,17 @@ TEST_F(RssdkReboot, HoldsUpNoOtherDevicesLiveStartWhileItSettles)
     ASSERT_TRUE(waitFor([&] { return !site_->device("restarting").online(); }, 5s))
         << "the reboot reached the device";
     PacketLog log;
-    ZSDK_LivePlayInfo play;
-    play.channel = 0;
-    play.packetCallback = &PacketLog::callback;
-    play.userData = &log;
     ZSDK_Result result;
     const auto started = std::chrono::steady_clock::now();
-    const bool playing = ZSDK_liveVideoPlay(other, &play, &result);
+    const int32_t playing = netsdktest::playLive(other, log, 0, 0, &result);
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_TRUE(playing) << result.code;
+    EXPECT_NE(playing, 0) << result.code;
     EXPECT_FALSE(rebootReturned.load())
         << "the live start waited " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
         << " ms, for the other device's reboot";
     reboot.join();
     if (playing) {
-        EXPECT_TRUE(ZSDK_liveVideoStop(other, play.playHandle, &result));
+        EXPECT_TRUE(ZSDK_liveVideoStop(other, playing, &result));
     }
     ZSDK_logout(other, nullptr);
     ZSDK_logout(restarting, nullptr);

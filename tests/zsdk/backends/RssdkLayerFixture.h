@@ -99,31 +99,13 @@ protected:
                                        const std::string& password = "secret",
                                        const std::string& user = "admin")
     {
-        ZSDK_LoginInfo info;
-        info.connectString = site->host(id) + ":" + std::to_string(site->port(id));
-        info.user = user;
-        info.password = password;
-        info.protocol = protocol;
-        return info;
+        return netsdktest::siteLoginRequest(*site, id, protocol, password, user);
     }
-    static ZSDK_LoginId loginTo(const std::string& id)
-    {
-        ZSDK_LoginInfo info = loginRequest(id);
-        ZSDK_Result result;
-        EXPECT_TRUE(ZSDK_login(&info, &result)) << "code " << result.code << " vendor " << result.vendorCode;
-        return info.loginId;
-    }
+    static ZSDK_LoginId loginTo(const std::string& id) { return netsdktest::loginToSite(*site, id, 7); }
     static int32_t play(ZSDK_LoginId login, PacketLog& log, uint16_t channel = 0, uint8_t streamKind = 0,
                         ZSDK_Result* result = nullptr)
     {
-        ZSDK_LivePlayInfo request;
-        request.channel = channel;
-        request.streamKind = streamKind;
-        request.packetCallback = &PacketLog::callback;
-        request.userData = &log;
-        ZSDK_Result local;
-        ZSDK_liveVideoPlay(login, &request, result ? result : &local);
-        return request.playHandle;
+        return netsdktest::playLive(login, log, channel, streamKind, result);
     }
     static nlohmann::json section(const std::string& id, const std::string& name)
     {
