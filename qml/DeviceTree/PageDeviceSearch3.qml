@@ -50,7 +50,9 @@ WizardPage {
             wizard.deviceTree.showItem(last)
         }
         if (skipped.length > 0) {
-            wizard.showNotice(qsTrId("devices.errors.device_already_added") + "<br>" + skipped.join("<br>"),
+            var notice = skipped.length === 1 ? qsTrId("devices.errors.device_already_added")
+                                              : qsTrId("devices.errors.devices_already_added")
+            wizard.showNotice(notice + "<br>" + skipped.join("<br>"),
                               function() { wizard.ok() })
             return
         }

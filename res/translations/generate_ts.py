@@ -93,6 +93,7 @@ ENGLISH = {
     'common.messages.not_available_yet': 'This is not part of this build yet.',
     'common.messages.page_not_available': 'This page is not part of this build yet.',
     'devices.errors.device_already_added': 'The device tree already holds this device:',
+    'devices.errors.devices_already_added': 'The device tree already holds these devices:',
     'devices.errors.item_gone': 'This item is no longer in the list; nothing was changed.',
     'common.buttons.add_window': 'Add video window',
     'wizards.pc.text1': 'Check the devices you want to add to your device tree.',

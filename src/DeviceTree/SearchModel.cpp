@@ -97,16 +97,37 @@ bool SearchModel::stopAndWait(int msecs)
     return ended;
 }
 
-void SearchModel::onDeviceFound(const Device& device, int deviceCount)
+void SearchModel::onDeviceFound(const Device& device, int)
 {
+    // A device may answer one search more than once: it keeps its one row (and the user's check on
+    // it) with the newest answer's data. The count is of devices, not of answers.
+    const QModelIndex known = indexOfMac(device.mac);
+    if (known.isValid()) {
+        deviceAt(known)->copyDeviceFields(device);
+        changed(known);
+        emit deviceFound(known, rowCount());
+        return;
+    }
     // Found devices are not stored: appending here must not save the configuration.
     const QModelIndex index = appendDevice(device);
-    emit deviceFound(index, deviceCount);
+    emit deviceFound(index, rowCount());
 }
 
-void SearchModel::onSearchFinished(bool complete, int deviceCount)
+void SearchModel::onSearchFinished(bool complete, int)
 {
-    emit searchFinished(complete, deviceCount);
+    emit searchFinished(complete, rowCount());
+}
+
+QModelIndex SearchModel::indexOfMac(const QString& mac) const
+{
+    if (mac.isEmpty())
+        return {};
+    for (int row = 0; row < rowCount(); ++row) {
+        const auto* device = dynamic_cast<const Device*>(itemFromIndex(index(row, 0)));
+        if (device && device->mac.compare(mac, Qt::CaseInsensitive) == 0)
+            return index(row, 0);
+    }
+    return {};
 }
 
 Device* SearchModel::deviceAt(const QModelIndex& index) const

@@ -40,6 +40,7 @@ public:
     Q_INVOKABLE void testLoginAll();
 
 signals:
+    // deviceCount: the devices listed so far (a device that answered twice counts once).
     void deviceFound(const QModelIndex& index, int deviceCount);
     void searchFinished(bool complete, int deviceCount);
 
@@ -49,6 +50,8 @@ public slots:
 
 private:
     Device* deviceAt(const QModelIndex& index) const;
+    // The row of the device with this MAC address (in any letter case); invalid for none.
+    QModelIndex indexOfMac(const QString& mac) const;
 
     const platform::Pinger& m_pinger;
     std::function<int()> m_searchTimeMs;

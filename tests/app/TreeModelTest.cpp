@@ -588,6 +588,69 @@ TEST_F(TreeModel, SearchModelChangesNeverSave)
     EXPECT_EQ(describe(proxy), "") << "unchecking hides at once";
 }
 
+// ---- answers of a LAN search
+
+struct AnswersCase
+{
+    const char* name;
+    const char* answers;  // "mac@address" in the order they arrive, comma-separated
+    int checkedRow;       // checked by the user after the first answer; -1 for none
+    const char* expected; // the rows' "address" ("+" when checked), comma-separated
+};
+
+void PrintTo(const AnswersCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SearchAnswers : public TreeModel, public testing::WithParamInterface<AnswersCase>
+{};
+
+TEST_P(SearchAnswers, OneRowPerDeviceWithItsNewestAnswer)
+{
+    const AnswersCase& c = GetParam();
+    load("");
+    SearchModel& search = *m_manager.searchModel();
+    QSignalSpy found(&search, &SearchModel::deviceFound);
+    const QStringList answers = QString(c.answers).split(',');
+    for (int i = 0; i < answers.size(); ++i) {
+        Device device = namedDevice("", answers[i].section('@', 1));
+        device.mac = answers[i].section('@', 0, 0);
+        search.onDeviceFound(device, i + 1);
+        if (i == 0 && c.checkedRow >= 0)
+            search.setChecked(search.index(c.checkedRow, 0), true);
+    }
+    QStringList rows;
+    for (int row = 0; row < search.rowCount(); ++row) {
+        const QModelIndex index = search.index(row, 0);
+        rows << search.itemAsDevice(index).address + (search.itemFromIndex(index)->isChecked() ? "+" : "");
+    }
+    EXPECT_EQ(rows.join(',').toStdString(), c.expected);
+    ASSERT_EQ(found.size(), answers.size());
+    EXPECT_EQ(found.last().at(1).toInt(), search.rowCount()) << "the count is of devices, not of answers";
+    QSignalSpy finished(&search, &SearchModel::searchFinished);
+    search.onSearchFinished(true, answers.size());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().at(1).toInt(), search.rowCount());
+    EXPECT_EQ(m_saves, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeModel, SearchAnswers,
+    testing::Values(AnswersCase{"TwoDevices", "00:12:41:5a:00:01@10.0.0.1,00:12:41:5a:00:02@10.0.0.2", -1,
+                                "10.0.0.1,10.0.0.2"},
+                    AnswersCase{"OneDeviceTwice", "00:12:41:5a:00:55@10.0.0.5,00:12:41:5a:00:55@10.0.0.5", -1,
+                                "10.0.0.5"},
+                    AnswersCase{"MacInOtherCaseNewestAddress",
+                                "00:12:41:5a:00:55@10.0.0.5,00:12:41:5A:00:55@10.0.0.6", -1, "10.0.0.6"},
+                    AnswersCase{"CheckKeptThroughSecondAnswer",
+                                "aa:bb:cc:dd:ee:01@10.0.0.1,aa:bb:cc:dd:ee:01@10.0.0.7", 0, "10.0.0.7+"},
+                    AnswersCase{
+                        "TwiceBetweenOthers",
+                        "aa:bb:cc:dd:ee:01@10.0.0.1,aa:bb:cc:dd:ee:02@10.0.0.2,AA:BB:CC:DD:EE:01@10.0.0.1",
+                        -1, "10.0.0.1,10.0.0.2"},
+                    AnswersCase{"NoMacIsNeverMerged", "@10.0.0.1,@10.0.0.2", -1, "10.0.0.1,10.0.0.2"}));
+
 TEST_F(TreeModel, EveryChangeOfABurstIsOneAtomicSaveToTheFile)
 {
     QTemporaryDir dir;

@@ -149,15 +149,27 @@ TestCase {
     }
 
     // Found devices that the tree already holds are named, not added again; the others are added.
-    function test_done_does_not_add_a_device_the_tree_holds() {
-        deviceTreeModel.appendDevice(camera("Gate", "127.0.0.9"))
+    // The notice speaks of one device or of several.
+    function test_done_does_not_add_a_device_the_tree_holds_data() {
+        return [
+            { tag: "one held", held: ["127.0.0.9"], found: ["127.0.0.9", "127.0.0.10"],
+              notice: "devices.errors.device_already_added" },
+            { tag: "two held", held: ["127.0.0.9", "127.0.0.12"], found: ["127.0.0.9", "127.0.0.10", "127.0.0.12"],
+              notice: "devices.errors.devices_already_added" }
+        ]
+    }
+    function test_done_does_not_add_a_device_the_tree_holds(data) {
+        clearTree()
+        for (var h = 0; h < data.held.length; ++h)
+            deviceTreeModel.appendDevice(camera("Held " + h, data.held[h]))
         var found = deviceTreeWizardSearchModel
         while (found.rowCount() > 0)
             found.removeItem(found.index(0, 0))
-        found.appendDevice(camera("", "127.0.0.9"))
-        found.appendDevice(camera("", "127.0.0.10"))
-        found.setChecked(found.index(0, 0), true)
-        found.setChecked(found.index(1, 0), true)
+        found.setFilterCheckedItems(false) // the list page shows every found device
+        for (var f = 0; f < data.found.length; ++f)
+            found.appendDevice(camera("", data.found[f]))
+        for (f = 0; f < found.rowCount(); ++f)
+            found.setChecked(found.index(f, 0), true)
         openAssistant()
         content().showPage("PageDeviceSearch3")
         // The reachability and login tests run in the background: no "Done" before they end, so
@@ -165,12 +177,15 @@ TestCase {
         verify(found.busy, "the tests have started")
         verify(!child("doneButton").enabled, "Done waits for the tests")
         tryVerify(function() { return !found.busy && child("doneButton").enabled }, 30000)
-        picture("search-checked-devices")
+        if (data.held.length === 1)
+            picture("search-checked-devices")
         press("doneButton")
-        verify(content().noticeShown, "the assistant says which device the tree holds")
-        verify(content().noticeText.indexOf("127.0.0.9") >= 0)
+        verify(content().noticeShown, "the assistant says which devices the tree holds")
+        compare(content().noticeText.split("<br>")[0], qsTrId(data.notice))
+        for (h = 0; h < data.held.length; ++h)
+            verify(content().noticeText.indexOf(data.held[h]) >= 0, data.held[h] + " is named")
         var addresses = devicesIn(deviceTreeViewModel).map(function(d) { return d.address }).sort()
-        compare(addresses, ["127.0.0.10", "127.0.0.9"])
+        compare(addresses, data.found.slice().sort())
         press("wizardNoticeOk")
         compare(choiceSpy.count, 1)
         compare(choiceSpy.signalArguments[0][0], ChoiceId.Ok)
