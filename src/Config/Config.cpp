@@ -257,17 +257,17 @@ bool Config::loadFromFile(const QString& path)
     bool result = false;
     m_saveBlockedPath.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "Open file error." << path;
-        if (QFileInfo::exists(path)) {
-            // There but not readable (permissions): the user's data may be in it. It is kept like
-            // a file that cannot be decoded, never replaced by the next save.
-            m_configFilePath = path;
-            setAside(path);
-            m_configEncrypted = false;
-        } else {
-            result = importLegacySettings();
-        }
+    if (!QFileInfo::exists(path)) {
+        // A first start: nothing went wrong, the defaults (or a predecessor's settings) apply.
+        qInfo() << "No configuration file yet; starting with the default settings." << path;
+        result = importLegacySettings();
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        // There but not readable (permissions): the user's data may be in it. It is kept like a
+        // file that cannot be decoded, never replaced by the next save.
+        qWarning() << "Open file error." << path << file.errorString();
+        m_configFilePath = path;
+        setAside(path);
+        m_configEncrypted = false;
     } else {
         const QByteArray bytes = file.readAll();
         const bool readFailed = file.error() != QFileDevice::NoError;

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -338,6 +340,64 @@ TEST_F(ConfigFile, NoFileAndNoPredecessorGivesDefaults)
     EXPECT_TRUE(config.treeStore().toJson().isEmpty());
     EXPECT_TRUE(setAsideFiles().isEmpty());
 }
+
+// What the log says of the file: a first start is no error; a file that is there and cannot be
+// read is one.
+struct LoadLogCase
+{
+    const char* name;
+    std::function<void(const QString& path)> prepare;
+    const char* says; // a line that names the file says this; "" when the log may be silent
+    bool mentionsError;
+};
+
+void PrintTo(const LoadLogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LoadLog : public ConfigFile, public testing::WithParamInterface<LoadLogCase>
+{
+protected:
+    static QStringList& lines()
+    {
+        static QStringList captured;
+        return captured;
+    }
+    static void capture(QtMsgType, const QMessageLogContext&, const QString& message) { lines() << message; }
+};
+
+TEST_P(LoadLog, SaysAnErrorOnlyForAFileThatIsThere)
+{
+    const LoadLogCase& c = GetParam();
+    c.prepare(m_path);
+    lines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&LoadLog::capture);
+    Config config;
+    config.loadFromFile(m_path);
+    qInstallMessageHandler(previous);
+    const QString log = lines().join('\n');
+    EXPECT_EQ(log.contains("error", Qt::CaseInsensitive), c.mentionsError) << log.toStdString();
+    if (*c.says != '\0') {
+        EXPECT_TRUE(std::any_of(lines().cbegin(), lines().cend(), [&](const QString& line) {
+            return line.contains(c.says) && line.contains(m_path);
+        })) << log.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigFile, LoadLog,
+    testing::Values(LoadLogCase{"FirstStart", [](const QString&) {}, "No configuration file yet", false},
+                    LoadLogCase{"ReadableFile",
+                                [](const QString& path) {
+                                    Config written;
+                                    ASSERT_TRUE(written.saveToFile(path));
+                                },
+                                "", false},
+                    // A folder in the file's place cannot be opened for reading, whoever runs the test.
+                    LoadLogCase{"ThereButNotReadable",
+                                [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+                                "Open file error", true}));
 
 TEST_F(ConfigFile, PredecessorSettingsAreImported)
 {
