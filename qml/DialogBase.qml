@@ -26,6 +26,9 @@ FocusScope {
             width: Math.min(implicitWidth, 600)
             wrapMode: Text.WordWrap
             text: dialog.message
+            Accessible.role: Accessible.StaticText
+            // The message as words: the line breaks of its markup become spaces.
+            Accessible.name: text.replace(/<br\s*\/?>/gi, " ").replace(/<[^>]*>/g, "")
         }
         Column {
             id: contentColumn

@@ -195,6 +195,7 @@ Rectangle {
         DeviceTreeView {
             id: deviceTree
             objectName: "deviceTree"
+            accessibleName: qsTrId("MY DEVICES (nt)")
             width: parent.width
             height: content.height - y
             model: typeof deviceTreeModel !== "undefined" ? deviceTreeModel : null

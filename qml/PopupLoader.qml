@@ -89,9 +89,12 @@ Popup {
                 height: Style.titleBarHeight
                 color: Style.titleBarColor
                 Text {
+                    objectName: "popupTitle"
                     anchors.left: parent.left
                     anchors.leftMargin: Style.margins
                     anchors.verticalCenter: parent.verticalCenter
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     text: host.title
                     color: Style.titleBarTextColor
                     font.pixelSize: Style.titleBarFontSize

@@ -207,6 +207,7 @@ Rectangle {
             DeviceTreeView {
                 id: searchTree
                 objectName: "searchTree"
+                accessibleName: qsTrId("devices.search.found_devices")
                 width: parent.width
                 height: searchItem.height - y
                 enabled: !column.searching

@@ -96,6 +96,8 @@ Window {
                 anchors.left: parent.left
                 anchors.leftMargin: Style.margins
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 text: wizard.title
                 color: Style.titleBarTextColor
                 font.pixelSize: Style.titleBarFontSize

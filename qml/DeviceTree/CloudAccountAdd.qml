@@ -75,6 +75,7 @@ Rectangle {
             objectName: "cloudPasswordField"
             width: parent.width
             placeholderText: qsTrId("user.credentials.password")
+            accessibleName: qsTrId("user.credentials.password_w_colon")
             leftImageSource: "qrc:/res/images/Password.png"
             validatorType: EnumValidatorTypes.ascii
             maximumLength: 31

@@ -33,6 +33,7 @@ Column {
         objectName: "passwordField"
         width: parent.width
         placeholderText: qsTrId("user.credentials.password")
+        accessibleName: qsTrId("devices.settings.device_password_w_colon")
         leftImageSource: "qrc:/res/images/Password.png"
         validatorType: EnumValidatorTypes.ascii
         maximumLength: 31

@@ -24,6 +24,7 @@ ZentravoTreeView {
     property var dragVerifier: null
     property Item draggableItem: null
     property string imagesPath: "qrc:/res/images/DeviceTree"
+    property string accessibleName: ""
     property bool busy: false
 
     // Bumped on every change of the model, so that rows re-read their item.
@@ -43,6 +44,9 @@ ZentravoTreeView {
     signal dragableStartMoving(var index)
 
     selection: ItemSelectionModel { model: view.model }
+    // Its rows are list items: to assistive technology the view is their list.
+    Accessible.role: Accessible.List
+    Accessible.name: accessibleName
     focus: true
     indentation: 0
 

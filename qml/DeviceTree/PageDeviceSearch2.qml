@@ -44,6 +44,7 @@ WizardPage {
             DeviceTreeView {
                 id: foundTree
                 objectName: "foundTree"
+                accessibleName: page.title
                 width: parent.width
                 height: parent.height - y
                 model: page.model

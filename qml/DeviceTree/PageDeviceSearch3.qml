@@ -72,6 +72,7 @@ WizardPage {
         DeviceTreeView {
             id: checkedTree
             objectName: "checkedTree"
+            accessibleName: page.title
             width: parent.width * 0.6
             height: parent.height
             model: page.model

@@ -78,6 +78,7 @@ Rectangle {
         font.pixelSize: Style.bigFontPixelSize
         font.bold: true
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 
     Item {

@@ -143,6 +143,7 @@ Rectangle {
             font.pixelSize: Style.bigFontPixelSize
             font.bold: true
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         ZentravoComboBox {
             id: listSelector

@@ -24,6 +24,7 @@ Rectangle {
         font.bold: true
         elide: Text.ElideRight
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
     Flickable {
         anchors.top: heading.bottom

@@ -19,8 +19,9 @@ Rectangle {
     color: activeFocus ? Style.colors.lightGray3 : Style.colors.lightGray2
     border.color: Style.colors.lightGray3
     activeFocusOnTab: true
-    Accessible.role: Accessible.Button
-    Accessible.name: qsTrId("devices.settings.std.sort_by").arg(title !== "" ? title : qsTrId("devices.settings.std.selected"))
+    Accessible.role: Accessible.ColumnHeader
+    Accessible.name: title !== "" ? title : qsTrId("devices.settings.std.selected")
+    Accessible.description: qsTrId("devices.settings.std.sort_by").arg(Accessible.name)
     Accessible.onPressAction: toggleSort()
     Keys.onSpacePressed: toggleSort()
     Keys.onReturnPressed: toggleSort()

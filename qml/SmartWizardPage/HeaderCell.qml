@@ -19,6 +19,9 @@ Item {
         anchors.fill: parent
         flat: true
         Accessible.role: Accessible.ColumnHeader
+        // Qt Quick Controls sets a Button's role to push button when assistive technology starts:
+        // the heading keeps its own.
+        Accessible.onRoleChanged: if (Accessible.role !== Accessible.ColumnHeader) Accessible.role = Accessible.ColumnHeader
         Accessible.name: cell.accessibleTitle
         onClicked: cell.sortRequested()
         background: Rectangle {

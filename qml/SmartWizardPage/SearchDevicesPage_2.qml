@@ -329,6 +329,7 @@ FocusScope {
                     readonly property string rowName: model.ip + " " + model.mac
                     Accessible.role: Accessible.Row
                     Accessible.name: rowName
+                    Accessible.description: page.statusText(model.status)
                     RowLayout {
                         anchors.fill: parent
                         spacing: 0
@@ -409,6 +410,8 @@ FocusScope {
                             objectName: "wizardStatus_" + model.mac
                             Layout.fillWidth: true
                             text: page.statusText(model.status)
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: model.status === SmartWizardDeviceEnum.NO_ERRORS ? Style.colors.successColor
                                                                                     : Style.colors.failureColor
                             elide: Text.ElideRight

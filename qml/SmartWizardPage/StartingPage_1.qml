@@ -20,6 +20,8 @@ FocusScope {
             text: qsTrId("wizards.smartwizard")
             font.pixelSize: Style.bigFontPixelSize
             font.bold: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         RowLayout {
             Layout.alignment: Qt.AlignHCenter

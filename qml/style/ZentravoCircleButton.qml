@@ -23,6 +23,9 @@ Control {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
+    // Qt Quick Controls sets a Control's role to none when assistive technology starts: the button
+    // keeps the one it shows.
+    Accessible.onRoleChanged: if (Accessible.role !== Accessible.Button) Accessible.role = Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: clicked()
     font.pixelSize: Style.fontPixelSize

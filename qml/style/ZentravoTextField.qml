@@ -86,7 +86,9 @@ Rectangle {
         onTextEdited: root.textEdited()
         Accessible.role: Accessible.EditableText
         Accessible.name: root.accessibleName
-        Accessible.passwordEdit: echoMode === TextInput.Password || echoMode === TextInput.PasswordEchoOnEdit
+        // Qt Quick hides the Accessible.name of a password field: the application's description
+        // of the field names it by this.
+        readonly property string accessibleName: root.accessibleName
 
         MouseArea {
             anchors.fill: parent
