@@ -39,7 +39,8 @@ Button {
 
     // Assistive technology reads the text; an icon-only button by what it does (its tooltip, or
     // the name its user gives).
-    Accessible.role: Accessible.Button
+    // A checkable button is a check box to assistive technology.
+    Accessible.role: checkable ? Accessible.CheckBox : Accessible.Button
     Accessible.name: text !== "" ? text : tooltipText
     Accessible.checkable: checkable
     Accessible.checked: checked
