@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                              QAccessible::Button},
                     RoleCase{"CheckBox", "CheckBox { objectName: 'probe'; Accessible.name: 'Select all' }",
                              -1, QAccessible::CheckBox},
+                    RoleCase{"CheckableStyleButton",
+                             "ZentravoButton { objectName: 'probe'; text: 'Archive'; checkable: true }", -1,
+                             QAccessible::CheckBox},
                     RoleCase{"RoundButtonAfterStart",
                              "ZentravoCircleButton { objectName: 'probe'; text: 'Cameras only' }",
                              QAccessible::NoRole, QAccessible::Button}));
