@@ -15,12 +15,14 @@
 #include "zsim/discovery/DiscoveryService.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -408,6 +410,20 @@ TEST_F(WizardStagesJourney, FreshRecorderAndTwoCamerasGoThroughEveryStageToTheRe
     QQuickItem* newPassword = journey.itemIn(passwordDialog, QStringLiteral("newPasswordField"));
     QQuickItem* confirmPassword = journey.itemIn(passwordDialog, QStringLiteral("confirmPasswordField"));
     ASSERT_TRUE(passwordApply && newPassword && confirmPassword);
+    // To assistive technology each field is named after its label.
+    for (const auto& [field, label] :
+         {std::pair{newPassword, "user.credentials.new_password_w_colon"},
+          std::pair{confirmPassword, "user.credentials.confirm_new_password_w_colon"}}) {
+        const QList<QQuickItem*> inputs = field->findChildren<QQuickItem*>();
+        const auto input = std::find_if(inputs.cbegin(), inputs.cend(), [](const QQuickItem* item) {
+            return item->inherits("QQuickTextField");
+        });
+        ASSERT_NE(input, inputs.cend());
+        const QAccessibleInterface* description = QAccessible::queryAccessibleInterface(*input);
+        ASSERT_NE(description, nullptr);
+        EXPECT_TRUE(description->state().passwordEdit) << label;
+        EXPECT_EQ(description->text(QAccessible::Name).toStdString(), qtTrId(label).toStdString());
+    }
     EXPECT_FALSE(passwordApply->isEnabled());
     newPassword->setProperty("text", "Site;42");
     confirmPassword->setProperty("text", "Site;42");
