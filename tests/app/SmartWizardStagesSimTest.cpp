@@ -521,4 +521,32 @@ TEST_F(SimWizardStages, TheRowEditWritesThroughTheSearchAndChecksTheLogin)
         10000));
 }
 
+// A device whose password the operator typed in the row edit (neither the search's nor the factory
+// one) refuses logins for a while after its firmware restart: the wait keeps trying the row's own
+// pair, and the row keeps it for every later stage.
+TEST_F(SimWizardStages, TheReconnectWaitKeepsTheRowsOwnPasswordThroughAStartingRefusal)
+{
+    const std::string a = "00:12:41:66:06:01";
+    const QString own = QStringLiteral("changed-7731");
+    json cam = freshDevice("cam", "camera", a, "CF9");
+    cam["credentials"]["password"] = own.toStdString();
+    start(json::array({cam}), json::array({cloudEntry(a, "CF9")}),
+          json::array({catalogueEntry("CF9", 2, "CAM-FW-V_5.2.0.zsdk.pkg.bin")}));
+    m_site->device("cam")->faults().apply({{"restart", {{"startingSeconds", 1.5}}}});
+    searchAndCheck({});
+    ASSERT_EQ(row("cam").status, Status::WRONG_LOGIN_OR_PASSWORD);
+    const SmartWizardDeviceModelItem found = row("cam");
+    m_controller->setNetworkConfig(
+        proxyRow(a), {found.ip, found.netmask, found.gateway, found.dns1, found.dns2, kFactoryUser, own});
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(row("cam").status, Status::NO_ERRORS);
+    m_controller->select(proxyRow(a), true);
+
+    m_controller->upgradeFirmware();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(row("cam").status, Status::NO_ERRORS);
+    EXPECT_EQ(row("cam").password, own);
+    EXPECT_NE(state("cam").value("firmware", std::string()), "V1.2.3.4.5") << "the upgrade ran";
+}
+
 } // namespace
