@@ -16,6 +16,8 @@
 #include "platform/NetworkSource.h"
 #include "platform/Pinger.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -353,8 +355,9 @@ protected:
             m_fetched << address;
             FirmwarePackageResult result;
             result.outcome = m_fetchOutcome;
-            result.folder = m_cache.path();
-            result.path = m_cache.filePath("package.bin");
+            const QDir cache(m_cacheFolder.isEmpty() ? m_cache.path() : m_cacheFolder);
+            result.folder = cache.path();
+            result.path = cache.filePath("package.bin");
             result.reason = md5.isEmpty() ? "no digest" : QString();
             return result;
         };
@@ -440,6 +443,7 @@ protected:
     SmartWizardOperatingMode m_operatingMode;
     QThreadPool m_pool;
     QTemporaryDir m_cache;
+    QString m_cacheFolder; // empty: m_cache
     std::mutex m_fetchMutex;
     QStringList m_fetched;
     FirmwarePackageResult::Outcome m_fetchOutcome = FirmwarePackageResult::Outcome::Downloaded;
@@ -592,6 +596,52 @@ TEST_F(WizardStages, AnUploadThatOutlivesTheWizardCallsBackIntoNothing)
 }
 
 // --- reset and the reconnect wait ---
+
+// The MAC of a LAN search answer names the upload's work folder, which is emptied before the upload:
+// a text that is no MAC address must not reach a folder outside the firmware cache.
+TEST_F(WizardStages, AnUploadsWorkFolderStaysInsideTheCacheWhateverTheMacText)
+{
+    QTemporaryDir sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    const QDir root(sandbox.path());
+    ASSERT_TRUE(root.mkpath("cache") && root.mkpath("victim/inner"));
+    QFile kept(root.filePath("victim/inner/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("precious") == 8);
+    kept.close();
+    m_cacheFolder = root.filePath("cache");
+    start();
+
+    const char* const notMacs[] = {"/../../victim", "00:11/../../victim/inner", "..", "../victim",
+                                   "00:11:22:33:44:55/../../victim"};
+    int host = 10;
+    for (const char* text : notMacs) {
+        FakeDevice d = camera(text, "10.0.0." + std::to_string(host++));
+        addRow(d);
+    }
+    FakeDevice good = camera("00-1a-2b-3c-4d-5e", "10.0.0.30");
+    addRow(good);
+    m_controller->upgradeFirmware();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return m_layer->with(good.mac, [](FakeDevice& x) { return x.upload != nullptr; });
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return std::all_of(std::begin(notMacs), std::end(notMacs),
+                           [&](const char* text) { return status(text) == Status::FIRMWARE_FAILED; });
+    }));
+    EXPECT_TRUE(QFile::exists(root.filePath("victim/inner/kept.txt")));
+    EXPECT_EQ(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"cache", "victim"}));
+    EXPECT_EQ(QDir(root.filePath("victim")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"inner"});
+    const std::string folder = m_layer->with(good.mac, [](FakeDevice& x) { return x.upload->workFolder; });
+    EXPECT_EQ(QString::fromStdString(folder), QDir(m_cacheFolder).filePath("upload-001A2B3C4D5E"));
+    EXPECT_TRUE(QDir(QString::fromStdString(folder)).exists());
+    report(good.mac, {UPGRADE_ERROR});
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(waitUntil([&] { return !QDir(QString::fromStdString(folder)).exists(); }))
+        << "removed when the upload ended";
+}
 
 TEST_F(WizardStages, ResetAndReconnect)
 {
