@@ -15,13 +15,10 @@ QtObject {
 
     property var controller: null
     property var stateList: null
-    // Stages from 0 up to this count are offered; the wizard stops before the first one that is not.
-    property int offeredStages: stages.length
     property int k: 0
     property bool isNextStage: false
     // Set by the close: from then on no stage starts and no state changes.
     property bool closed: false
-    readonly property bool atBoundary: k > 0 && k >= offeredStages && k <= stages.length - 1
 
     // A dialog stage waits for the operator: the page opens that stage's dialog.
     signal dialogRequested(string stage)
@@ -66,7 +63,7 @@ QtObject {
     // at once (a pending change while the rows take the stage's status) is read against the
     // stage that is now running.
     function next() {
-        if (closed || atBoundary)
+        if (closed)
             return
         closePreviewRequested()
         isNextStage = false
@@ -108,15 +105,15 @@ QtObject {
         var states = []
         for (var i = 0; i < addDeviceIndex; ++i)
             states.push(stateOf(stages[i].name))
+        finished(states)
+    }
+
     // How the stage that just ended shows in the list: a device that could not do it passes it,
     // and the stage says so.
     function stageOutcome() {
         if (controller.isItemErrors())
             return "FAILED"
         return controller.isItemNotSupported() ? "NOT SUPPORTED" : "DONE"
-    }
-
-        finished(states)
     }
 
     // The controller's pending flag changed.
@@ -145,7 +142,7 @@ QtObject {
         setState(name, stageOutcome())
         if (k === 1)
             setState("SEARCH", "DONE")
-        if (controller.isAllItemStatusOk() && k < offeredStages) {
+        if (controller.isAllItemStatusOk()) {
             closePreviewRequested()
             isNextStage = true
             advance()
