@@ -1,6 +1,7 @@
 #include "SmartWizardController.h"
 
 #include "ConnectionInfo.h"
+#include "CredentialPairs.h"
 #include "DevicePort.h"
 #include "PoolHandOver.h"
 #include "ProxySmartWizardDeviceModel.h"
@@ -22,8 +23,6 @@ namespace {
 // The previews of the wizard have one place of their own in its registry.
 constexpr int kPreviewWindow = 0;
 constexpr int kPreviewPlace = 0;
-
-constexpr ZSDK_Error kWrongCredentials = ZSDK_Error(17);
 
 QList<SmartWizardController::Credentials> factoryPairs(const QString& user, const QString& password)
 {
@@ -138,16 +137,21 @@ void SmartWizardController::search(const QString& login, const QString& password
         port->stopScan(&result);
     });
     m_model->clear();
+    // A pair the final page's QR text could not carry is not tried, so no row ever holds it.
+    const bool fits = SwShowDeviceQrCode::fitsQrField(login) && SwShowDeviceQrCode::fitsQrField(password);
+    if (!fits)
+        qWarning() << "the typed login is refused: \";\" cannot stand in a QR text";
+    const Credentials typed = fits ? Credentials{login, password} : Credentials{};
     {
         QMutexLocker lock(&m_typedMutex);
-        m_typed = {login, password};
+        m_typed = typed;
     }
     // A new table has nothing checked: Next must not stay enabled for rows that are gone.
     m_hasChecked = false;
     emit hasCheckedChanged();
     setShowDVR(false);
 
-    m_runs.push_back(std::make_unique<SearchRun>(SearchRun{this, generation, {login, password}}));
+    m_runs.push_back(std::make_unique<SearchRun>(SearchRun{this, generation, typed}));
     ZSDK_Search_ScanInfo info;
     info.callback = &SmartWizardController::onSearchEvent;
     info.userData = m_runs.back().get();
@@ -250,12 +254,8 @@ SmartWizardController::loginCandidates(const Credentials& typed) const
     QList<Credentials> candidates;
     if (!typed.first.isEmpty())
         candidates << typed;
-    for (const Credentials& pair : m_credentials) {
-        // The search fields start with the factory account: one pair is not tried twice.
-        if (!candidates.contains(pair))
-            candidates << pair;
-    }
-    return candidates;
+    // The search fields start with the factory account: one pair is not tried twice.
+    return CredentialPairs::withoutRepeats(candidates + m_credentials);
 }
 
 SmartWizardController::Credentials SmartWizardController::typedCredentials() const
@@ -271,14 +271,17 @@ void SmartWizardController::tryLogins(SmartWizardDeviceModelItem row, const Sear
     if (run.generation != m_generation)
         return;
     qDebug() << "START";
-    for (const Credentials& pair : loginCandidates(run.typed)) {
+    // The row keeps the pair tried last: the one that worked, or the last one refused.
+    CredentialPairs::tryInOrder(loginCandidates(run.typed), [&](const Credentials& pair) {
+        if (run.generation != m_generation)
+            return -1; // the search was replaced: no further pair
         row.login = pair.first;
         row.password = pair.second;
-        if (checkConnection(row) != kWrongCredentials)
-            break;
-        if (run.generation != m_generation)
-            return;
-    }
+        const int code = checkConnection(row);
+        return row.status == SmartWizardDeviceModel::NO_ERRORS ? 0 : code;
+    });
+    if (run.generation != m_generation)
+        return;
     qDebug().noquote() << "ADDITEM" << row.firmware;
     postAddItem(row, run.generation);
     qDebug() << "END";
@@ -291,8 +294,9 @@ int SmartWizardController::checkConnection(SmartWizardDeviceModelItem& row) cons
     const bool ok = m_port->login(&info, &login);
     qDebug() << "ZSDK_login Error" << ok << login.code << login.vendorCode;
     if (login.code != ZSDK_OK) {
-        row.status = login.code == kWrongCredentials ? SmartWizardDeviceModel::WRONG_LOGIN_OR_PASSWORD
-                                                     : SmartWizardDeviceModel::CONNECTION_TIMEOUT;
+        row.status = login.code == CredentialPairs::kWrongCredentials
+                         ? SmartWizardDeviceModel::WRONG_LOGIN_OR_PASSWORD
+                         : SmartWizardDeviceModel::CONNECTION_TIMEOUT;
         return login.code;
     }
     row.status = SmartWizardDeviceModel::NO_ERRORS;
@@ -397,10 +401,20 @@ bool SmartWizardController::isAllItemStatusOk() const
 {
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const SmartWizardDeviceModelItem row = m_model->item(i);
-        if (row.checked && row.status != SmartWizardDeviceModel::NO_ERRORS)
+        if (row.checked && !SmartWizardDeviceModel::isPassingStatus(row.status))
             return false;
     }
     return true;
+}
+
+bool SmartWizardController::isItemNotSupported() const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const SmartWizardDeviceModelItem row = m_model->item(i);
+        if (row.checked && row.status == SmartWizardDeviceModel::NOT_SUPPORTED)
+            return true;
+    }
+    return false;
 }
 
 bool SmartWizardController::isItemErrors() const

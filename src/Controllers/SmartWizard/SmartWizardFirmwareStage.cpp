@@ -6,6 +6,7 @@
 #include "SmartWizardReconnectWait.h"
 #include "SmartWizardSettingPort.h"
 #include "SmartWizardStagePort.h"
+#include "Utils.h"
 
 #include <QDebug>
 #include <QDir>
@@ -133,8 +134,23 @@ FirmwarePackageResult SmartWizardFirmwareStage::fetch(const QString& md5, const 
     return download.fetch(md5, address);
 }
 
+QString SmartWizardFirmwareStage::uploadWorkFolder(const QString& cacheFolder, const QString& mac)
+{
+    // The MAC comes from a device's answer to the LAN search: only its hex digits name a folder.
+    if (!Utils::validateMac(mac))
+        return {};
+    return QDir(cacheFolder)
+        .filePath(QStringLiteral("upload-") + Utils::splitMac(mac).join(QString()).toUpper());
+}
+
 void SmartWizardFirmwareStage::upgradeFirmwareThread(SmartWizardDeviceModelItem row, quint64 generation)
 {
+    if (!Utils::validateMac(row.mac)) {
+        qWarning() << "firmware refused: the device's MAC address is not one";
+        row.status = Status::FIRMWARE_FAILED;
+        post(row, generation);
+        return;
+    }
     row.status = Status::FIRMWARE_DOWNLOADING;
     post(row, generation);
 
@@ -189,8 +205,7 @@ void SmartWizardFirmwareStage::upgradeFirmwareThread(SmartWizardDeviceModelItem 
     context->loginId = login.loginId;
     // Each upload unpacks into a folder of its own: two devices that get one package must not
     // overwrite what the other's upload still reads.
-    context->workFolder =
-        QDir(package.folder).filePath(QStringLiteral("upload-%1").arg(row.mac).remove(QLatin1Char(':')));
+    context->workFolder = uploadWorkFolder(package.folder, row.mac);
     QDir(context->workFolder).removeRecursively();
     QDir().mkpath(context->workFolder);
     ZSDK_FirmwareUpgradeInfo& info = context->info;

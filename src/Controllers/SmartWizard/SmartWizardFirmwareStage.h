@@ -55,6 +55,10 @@ public:
     // Uploads of this stage that have not ended yet.
     int runningUploads() const;
 
+    // The folder of one device's upload inside the firmware cache folder, named from the hex digits
+    // of its MAC address; empty when the text is not a MAC address.
+    static QString uploadWorkFolder(const QString& cacheFolder, const QString& mac);
+
 private:
     void upgradeFirmwareThread(SmartWizardDeviceModelItem row, quint64 generation);
     void resetDeviceThread(SmartWizardDeviceModelItem row, quint64 generation);

@@ -1,10 +1,13 @@
 #include "SmartWizardNetworkStage.h"
 
+#include "CredentialPairs.h"
 #include "ProxySmartWizardDeviceModel.h"
+#include "SmartWizardAddressChecks.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
 #include "SmartWizardStagePort.h"
+#include "SwShowDeviceQrCode.h"
 #include "UserNetConfig.h"
 #include "Utils.h"
 #include "platform/NetworkSource.h"
@@ -16,18 +19,11 @@ namespace {
 
 using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
 
-constexpr int kWrongCredentials = 17;
 constexpr int kSearchRefusedCredentials = 44;
 
 QString field(const QVariantList& list, int index)
 {
     return index < list.size() ? list.at(index).toString().trimmed() : QString();
-}
-
-// A mask of leading ones (at least one).
-bool isContiguousMask(quint32 mask)
-{
-    return mask != 0 && (~mask & (~mask + 1)) == 0;
 }
 
 ZSDK_IPv4 octets(const QString& text)
@@ -45,6 +41,35 @@ QString hostOrderText(quint32 networkOrder)
 }
 
 } // namespace
+
+QStringList HandedOutAddresses::of(quint64 run)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (run != m_run) {
+        m_run = run;
+        m_addresses.clear();
+    }
+    return m_addresses;
+}
+
+void HandedOutAddresses::add(quint64 run, const QStringList& addresses)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (run != m_run) {
+        m_run = run;
+        m_addresses.clear();
+    }
+    for (const QString& address : addresses)
+        if (!address.isEmpty() && !m_addresses.contains(address))
+            m_addresses << address;
+}
+
+void HandedOutAddresses::giveBack(quint64 run, const QString& address)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (run == m_run)
+        m_addresses.removeAll(address);
+}
 
 SmartWizardNetworkStage::SmartWizardNetworkStage(SmartWizardController& controller,
                                                  std::shared_ptr<SmartWizardDeviceModel> model,
@@ -76,42 +101,36 @@ QVariantList SmartWizardNetworkStage::getSystemConfig() const
     return {gateway, mask, hostOrderText(config.getDns1()), hostOrderText(config.getDns2()), first, last};
 }
 
+namespace {
+
+// The position in the list QML hands over of the first field the checks find at fault; -1 for none.
+int firstFault(const QVector<SmartWizardAddressChecks::Fault>& faults, const QStringList& names)
+{
+    return faults.isEmpty() ? -1 : int(names.indexOf(faults.first().field));
+}
+
+const QStringList kStaticIpNames{"first", "last", "gateway", "mask", "dns1", "dns2"};
+const QStringList kNetworkNames{"address", "mask", "gateway", "dns1", "dns2"};
+
+QVariantMap named(const QVariantList& config, const QStringList& names)
+{
+    QVariantMap fields;
+    for (int i = 0; i < names.size(); ++i)
+        fields.insert(names.at(i), config.value(i));
+    return fields;
+}
+
+} // namespace
+
 int SmartWizardNetworkStage::staticIpConfigError(const QVariantList& config)
 {
-    for (int i = First; i <= Dns1; ++i)
-        if (!Utils::validateIPv4(field(config, i)))
-            return i;
-    if (!isContiguousMask(Utils::ipOctetsToNumber(field(config, Mask))))
-        return Mask;
-    const QString dns2 = field(config, Dns2);
-    if (!dns2.isEmpty() && !Utils::validateIPv4(dns2))
-        return Dns2;
-    const quint32 mask = Utils::ipOctetsToNumber(field(config, Mask));
-    const quint32 network = Utils::ipOctetsToNumber(field(config, Gateway)) & mask;
-    const quint32 first = Utils::ipOctetsToNumber(field(config, First));
-    const quint32 last = Utils::ipOctetsToNumber(field(config, Last));
-    if ((first & mask) != network)
-        return First;
-    if ((last & mask) != network || last < first)
-        return Last;
-    return -1;
+    return firstFault(SmartWizardAddressChecks::staticIpFaults(named(config, kStaticIpNames)),
+                      kStaticIpNames);
 }
 
 int SmartWizardNetworkStage::networkConfigError(const QVariantList& config)
 {
-    for (int i = Address; i <= NetDns1; ++i)
-        if (!Utils::validateIPv4(field(config, i)))
-            return i;
-    const quint32 mask = Utils::ipOctetsToNumber(field(config, NetMask));
-    if (!isContiguousMask(mask))
-        return NetMask;
-    if ((Utils::ipOctetsToNumber(field(config, NetGateway)) & mask) !=
-        (Utils::ipOctetsToNumber(field(config, Address)) & mask))
-        return NetGateway;
-    const QString dns2 = field(config, NetDns2);
-    if (!dns2.isEmpty() && !Utils::validateIPv4(dns2))
-        return NetDns2;
-    return -1;
+    return firstFault(SmartWizardAddressChecks::networkFaults(named(config, kNetworkNames)), kNetworkNames);
 }
 
 QStringList SmartWizardNetworkStage::freeAddresses(int rows, const QVariantList& config,
@@ -143,12 +162,9 @@ void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
     if (!valid)
         qWarning() << "static address settings refused, field" << staticIpConfigError(config);
     // Addresses of the wizard's own devices are not free, even while such a device restarts and
-    // stays silent: those in the table and those handed out by an earlier run.
-    QStringList reserved;
-    {
-        std::lock_guard<std::mutex> lock(m_handedOutMutex);
-        reserved = m_handedOut;
-    }
+    // stays silent: those in the table and those this run handed out already.
+    const quint64 generation = m_controller.generation();
+    QStringList reserved = m_handedOut.of(generation);
     for (int i = 0; i < m_model->rowCount(); ++i) {
         SmartWizardDeviceModelItem row = m_model->item(i);
         reserved << row.ip;
@@ -160,7 +176,6 @@ void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
     }
     if (!valid)
         return;
-    const quint64 generation = m_controller.generation();
     m_controller.runTask([this, rows, config, reserved, generation] {
         setStaticIpThread(rows, config, reserved, generation);
     });
@@ -173,12 +188,7 @@ void SmartWizardNetworkStage::setStaticIpThread(QVector<SmartWizardDeviceModelIt
     // Every search ends before any device is written: a device that restarts does not answer, and
     // would look free to the next row.
     const QStringList free = freeAddresses(rows.size(), config, pinger(), reserved);
-    {
-        std::lock_guard<std::mutex> lock(m_handedOutMutex);
-        for (const QString& address : free)
-            if (!address.isEmpty())
-                m_handedOut << address;
-    }
+    m_handedOut.add(generation, free);
     for (int i = 0; i < rows.size(); ++i) {
         SmartWizardDeviceModelItem row = rows.at(i);
         row.netmask = field(config, Mask);
@@ -210,12 +220,15 @@ void SmartWizardNetworkStage::setStaticIpThreadNow(SmartWizardDeviceModelItem ro
     m_port->login(&login, &loggedIn);
     if (loggedIn.code != ZSDK_OK) {
         qDebug() << "Login error = " << loggedIn.vendorCode;
+        m_handedOut.giveBack(generation, freeIp); // nothing was written
         row.status = Status::CONNECTION_TIMEOUT;
         m_controller.postUpdate(row, generation);
         return;
     }
     const auto refuse = [&](const char* call, const ZSDK_Result& result) {
         qDebug().noquote() << call << "error:" << result.code << result.vendorCode;
+        // The device keeps its old address: the one it was handed is free again.
+        m_handedOut.giveBack(generation, freeIp);
         ZSDK_Result loggedOut;
         m_port->logout(login.loginId, &loggedOut);
         row.status =
@@ -267,6 +280,14 @@ void SmartWizardNetworkStage::setNetworkConfig(int viewRow, const QVariantList& 
 void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem row, QVariantList config,
                                                      quint64 generation)
 {
+    // The row keeps its pair when the typed one could not stand in the final page's QR text.
+    if (!SwShowDeviceQrCode::fitsQrField(field(config, User)) ||
+        !SwShowDeviceQrCode::fitsQrField(config.value(Password).toString())) {
+        qWarning() << "row edit refused: \";\" in the login or password";
+        row.status = Status::WRITE_CONFIG_ERROR;
+        m_controller.postUpdate(row, generation);
+        return;
+    }
     row.login = field(config, User);
     row.password = config.value(Password).toString();
     const bool unchanged = field(config, Address) == row.ip && field(config, NetMask) == row.netmask &&
@@ -294,7 +315,8 @@ void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem 
             row.dns1 = field(config, NetDns1);
             row.dns2 = field(config, NetDns2);
         } else {
-            row.status = written.code == kWrongCredentials || written.code == kSearchRefusedCredentials
+            row.status = written.code == CredentialPairs::kWrongCredentials ||
+                                 written.code == kSearchRefusedCredentials
                              ? Status::WRONG_LOGIN_OR_PASSWORD
                              : Status::CONNECTION_TIMEOUT;
             m_controller.postUpdate(row, generation);

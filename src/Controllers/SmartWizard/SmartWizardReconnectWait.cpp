@@ -1,5 +1,6 @@
 #include "SmartWizardReconnectWait.h"
 
+#include "CredentialPairs.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardStagePort.h"
@@ -9,6 +10,8 @@
 #include <chrono>
 
 namespace {
+
+using Credentials = SmartWizardController::Credentials;
 
 // Enough for every device a site may restart at once; the threads idle in pauses.
 constexpr int kWaitThreads = 64;
@@ -60,6 +63,12 @@ bool SmartWizardReconnectWait::run(SmartWizardDeviceModelItem& row, const QStrin
     if (!pause(m_waits.rebootPauseMs))
         return false;
 
+    // The pairs are fixed once: the row's own pair is the one the device had before its restart,
+    // and an attempt with another pair must not put it out of the list for the next cycles.
+    const Credentials own{row.login, row.password};
+    QList<Credentials> pairs = m_controller.loginCandidates(m_controller.typedCredentials());
+    pairs << own;
+
     bool refused = false;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -89,27 +98,23 @@ bool SmartWizardReconnectWait::run(SmartWizardDeviceModelItem& row, const QStrin
             continue;
         }
 
-        QList<SmartWizardController::Credentials> pairs =
-            m_controller.loginCandidates(m_controller.typedCredentials());
-        const SmartWizardController::Credentials own{row.login, row.password};
-        if (!pairs.contains(own))
-            pairs << own;
-        for (const SmartWizardController::Credentials& pair : pairs) {
-            SmartWizardDeviceModelItem attempt = row;
-            attempt.login = pair.first;
-            attempt.password = pair.second;
-            m_controller.checkConnection(attempt);
+        // The attempts work on a copy: the row takes a pair only when it logged in.
+        SmartWizardDeviceModelItem attempt = row;
+        const CredentialPairs::Outcome outcome =
+            CredentialPairs::tryInOrder(pairs, [&](const Credentials& pair) {
+                attempt.login = pair.first;
+                attempt.password = pair.second;
+                const int code = m_controller.checkConnection(attempt);
+                return attempt.status == SmartWizardDeviceModel::NO_ERRORS ? 0 : code;
+            });
+        // Only a login that went through counts: a device still starting refuses with other codes,
+        // and is tried again in the next cycle.
+        if (outcome.loggedIn()) {
             row = attempt;
-            // Only a login that went through counts: a device still starting refuses with other
-            // codes, and is tried again in the next cycle.
-            refused = attempt.status == SmartWizardDeviceModel::WRONG_LOGIN_OR_PASSWORD;
-            if (attempt.status == SmartWizardDeviceModel::NO_ERRORS) {
-                row.status = SmartWizardDeviceModel::NO_ERRORS;
-                return true;
-            }
-            if (!refused)
-                break;
+            row.status = SmartWizardDeviceModel::NO_ERRORS;
+            return true;
         }
+        refused = outcome.refused();
     }
     row.status = refused ? SmartWizardDeviceModel::WRONG_LOGIN_OR_PASSWORD
                          : SmartWizardDeviceModel::CONNECTION_TIMEOUT;
