@@ -258,10 +258,14 @@ SmartWizardController::loginCandidates(const Credentials& typed) const
     return CredentialPairs::withoutRepeats(candidates + m_credentials);
 }
 
-SmartWizardController::Credentials SmartWizardController::typedCredentials() const
+QList<SmartWizardController::Credentials> SmartWizardController::loginPairs() const
 {
-    QMutexLocker lock(&m_typedMutex);
-    return m_typed;
+    Credentials typed;
+    {
+        QMutexLocker lock(&m_typedMutex);
+        typed = m_typed;
+    }
+    return loginCandidates(typed);
 }
 
 // A pool task per found device. The run's credentials were copied when its search started.
@@ -460,8 +464,7 @@ bool SmartWizardController::waitForTasks(int timeoutMs)
     return m_tasksDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_tasks == 0; });
 }
 
-void SmartWizardController::startRowTasks(
-    const std::function<void(SmartWizardDeviceModelItem row, quint64 generation)>& work)
+void SmartWizardController::startRowTasks(const RowWork& work)
 {
     const quint64 generation = m_generation;
     for (int i = 0; i < m_model->rowCount(); ++i) {
@@ -479,6 +482,29 @@ void SmartWizardController::postUpdate(const SmartWizardDeviceModelItem& row, qu
             if (generation == m_generation)
                 updateItem(row);
         },
+        Qt::QueuedConnection);
+}
+
+void SmartWizardController::stageStarted(const QString& stage)
+{
+    emit setCurrentStateInprogress(stage);
+}
+
+void SmartWizardController::postOperatingModeDialog(quint64 generation)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == m_generation && !m_closing)
+                emit showDialogOperationMode();
+        },
+        Qt::QueuedConnection);
+}
+
+void SmartWizardController::postDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    QMetaObject::invokeMethod(
+        this, [this, bytesReceived, bytesTotal] { updateProgress(bytesReceived, bytesTotal); },
         Qt::QueuedConnection);
 }
 
@@ -666,7 +692,7 @@ void SmartWizardController::setDigitalChannelSettings()
 {
     if (m_closing)
         return;
-    emit setCurrentStateInprogress(QStringLiteral("GET DIGITAL SETTINGS"));
+    stageStarted(QStringLiteral("GET DIGITAL SETTINGS"));
     if (!m_digitChannels)
         return;
     const SmartWizardDigitChannelModel::Assignment assignment = m_digitChannels->assignment();

@@ -5,6 +5,7 @@
 #include "SmartWizardDeviceModelItem.h"
 #include "SmartWizardDevicePort.h"
 #include "SmartWizardStageOptions.h"
+#include "SmartWizardTaskFrame.h"
 
 #include <QList>
 #include <QModelIndex>
@@ -41,8 +42,9 @@ class SmartWizardStages;
 // changes the model.
 //
 // Every search (and every close) starts a new generation: whatever a task of an earlier one posts
-// afterwards is dropped, so a late login never brings back a row of a table that was cleared.
-class SmartWizardController : public QObject
+// afterwards is dropped, so a late login never brings back a row of a table that was cleared. The
+// stages see the controller only as their task frame.
+class SmartWizardController : public QObject, public SmartWizardTaskFrame
 {
     Q_OBJECT
     Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY searchingChanged)
@@ -53,8 +55,6 @@ class SmartWizardController : public QObject
     Q_PROPERTY(bool closing READ closing NOTIFY closingChanged)
 
 public:
-    using Credentials = QPair<QString, QString>; // user, password
-
     struct Options
     {
         // The devices' factory account: tried after the typed login, the empty password first.
@@ -95,14 +95,14 @@ public:
     Q_INVOKABLE bool isItemErrors() const;
     // A checked row's device could not do the stage (it passes, and keeps what it had).
     Q_INVOKABLE bool isItemNotSupported() const;
-    Q_INVOKABLE void setItemStatus(int status);
+    Q_INVOKABLE void setItemStatus(int status) override;
     Q_INVOKABLE bool isShowDVR() const;
     Q_INVOKABLE void setIsShowDVR(bool show);
     Q_INVOKABLE bool getShowDVR() const;
     Q_INVOKABLE void setShowDVR(bool checked);
     Q_INVOKABLE void closeSmartWizard();
     Q_INVOKABLE void closeSmartWizardWindow();
-    Q_INVOKABLE void updateItem(const SmartWizardDeviceModelItem& item);
+    Q_INVOKABLE void updateItem(const SmartWizardDeviceModelItem& item) override;
 
     // --- the setting stages (SmartWizardSettingStages) ---
     Q_INVOKABLE void changePassword(const QString& newPassword);
@@ -137,27 +137,19 @@ public:
     Q_INVOKABLE int networkConfigError(const QVariantList& config) const;
     Q_INVOKABLE void setNetworkConfig(int row, const QVariantList& config);
     // From closeSmartWizard until the close has finished.
-    bool closing() const { return m_closing; }
+    bool closing() const override { return m_closing; }
     SmartWizardStages& stages() { return *m_stages; }
 
-    // --- The frame of the stage tasks ---
-    // The generation of the current table; a task keeps the one it started with.
-    quint64 generation() const { return m_generation; }
-    // Runs the work on the pool; the controller outlives it.
-    void runTask(std::function<void()> work);
-    // One task per checked row, in model order, each with its own copy of the row.
-    void startRowTasks(const std::function<void(SmartWizardDeviceModelItem row, quint64 generation)>& work);
-    // Any thread: merges the row on the GUI thread, unless the table was cleared since `generation`.
-    void postUpdate(const SmartWizardDeviceModelItem& row, quint64 generation);
-    // The pairs a login to a found device tries, in order and without repeats: the typed pair when
-    // a user name was typed, then the factory pairs.
-    QList<Credentials> loginCandidates(const Credentials& typed) const;
-    // The user name and password typed for the last search (a copy).
-    Credentials typedCredentials() const;
-    // Any thread: logs in with the row's address and credentials; on success reads the DHCP flag
-    // and the firmware identity, logs out, and sets the status. Returns the login's result code
-    // (the logout's on success).
-    int checkConnection(SmartWizardDeviceModelItem& row) const;
+    // --- The stages' task frame ---
+    quint64 generation() const override { return m_generation; }
+    void runTask(std::function<void()> work) override;
+    void startRowTasks(const RowWork& work) override;
+    void postUpdate(const SmartWizardDeviceModelItem& row, quint64 generation) override;
+    void stageStarted(const QString& stage) override;
+    void postOperatingModeDialog(quint64 generation) override;
+    void postDownloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
+    QList<Credentials> loginPairs() const override;
+    int checkConnection(SmartWizardDeviceModelItem& row) const override;
 
     // The preview's registry; for checks of what its cameras decoded.
     PreviewRegistry& previews() { return m_previews; }
@@ -190,6 +182,8 @@ private:
     static void onSearchEvent(ZSDK_Search_ScanEvent event, const ZSDK_Search_DeviceInfo* device,
                               void* userData);
     void tryLogins(SmartWizardDeviceModelItem row, const SearchRun& run);
+    // The pairs a login tries after `typed` was typed (see loginPairs).
+    QList<Credentials> loginCandidates(const Credentials& typed) const;
     void onSearchStarted(quint64 generation);
     void onSearchFinished(quint64 generation);
     void postAddItem(const SmartWizardDeviceModelItem& row, quint64 generation);

@@ -1,8 +1,8 @@
 #include "SmartWizardDigitChannelModel.h"
 
-#include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardSettingPort.h"
+#include "SmartWizardTaskFrame.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -38,8 +38,7 @@ SmartWizardDigitChannelModel::SmartWizardDigitChannelModel(Options options, QObj
       m_port(options.port ? std::move(options.port) : SmartWizardSettingPort::library()),
       m_loginAttempts(options.loginAttempts),
       m_previews(options.previewPort ? options.previewPort : DevicePort::library())
-{
-}
+{}
 
 SmartWizardDigitChannelModel::~SmartWizardDigitChannelModel()
 {
@@ -146,7 +145,7 @@ std::vector<SmartWizardDeviceModelItem> SmartWizardDigitChannelModel::checkedRow
 }
 
 SmartWizardDigitChannelModel::ReadOutcome
-SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardController* controller, quint64 generation)
+SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardTaskFrame* frame, quint64 generation)
 {
     Table table;
     int recorderRow = -1;
@@ -155,7 +154,7 @@ SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardController* c
         if (!row.checked)
             continue;
         row.status = Status::GET_DIGITAL_SETTINGS;
-        controller->postUpdate(row, generation);
+        frame->postUpdate(row, generation);
         if (row.deviceType == kRecorderType)
             recorderRow = i;
         else
@@ -186,7 +185,7 @@ SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardController* c
         qDebug().noquote() << "connectionString " << conn << "ZSDK_login error " << login->result().code
                            << " sdk " << login->result().vendorCode;
         recorder.status = Status::CONNECTION_TIMEOUT;
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
         return ReadOutcome::Failed;
     }
 
@@ -208,7 +207,7 @@ SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardController* c
     if (!m_port->getDigitalChannels(login->id(), &channels, &channelsResult) && isRecorder) {
         qDebug() << "ZSDK_getDigitalChannelSettings error";
         recorder.status = Status::WRITE_CONFIG_ERROR;
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
         return ReadOutcome::Failed;
     }
     if (channels.channels.empty())
@@ -223,7 +222,7 @@ SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardController* c
     if (!m_port->getChannelNames(login->id(), &table.channelNames, &namesResult)) {
         qDebug().noquote() << "connectionString " << conn << "ZSDK_getChannelsInfo error";
         recorder.status = Status::WRITE_CONFIG_ERROR;
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
         return ReadOutcome::Failed;
     }
     login->logout();
@@ -279,7 +278,7 @@ void SmartWizardDigitChannelModel::fillChannel(ZSDK_DigitalChannelSettings& chan
     channel.address = addressOf(camera.ip);
 }
 
-void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardController* controller,
+void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardTaskFrame* frame,
                                                                    quint64 generation,
                                                                    const Assignment& assignment)
 {
@@ -308,15 +307,15 @@ void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardCo
     }
     const auto startNameTasks = [&] {
         for (const auto& [row, name] : names)
-            controller->runTask([this, controller, generation, row = row, name = name] {
-                setChannelNameThread(controller, generation, row, name);
+            frame->runTask([this, frame, generation, row = row, name = name] {
+                setChannelNameThread(frame, generation, row, name);
             });
     };
 
     SettingLogin login(*m_port, recorder);
     if (!login.ok()) {
         recorder.status = Status::CONNECTION_TIMEOUT;
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
         startNameTasks();
         return;
     }
@@ -327,7 +326,7 @@ void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardCo
         qDebug() << "ZSDK_getDigitalChannelSettings error";
         login.logout();
         recorder.status = Status::WRITE_CONFIG_ERROR;
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
         startNameTasks();
         return;
     }
@@ -354,7 +353,7 @@ void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardCo
         // The assignment did not happen: no camera reports success for it.
         for (SmartWizardDeviceModelItem row : checked) {
             row.status = Status::WRITE_CONFIG_ERROR;
-            controller->postUpdate(row, generation);
+            frame->postUpdate(row, generation);
         }
         return;
     }
@@ -362,17 +361,17 @@ void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardCo
     const bool named = m_port->setChannelNames(login.id(), &assignment.channelNames, &namesResult);
     login.logout();
     recorder.status = named ? Status::NO_ERRORS : Status::WRITE_CONFIG_ERROR;
-    controller->postUpdate(recorder, generation);
+    frame->postUpdate(recorder, generation);
     startNameTasks();
 }
 
-void SmartWizardDigitChannelModel::setChannelNameThread(SmartWizardController* controller, quint64 generation,
+void SmartWizardDigitChannelModel::setChannelNameThread(SmartWizardTaskFrame* frame, quint64 generation,
                                                         SmartWizardDeviceModelItem row, const QString& name)
 {
     SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
-        controller->postUpdate(row, generation);
+        frame->postUpdate(row, generation);
         return;
     }
     // A device with several channels keeps the names of the others: its first one is replaced.
@@ -385,7 +384,7 @@ void SmartWizardDigitChannelModel::setChannelNameThread(SmartWizardController* c
     const bool ok = m_port->setChannelNames(login.id(), &names, &result);
     login.logout();
     row.status = ok ? Status::NO_ERRORS : Status::WRITE_CONFIG_ERROR;
-    controller->postUpdate(row, generation);
+    frame->postUpdate(row, generation);
 }
 
 // --- previews ---

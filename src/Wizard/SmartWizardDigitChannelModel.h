@@ -14,7 +14,7 @@
 #include <zsdk/zsdk.h>
 
 class DevicePort;
-class SmartWizardController;
+class SmartWizardTaskFrame;
 class SmartWizardDeviceModel;
 class SmartWizardSettingPort;
 
@@ -76,14 +76,14 @@ public:
     // --- the stage's entry points ---
     // GUI thread.
     void setDeviceModel(SmartWizardDeviceModel* model) { m_deviceModel = model; }
-    // Pool task: reads the checked recorder; statuses go to the controller's rows of `generation`.
-    ReadOutcome getDigitalChannelSettings(SmartWizardController* controller, quint64 generation);
+    // Pool task: reads the checked recorder; statuses go to the frame's rows of `generation`.
+    ReadOutcome getDigitalChannelSettings(SmartWizardTaskFrame* frame, quint64 generation);
     // GUI thread: the choices as the dialog shows them (an untouched digital channel d keeps the
     // camera d it shows).
     Assignment assignment() const;
     // Pool task: writes the channels and names to the recorder, then the cameras' names; each
     // camera's outcome comes after the recorder's channel write.
-    void setDigitalChannelSettingsThread(SmartWizardController* controller, quint64 generation,
+    void setDigitalChannelSettingsThread(SmartWizardTaskFrame* frame, quint64 generation,
                                          const Assignment& assignment);
 
     // --- the dialog's invokables, GUI thread ---
@@ -111,8 +111,8 @@ private:
         std::vector<std::string> channelNames;
     };
     void applyTable(const Table& table);
-    void setChannelNameThread(SmartWizardController* controller, quint64 generation,
-                              SmartWizardDeviceModelItem row, const QString& name);
+    void setChannelNameThread(SmartWizardTaskFrame* frame, quint64 generation, SmartWizardDeviceModelItem row,
+                              const QString& name);
     std::vector<SmartWizardDeviceModelItem> checkedRows() const;
 
     const std::shared_ptr<SmartWizardSettingPort> m_port;

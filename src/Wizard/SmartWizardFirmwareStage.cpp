@@ -1,11 +1,11 @@
 #include "SmartWizardFirmwareStage.h"
 
 #include "FirmwareUpload.h"
-#include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
 #include "SmartWizardSettingPort.h"
 #include "SmartWizardStagePort.h"
+#include "SmartWizardTaskFrame.h"
 #include "Utils.h"
 
 #include <QDebug>
@@ -50,12 +50,11 @@ QString reasonText(const FirmwarePackageResult& result)
 
 } // namespace
 
-SmartWizardFirmwareStage::SmartWizardFirmwareStage(SmartWizardController& controller,
+SmartWizardFirmwareStage::SmartWizardFirmwareStage(SmartWizardTaskFrame& frame,
                                                    std::shared_ptr<SmartWizardStagePort> port,
                                                    SmartWizardReconnectWait& wait,
                                                    const SmartWizardStageOptions& options)
-    : m_controller(controller), m_port(std::move(port)), m_wait(wait), m_fetch(options.fetch),
-      m_waits(options.waits)
+    : m_frame(frame), m_port(std::move(port)), m_wait(wait), m_fetch(options.fetch), m_waits(options.waits)
 {}
 
 SmartWizardFirmwareStage::~SmartWizardFirmwareStage()
@@ -94,7 +93,7 @@ std::shared_ptr<SmartWizardFirmwareContext> SmartWizardFirmwareStage::takeUpload
 
 void SmartWizardFirmwareStage::upgradeFirmware()
 {
-    m_controller.startRowTasks([this](SmartWizardDeviceModelItem row, quint64 generation) {
+    m_frame.startRowTasks([this](SmartWizardDeviceModelItem row, quint64 generation) {
         upgradeFirmwareThread(row, generation);
     });
 }
@@ -103,13 +102,13 @@ void SmartWizardFirmwareStage::resetDevice()
 {
     // Uploads of the firmware stage that have not ended keep their contexts until they end: the
     // layer may still call back for them.
-    m_controller.startRowTasks(
+    m_frame.startRowTasks(
         [this](SmartWizardDeviceModelItem row, quint64 generation) { resetDeviceThread(row, generation); });
 }
 
 void SmartWizardFirmwareStage::post(const SmartWizardDeviceModelItem& row, quint64 generation)
 {
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
 }
 
 void SmartWizardFirmwareStage::logout(ZSDK_LoginId id)
@@ -120,11 +119,9 @@ void SmartWizardFirmwareStage::logout(ZSDK_LoginId id)
 
 FirmwarePackageResult SmartWizardFirmwareStage::fetch(const QString& md5, const QString& address)
 {
-    SmartWizardController* controller = &m_controller;
-    const auto progress = [controller](qint64 received, qint64 total) {
-        QMetaObject::invokeMethod(
-            controller, [controller, received, total] { controller->updateProgress(received, total); },
-            Qt::QueuedConnection);
+    SmartWizardTaskFrame* frame = &m_frame;
+    const auto progress = [frame](qint64 received, qint64 total) {
+        frame->postDownloadProgress(received, total);
     };
     if (m_fetch)
         return m_fetch(md5, address, m_waits.downloadStallMs, progress);
@@ -260,8 +257,8 @@ void SmartWizardFirmwareStage::onUploadState(void* token, int state)
     const bool failed = status == Status::FIRMWARE_FAILED;
     if (finished || failed)
         endUpload(token, context);
-    if (context->generation == m_controller.generation())
-        m_controller.updateItem(context->row);
+    if (context->generation == m_frame.generation())
+        m_frame.updateItem(context->row);
     if (finished && !context->rebootStarted) {
         context->rebootStarted = true;
         m_wait.start(context->row, context->generation);
@@ -284,8 +281,8 @@ void SmartWizardFirmwareStage::startWatchdog(void* token)
         m_abandoned.push_back(context);
         endUpload(token, context);
         context->row.status = Status::FIRMWARE_FAILED;
-        if (context->generation == m_controller.generation())
-            m_controller.updateItem(context->row);
+        if (context->generation == m_frame.generation())
+            m_frame.updateItem(context->row);
     });
     m_watchdogs[token] = timer;
     timer->start();
@@ -301,7 +298,7 @@ void SmartWizardFirmwareStage::endUpload(void* token,
         timer->deleteLater();
     m_watchdogs.erase(token);
     // The layer may write into the context's records until the login has ended.
-    m_controller.runTask([this, context] {
+    m_frame.runTask([this, context] {
         logout(context->loginId);
         QDir(context->workFolder).removeRecursively();
     });

@@ -11,7 +11,7 @@
 #include <vector>
 #include <zsdk/zsdk.h>
 
-class SmartWizardController;
+class SmartWizardTaskFrame;
 class SmartWizardFirmwareStage;
 class SmartWizardReconnectWait;
 class SmartWizardStagePort;
@@ -44,7 +44,7 @@ class SmartWizardFirmwareStage : public QObject
     Q_OBJECT
 
 public:
-    SmartWizardFirmwareStage(SmartWizardController& controller, std::shared_ptr<SmartWizardStagePort> port,
+    SmartWizardFirmwareStage(SmartWizardTaskFrame& frame, std::shared_ptr<SmartWizardStagePort> port,
                              SmartWizardReconnectWait& wait, const SmartWizardStageOptions& options);
     ~SmartWizardFirmwareStage() override;
 
@@ -73,7 +73,7 @@ private:
     // Null when the upload was taken already; afterwards its state callback reaches nothing.
     std::shared_ptr<SmartWizardFirmwareContext> takeUpload(void* token);
 
-    SmartWizardController& m_controller;
+    SmartWizardTaskFrame& m_frame;
     const std::shared_ptr<SmartWizardStagePort> m_port;
     SmartWizardReconnectWait& m_wait;
     const SmartWizardStageOptions::Fetch m_fetch;

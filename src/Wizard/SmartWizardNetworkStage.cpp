@@ -3,10 +3,10 @@
 #include "CredentialPairs.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardAddressChecks.h"
-#include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
 #include "SmartWizardStagePort.h"
+#include "SmartWizardTaskFrame.h"
 #include "SwShowDeviceQrCode.h"
 #include "UserNetConfig.h"
 #include "Utils.h"
@@ -71,13 +71,13 @@ void HandedOutAddresses::giveBack(quint64 run, const QString& address)
         m_addresses.removeAll(address);
 }
 
-SmartWizardNetworkStage::SmartWizardNetworkStage(SmartWizardController& controller,
+SmartWizardNetworkStage::SmartWizardNetworkStage(SmartWizardTaskFrame& frame,
                                                  std::shared_ptr<SmartWizardDeviceModel> model,
                                                  std::shared_ptr<ProxySmartWizardDeviceModel> proxy,
                                                  std::shared_ptr<SmartWizardStagePort> port,
                                                  SmartWizardReconnectWait& wait,
                                                  const SmartWizardStageOptions& options)
-    : m_controller(controller), m_model(std::move(model)), m_proxy(std::move(proxy)), m_port(std::move(port)),
+    : m_frame(frame), m_model(std::move(model)), m_proxy(std::move(proxy)), m_port(std::move(port)),
       m_wait(wait), m_pinger(options.pinger), m_network(options.network)
 {}
 
@@ -156,14 +156,14 @@ QStringList SmartWizardNetworkStage::freeAddresses(int rows, const QVariantList&
 
 void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
 {
-    emit m_controller.setCurrentStateInprogress(QStringLiteral("STATIC IP"));
+    m_frame.stageStarted(QStringLiteral("STATIC IP"));
     QVector<SmartWizardDeviceModelItem> rows;
     const bool valid = staticIpConfigError(config) < 0;
     if (!valid)
         qWarning() << "static address settings refused, field" << staticIpConfigError(config);
     // Addresses of the wizard's own devices are not free, even while such a device restarts and
     // stays silent: those in the table and those this run handed out already.
-    const quint64 generation = m_controller.generation();
+    const quint64 generation = m_frame.generation();
     QStringList reserved = m_handedOut.of(generation);
     for (int i = 0; i < m_model->rowCount(); ++i) {
         SmartWizardDeviceModelItem row = m_model->item(i);
@@ -171,12 +171,12 @@ void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
         if (!row.checked)
             continue;
         row.status = valid ? Status::APPLYING_STATIC_IP : Status::WRITE_CONFIG_ERROR;
-        m_controller.updateItem(row);
+        m_frame.updateItem(row);
         rows << row;
     }
     if (!valid)
         return;
-    m_controller.runTask([this, rows, config, reserved, generation] {
+    m_frame.runTask([this, rows, config, reserved, generation] {
         setStaticIpThread(rows, config, reserved, generation);
     });
 }
@@ -199,12 +199,11 @@ void SmartWizardNetworkStage::setStaticIpThread(QVector<SmartWizardDeviceModelIt
         if (free.at(i).isEmpty()) {
             qWarning().noquote() << "no free address left for" << row.mac;
             row.status = Status::WRITE_CONFIG_ERROR;
-            m_controller.postUpdate(row, generation);
+            m_frame.postUpdate(row, generation);
             continue;
         }
         const QString address = free.at(i);
-        m_controller.runTask(
-            [this, row, address, generation] { setStaticIpThreadNow(row, address, generation); });
+        m_frame.runTask([this, row, address, generation] { setStaticIpThreadNow(row, address, generation); });
     }
 }
 
@@ -222,7 +221,7 @@ void SmartWizardNetworkStage::setStaticIpThreadNow(SmartWizardDeviceModelItem ro
         qDebug() << "Login error = " << loggedIn.vendorCode;
         m_handedOut.giveBack(generation, freeIp); // nothing was written
         row.status = Status::CONNECTION_TIMEOUT;
-        m_controller.postUpdate(row, generation);
+        m_frame.postUpdate(row, generation);
         return;
     }
     const auto refuse = [&](const char* call, const ZSDK_Result& result) {
@@ -233,7 +232,7 @@ void SmartWizardNetworkStage::setStaticIpThreadNow(SmartWizardDeviceModelItem ro
         m_port->logout(login.loginId, &loggedOut);
         row.status =
             result.code == ZSDK_ERR_NOT_SUPPORTED ? Status::NOT_SUPPORTED : Status::WRITE_CONFIG_ERROR;
-        m_controller.postUpdate(row, generation);
+        m_frame.postUpdate(row, generation);
     };
 
     ZSDK_Result dhcpOff;
@@ -271,10 +270,9 @@ void SmartWizardNetworkStage::setNetworkConfig(int viewRow, const QVariantList& 
     if (row.mac.isEmpty())
         return;
     row.status = Status::WAITING;
-    m_controller.updateItem(row);
-    const quint64 generation = m_controller.generation();
-    m_controller.runTask(
-        [this, row, config, generation] { setNetworkConfigThread(row, config, generation); });
+    m_frame.updateItem(row);
+    const quint64 generation = m_frame.generation();
+    m_frame.runTask([this, row, config, generation] { setNetworkConfigThread(row, config, generation); });
 }
 
 void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem row, QVariantList config,
@@ -285,7 +283,7 @@ void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem 
         !SwShowDeviceQrCode::fitsQrField(config.value(Password).toString())) {
         qWarning() << "row edit refused: \";\" in the login or password";
         row.status = Status::WRITE_CONFIG_ERROR;
-        m_controller.postUpdate(row, generation);
+        m_frame.postUpdate(row, generation);
         return;
     }
     row.login = field(config, User);
@@ -297,7 +295,7 @@ void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem 
         if (networkConfigError(config) >= 0) {
             qWarning() << "network settings refused, field" << networkConfigError(config);
             row.status = Status::WRITE_CONFIG_ERROR;
-            m_controller.postUpdate(row, generation);
+            m_frame.postUpdate(row, generation);
             return;
         }
         ZSDK_Search_DeviceAuth auth{row.mac.toStdString(), row.login.toStdString(),
@@ -319,9 +317,9 @@ void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem 
                                  written.code == kSearchRefusedCredentials
                              ? Status::WRONG_LOGIN_OR_PASSWORD
                              : Status::CONNECTION_TIMEOUT;
-            m_controller.postUpdate(row, generation);
+            m_frame.postUpdate(row, generation);
         }
     }
-    m_controller.checkConnection(row);
-    m_controller.postUpdate(row, generation);
+    m_frame.checkConnection(row);
+    m_frame.postUpdate(row, generation);
 }

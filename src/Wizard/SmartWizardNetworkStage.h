@@ -11,7 +11,7 @@
 #include <mutex>
 
 class ProxySmartWizardDeviceModel;
-class SmartWizardController;
+class SmartWizardTaskFrame;
 class SmartWizardDeviceModel;
 class SmartWizardReconnectWait;
 class SmartWizardStagePort;
@@ -67,7 +67,7 @@ public:
         NetworkFieldCount
     };
 
-    SmartWizardNetworkStage(SmartWizardController& controller, std::shared_ptr<SmartWizardDeviceModel> model,
+    SmartWizardNetworkStage(SmartWizardTaskFrame& frame, std::shared_ptr<SmartWizardDeviceModel> model,
                             std::shared_ptr<ProxySmartWizardDeviceModel> proxy,
                             std::shared_ptr<SmartWizardStagePort> port, SmartWizardReconnectWait& wait,
                             const SmartWizardStageOptions& options);
@@ -94,7 +94,7 @@ private:
     void setNetworkConfigThread(SmartWizardDeviceModelItem row, QVariantList config, quint64 generation);
     const platform::Pinger& pinger() const;
 
-    SmartWizardController& m_controller;
+    SmartWizardTaskFrame& m_frame;
     const std::shared_ptr<SmartWizardDeviceModel> m_model;
     const std::shared_ptr<ProxySmartWizardDeviceModel> m_proxy;
     const std::shared_ptr<SmartWizardStagePort> m_port;

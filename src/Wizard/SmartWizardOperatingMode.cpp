@@ -2,10 +2,10 @@
 
 #include "OperatingModeModel.h"
 #include "OperatingModeTable.h"
-#include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardSettingPort.h"
 #include "SmartWizardStagePort.h"
+#include "SmartWizardTaskFrame.h"
 
 #include <QDebug>
 #include <QQmlContext>
@@ -61,7 +61,7 @@ std::shared_ptr<SmartWizardStagePort> SmartWizardOperatingMode::port() const
     return m_port;
 }
 
-bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* controller,
+bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardTaskFrame* frame,
                                                         const QVector<SmartWizardDeviceModelItem>& rows,
                                                         quint64 generation)
 {
@@ -75,7 +75,7 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* c
             if (!row.checked)
                 continue;
             row.status = Status::NO_ERRORS;
-            controller->postUpdate(row, generation);
+            frame->postUpdate(row, generation);
         }
         qDebug() << "Do not found NVR";
         return false;
@@ -92,7 +92,7 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* c
         } else {
             row.status = Status::NO_ERRORS;
         }
-        controller->postUpdate(row, generation);
+        frame->postUpdate(row, generation);
     }
     if (!found) {
         qDebug() << "Do not found NVR";
@@ -110,7 +110,7 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* c
     device->login(&login, &loggedIn);
     if (loggedIn.code != ZSDK_OK) {
         recorder.status = Status::CONNECTION_TIMEOUT;
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
         return false;
     }
     ZSDK_Result loggedOut;
@@ -118,7 +118,7 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* c
         device->logout(login.loginId, &loggedOut);
         qDebug() << "Do not support";
         recorder.status = Status::NO_ERRORS;
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
         return false;
     }
     ZSDK_OperatingModeSettings settings;
@@ -128,7 +128,7 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* c
     if (!ok) {
         qDebug() << "ZSDK_getOperatingModeSettings error" << read.code;
         recorder.status = failureStatus(read);
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
         return false;
     }
     const OperatingModeTable table = OperatingModeTable::fromSettings(settings);
@@ -137,8 +137,7 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardController* c
     return true;
 }
 
-ZSDK_LoginId SmartWizardOperatingMode::setOperatingModeSettings(SmartWizardController* controller,
-                                                                int chosenMode,
+ZSDK_LoginId SmartWizardOperatingMode::setOperatingModeSettings(SmartWizardTaskFrame* frame, int chosenMode,
                                                                 SmartWizardDeviceModelItem* recorderOut,
                                                                 ZSDK_Result* result, quint64 generation)
 {
@@ -153,7 +152,7 @@ ZSDK_LoginId SmartWizardOperatingMode::setOperatingModeSettings(SmartWizardContr
     const std::shared_ptr<SmartWizardStagePort> device = port();
     const auto settle = [&](int status) {
         recorder.status = status;
-        controller->postUpdate(recorder, generation);
+        frame->postUpdate(recorder, generation);
     };
     ZSDK_LoginInfo login = rowLoginInfo(recorder);
     device->login(&login, result);

@@ -11,7 +11,7 @@
 
 class OperatingModeModel;
 class QQmlEngine;
-class SmartWizardController;
+class SmartWizardTaskFrame;
 class SmartWizardStagePort;
 
 // The operating modes of the one recorder among the wizard's checked devices: reads them into the
@@ -41,13 +41,13 @@ public:
     // Pool task. `rows`: the whole device table, copied on the GUI thread. Posts the rows' statuses;
     // true when the recorder's modes were read, and then the table is replaced on the GUI thread
     // before anything posted after this call.
-    bool getOperatingModeSettings(SmartWizardController* controller,
+    bool getOperatingModeSettings(SmartWizardTaskFrame* frame,
                                   const QVector<SmartWizardDeviceModelItem>& rows, quint64 generation);
     // Pool task, after Apply. `chosenMode`: the table's checked row, read on the GUI thread (the row
     // count when none). Returns the still open login when the device answered 55 (it must restart
     // for the mode), otherwise null with every login closed and the recorder's row posted.
     // *recorder receives the recorder's row.
-    ZSDK_LoginId setOperatingModeSettings(SmartWizardController* controller, int chosenMode,
+    ZSDK_LoginId setOperatingModeSettings(SmartWizardTaskFrame* frame, int chosenMode,
                                           SmartWizardDeviceModelItem* recorder, ZSDK_Result* result,
                                           quint64 generation);
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-class SmartWizardController;
+class SmartWizardTaskFrame;
 class SmartWizardDeviceModel;
 class SmartWizardOperatingMode;
 class SmartWizardReconnectWait;
@@ -14,8 +14,7 @@ class SmartWizardStagePort;
 class SmartWizardOperatingModeStage
 {
 public:
-    SmartWizardOperatingModeStage(SmartWizardController& controller,
-                                  std::shared_ptr<SmartWizardDeviceModel> model,
+    SmartWizardOperatingModeStage(SmartWizardTaskFrame& frame, std::shared_ptr<SmartWizardDeviceModel> model,
                                   std::shared_ptr<SmartWizardStagePort> port, SmartWizardReconnectWait& wait,
                                   SmartWizardOperatingMode* operatingMode);
     ~SmartWizardOperatingModeStage();
@@ -27,7 +26,7 @@ public:
     SmartWizardOperatingMode& operatingMode() { return *m_operatingMode; }
 
 private:
-    SmartWizardController& m_controller;
+    SmartWizardTaskFrame& m_frame;
     const std::shared_ptr<SmartWizardDeviceModel> m_model;
     const std::shared_ptr<SmartWizardStagePort> m_port;
     SmartWizardReconnectWait& m_wait;

@@ -1,9 +1,9 @@
 #include "SmartWizardReconnectWait.h"
 
 #include "CredentialPairs.h"
-#include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardStagePort.h"
+#include "SmartWizardTaskFrame.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using Credentials = SmartWizardController::Credentials;
+using Credentials = SmartWizardTaskFrame::Credentials;
 
 // Enough for every device a site may restart at once; the threads idle in pauses.
 constexpr int kWaitThreads = 64;
@@ -23,10 +23,10 @@ QString text(const std::string& value)
 
 } // namespace
 
-SmartWizardReconnectWait::SmartWizardReconnectWait(SmartWizardController& controller,
+SmartWizardReconnectWait::SmartWizardReconnectWait(SmartWizardTaskFrame& frame,
                                                    std::shared_ptr<SmartWizardStagePort> port,
                                                    SmartWizardWaits waits)
-    : m_controller(controller), m_port(std::move(port)), m_waits(waits)
+    : m_frame(frame), m_port(std::move(port)), m_waits(waits)
 {
     m_pool.setMaxThreadCount(kWaitThreads);
 }
@@ -47,7 +47,7 @@ void SmartWizardReconnectWait::start(const SmartWizardDeviceModelItem& row, quin
     m_pool.start([this, row, generation, expectedIp] {
         SmartWizardDeviceModelItem waited = row;
         if (run(waited, expectedIp))
-            m_controller.postUpdate(waited, generation);
+            m_frame.postUpdate(waited, generation);
     });
 }
 
@@ -66,7 +66,7 @@ bool SmartWizardReconnectWait::run(SmartWizardDeviceModelItem& row, const QStrin
     // The pairs are fixed once: the row's own pair is the one the device had before its restart,
     // and an attempt with another pair must not put it out of the list for the next cycles.
     const Credentials own{row.login, row.password};
-    QList<Credentials> pairs = m_controller.loginCandidates(m_controller.typedCredentials());
+    QList<Credentials> pairs = m_frame.loginPairs();
     pairs << own;
 
     bool refused = false;
@@ -104,7 +104,7 @@ bool SmartWizardReconnectWait::run(SmartWizardDeviceModelItem& row, const QStrin
             CredentialPairs::tryInOrder(pairs, [&](const Credentials& pair) {
                 attempt.login = pair.first;
                 attempt.password = pair.second;
-                const int code = m_controller.checkConnection(attempt);
+                const int code = m_frame.checkConnection(attempt);
                 return attempt.status == SmartWizardDeviceModel::NO_ERRORS ? 0 : code;
             });
         // Only a login that went through counts: a device still starting refuses with other codes,

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-class SmartWizardController;
+class SmartWizardTaskFrame;
 class SmartWizardStagePort;
 
 // Waits for a device that restarts after a stage (firmware, reset, operating mode, address): a
@@ -19,7 +19,7 @@ class SmartWizardStagePort;
 class SmartWizardReconnectWait
 {
 public:
-    SmartWizardReconnectWait(SmartWizardController& controller, std::shared_ptr<SmartWizardStagePort> port,
+    SmartWizardReconnectWait(SmartWizardTaskFrame& frame, std::shared_ptr<SmartWizardStagePort> port,
                              SmartWizardWaits waits);
     // Stops every wait at its next pause and waits for them; the stopped waits post nothing.
     ~SmartWizardReconnectWait();
@@ -39,7 +39,7 @@ private:
     // Sleeps, unless stopped meanwhile; false when stopped.
     bool pause(int milliseconds);
 
-    SmartWizardController& m_controller;
+    SmartWizardTaskFrame& m_frame;
     const std::shared_ptr<SmartWizardStagePort> m_port;
     const SmartWizardWaits m_waits;
     std::mutex m_mutex;

@@ -1,36 +1,36 @@
 #include "SmartWizardSettingStages.h"
 
-#include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardSettingPort.h"
 #include "SmartWizardStageRecords.h"
+#include "SmartWizardTaskFrame.h"
 #include "Utils.h"
 
 #include <QDebug>
 
 using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
 
-SmartWizardSettingStages::SmartWizardSettingStages(SmartWizardController& controller,
+SmartWizardSettingStages::SmartWizardSettingStages(SmartWizardTaskFrame& frame,
                                                    std::shared_ptr<SmartWizardSettingPort> port)
-    : m_controller(controller), m_port(std::move(port))
+    : m_frame(frame), m_port(std::move(port))
 {}
 
 void SmartWizardSettingStages::settleChecked(int status)
 {
-    m_controller.setItemStatus(status);
+    m_frame.setItemStatus(status);
 }
 
 // --- CHANGE PASSWORD ---
 
 void SmartWizardSettingStages::changePassword(const QString& newPassword)
 {
-    emit m_controller.setCurrentStateInprogress(QStringLiteral("CHANGE PASSWORD"));
+    m_frame.stageStarted(QStringLiteral("CHANGE PASSWORD"));
     // The dialog allows no other password; one that would break the QR text never reaches a device.
     if (!SmartWizardStageRecords::isValidPassword(newPassword)) {
         settleChecked(Status::WRITE_CONFIG_ERROR);
         return;
     }
-    m_controller.startRowTasks([this, newPassword](SmartWizardDeviceModelItem row, quint64 generation) {
+    m_frame.startRowTasks([this, newPassword](SmartWizardDeviceModelItem row, quint64 generation) {
         changePasswordThread(std::move(row), generation, newPassword);
     });
 }
@@ -39,12 +39,12 @@ void SmartWizardSettingStages::changePasswordThread(SmartWizardDeviceModelItem r
                                                     const QString& newPassword)
 {
     row.status = Status::CHANGING_PASSWORD;
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
     SettingLogin login(*m_port, row);
     if (!login.ok()) {
         qDebug() << "Login error =" << login.result().vendorCode;
         row.status = Status::CONNECTION_TIMEOUT;
-        m_controller.postUpdate(row, generation);
+        m_frame.postUpdate(row, generation);
         return;
     }
     ZSDK_Result result;
@@ -60,7 +60,7 @@ void SmartWizardSettingStages::changePasswordThread(SmartWizardDeviceModelItem r
         row.status = Status::WRITE_CONFIG_ERROR;
     }
     login.logout();
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
 }
 
 // --- SET TIME ---
@@ -74,13 +74,13 @@ QVariantList SmartWizardSettingStages::getLocalSystemTime() const
 
 void SmartWizardSettingStages::setTimeSettings(const QVariantList& config)
 {
-    emit m_controller.setCurrentStateInprogress(QStringLiteral("SET TIME"));
+    m_frame.stageStarted(QStringLiteral("SET TIME"));
     const std::optional<ZSDK_TimeSettings> time = SmartWizardStageRecords::timeSettings(config);
     if (!time) {
         settleChecked(Status::WRITE_CONFIG_ERROR);
         return;
     }
-    m_controller.startRowTasks([this, time = *time](SmartWizardDeviceModelItem row, quint64 generation) {
+    m_frame.startRowTasks([this, time = *time](SmartWizardDeviceModelItem row, quint64 generation) {
         setTimeSettingsThread(std::move(row), generation, time);
     });
 }
@@ -89,11 +89,11 @@ void SmartWizardSettingStages::setTimeSettingsThread(SmartWizardDeviceModelItem 
                                                      const ZSDK_TimeSettings& time)
 {
     row.status = Status::SETING_TIME;
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
     SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
-        m_controller.postUpdate(row, generation);
+        m_frame.postUpdate(row, generation);
         return;
     }
     ZSDK_Result result;
@@ -107,14 +107,14 @@ void SmartWizardSettingStages::setTimeSettingsThread(SmartWizardDeviceModelItem 
         row.status = Status::WRITE_CONFIG_ERROR;
     }
     login.logout();
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
 }
 
 // --- FORMAT STORAGE ---
 
 void SmartWizardSettingStages::formatStorage()
 {
-    m_controller.startRowTasks([this](SmartWizardDeviceModelItem row, quint64 generation) {
+    m_frame.startRowTasks([this](SmartWizardDeviceModelItem row, quint64 generation) {
         formatStorageThread(std::move(row), generation);
     });
 }
@@ -122,11 +122,11 @@ void SmartWizardSettingStages::formatStorage()
 void SmartWizardSettingStages::formatStorageThread(SmartWizardDeviceModelItem row, quint64 generation)
 {
     row.status = Status::FORMAT_STORAGE;
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
     SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
-        m_controller.postUpdate(row, generation);
+        m_frame.postUpdate(row, generation);
         return;
     }
     ZSDK_StorageList disks;
@@ -147,15 +147,15 @@ void SmartWizardSettingStages::formatStorageThread(SmartWizardDeviceModelItem ro
         }
     }
     login.logout();
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
 }
 
 // --- WRITE MODE ---
 
 void SmartWizardSettingStages::setWriteMode(bool isAlwaysWrite)
 {
-    emit m_controller.setCurrentStateInprogress(QStringLiteral("WRITE MODE"));
-    m_controller.startRowTasks([this, isAlwaysWrite](SmartWizardDeviceModelItem row, quint64 generation) {
+    m_frame.stageStarted(QStringLiteral("WRITE MODE"));
+    m_frame.startRowTasks([this, isAlwaysWrite](SmartWizardDeviceModelItem row, quint64 generation) {
         setWriteModeThread(std::move(row), generation, isAlwaysWrite);
     });
 }
@@ -164,11 +164,11 @@ void SmartWizardSettingStages::setWriteModeThread(SmartWizardDeviceModelItem row
                                                   bool isAlwaysWrite)
 {
     row.status = Status::SET_WRITE_MODE;
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
     SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
-        m_controller.postUpdate(row, generation);
+        m_frame.postUpdate(row, generation);
         return;
     }
     ZSDK_DeviceInfo info;
@@ -185,14 +185,14 @@ void SmartWizardSettingStages::setWriteModeThread(SmartWizardDeviceModelItem row
                                                                                : Status::WRITE_CONFIG_ERROR;
     }
     login.logout();
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
 }
 
 // --- MOTION SET ---
 
 void SmartWizardSettingStages::setMotionSettings()
 {
-    m_controller.startRowTasks([this](SmartWizardDeviceModelItem row, quint64 generation) {
+    m_frame.startRowTasks([this](SmartWizardDeviceModelItem row, quint64 generation) {
         setMotionSettingsThread(std::move(row), generation);
     });
 }
@@ -202,7 +202,7 @@ void SmartWizardSettingStages::setMotionSettingsThread(SmartWizardDeviceModelIte
     SettingLogin login(*m_port, row);
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
-        m_controller.postUpdate(row, generation);
+        m_frame.postUpdate(row, generation);
         return;
     }
     ZSDK_DeviceInfo info;
@@ -219,5 +219,5 @@ void SmartWizardSettingStages::setMotionSettingsThread(SmartWizardDeviceModelIte
                                                                                : Status::WRITE_CONFIG_ERROR;
     }
     login.logout();
-    m_controller.postUpdate(row, generation);
+    m_frame.postUpdate(row, generation);
 }

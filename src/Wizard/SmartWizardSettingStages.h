@@ -7,11 +7,11 @@
 #include <memory>
 #include <zsdk/zsdk.h>
 
-class SmartWizardController;
+class SmartWizardTaskFrame;
 class SmartWizardSettingPort;
 
 // The wizard's stages that write one setting to every checked device, one pool task per row on the
-// controller's stage-task frame: CHANGE PASSWORD, SET TIME, FORMAT STORAGE, WRITE MODE and MOTION
+// wizard's task frame: CHANGE PASSWORD, SET TIME, FORMAT STORAGE, WRITE MODE and MOTION
 // SET. Each task logs in with its row, makes its calls, logs out and posts the row's outcome.
 //
 // A device that cannot do a stage passes it: a password or time write the device's backend answers
@@ -21,7 +21,7 @@ class SmartWizardSettingPort;
 class SmartWizardSettingStages
 {
 public:
-    SmartWizardSettingStages(SmartWizardController& controller, std::shared_ptr<SmartWizardSettingPort> port);
+    SmartWizardSettingStages(SmartWizardTaskFrame& frame, std::shared_ptr<SmartWizardSettingPort> port);
 
     // Invokables of the controller, on the GUI thread.
     void changePassword(const QString& newPassword);
@@ -41,6 +41,6 @@ private:
     // Sets the status on every checked row at once: the stage's input was refused before any task.
     void settleChecked(int status);
 
-    SmartWizardController& m_controller;
+    SmartWizardTaskFrame& m_frame;
     const std::shared_ptr<SmartWizardSettingPort> m_port;
 };

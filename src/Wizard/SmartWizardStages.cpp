@@ -2,12 +2,11 @@
 
 #include "SmartWizardStagePort.h"
 
-SmartWizardStages::SmartWizardStages(SmartWizardController& controller,
+SmartWizardStages::SmartWizardStages(SmartWizardTaskFrame& frame,
                                      std::shared_ptr<SmartWizardDeviceModel> model,
                                      std::shared_ptr<ProxySmartWizardDeviceModel> proxy,
                                      const SmartWizardStageOptions& options)
-    : port(options.port ? options.port : SmartWizardStagePort::library()),
-      wait(controller, port, options.waits), firmware(controller, port, wait, options),
-      network(controller, model, std::move(proxy), port, wait, options),
-      operatingMode(controller, std::move(model), port, wait, options.operatingMode)
+    : port(options.port ? options.port : SmartWizardStagePort::library()), wait(frame, port, options.waits),
+      firmware(frame, port, wait, options), network(frame, model, std::move(proxy), port, wait, options),
+      operatingMode(frame, std::move(model), port, wait, options.operatingMode)
 {}

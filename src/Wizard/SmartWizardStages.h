@@ -9,7 +9,7 @@
 #include <memory>
 
 class ProxySmartWizardDeviceModel;
-class SmartWizardController;
+class SmartWizardTaskFrame;
 class SmartWizardDeviceModel;
 
 // The restart-type stages of the wizard (firmware, reset, operating mode, addresses) and the
@@ -17,7 +17,7 @@ class SmartWizardDeviceModel;
 class SmartWizardStages
 {
 public:
-    SmartWizardStages(SmartWizardController& controller, std::shared_ptr<SmartWizardDeviceModel> model,
+    SmartWizardStages(SmartWizardTaskFrame& frame, std::shared_ptr<SmartWizardDeviceModel> model,
                       std::shared_ptr<ProxySmartWizardDeviceModel> proxy,
                       const SmartWizardStageOptions& options);
 
