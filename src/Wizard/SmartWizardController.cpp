@@ -7,6 +7,7 @@
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
+#include "SmartWizardRowLogin.h"
 #include "SmartWizardSettingPort.h"
 #include "SmartWizardSettingStages.h"
 #include "SmartWizardStages.h"
@@ -293,25 +294,23 @@ void SmartWizardController::tryLogins(SmartWizardDeviceModelItem row, const Sear
 
 int SmartWizardController::checkConnection(SmartWizardDeviceModelItem& row) const
 {
-    ZSDK_LoginInfo info = rowLoginInfo(row);
-    ZSDK_Result login;
-    const bool ok = m_port->login(&info, &login);
-    qDebug() << "ZSDK_login Error" << ok << login.code << login.vendorCode;
-    if (login.code != ZSDK_OK) {
-        row.status = login.code == CredentialPairs::kWrongCredentials
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
+    qDebug() << "ZSDK_login Error" << login.ok() << login.result().code << login.result().vendorCode;
+    if (!login.ok()) {
+        row.status = login.result().code == CredentialPairs::kWrongCredentials
                          ? SmartWizardDeviceModel::WRONG_LOGIN_OR_PASSWORD
                          : SmartWizardDeviceModel::CONNECTION_TIMEOUT;
-        return login.code;
+        return login.result().code;
     }
     row.status = SmartWizardDeviceModel::NO_ERRORS;
 
     bool dhcp = false;
     ZSDK_Result dhcpResult;
-    m_port->getDhcpState(info.loginId, &dhcp, &dhcpResult);
+    m_port->getDhcpState(login.id(), &dhcp, &dhcpResult);
     row.dhcp = dhcpResult.code == ZSDK_OK && dhcp;
 
     // The cloud service knows the firmware of a device by its MAC address, without a login.
-    ZSDK_LoginInfo byMac = info;
+    ZSDK_LoginInfo byMac = login.info();
     byMac.connectString = row.mac.toStdString();
     byMac.protocol = 0;
     ZSDK_GeneralDeviceInfo general;
@@ -325,10 +324,7 @@ int SmartWizardController::checkConnection(SmartWizardDeviceModelItem& row) cons
     } else {
         row.firmware.clear();
     }
-
-    ZSDK_Result logout;
-    m_port->logout(info.loginId, &logout);
-    return logout.code;
+    return login.result().code;
 }
 
 // --- merging and selection ---

@@ -1,6 +1,7 @@
 #include "SmartWizardDigitChannelModel.h"
 
 #include "SmartWizardDeviceModel.h"
+#include "SmartWizardRowLogin.h"
 #include "SmartWizardSettingPort.h"
 #include "SmartWizardTaskFrame.h"
 
@@ -171,9 +172,9 @@ SmartWizardDigitChannelModel::getDigitalChannelSettings(SmartWizardTaskFrame* fr
     const QString conn = connectText(recorder);
     qDebug().noquote() << "ZSDK_login"
                        << " connectionString " << conn;
-    std::unique_ptr<SettingLogin> login;
+    std::unique_ptr<DeviceTasks::DeviceLogin> login;
     for (int left = std::max(1, m_loginAttempts); left >= 1; --left) {
-        login = std::make_unique<SettingLogin>(*m_port, recorder);
+        login = std::make_unique<DeviceTasks::DeviceLogin>(*m_port, rowLoginRecord(recorder));
         qDebug().noquote() << "ZSDK_login try"
                            << " connectionString " << conn;
         qDebug() << "ZSDK_login connTry" << left;
@@ -312,7 +313,7 @@ void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardTa
             });
     };
 
-    SettingLogin login(*m_port, recorder);
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(recorder));
     if (!login.ok()) {
         recorder.status = Status::CONNECTION_TIMEOUT;
         frame->postUpdate(recorder, generation);
@@ -368,7 +369,7 @@ void SmartWizardDigitChannelModel::setDigitalChannelSettingsThread(SmartWizardTa
 void SmartWizardDigitChannelModel::setChannelNameThread(SmartWizardTaskFrame* frame, quint64 generation,
                                                         SmartWizardDeviceModelItem row, const QString& name)
 {
-    SettingLogin login(*m_port, row);
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         frame->postUpdate(row, generation);

@@ -3,7 +3,7 @@
 #include "FirmwareUpload.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
-#include "SmartWizardSettingPort.h"
+#include "SmartWizardRowLogin.h"
 #include "SmartWizardStagePort.h"
 #include "SmartWizardTaskFrame.h"
 #include "Utils.h"
@@ -151,7 +151,8 @@ void SmartWizardFirmwareStage::upgradeFirmwareThread(SmartWizardDeviceModelItem 
     row.status = Status::FIRMWARE_DOWNLOADING;
     post(row, generation);
 
-    ZSDK_LoginInfo login = rowLoginInfo(row);
+    // The login outlives this task when an upload runs on it: it is closed by hand, not by scope.
+    ZSDK_LoginInfo login = rowLoginRecord(row);
     ZSDK_Result loggedIn;
     m_port->login(&login, &loggedIn);
     if (loggedIn.code != ZSDK_OK) {
@@ -308,20 +309,18 @@ void SmartWizardFirmwareStage::resetDeviceThread(SmartWizardDeviceModelItem row,
 {
     row.status = Status::RESETTING;
     post(row, generation);
-    ZSDK_LoginInfo login = rowLoginInfo(row);
-    ZSDK_Result loggedIn;
-    m_port->login(&login, &loggedIn);
-    if (loggedIn.code != ZSDK_OK) {
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
+    if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         post(row, generation);
         return;
     }
     ZSDK_Result reset;
-    m_port->resetDevice(login.loginId, &reset);
+    m_port->resetDevice(login.id(), &reset);
     if (reset.code != ZSDK_OK) {
         // Nothing was reset: no restart to wait for, and the row says so now.
         qDebug() << "ZSDK_resetDevice() error:" << reset.code << reset.vendorCode;
-        logout(login.loginId);
+        login.logout();
         row.status =
             reset.code == ZSDK_ERR_NOT_SUPPORTED ? Status::NOT_SUPPORTED : Status::WRITE_CONFIG_ERROR;
         post(row, generation);
@@ -330,8 +329,8 @@ void SmartWizardFirmwareStage::resetDeviceThread(SmartWizardDeviceModelItem row,
     row.status = Status::REBOOTING;
     post(row, generation);
     ZSDK_Result rebooted;
-    m_port->rebootDevice(login.loginId, &rebooted);
+    m_port->rebootDevice(login.id(), &rebooted);
     qDebug().noquote() << "Start rebooting " << row.mac;
-    logout(login.loginId);
+    login.logout();
     m_wait.start(row, generation);
 }

@@ -5,6 +5,7 @@
 #include "SmartWizardAddressChecks.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
+#include "SmartWizardRowLogin.h"
 #include "SmartWizardStagePort.h"
 #include "SmartWizardTaskFrame.h"
 #include "SwShowDeviceQrCode.h"
@@ -210,15 +211,9 @@ void SmartWizardNetworkStage::setStaticIpThread(QVector<SmartWizardDeviceModelIt
 void SmartWizardNetworkStage::setStaticIpThreadNow(SmartWizardDeviceModelItem row, QString freeIp,
                                                    quint64 generation)
 {
-    ZSDK_LoginInfo login;
-    login.protocol = row.protocol;
-    login.connectString = QStringLiteral("%1:%2").arg(row.ip).arg(row.port).toStdString();
-    login.user = row.login.toStdString();
-    login.password = row.password.toStdString();
-    ZSDK_Result loggedIn;
-    m_port->login(&login, &loggedIn);
-    if (loggedIn.code != ZSDK_OK) {
-        qDebug() << "Login error = " << loggedIn.vendorCode;
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
+    if (!login.ok()) {
+        qDebug() << "Login error = " << login.result().vendorCode;
         m_handedOut.giveBack(generation, freeIp); // nothing was written
         row.status = Status::CONNECTION_TIMEOUT;
         m_frame.postUpdate(row, generation);
@@ -228,15 +223,14 @@ void SmartWizardNetworkStage::setStaticIpThreadNow(SmartWizardDeviceModelItem ro
         qDebug().noquote() << call << "error:" << result.code << result.vendorCode;
         // The device keeps its old address: the one it was handed is free again.
         m_handedOut.giveBack(generation, freeIp);
-        ZSDK_Result loggedOut;
-        m_port->logout(login.loginId, &loggedOut);
+        login.logout();
         row.status =
             result.code == ZSDK_ERR_NOT_SUPPORTED ? Status::NOT_SUPPORTED : Status::WRITE_CONFIG_ERROR;
         m_frame.postUpdate(row, generation);
     };
 
     ZSDK_Result dhcpOff;
-    if (!m_port->setDhcpState(login.loginId, false, &dhcpOff))
+    if (!m_port->setDhcpState(login.id(), false, &dhcpOff))
         return refuse("ZSDK_setDhcpState()", dhcpOff);
     qDebug() << "ZSDK_setDhcpState() done";
 
@@ -247,19 +241,18 @@ void SmartWizardNetworkStage::setStaticIpThreadNow(SmartWizardDeviceModelItem ro
     info.dns1 = octets(row.dns1);
     info.dns2 = octets(row.dns2);
     ZSDK_Result written;
-    if (!m_port->setDeviceIpInfo(login.loginId, &info, &written)) {
+    if (!m_port->setDeviceIpInfo(login.id(), &info, &written)) {
         // The device keeps its old address: it must not also lose the DHCP it had.
         if (row.dhcp) {
             ZSDK_Result dhcpOn;
-            m_port->setDhcpState(login.loginId, true, &dhcpOn);
+            m_port->setDhcpState(login.id(), true, &dhcpOn);
         }
         return refuse("ZSDK_setDeviceIpInfo()", written);
     }
     qDebug() << "ZSDK_setDeviceIpInfo() done";
     ZSDK_Result rebooted;
-    m_port->rebootDevice(login.loginId, &rebooted);
-    ZSDK_Result loggedOut;
-    m_port->logout(login.loginId, &loggedOut);
+    m_port->rebootDevice(login.id(), &rebooted);
+    login.logout();
     row.dhcp = false;
     m_wait.start(row, generation, freeIp);
 }

@@ -3,7 +3,7 @@
 #include "OperatingModeModel.h"
 #include "OperatingModeTable.h"
 #include "SmartWizardDeviceModel.h"
-#include "SmartWizardSettingPort.h"
+#include "SmartWizardRowLogin.h"
 #include "SmartWizardStagePort.h"
 #include "SmartWizardTaskFrame.h"
 
@@ -105,17 +105,14 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardTaskFrame* fr
     }
 
     const std::shared_ptr<SmartWizardStagePort> device = port();
-    ZSDK_LoginInfo login = rowLoginInfo(recorder);
-    ZSDK_Result loggedIn;
-    device->login(&login, &loggedIn);
-    if (loggedIn.code != ZSDK_OK) {
+    DeviceTasks::DeviceLogin login(*device, rowLoginRecord(recorder));
+    if (!login.ok()) {
         recorder.status = Status::CONNECTION_TIMEOUT;
         frame->postUpdate(recorder, generation);
         return false;
     }
-    ZSDK_Result loggedOut;
-    if (!device->getSupported(login.loginId, ZSDK_FEATURE_OPERATING_MODE)) {
-        device->logout(login.loginId, &loggedOut);
+    if (!device->getSupported(login.id(), ZSDK_FEATURE_OPERATING_MODE)) {
+        login.logout();
         qDebug() << "Do not support";
         recorder.status = Status::NO_ERRORS;
         frame->postUpdate(recorder, generation);
@@ -123,8 +120,8 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardTaskFrame* fr
     }
     ZSDK_OperatingModeSettings settings;
     ZSDK_Result read;
-    const bool ok = device->getOperatingModeSettings(login.loginId, &settings, &read);
-    device->logout(login.loginId, &loggedOut);
+    const bool ok = device->getOperatingModeSettings(login.id(), &settings, &read);
+    login.logout();
     if (!ok) {
         qDebug() << "ZSDK_getOperatingModeSettings error" << read.code;
         recorder.status = failureStatus(read);
@@ -137,55 +134,51 @@ bool SmartWizardOperatingMode::getOperatingModeSettings(SmartWizardTaskFrame* fr
     return true;
 }
 
-ZSDK_LoginId SmartWizardOperatingMode::setOperatingModeSettings(SmartWizardTaskFrame* frame, int chosenMode,
-                                                                SmartWizardDeviceModelItem* recorderOut,
-                                                                ZSDK_Result* result, quint64 generation)
+bool SmartWizardOperatingMode::setOperatingModeSettings(SmartWizardTaskFrame* frame, int chosenMode,
+                                                        SmartWizardDeviceModelItem* recorderOut,
+                                                        quint64 generation)
 {
     SmartWizardDeviceModelItem recorder;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_hasRecorder)
-            return nullptr;
+            return false;
         recorder = m_recorder;
     }
-    *recorderOut = recorder;
     const std::shared_ptr<SmartWizardStagePort> device = port();
+    DeviceTasks::DeviceLogin login(*device, rowLoginRecord(recorder));
+    // The recorder's row is posted once the login has ended.
     const auto settle = [&](int status) {
+        login.logout();
         recorder.status = status;
         frame->postUpdate(recorder, generation);
+        return false;
     };
-    ZSDK_LoginInfo login = rowLoginInfo(recorder);
-    device->login(&login, result);
-    if (result->code != ZSDK_OK) {
-        settle(Status::CONNECTION_TIMEOUT);
-        return nullptr;
-    }
-    ZSDK_Result loggedOut;
+    if (!login.ok())
+        return settle(Status::CONNECTION_TIMEOUT);
     ZSDK_OperatingModeSettings settings;
-    if (!device->getOperatingModeSettings(login.loginId, &settings, result)) {
-        device->logout(login.loginId, &loggedOut);
-        qDebug() << "ZSDK_getOperatingModeSettings error" << result->code;
-        settle(failureStatus(*result));
-        return nullptr;
+    ZSDK_Result result;
+    if (!device->getOperatingModeSettings(login.id(), &settings, &result)) {
+        qDebug() << "ZSDK_getOperatingModeSettings error" << result.code;
+        return settle(failureStatus(result));
     }
     // No row chosen, or the mode the device runs already: nothing to write.
     const int modes = std::min(settings.modeCount, static_cast<int32_t>(settings.modes.size()));
-    if (chosenMode < 0 || chosenMode >= modes || chosenMode == settings.currentMode) {
-        device->logout(login.loginId, &loggedOut);
-        settle(Status::NO_ERRORS);
-        return nullptr;
-    }
+    if (chosenMode < 0 || chosenMode >= modes || chosenMode == settings.currentMode)
+        return settle(Status::NO_ERRORS);
     settings.currentMode = chosenMode;
-    if (!device->setOperatingModeSettings(login.loginId, &settings, result) &&
-        result->code != kRestartNeeded) {
-        device->logout(login.loginId, &loggedOut);
-        qDebug() << "ZSDK_setOperatingModeSettings error" << result->code;
-        settle(failureStatus(*result));
-        return nullptr;
+    if (!device->setOperatingModeSettings(login.id(), &settings, &result) && result.code != kRestartNeeded) {
+        qDebug() << "ZSDK_setOperatingModeSettings error" << result.code;
+        return settle(failureStatus(result));
     }
-    if (result->code == kRestartNeeded)
-        return login.loginId;
-    device->logout(login.loginId, &loggedOut);
-    settle(Status::NO_ERRORS);
-    return nullptr;
+    if (result.code != kRestartNeeded)
+        return settle(Status::NO_ERRORS);
+    recorder.status = Status::REBOOTING;
+    frame->postUpdate(recorder, generation);
+    ZSDK_Result rebooted;
+    device->rebootDevice(login.id(), &rebooted);
+    qDebug().noquote() << "Start rebooting " << recorder.mac;
+    login.logout();
+    *recorderOut = recorder;
+    return true;
 }

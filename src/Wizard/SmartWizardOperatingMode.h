@@ -44,12 +44,11 @@ public:
     bool getOperatingModeSettings(SmartWizardTaskFrame* frame,
                                   const QVector<SmartWizardDeviceModelItem>& rows, quint64 generation);
     // Pool task, after Apply. `chosenMode`: the table's checked row, read on the GUI thread (the row
-    // count when none). Returns the still open login when the device answered 55 (it must restart
-    // for the mode), otherwise null with every login closed and the recorder's row posted.
-    // *recorder receives the recorder's row.
-    ZSDK_LoginId setOperatingModeSettings(SmartWizardTaskFrame* frame, int chosenMode,
-                                          SmartWizardDeviceModelItem* recorder, ZSDK_Result* result,
-                                          quint64 generation);
+    // count when none). Writes the mode; when the device answers 55 (it must restart for the mode)
+    // restarts it and returns true, otherwise posts the recorder's row and returns false. Every login
+    // is closed on return. *recorder receives the recorder's row.
+    bool setOperatingModeSettings(SmartWizardTaskFrame* frame, int chosenMode, SmartWizardDeviceModelItem* recorder,
+                                  quint64 generation);
 
 private:
     std::shared_ptr<SmartWizardStagePort> port() const;

@@ -14,8 +14,6 @@ namespace {
 
 using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
 
-constexpr int kRestartNeeded = 55;
-
 } // namespace
 
 SmartWizardOperatingModeStage::SmartWizardOperatingModeStage(SmartWizardTaskFrame& frame,
@@ -61,18 +59,7 @@ void SmartWizardOperatingModeStage::setOperatingMode()
     SmartWizardOperatingMode* operatingMode = m_operatingMode;
     m_frame.runTask([this, frame, operatingMode, chosenMode, generation] {
         SmartWizardDeviceModelItem recorder;
-        ZSDK_Result result;
-        const ZSDK_LoginId login =
-            operatingMode->setOperatingModeSettings(frame, chosenMode, &recorder, &result, generation);
-        if (result.code != kRestartNeeded || !login)
-            return;
-        recorder.status = Status::REBOOTING;
-        frame->postUpdate(recorder, generation);
-        ZSDK_Result rebooted;
-        m_port->rebootDevice(login, &rebooted);
-        qDebug().noquote() << "Start rebooting " << recorder.mac;
-        ZSDK_Result loggedOut;
-        m_port->logout(login, &loggedOut);
-        m_wait.start(recorder, generation);
+        if (operatingMode->setOperatingModeSettings(frame, chosenMode, &recorder, generation))
+            m_wait.start(recorder, generation);
     });
 }

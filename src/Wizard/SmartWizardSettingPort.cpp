@@ -66,35 +66,3 @@ std::shared_ptr<SmartWizardSettingPort> SmartWizardSettingPort::library()
     static const std::shared_ptr<SmartWizardSettingPort> port = std::make_shared<LibrarySettingPort>();
     return port;
 }
-
-ZSDK_LoginInfo rowLoginInfo(const SmartWizardDeviceModelItem& row)
-{
-    ZSDK_LoginInfo info;
-    info.protocol = row.protocol;
-    info.connectString = QStringLiteral("%1:%2").arg(row.ip).arg(row.port).toStdString();
-    info.user = row.login.toUtf8().toStdString();
-    info.password = row.password.toUtf8().toStdString();
-    info.connectionCount = 1;
-    return info;
-}
-
-SettingLogin::SettingLogin(SmartWizardSettingPort& port, const SmartWizardDeviceModelItem& row)
-    : m_port(port), m_info(rowLoginInfo(row))
-{
-    m_port.login(&m_info, &m_result);
-    m_open = ok();
-}
-
-SettingLogin::~SettingLogin()
-{
-    logout();
-}
-
-void SettingLogin::logout()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    ZSDK_Result result;
-    m_port.logout(m_info.loginId, &result);
-}

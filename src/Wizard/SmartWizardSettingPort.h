@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmartWizardDeviceModelItem.h"
+#include "DeviceLogin.h"
 
 #include <memory>
 #include <string>
@@ -8,15 +8,11 @@
 #include <zsdk/zsdk.h>
 
 // The device-layer calls of the wizard's setting stages (password, time, storage, digital
-// channels, recording, motion), one virtual per exported function. The default port forwards to
-// the exported ZSDK_ functions; tests wrap it to watch what the stages ask.
-class SmartWizardSettingPort
+// channels, recording, motion), one virtual per exported function (the login and logout are the
+// device-task floor's). The default port forwards to the exported ZSDK_ functions; tests wrap it to watch what the stages ask.
+class SmartWizardSettingPort : public DeviceTasks::LoginPort
 {
 public:
-    virtual ~SmartWizardSettingPort() = default;
-
-    virtual bool login(ZSDK_LoginInfo* info, ZSDK_Result* result) = 0;
-    virtual bool logout(ZSDK_LoginId id, ZSDK_Result* result) = 0;
     virtual bool getSupported(ZSDK_LoginId id, int32_t feature) = 0;
     virtual bool getDeviceInfo(ZSDK_LoginId id, ZSDK_DeviceInfo* info, ZSDK_Result* result) = 0;
     virtual bool changePassword(const ZSDK_LoginInfo* login, const std::string& newPassword,
@@ -38,32 +34,4 @@ public:
 
     // The port of the linked device-control layer.
     static std::shared_ptr<SmartWizardSettingPort> library();
-};
-
-// The login of a wizard task: the row's protocol, "ip:port", its user name and password.
-ZSDK_LoginInfo rowLoginInfo(const SmartWizardDeviceModelItem& row);
-
-// One login of a stage task to the device of a row, logged out when it goes (when it succeeded).
-class SettingLogin
-{
-public:
-    SettingLogin(SmartWizardSettingPort& port, const SmartWizardDeviceModelItem& row);
-    ~SettingLogin();
-    SettingLogin(const SettingLogin&) = delete;
-    SettingLogin& operator=(const SettingLogin&) = delete;
-
-    // Only the result code counts, not the call's answer.
-    bool ok() const { return m_result.code == ZSDK_OK; }
-    const ZSDK_Result& result() const { return m_result; }
-    ZSDK_LoginId id() const { return m_info.loginId; }
-    // The login record as the layer wrote it back (the device of a password change).
-    const ZSDK_LoginInfo& info() const { return m_info; }
-    // Ends the login now; nothing more at destruction.
-    void logout();
-
-private:
-    SmartWizardSettingPort& m_port;
-    ZSDK_LoginInfo m_info;
-    ZSDK_Result m_result;
-    bool m_open = false;
 };

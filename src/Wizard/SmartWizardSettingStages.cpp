@@ -1,6 +1,7 @@
 #include "SmartWizardSettingStages.h"
 
 #include "SmartWizardDeviceModel.h"
+#include "SmartWizardRowLogin.h"
 #include "SmartWizardSettingPort.h"
 #include "SmartWizardStageRecords.h"
 #include "SmartWizardTaskFrame.h"
@@ -40,7 +41,7 @@ void SmartWizardSettingStages::changePasswordThread(SmartWizardDeviceModelItem r
 {
     row.status = Status::CHANGING_PASSWORD;
     m_frame.postUpdate(row, generation);
-    SettingLogin login(*m_port, row);
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
     if (!login.ok()) {
         qDebug() << "Login error =" << login.result().vendorCode;
         row.status = Status::CONNECTION_TIMEOUT;
@@ -90,7 +91,7 @@ void SmartWizardSettingStages::setTimeSettingsThread(SmartWizardDeviceModelItem 
 {
     row.status = Status::SETING_TIME;
     m_frame.postUpdate(row, generation);
-    SettingLogin login(*m_port, row);
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         m_frame.postUpdate(row, generation);
@@ -123,7 +124,7 @@ void SmartWizardSettingStages::formatStorageThread(SmartWizardDeviceModelItem ro
 {
     row.status = Status::FORMAT_STORAGE;
     m_frame.postUpdate(row, generation);
-    SettingLogin login(*m_port, row);
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         m_frame.postUpdate(row, generation);
@@ -165,7 +166,7 @@ void SmartWizardSettingStages::setWriteModeThread(SmartWizardDeviceModelItem row
 {
     row.status = Status::SET_WRITE_MODE;
     m_frame.postUpdate(row, generation);
-    SettingLogin login(*m_port, row);
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         m_frame.postUpdate(row, generation);
@@ -199,7 +200,7 @@ void SmartWizardSettingStages::setMotionSettings()
 
 void SmartWizardSettingStages::setMotionSettingsThread(SmartWizardDeviceModelItem row, quint64 generation)
 {
-    SettingLogin login(*m_port, row);
+    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
     if (!login.ok()) {
         row.status = Status::CONNECTION_TIMEOUT;
         m_frame.postUpdate(row, generation);

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "DeviceLogin.h"
+
 #include <memory>
 #include <zsdk/zsdk.h>
 
 // The device-layer calls of the wizard's restart-type stages (firmware, reset, operating mode,
-// addresses) and of the reconnect wait, one virtual per exported function. The default port
+// addresses) and of the reconnect wait, one virtual per exported function
+// (the login and logout are the device-task floor's). The default port
 // forwards to the exported ZSDK_ functions; tests give fakes or wrap it to watch the calls.
-class SmartWizardStagePort
+class SmartWizardStagePort : public DeviceTasks::LoginPort
 {
 public:
-    virtual ~SmartWizardStagePort() = default;
-
-    virtual bool login(ZSDK_LoginInfo* info, ZSDK_Result* result) = 0;
-    virtual bool logout(ZSDK_LoginId id, ZSDK_Result* result) = 0;
     virtual bool getLastFirmwareVersion(const ZSDK_GeneralDeviceInfo* device, ZSDK_FirmwareVersionInfo* info,
                                         ZSDK_Result* result) = 0;
     virtual bool firmwareStartUpgrade(ZSDK_LoginId id, ZSDK_FirmwareUpgradeInfo* info,

@@ -52,8 +52,7 @@ public:
     // last search when a user name was typed, then the factory pairs.
     virtual QList<Credentials> loginPairs() const = 0;
     // Any thread: logs in with the row's address and credentials; on success reads the DHCP flag
-    // and the firmware identity, logs out, and sets the status. Returns the login's result code (the
-    // logout's on success).
+    // and the firmware identity, logs out, and sets the status. Returns the login's result code.
     virtual int checkConnection(SmartWizardDeviceModelItem& row) const = 0;
 
 protected:
