@@ -1,6 +1,5 @@
 #include "SmartWizardController.h"
 
-#include "ConnectionInfo.h"
 #include "CredentialPairs.h"
 #include "DevicePort.h"
 #include "PoolHandOver.h"
@@ -511,14 +510,7 @@ void SmartWizardController::play(int row, const QVariantList& views, int videoTy
     Q_UNUSED(videoType) // both kinds of video item are fed through the same interface
     // The row is looked up here, on the GUI thread, where the table is sorted.
     const SmartWizardDeviceModelItem device = m_model->item(modelRow(row));
-    ConnectionInfo source;
-    source.address = device.ip;
-    source.mediaPort = device.port;
-    source.login = device.login;
-    source.password = device.password;
-    source.udid = device.protocol;
-    source.connectionType = 1;
-    source.channel = 0;
+    const ConnectionInfo source = rowPreviewConnection(device, 0);
     QList<QObject*> items;
     for (const QVariant& view : views)
         items << view.value<QObject*>();

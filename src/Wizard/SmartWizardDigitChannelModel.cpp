@@ -422,15 +422,7 @@ void SmartWizardDigitChannelModel::play(int channel, const QVariantList& views, 
             return;
     }
     qDebug().noquote() << "item.ip = " << source.ip;
-    ConnectionInfo info;
-    info.address = source.ip;
-    info.mediaPort = source.port;
-    info.login = source.login;
-    info.password = source.password;
-    info.udid = source.protocol;
-    info.connectionType = 1;
-    info.channel = deviceChannel;
-    m_previews.play(kPreviewWindow, channel, info, items);
+    m_previews.play(kPreviewWindow, channel, rowPreviewConnection(source, deviceChannel), items);
 }
 
 void SmartWizardDigitChannelModel::stopAllVideo()

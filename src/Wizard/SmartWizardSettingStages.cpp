@@ -21,6 +21,25 @@ void SmartWizardSettingStages::settleChecked(int status)
     m_frame.setItemStatus(status);
 }
 
+void SmartWizardSettingStages::startWrites(std::optional<int> busy, const Write& write)
+{
+    m_frame.startRowTasks([this, busy, write](SmartWizardDeviceModelItem row, quint64 generation) {
+        if (busy) {
+            row.status = *busy;
+            m_frame.postUpdate(row, generation);
+        }
+        DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
+        if (login.ok()) {
+            row.status = write(login, row);
+            login.logout();
+        } else {
+            qDebug() << "Login error =" << login.result().code << login.result().vendorCode;
+            row.status = Status::CONNECTION_TIMEOUT;
+        }
+        m_frame.postUpdate(row, generation);
+    });
+}
+
 // --- CHANGE PASSWORD ---
 
 void SmartWizardSettingStages::changePassword(const QString& newPassword)
@@ -31,37 +50,21 @@ void SmartWizardSettingStages::changePassword(const QString& newPassword)
         settleChecked(Status::WRITE_CONFIG_ERROR);
         return;
     }
-    m_frame.startRowTasks([this, newPassword](SmartWizardDeviceModelItem row, quint64 generation) {
-        changePasswordThread(std::move(row), generation, newPassword);
-    });
-}
-
-void SmartWizardSettingStages::changePasswordThread(SmartWizardDeviceModelItem row, quint64 generation,
-                                                    const QString& newPassword)
-{
-    row.status = Status::CHANGING_PASSWORD;
-    m_frame.postUpdate(row, generation);
-    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
-    if (!login.ok()) {
-        qDebug() << "Login error =" << login.result().vendorCode;
-        row.status = Status::CONNECTION_TIMEOUT;
-        m_frame.postUpdate(row, generation);
-        return;
-    }
-    ZSDK_Result result;
-    m_port->changePassword(&login.info(), newPassword.toUtf8().toStdString(), &result);
-    if (result.code == ZSDK_OK) {
-        row.password = newPassword;
-        row.status = Status::NO_ERRORS;
-    } else if (result.code == ZSDK_ERR_NOT_SUPPORTED) {
-        // The device keeps its password, and the row the one that works; the stage list says so.
-        row.status = Status::NOT_SUPPORTED;
-    } else {
-        qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
-        row.status = Status::WRITE_CONFIG_ERROR;
-    }
-    login.logout();
-    m_frame.postUpdate(row, generation);
+    startWrites(Status::CHANGING_PASSWORD,
+                [this, newPassword](const DeviceTasks::DeviceLogin& login, SmartWizardDeviceModelItem& row) {
+                    ZSDK_Result result;
+                    m_port->changePassword(&login.info(), newPassword.toUtf8().toStdString(), &result);
+                    if (result.code == ZSDK_OK) {
+                        row.password = newPassword;
+                        return Status::NO_ERRORS;
+                    }
+                    // Not supported: the device keeps its password, and the row the one that works;
+                    // the stage list says so.
+                    if (result.code == ZSDK_ERR_NOT_SUPPORTED)
+                        return Status::NOT_SUPPORTED;
+                    qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
+                    return Status::WRITE_CONFIG_ERROR;
+                });
 }
 
 // --- SET TIME ---
@@ -81,74 +84,39 @@ void SmartWizardSettingStages::setTimeSettings(const QVariantList& config)
         settleChecked(Status::WRITE_CONFIG_ERROR);
         return;
     }
-    m_frame.startRowTasks([this, time = *time](SmartWizardDeviceModelItem row, quint64 generation) {
-        setTimeSettingsThread(std::move(row), generation, time);
-    });
-}
-
-void SmartWizardSettingStages::setTimeSettingsThread(SmartWizardDeviceModelItem row, quint64 generation,
-                                                     const ZSDK_TimeSettings& time)
-{
-    row.status = Status::SETING_TIME;
-    m_frame.postUpdate(row, generation);
-    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
-    if (!login.ok()) {
-        row.status = Status::CONNECTION_TIMEOUT;
-        m_frame.postUpdate(row, generation);
-        return;
-    }
-    ZSDK_Result result;
-    m_port->setTime(login.id(), &time, &result);
-    if (result.code == ZSDK_OK) {
-        row.status = Status::NO_ERRORS;
-    } else if (result.code == ZSDK_ERR_NOT_SUPPORTED) {
-        row.status = Status::NOT_SUPPORTED; // the device keeps its own time
-    } else {
-        qDebug() << "ZSDK_SetTimeAndTimeSettings() error:" << result.code << result.vendorCode;
-        row.status = Status::WRITE_CONFIG_ERROR;
-    }
-    login.logout();
-    m_frame.postUpdate(row, generation);
+    startWrites(Status::SETING_TIME,
+                [this, time = *time](const DeviceTasks::DeviceLogin& login, SmartWizardDeviceModelItem&) {
+                    ZSDK_Result result;
+                    m_port->setTime(login.id(), &time, &result);
+                    if (result.code == ZSDK_OK)
+                        return Status::NO_ERRORS;
+                    if (result.code == ZSDK_ERR_NOT_SUPPORTED)
+                        return Status::NOT_SUPPORTED; // the device keeps its own time
+                    qDebug() << "ZSDK_SetTimeAndTimeSettings() error:" << result.code << result.vendorCode;
+                    return Status::WRITE_CONFIG_ERROR;
+                });
 }
 
 // --- FORMAT STORAGE ---
 
 void SmartWizardSettingStages::formatStorage()
 {
-    m_frame.startRowTasks([this](SmartWizardDeviceModelItem row, quint64 generation) {
-        formatStorageThread(std::move(row), generation);
-    });
-}
-
-void SmartWizardSettingStages::formatStorageThread(SmartWizardDeviceModelItem row, quint64 generation)
-{
-    row.status = Status::FORMAT_STORAGE;
-    m_frame.postUpdate(row, generation);
-    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
-    if (!login.ok()) {
-        row.status = Status::CONNECTION_TIMEOUT;
-        m_frame.postUpdate(row, generation);
-        return;
-    }
-    ZSDK_StorageList disks;
-    ZSDK_Result listed;
-    m_port->getStorageInfo(login.id(), &disks, &listed);
-    if (listed.code != ZSDK_OK || disks.empty()) {
-        row.status = Status::STORAGE_NOT_FOUND;
-    } else {
-        row.status = Status::NO_ERRORS;
-        // One after another; the first disk that fails leaves the later ones as they are.
-        for (std::size_t i = 0; i < disks.size(); ++i) {
-            ZSDK_Result formatted;
-            m_port->formatStorage(login.id(), &disks, static_cast<uint16_t>(i), &formatted);
-            if (formatted.code != ZSDK_OK) {
-                row.status = Status::WRITE_CONFIG_ERROR;
-                break;
-            }
-        }
-    }
-    login.logout();
-    m_frame.postUpdate(row, generation);
+    startWrites(Status::FORMAT_STORAGE,
+                [this](const DeviceTasks::DeviceLogin& login, SmartWizardDeviceModelItem&) {
+                    ZSDK_StorageList disks;
+                    ZSDK_Result listed;
+                    m_port->getStorageInfo(login.id(), &disks, &listed);
+                    if (listed.code != ZSDK_OK || disks.empty())
+                        return Status::STORAGE_NOT_FOUND;
+                    // One after another; the first disk that fails leaves the later ones as they are.
+                    for (std::size_t i = 0; i < disks.size(); ++i) {
+                        ZSDK_Result formatted;
+                        m_port->formatStorage(login.id(), &disks, static_cast<uint16_t>(i), &formatted);
+                        if (formatted.code != ZSDK_OK)
+                            return Status::WRITE_CONFIG_ERROR;
+                    }
+                    return Status::NO_ERRORS;
+                });
 }
 
 // --- WRITE MODE ---
@@ -156,69 +124,37 @@ void SmartWizardSettingStages::formatStorageThread(SmartWizardDeviceModelItem ro
 void SmartWizardSettingStages::setWriteMode(bool isAlwaysWrite)
 {
     m_frame.stageStarted(QStringLiteral("WRITE MODE"));
-    m_frame.startRowTasks([this, isAlwaysWrite](SmartWizardDeviceModelItem row, quint64 generation) {
-        setWriteModeThread(std::move(row), generation, isAlwaysWrite);
-    });
-}
-
-void SmartWizardSettingStages::setWriteModeThread(SmartWizardDeviceModelItem row, quint64 generation,
-                                                  bool isAlwaysWrite)
-{
-    row.status = Status::SET_WRITE_MODE;
-    m_frame.postUpdate(row, generation);
-    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
-    if (!login.ok()) {
-        row.status = Status::CONNECTION_TIMEOUT;
-        m_frame.postUpdate(row, generation);
-        return;
-    }
-    ZSDK_DeviceInfo info;
-    ZSDK_Result infoResult;
-    if (!m_port->getSupported(login.id(), ZSDK_FEATURE_RECORD_SETTINGS)) {
-        row.status = Status::NO_ERRORS; // nothing to set on this device
-    } else if (!m_port->getDeviceInfo(login.id(), &info, &infoResult)) {
-        row.status = Status::WRITE_CONFIG_ERROR;
-    } else {
+    startWrites(Status::SET_WRITE_MODE, [this, isAlwaysWrite](const DeviceTasks::DeviceLogin& login,
+                                                              SmartWizardDeviceModelItem&) {
+        ZSDK_DeviceInfo info;
+        ZSDK_Result infoResult;
+        if (!m_port->getSupported(login.id(), ZSDK_FEATURE_RECORD_SETTINGS))
+            return Status::NO_ERRORS; // nothing to set on this device
+        if (!m_port->getDeviceInfo(login.id(), &info, &infoResult))
+            return Status::WRITE_CONFIG_ERROR;
         const ZSDK_RecordSettingsMap settings =
             SmartWizardStageRecords::recordSettings(info.totalChannels, isAlwaysWrite);
         ZSDK_Result result;
-        row.status = m_port->setRecordSettings(login.id(), &settings, &result) ? Status::NO_ERRORS
-                                                                               : Status::WRITE_CONFIG_ERROR;
-    }
-    login.logout();
-    m_frame.postUpdate(row, generation);
+        return m_port->setRecordSettings(login.id(), &settings, &result) ? Status::NO_ERRORS
+                                                                         : Status::WRITE_CONFIG_ERROR;
+    });
 }
 
 // --- MOTION SET ---
 
 void SmartWizardSettingStages::setMotionSettings()
 {
-    m_frame.startRowTasks([this](SmartWizardDeviceModelItem row, quint64 generation) {
-        setMotionSettingsThread(std::move(row), generation);
-    });
-}
-
-void SmartWizardSettingStages::setMotionSettingsThread(SmartWizardDeviceModelItem row, quint64 generation)
-{
-    DeviceTasks::DeviceLogin login(*m_port, rowLoginRecord(row));
-    if (!login.ok()) {
-        row.status = Status::CONNECTION_TIMEOUT;
-        m_frame.postUpdate(row, generation);
-        return;
-    }
-    ZSDK_DeviceInfo info;
-    ZSDK_Result infoResult;
-    if (!m_port->getSupported(login.id(), ZSDK_FEATURE_MOTION_ALARMS)) {
-        row.status = Status::NO_ERRORS; // a device without motion detection passes the stage
-    } else if (!m_port->getDeviceInfo(login.id(), &info, &infoResult)) {
-        row.status = Status::WRITE_CONFIG_ERROR;
-    } else {
+    startWrites(std::nullopt, [this](const DeviceTasks::DeviceLogin& login, SmartWizardDeviceModelItem&) {
+        ZSDK_DeviceInfo info;
+        ZSDK_Result infoResult;
+        if (!m_port->getSupported(login.id(), ZSDK_FEATURE_MOTION_ALARMS))
+            return Status::NO_ERRORS; // a device without motion detection passes the stage
+        if (!m_port->getDeviceInfo(login.id(), &info, &infoResult))
+            return Status::WRITE_CONFIG_ERROR;
         const std::vector<ZSDK_VideoMotionSettings> settings =
             SmartWizardStageRecords::motionSettings(info.totalChannels);
         ZSDK_Result result;
-        row.status = m_port->setMotionSettings(login.id(), &settings, &result) ? Status::NO_ERRORS
-                                                                               : Status::WRITE_CONFIG_ERROR;
-    }
-    login.logout();
-    m_frame.postUpdate(row, generation);
+        return m_port->setMotionSettings(login.id(), &settings, &result) ? Status::NO_ERRORS
+                                                                         : Status::WRITE_CONFIG_ERROR;
+    });
 }

@@ -4,15 +4,20 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <zsdk/zsdk.h>
 
 class SmartWizardTaskFrame;
 class SmartWizardSettingPort;
+namespace DeviceTasks {
+class DeviceLogin;
+}
 
 // The wizard's stages that write one setting to every checked device, one pool task per row on the
-// wizard's task frame: CHANGE PASSWORD, SET TIME, FORMAT STORAGE, WRITE MODE and MOTION
-// SET. Each task logs in with its row, makes its calls, logs out and posts the row's outcome.
+// wizard's task frame: CHANGE PASSWORD, SET TIME, FORMAT STORAGE, WRITE MODE and MOTION SET. Each
+// task logs in with its row, makes its calls, logs out and posts the row's outcome.
 //
 // A device that cannot do a stage passes it: a password or time write the device's backend answers
 // "not supported" ends NOT_SUPPORTED (the device and the row keep their password, and the stage list
@@ -32,12 +37,13 @@ public:
     void setMotionSettings();
 
 private:
-    void changePasswordThread(SmartWizardDeviceModelItem row, quint64 generation, const QString& newPassword);
-    void setTimeSettingsThread(SmartWizardDeviceModelItem row, quint64 generation,
-                               const ZSDK_TimeSettings& time);
-    void formatStorageThread(SmartWizardDeviceModelItem row, quint64 generation);
-    void setWriteModeThread(SmartWizardDeviceModelItem row, quint64 generation, bool isAlwaysWrite);
-    void setMotionSettingsThread(SmartWizardDeviceModelItem row, quint64 generation);
+    // Gives the row's status from the calls of one stage on the open login of the row's device.
+    using Write = std::function<int(const DeviceTasks::DeviceLogin& login, SmartWizardDeviceModelItem& row)>;
+
+    // One task per checked row: the row shows `busy` (when given) while it runs; a login that fails
+    // ends the row CONNECTION_TIMEOUT, otherwise `write` gives its status; the row is posted once
+    // the login has ended.
+    void startWrites(std::optional<int> busy, const Write& write);
     // Sets the status on every checked row at once: the stage's input was refused before any task.
     void settleChecked(int status);
 
