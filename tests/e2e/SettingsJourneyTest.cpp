@@ -164,6 +164,9 @@ TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWi
 
     // The restart from the service page, confirmed: window 0 lets go, then connects again.
     ASSERT_TRUE(openPage(6, qtTrId("devices.settings.maintenance"), QStringLiteral("pageService")));
+    // The page slides in while the message just answered fades out: the button stands still first.
+    ASSERT_TRUE(
+        journey.waitSettled(journey.item(QStringLiteral("rebootDevice")), "the restart button stands still"));
     ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
     ASSERT_TRUE(answer(3));
     ASSERT_TRUE(
