@@ -210,4 +210,36 @@ TEST_F(DeviceChangeTest, PageValuesBelongToTheDeviceAndReadTheyCameFrom)
     }
 }
 
+// Right after a switch, before the new device's information has arrived: nothing of the previous
+// device's stamp or menu is left to act on, and an automatic upgrade is refused with a message.
+TEST_F(DeviceChangeTest, AnUpgradeRightAfterASwitchNeverTakesThePreviousDevicesStamp)
+{
+    QSignalSpy menus(controller.get(), &SettingsController::deviceChanged);
+    connectTo("a");
+    ASSERT_TRUE(waitUntil([&] { return menus.count() == 1; }));
+    const QString stampOfA = controller->deviceModel();
+    ASSERT_TRUE(stampOfA.contains(QLatin1String("V1.0.0.A"))) << stampOfA.toStdString();
+    ASSERT_GT(controller->settingsManager()->model()->getSettingsSectionCount(), 0);
+
+    // The second camera's information comes late.
+    zsim::OperationFault late;
+    late.delayMs = 1500;
+    late.count = 1;
+    sim.device("b").faults().setOperation("settings.get", late);
+    QSignalSpy firmwareWaits(controller.get(), &SettingsController::showFirmwareWait);
+    connectTo("b");
+    EXPECT_EQ(controller->deviceModel(), QString());
+    EXPECT_EQ(controller->settingsManager()->model()->getSettingsSectionCount(), 0);
+    messages.clear();
+    EXPECT_FALSE(controller->autoUpdateFirmware());
+    EXPECT_EQ(messages, QStringList{qtTrId("devices.firmware.errors.device_information_pending")});
+    EXPECT_EQ(firmwareWaits.count(), 0); // no download started
+
+    // Its menu comes with its information.
+    ASSERT_TRUE(waitUntil([&] { return menus.count() == 2; }, 10000));
+    EXPECT_TRUE(controller->deviceModel().contains(QLatin1String("V2.0.0.B")))
+        << controller->deviceModel().toStdString();
+    EXPECT_GT(controller->settingsManager()->model()->getSettingsSectionCount(), 0);
+}
+
 } // namespace
