@@ -3,6 +3,7 @@
 // failed read shows the error, leaves the page empty and offers no write; the wait shows while a
 // read runs. The firmware stamp goes with its device too: no automatic upgrade picks a package by
 // the previous device's stamp, and the new device's menu comes only with its information.
+#include "LoginRecord.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
 #include "WaitUntil.h"
@@ -48,11 +49,8 @@ protected:
                 network["wifi"] = {{"enabled", true}, {"ssid", ssid}, {"key", key}, {"dhcp", true}};
             });
             sim.device(id).updateSection("time", [&](nlohmann::json& time) { time["zoneMinutes"] = zone; });
-            ZSDK_LoginInfo info;
-            info.protocol = 1;
-            info.connectString = sim.host(id) + ":" + std::to_string(sim.port(id));
-            info.user = "admin";
-            info.password = "secret";
+            ZSDK_LoginInfo info = DeviceTasks::loginRecord(
+                {1, QString::fromStdString(sim.host(id)), sim.port(id), "admin", "secret"});
             ASSERT_TRUE(ZSDK_login(&info, nullptr)) << id;
             logins[id] = info.loginId;
         }

@@ -2,6 +2,7 @@
 // storage read, the camera names, the operating mode, the recording, the password change and the
 // person add, edit and delete hold up the GUI thread no longer than a few milliseconds. The line
 // "GUI thread's longest stall" gives the figure of each.
+#include "LoginRecord.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
 #include "zsim/persons/PersonDatabaseService.h"
@@ -44,13 +45,40 @@ class StallMeter
 public:
     explicit StallMeter(SettingsController& settings) : m_settings(settings) {}
 
-    // In milliseconds; -1 when the call's wait did not close in time.
-    qint64 measure(const std::function<void()>& action)
+    struct Stall
+    {
+        qint64 longestMs = 0;
+        bool waitClosed = false; // the call ended behind its wait
+    };
+    Stall measure(const std::function<void()>& action)
     {
         QEventLoop loop;
-        int closed = 0;
-        const auto connection = QObject::connect(&m_settings, &SettingsController::closeWait, &loop,
-                                                 [&] { ++closed, loop.quit(); });
+        Stall stall;
+        const auto connection = QObject::connect(&m_settings, &SettingsController::closeWait, &loop, [&] {
+            stall.waitClosed = true;
+            loop.quit();
+        });
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { stall.longestMs = std::max(stall.longestMs, sinceTick.restart()); });
+        QTimer::singleShot(2 * kLateMs, &loop, &QEventLoop::quit);
+        sinceTick.start();
+        ticker.start();
+        action(); // its own time counts as a stall too
+        stall.longestMs = std::max(stall.longestMs, sinceTick.restart());
+        if (!stall.waitClosed)
+            loop.exec();
+        QObject::disconnect(connection);
+        return stall;
+    }
+
+    // The same with no device call: what the machine's load alone costs the loop.
+    static qint64 idle(int ms)
+    {
+        QEventLoop loop;
         QElapsedTimer sinceTick;
         qint64 longest = 0;
         QTimer ticker;
@@ -58,15 +86,11 @@ public:
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout,
                          [&] { longest = std::max(longest, sinceTick.restart()); });
-        QTimer::singleShot(3 * kLateMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         sinceTick.start();
         ticker.start();
-        action(); // its own time counts as a stall too
-        longest = std::max(longest, sinceTick.restart());
-        if (closed == 0)
-            loop.exec();
-        QObject::disconnect(connection);
-        return closed > 0 ? longest : -1;
+        loop.exec();
+        return longest;
     }
 
 private:
@@ -92,19 +116,16 @@ protected:
     }
     void connect(const std::string& id, int protocol)
     {
-        ZSDK_LoginInfo info;
-        info.protocol = protocol;
-        info.connectString = sim.host(id) + ":" + std::to_string(sim.port(id));
-        info.user = "admin";
-        info.password = "secret";
-        ASSERT_TRUE(ZSDK_login(&info, nullptr)) << id;
-        login = info.loginId;
         DeviceTree::Device device;
         device.udid = DeviceTree::UDID::Enum(protocol);
         device.deviceType = DeviceTree::DeviceType::DVR;
         device.address = QString::fromStdString(sim.host(id));
+        device.mediaPort = sim.port(id);
         device.login = "admin";
         device.password = "secret";
+        ZSDK_LoginInfo info = DeviceTasks::loginRecord(device, DeviceTasks::PortRule::MediaPort);
+        ASSERT_TRUE(ZSDK_login(&info, nullptr)) << id;
+        login = info.loginId;
         controller->setDevice(device);
         controller->setLoginId(login);
         controller->waitForDeviceCalls();
@@ -119,17 +140,19 @@ protected:
     void expectNoStall(const std::string& id, const std::vector<Case>& cases)
     {
         StallMeter meter(*controller);
+        std::printf("GUI thread's longest stall with no device call (the machine's load alone): %lld ms\n",
+                    static_cast<long long>(StallMeter::idle(kLateMs)));
         for (const Case& c : cases) {
             zsim::OperationFault late;
             late.delayMs = kLateMs;
             late.count = 1;
             sim.device(id).faults().setOperation(c.op, late);
-            const qint64 stall = meter.measure(c.action);
+            const StallMeter::Stall stall = meter.measure(c.action);
             std::printf("GUI thread's longest stall while the device answers %d ms late, %s: %lld ms\n",
-                        kLateMs, c.name, static_cast<long long>(stall));
-            EXPECT_GE(stall, 0) << c.name << ": the call's wait never closed";
+                        kLateMs, c.name, static_cast<long long>(stall.longestMs));
+            EXPECT_TRUE(stall.waitClosed) << c.name << ": no wait, or it never closed";
             // A frozen window stalls for the device's whole delay; a generous bound for a loaded machine.
-            EXPECT_LT(stall, kLateMs / 4) << c.name;
+            EXPECT_LT(stall.longestMs, kLateMs / 4) << c.name;
         }
     }
 
