@@ -20,6 +20,8 @@ ENGLISH = {
     'gui.elements.scroll_down': 'Scroll down',
     'gui.elements.scroll_left': 'Scroll left',
     'gui.elements.scroll_right': 'Scroll right',
+    'devices.firmware.errors.device_information_pending':
+        'The device information is still being read. Try again when it is shown.',
     'devices.getUserDatabase': 'Loading the person database...',
     'devices.getUserDatabase.error': 'The person database could not be read.',
     'devices.addPersonToUserDatabase.error': 'The device did not add the person.',

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -190,10 +191,11 @@ TEST(DeviceTaskRunner, OneWaitForOverlappingCallsClosedWhenTheLastEndsEvenAfterA
     EXPECT_EQ(f.closed.count(), 1);
 }
 
-TEST(DeviceTaskRunner, DestroyedWhileACallRunsWaitsForItAndClosesTheWait)
+TEST(DeviceTaskRunner, DestroyedWhileACallRunsWaitsForItAndDropsItsAnswer)
 {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> finished{false};
     bool applied = false;
     int closed = 0;
     std::thread releaser;
@@ -201,17 +203,19 @@ TEST(DeviceTaskRunner, DestroyedWhileACallRunsWaitsForItAndClosesTheWait)
         DeviceTaskRunner runner;
         QObject::connect(&runner, &DeviceTaskRunner::closeWait, [&] { ++closed; });
         runner.run<int>(
-            [released] {
+            [released, &finished] {
                 released.wait();
+                finished = true;
                 return 1;
             },
             [&](const int&) { applied = true; }, {Lane::Pool, true, {}});
         releaser = std::thread([&release] { release.set_value(); });
     }
+    EXPECT_TRUE(finished); // the call ended before the runner did
     releaser.join();
     QCoreApplication::processEvents();
     EXPECT_FALSE(applied);
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(closed, 0); // nothing is said from a runner that goes: its receivers may be going too
 }
 
 } // namespace

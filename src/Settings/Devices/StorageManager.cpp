@@ -116,29 +116,46 @@ void FormatThread::run()
         emit storageFormated();
 }
 
-StorageManager::StorageManager(QObject* parent) : QObject(parent) {}
+StorageManager::StorageManager(ConnectedDevice& device, QObject* parent) : DevicePage(device, parent) {}
 
 StorageManager::~StorageManager()
 {
     stopThreads();
 }
 
-bool StorageManager::getStorageInfo(ZSDK_LoginId login)
+void StorageManager::getStorageInfo()
 {
-    ZSDK_StorageList list;
-    ZSDK_Result result{};
-    const bool ok = ZSDK_getStorageInfo(login, &list, &result);
-    const bool offered = ok || result.code != ZSDK_ERR_NOT_SUPPORTED;
-    if (offered != m_offered) {
-        m_offered = offered;
-        emit offeredChanged();
-    }
-    if (!ok)
-        return false;
-    m_login = login;
+    read<ZSDK_StorageList>(
+        "ZSDK_getStorageInfo()", &ZSDK_getStorageInfo,
+        [this](const ZSDK_StorageList& list) {
+            setOffered(true);
+            setList(list);
+        },
+        // A device that does not offer storage management says so on the page; a failed read
+        // leaves the page's list empty without a popup.
+        [this](const ZSDK_Result& result) {
+            setOffered(result.code != ZSDK_ERR_NOT_SUPPORTED);
+            return true;
+        });
+}
+
+void StorageManager::forget()
+{
+    setList({});
+}
+
+void StorageManager::setList(const ZSDK_StorageList& list)
+{
     m_list = list;
     m_model.setEntries(m_list);
-    return true;
+}
+
+void StorageManager::setOffered(bool offered)
+{
+    if (offered == m_offered)
+        return;
+    m_offered = offered;
+    emit offeredChanged();
 }
 
 QString StorageManager::selectedStorageName() const
@@ -157,9 +174,9 @@ QString StorageManager::selectedStorageName() const
 bool StorageManager::formatStorage()
 {
     const int row = m_model.getSelectedStorageIndex();
-    if (row < 0)
+    if (row < 0 || !loaded())
         return false;
-    auto* thread = new FormatThread(m_login, m_list, static_cast<quint16>(row), m_formatWaitMs);
+    auto* thread = new FormatThread(device().login(), m_list, static_cast<quint16>(row), m_formatWaitMs);
     qDebug() << "FormatThread" << row;
     connect(thread, &FormatThread::storageFormated, this, &StorageManager::storageFormated);
     connect(thread, &FormatThread::showWait, this, &StorageManager::showWait);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DevicePage.h"
 #include "InterruptibleWait.h"
 
 #include <QAbstractTableModel>
@@ -83,18 +84,18 @@ private:
     InterruptibleWait m_wait;
 };
 
-// The storage page's object: the list of the last read, with the login it was read with.
-class StorageManager : public QObject
+// The storage page's object: the disk list of the connected device's last read.
+class StorageManager : public DevicePage
 {
     Q_OBJECT
     // False when the device answered that it does not offer storage management.
     Q_PROPERTY(bool offered READ offered NOTIFY offeredChanged)
 
 public:
-    explicit StorageManager(QObject* parent = nullptr);
+    explicit StorageManager(ConnectedDevice& device, QObject* parent = nullptr);
     ~StorageManager() override;
 
-    bool getStorageInfo(ZSDK_LoginId login);
+    void getStorageInfo();
     // Formats the checked entry (the page confirms first); false when none is checked.
     Q_INVOKABLE bool formatStorage();
     // "Disk n, partition p" of the checked row, for the confirmation; empty when none.
@@ -112,8 +113,11 @@ signals:
     void closeWait();
 
 private:
+    void forget() override;
+    void setList(const ZSDK_StorageList& list);
+    void setOffered(bool offered);
+
     StorageTableModel m_model;
-    ZSDK_LoginId m_login = nullptr;
     ZSDK_StorageList m_list;
     bool m_offered = true;
     int m_formatWaitMs = 5000;

@@ -10,11 +10,8 @@ DeviceTaskRunner::~DeviceTaskRunner()
 {
     ++m_generation;
     waitForIdle();
-    // The answers still queued go with this object; their waits close here.
-    if (m_openWaits > 0) {
-        m_openWaits = 0;
-        emit closeWait();
-    }
+    // The answers still queued go with this object, unseen. Nothing is emitted from here: the
+    // receivers may be going too (the wait's owner with them).
 }
 
 void DeviceTaskRunner::start(const TaskOptions& options, std::function<void()> task)

@@ -99,13 +99,14 @@ void DeviceTaskRunner::run(std::function<Answer()> call, std::function<void(cons
         QMetaObject::invokeMethod(
             this,
             [this, generation, waited, slot, apply] {
-                if (generation == m_generation) {
-                    std::unique_lock<std::mutex> lock(slot->mutex);
-                    const Answer answer = std::move(slot->answer);
-                    lock.unlock();
-                    apply(answer);
-                }
+                // The wait closes first: what the answer shows (a message, a page) comes after it.
                 finish(waited);
+                if (generation != m_generation)
+                    return;
+                std::unique_lock<std::mutex> lock(slot->mutex);
+                const Answer answer = std::move(slot->answer);
+                lock.unlock();
+                apply(answer);
             },
             Qt::QueuedConnection);
         taskEnded();
