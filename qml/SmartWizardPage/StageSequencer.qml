@@ -7,8 +7,9 @@ import QtQml 2.15
 //
 // k is the index of the stage that Next would start, so while a stage runs k is its index plus
 // one; every change of k is copied into the controller's stageIndex. A stage in which every
-// checked device ended without error starts the next one by itself; after any other outcome the
-// wizard waits for Next, and the next stage runs on all checked devices again.
+// checked device ended without error (or could not do the stage) starts the next one by itself;
+// after any other outcome the wizard waits for Next, and the next stage runs on all checked devices
+// again.
 QtObject {
     id: sequencer
 
@@ -110,6 +111,14 @@ QtObject {
         finished(states)
     }
 
+    // How the stage that just ended shows in the list: a device that could not do it passes it,
+    // and the stage says so.
+    function stageOutcome() {
+        if (controller.isItemErrors())
+            return "FAILED"
+        return controller.isItemNotSupported() ? "NOT SUPPORTED" : "DONE"
+    }
+
     // The controller's pending flag changed.
     function onPending() {
         if (closed)
@@ -133,7 +142,7 @@ QtObject {
                 setState(name, "IN PROGRESS")
             return
         }
-        setState(name, controller.isItemErrors() ? "FAILED" : "DONE")
+        setState(name, stageOutcome())
         if (k === 1)
             setState("SEARCH", "DONE")
         if (controller.isAllItemStatusOk() && k < offeredStages) {

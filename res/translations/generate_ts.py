@@ -156,6 +156,9 @@ ENGLISH = {
     'wizards.smartwizard.hints.digital_channels_request':
         'Choose the camera of each digital channel of the recorder and name its channels. '
         'Select a row to see its picture.',
+    'wizards.smartwizard.stages.ready.not_supported':
+        'Not every device could do these stages: %1. Those devices keep what they had, their password '
+        'too, and their codes carry it.',
     'wizards.smartwizard.stages.ready.final_text':
         'The devices are set up and in the device list. Scan each code with the mobile application '
         'to add its device there too.',

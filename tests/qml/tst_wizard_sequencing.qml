@@ -40,10 +40,11 @@ TestCase {
                 record("setItemStatus " + status)
                 setStatuses(statuses.map(function() { return status }))
             }
-            function isAllItemStatusOk() { return statuses.every(function(s) { return s === 0 }) }
+            function isAllItemStatusOk() { return statuses.every(function(s) { return s === 0 || s === 900 }) }
             function isItemErrors() {
-                return statuses.some(function(s) { return s !== 0 && settled.indexOf(s) >= 0 })
+                return statuses.some(function(s) { return s !== 0 && s !== 900 && settled.indexOf(s) >= 0 })
             }
+            function isItemNotSupported() { return statuses.indexOf(900) >= 0 }
             function showOnlyChecked(only) { record("showOnlyChecked " + only) }
             function upgradeFirmware() { record("upgradeFirmware") }
             function resetDevice() { record("resetDevice") }
@@ -166,7 +167,7 @@ TestCase {
 
     // Any settled error stops the advance; Next then starts the next stage on every checked row.
     function test_failure_stops_the_advance_and_next_runs_all_rows() {
-        var outcomes = [[0, 204], [2, 0], [101, 101], [900, 0]]
+        var outcomes = [[0, 204], [2, 0], [101, 101], [900, 206]]
         for (var i = 0; i < outcomes.length; ++i) {
             make(true, 4)
             startFirmware()
@@ -184,6 +185,22 @@ TestCase {
             compare(state("RESET SETTINGS"), "IN PROGRESS")
             compare(state("FIRMWARE UPGRADE"), "FAILED", "an earlier stage keeps its state")
         }
+    }
+
+    // A device that cannot do a stage passes it: the stage shows "NOT SUPPORTED", not "DONE", and
+    // the wizard goes on by itself.
+    function test_a_stage_a_device_cannot_do_is_not_supported_and_advances() {
+        startFirmware()
+        settle([0, 900])
+        compare(state("FIRMWARE UPGRADE"), "NOT SUPPORTED")
+        compare(controller.stageIndex, 2)
+        verify(called("resetDevice"))
+        settle([0, 0])
+        compare(state("RESET SETTINGS"), "DONE")
+        compare(state("FIRMWARE UPGRADE"), "NOT SUPPORTED")
+        compare(list.textColor("NOT SUPPORTED"), list.textColor("DONE"))
+        verify(list.icon("NOT SUPPORTED") !== list.icon("DONE"))
+        verify(list.icon("NOT SUPPORTED") !== list.icon("FAILED"))
     }
 
     // A stage whose rows are all fine while still busy shows itself in progress; a stage that is

@@ -397,10 +397,20 @@ bool SmartWizardController::isAllItemStatusOk() const
 {
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const SmartWizardDeviceModelItem row = m_model->item(i);
-        if (row.checked && row.status != SmartWizardDeviceModel::NO_ERRORS)
+        if (row.checked && !SmartWizardDeviceModel::isPassingStatus(row.status))
             return false;
     }
     return true;
+}
+
+bool SmartWizardController::isItemNotSupported() const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const SmartWizardDeviceModelItem row = m_model->item(i);
+        if (row.checked && row.status == SmartWizardDeviceModel::NOT_SUPPORTED)
+            return true;
+    }
+    return false;
 }
 
 bool SmartWizardController::isItemErrors() const

@@ -65,7 +65,7 @@ public:
         QThreadPool* pool = nullptr;             // null: the global pool
         int closePollMs = 1000;                  // how often the close looks whether the tasks ended
         std::shared_ptr<SmartWizardSettingPort> settingPort; // the setting stages' calls; null: the layer's
-        SmartWizardStageOptions stages;          // firmware, reset, operating-mode and address stages
+        SmartWizardStageOptions stages; // firmware, reset, operating-mode and address stages
     };
 
     SmartWizardController(std::shared_ptr<SmartWizardDeviceModel> model,
@@ -93,6 +93,8 @@ public:
     Q_INVOKABLE void showOnlyChecked(bool onlyChecked);
     Q_INVOKABLE bool isAllItemStatusOk() const;
     Q_INVOKABLE bool isItemErrors() const;
+    // A checked row's device could not do the stage (it passes, and keeps what it had).
+    Q_INVOKABLE bool isItemNotSupported() const;
     Q_INVOKABLE void setItemStatus(int status);
     Q_INVOKABLE bool isShowDVR() const;
     Q_INVOKABLE void setIsShowDVR(bool show);

@@ -57,7 +57,7 @@ bool SmartWizardDeviceModel::isSettledStatus(int status)
 
 bool SmartWizardDeviceModel::isErrorStatus(int status)
 {
-    return status != NO_ERRORS && isSettledStatus(status);
+    return !isPassingStatus(status) && isSettledStatus(status);
 }
 
 int SmartWizardDeviceModel::rowCount(const QModelIndex& parent) const

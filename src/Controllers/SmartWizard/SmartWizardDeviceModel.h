@@ -67,8 +67,10 @@ public:
 
     // A settled status ends the work on a row; every other value (unknown ones too) keeps it busy.
     static bool isSettledStatus(int status);
-    // Settled and not NO_ERRORS: the row makes its stage count as failed.
+    // Settled, neither NO_ERRORS nor NOT_SUPPORTED: the row makes its stage count as failed.
     static bool isErrorStatus(int status);
+    // A row whose device cannot do the stage passes it without error, and the stage says so.
+    static bool isPassingStatus(int status) { return status == NO_ERRORS || status == NOT_SUPPORTED; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

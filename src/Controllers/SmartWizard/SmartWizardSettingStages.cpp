@@ -53,8 +53,8 @@ void SmartWizardSettingStages::changePasswordThread(SmartWizardDeviceModelItem r
         row.password = newPassword;
         row.status = Status::NO_ERRORS;
     } else if (result.code == ZSDK_ERR_NOT_SUPPORTED) {
-        // The device keeps its password; the row keeps the one that works.
-        row.status = Status::NO_ERRORS;
+        // The device keeps its password, and the row the one that works; the stage list says so.
+        row.status = Status::NOT_SUPPORTED;
     } else {
         qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
         row.status = Status::WRITE_CONFIG_ERROR;
@@ -98,8 +98,10 @@ void SmartWizardSettingStages::setTimeSettingsThread(SmartWizardDeviceModelItem 
     }
     ZSDK_Result result;
     m_port->setTime(login.id(), &time, &result);
-    if (result.code == ZSDK_OK || result.code == ZSDK_ERR_NOT_SUPPORTED) {
+    if (result.code == ZSDK_OK) {
         row.status = Status::NO_ERRORS;
+    } else if (result.code == ZSDK_ERR_NOT_SUPPORTED) {
+        row.status = Status::NOT_SUPPORTED; // the device keeps its own time
     } else {
         qDebug() << "ZSDK_SetTimeAndTimeSettings() error:" << result.code << result.vendorCode;
         row.status = Status::WRITE_CONFIG_ERROR;

@@ -15,7 +15,9 @@ class SmartWizardSettingPort;
 // SET. Each task logs in with its row, makes its calls, logs out and posts the row's outcome.
 //
 // A device that cannot do a stage passes it: a password or time write the device's backend answers
-// "not supported", a device without recording settings or without motion detection ends NO_ERRORS.
+// "not supported" ends NOT_SUPPORTED (the device and the row keep their password, and the stage list
+// shows the stage as not supported), a device without recording settings or without motion
+// detection ends NO_ERRORS.
 class SmartWizardSettingStages
 {
 public:
