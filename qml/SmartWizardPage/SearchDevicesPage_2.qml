@@ -233,7 +233,7 @@ FocusScope {
                     placeholderText: qsTrId("user.credentials.login")
                     accessibleName: qsTrId("user.credentials.login")
                     leftImageSource: "qrc:/res/images/Login.png"
-                    validatorType: EnumValidatorTypes.ascii
+                    validatorType: EnumValidatorTypes.credential
                     maximumLength: 31
                     text: parentWindowText("editDefaultLogin", mainController.factoryUser)
                 }
@@ -246,7 +246,7 @@ FocusScope {
                     placeholderText: qsTrId("user.credentials.password")
                     accessibleName: qsTrId("user.credentials.password")
                     leftImageSource: "qrc:/res/images/Password.png"
-                    validatorType: EnumValidatorTypes.ascii
+                    validatorType: EnumValidatorTypes.credential
                     maximumLength: 31
                     echoMode: shown ? TextInput.Normal : TextInput.Password
                     rightImageSource: shown ? "qrc:/res/images/PasswordON.png" : "qrc:/res/images/PasswordOFF.png"

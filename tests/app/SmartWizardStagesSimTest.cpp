@@ -511,6 +511,16 @@ TEST_F(SimWizardStages, TheRowEditWritesThroughTheSearchAndChecksTheLogin)
         EXPECT_EQ(row("cam").ip, c.rowIp);
     }
     EXPECT_EQ(m_model->rowCount(), 1);
+    // A login or password with ";" would break the final page's QR text: the row keeps its pair.
+    for (const auto& [user, password] : {std::pair{kFactoryUser, QStringLiteral("Fx7;factory")},
+                                         std::pair{QStringLiteral("ad;min"), kFactoryPassword}}) {
+        m_controller->setNetworkConfig(proxyRow(a), {before.ip, before.netmask, before.gateway, before.dns1,
+                                                     before.dns2, user, password});
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(row("cam").status, Status::WRITE_CONFIG_ERROR);
+        EXPECT_EQ(row("cam").login, kFactoryUser);
+        EXPECT_EQ(row("cam").password, kFactoryPassword);
+    }
     // Written: the device moves; the row follows it, found by its MAC whatever the table's order.
     m_controller->setNetworkConfig(proxyRow(a), {prefix + "78", "255.255.255.0", prefix + "1", prefix + "1",
                                                  "", kFactoryUser, kFactoryPassword});

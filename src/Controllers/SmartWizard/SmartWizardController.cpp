@@ -138,16 +138,21 @@ void SmartWizardController::search(const QString& login, const QString& password
         port->stopScan(&result);
     });
     m_model->clear();
+    // A pair the final page's QR text could not carry is not tried, so no row ever holds it.
+    const bool fits = SwShowDeviceQrCode::fitsQrField(login) && SwShowDeviceQrCode::fitsQrField(password);
+    if (!fits)
+        qWarning() << "the typed login is refused: \";\" cannot stand in a QR text";
+    const Credentials typed = fits ? Credentials{login, password} : Credentials{};
     {
         QMutexLocker lock(&m_typedMutex);
-        m_typed = {login, password};
+        m_typed = typed;
     }
     // A new table has nothing checked: Next must not stay enabled for rows that are gone.
     m_hasChecked = false;
     emit hasCheckedChanged();
     setShowDVR(false);
 
-    m_runs.push_back(std::make_unique<SearchRun>(SearchRun{this, generation, {login, password}}));
+    m_runs.push_back(std::make_unique<SearchRun>(SearchRun{this, generation, typed}));
     ZSDK_Search_ScanInfo info;
     info.callback = &SmartWizardController::onSearchEvent;
     info.userData = m_runs.back().get();

@@ -5,6 +5,7 @@
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
 #include "SmartWizardStagePort.h"
+#include "SwShowDeviceQrCode.h"
 #include "UserNetConfig.h"
 #include "Utils.h"
 #include "platform/NetworkSource.h"
@@ -267,6 +268,14 @@ void SmartWizardNetworkStage::setNetworkConfig(int viewRow, const QVariantList& 
 void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem row, QVariantList config,
                                                      quint64 generation)
 {
+    // The row keeps its pair when the typed one could not stand in the final page's QR text.
+    if (!SwShowDeviceQrCode::fitsQrField(field(config, User)) ||
+        !SwShowDeviceQrCode::fitsQrField(config.value(Password).toString())) {
+        qWarning() << "row edit refused: \";\" in the login or password";
+        row.status = Status::WRITE_CONFIG_ERROR;
+        m_controller.postUpdate(row, generation);
+        return;
+    }
     row.login = field(config, User);
     row.password = config.value(Password).toString();
     const bool unchanged = field(config, Address) == row.ip && field(config, NetMask) == row.netmask &&

@@ -1,5 +1,7 @@
 #include "SmartWizardStageRecords.h"
 
+#include "SwShowDeviceQrCode.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -91,10 +93,10 @@ bool isValidPassword(const QString& password)
     if (password.isEmpty() || password.size() > kMaxPasswordLength)
         return false;
     for (const QChar c : password) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == QLatin1Char(';'))
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
             return false;
     }
-    return true;
+    return SwShowDeviceQrCode::fitsQrField(password);
 }
 
 } // namespace SmartWizardStageRecords

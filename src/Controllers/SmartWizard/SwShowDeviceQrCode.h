@@ -31,6 +31,9 @@ public:
     // "1;1;1;" for an IP camera, "2;1;1;" otherwise, then login, ";", password, ";" and the MAC
     // address without colons.
     static QString initQRCode(const SmartWizardDeviceModelItem& item);
+    // Whether a login or password can stand in a QR text as it is: ";" separates the text's fields
+    // and phones read no escape, so a text holding one is refused wherever it is typed.
+    static bool fitsQrField(const QString& text) { return !text.contains(QLatin1Char(';')); }
 
 private:
     QVector<SmartWizardDeviceModelItem> m_items;
