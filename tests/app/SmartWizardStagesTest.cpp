@@ -918,6 +918,43 @@ TEST_F(WizardStages, TwoRowsNeverGetOneAddressAndAnInvalidDialogWritesNothing)
     EXPECT_EQ(m_layer->with(a.mac, [](FakeDevice& x) { return x.ipWrites.size(); }), 2u);
 }
 
+// An address is kept from later rows only within the run that handed it out, and only while its
+// write may have reached the device: a refused write gives it back, a new search starts afresh.
+TEST_F(WizardStages, HandedOutAddressesBelongToTheirRunAndAFailedWriteGivesItsBack)
+{
+    const QVariantList config{"10.0.0.2", "10.0.0.20", "10.0.0.1", "255.255.255.0", "10.0.0.1", ""};
+    m_pinger = std::make_shared<ScriptedPinger>(std::set<std::string>{"10.0.0.2"});
+    start();
+    FakeDevice refusing = camera("00:00:00:00:00:0a", "10.0.0.70");
+    refusing.ipInfoCode = 52;
+    addRow(refusing);
+    m_controller->setStaticIP(config);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(status(refusing.mac), Status::WRITE_CONFIG_ERROR);
+
+    // Same run: the refused address is offered again.
+    FakeDevice first = camera("00:00:00:00:00:0b", "10.0.0.71");
+    first.foundIp = "10.0.0.3";
+    addRow(first);
+    m_model->select(0, false);
+    m_controller->setStaticIP(config);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(status(first.mac), Status::NO_ERRORS);
+    EXPECT_EQ(m_layer->with(first.mac, [](FakeDevice& x) { return x.ipWrites; }),
+              std::vector<std::string>{"10.0.0.3"});
+
+    // A new run (a new search): what the last one handed out is not held back any more.
+    m_controller->clean();
+    FakeDevice second = camera("00:00:00:00:00:0c", "10.0.0.72");
+    second.foundIp = "10.0.0.3";
+    addRow(second);
+    m_controller->setStaticIP(config);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(status(second.mac), Status::NO_ERRORS);
+    EXPECT_EQ(m_layer->with(second.mac, [](FakeDevice& x) { return x.ipWrites; }),
+              std::vector<std::string>{"10.0.0.3"});
+}
+
 // --- operating modes ---
 
 TEST_F(WizardStages, OperatingModeReadAndWrite)

@@ -47,6 +47,35 @@ QString hostOrderText(quint32 networkOrder)
 
 } // namespace
 
+QStringList HandedOutAddresses::of(quint64 run)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (run != m_run) {
+        m_run = run;
+        m_addresses.clear();
+    }
+    return m_addresses;
+}
+
+void HandedOutAddresses::add(quint64 run, const QStringList& addresses)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (run != m_run) {
+        m_run = run;
+        m_addresses.clear();
+    }
+    for (const QString& address : addresses)
+        if (!address.isEmpty() && !m_addresses.contains(address))
+            m_addresses << address;
+}
+
+void HandedOutAddresses::giveBack(quint64 run, const QString& address)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (run == m_run)
+        m_addresses.removeAll(address);
+}
+
 SmartWizardNetworkStage::SmartWizardNetworkStage(SmartWizardController& controller,
                                                  std::shared_ptr<SmartWizardDeviceModel> model,
                                                  std::shared_ptr<ProxySmartWizardDeviceModel> proxy,
@@ -144,12 +173,9 @@ void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
     if (!valid)
         qWarning() << "static address settings refused, field" << staticIpConfigError(config);
     // Addresses of the wizard's own devices are not free, even while such a device restarts and
-    // stays silent: those in the table and those handed out by an earlier run.
-    QStringList reserved;
-    {
-        std::lock_guard<std::mutex> lock(m_handedOutMutex);
-        reserved = m_handedOut;
-    }
+    // stays silent: those in the table and those this run handed out already.
+    const quint64 generation = m_controller.generation();
+    QStringList reserved = m_handedOut.of(generation);
     for (int i = 0; i < m_model->rowCount(); ++i) {
         SmartWizardDeviceModelItem row = m_model->item(i);
         reserved << row.ip;
@@ -161,7 +187,6 @@ void SmartWizardNetworkStage::setStaticIP(const QVariantList& config)
     }
     if (!valid)
         return;
-    const quint64 generation = m_controller.generation();
     m_controller.runTask([this, rows, config, reserved, generation] {
         setStaticIpThread(rows, config, reserved, generation);
     });
@@ -174,12 +199,7 @@ void SmartWizardNetworkStage::setStaticIpThread(QVector<SmartWizardDeviceModelIt
     // Every search ends before any device is written: a device that restarts does not answer, and
     // would look free to the next row.
     const QStringList free = freeAddresses(rows.size(), config, pinger(), reserved);
-    {
-        std::lock_guard<std::mutex> lock(m_handedOutMutex);
-        for (const QString& address : free)
-            if (!address.isEmpty())
-                m_handedOut << address;
-    }
+    m_handedOut.add(generation, free);
     for (int i = 0; i < rows.size(); ++i) {
         SmartWizardDeviceModelItem row = rows.at(i);
         row.netmask = field(config, Mask);
@@ -211,12 +231,15 @@ void SmartWizardNetworkStage::setStaticIpThreadNow(SmartWizardDeviceModelItem ro
     m_port->login(&login, &loggedIn);
     if (loggedIn.code != ZSDK_OK) {
         qDebug() << "Login error = " << loggedIn.vendorCode;
+        m_handedOut.giveBack(generation, freeIp); // nothing was written
         row.status = Status::CONNECTION_TIMEOUT;
         m_controller.postUpdate(row, generation);
         return;
     }
     const auto refuse = [&](const char* call, const ZSDK_Result& result) {
         qDebug().noquote() << call << "error:" << result.code << result.vendorCode;
+        // The device keeps its old address: the one it was handed is free again.
+        m_handedOut.giveBack(generation, freeIp);
         ZSDK_Result loggedOut;
         m_port->logout(login.loginId, &loggedOut);
         row.status =

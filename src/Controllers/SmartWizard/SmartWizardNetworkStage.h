@@ -4,6 +4,7 @@
 #include "SmartWizardStageOptions.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <memory>
@@ -14,6 +15,24 @@ class SmartWizardController;
 class SmartWizardDeviceModel;
 class SmartWizardReconnectWait;
 class SmartWizardStagePort;
+
+// The addresses the static-address stage handed out in one run of the wizard (one table, one
+// generation of the controller): a device may be restarting at its address, silent, so a later
+// stage of the same run must not offer it again. A new run starts empty; an address whose write
+// failed is given back.
+class HandedOutAddresses
+{
+public:
+    // The addresses handed out in this run; those of an earlier run are forgotten.
+    QStringList of(quint64 run);
+    void add(quint64 run, const QStringList& addresses);
+    void giveBack(quint64 run, const QString& address);
+
+private:
+    std::mutex m_mutex;
+    quint64 m_run = 0;
+    QStringList m_addresses;
+};
 
 // The stage STATIC IP and the row network edit of the setup wizard.
 //
@@ -82,7 +101,5 @@ private:
     SmartWizardReconnectWait& m_wait;
     const std::shared_ptr<const platform::Pinger> m_pinger;
     const std::shared_ptr<const platform::NetworkSource> m_network;
-    // Every address handed out so far: its device may still be restarting there, silent.
-    std::mutex m_handedOutMutex;
-    QStringList m_handedOut;
+    HandedOutAddresses m_handedOut;
 };
