@@ -15,13 +15,10 @@ QtObject {
 
     property var controller: null
     property var stateList: null
-    // Stages from 0 up to this count are offered; the wizard stops before the first one that is not.
-    property int offeredStages: stages.length
     property int k: 0
     property bool isNextStage: false
     // Set by the close: from then on no stage starts and no state changes.
     property bool closed: false
-    readonly property bool atBoundary: k > 0 && k >= offeredStages && k <= stages.length - 1
 
     // A dialog stage waits for the operator: the page opens that stage's dialog.
     signal dialogRequested(string stage)
@@ -66,7 +63,7 @@ QtObject {
     // at once (a pending change while the rows take the stage's status) is read against the
     // stage that is now running.
     function next() {
-        if (closed || atBoundary)
+        if (closed)
             return
         closePreviewRequested()
         isNextStage = false
@@ -145,7 +142,7 @@ QtObject {
         setState(name, stageOutcome())
         if (k === 1)
             setState("SEARCH", "DONE")
-        if (controller.isAllItemStatusOk() && k < offeredStages) {
+        if (controller.isAllItemStatusOk()) {
             closePreviewRequested()
             isNextStage = true
             advance()

@@ -106,10 +106,6 @@ ENGLISH = {
     'wizards.common.awaiting_wizard_interrupt': 'Waiting for the wizard\'s work on the devices to end...',
     'wizards.common.interrupt_request': 'Interrupt the setup wizard?',
     'wizards.smartwizard.stages.device_search': 'Searching for devices',
-    'wizards.smartwizard.stages.not_built': 'The setup stages are not part of this build yet.',
-    'wizards.smartwizard.stages.later_not_built':
-        'The stages from "Change password" on are not part of this build yet. The devices keep what was set '
-        'so far; close the wizard to finish.',
     'devices.settings.networking.errors.bad_address':
         'Every address is four numbers from 0 to 255 separated by dots.',
     'devices.settings.networking.errors.bad_mask': 'The mask must be a network mask, such as 255.255.255.0.',
