@@ -1,6 +1,7 @@
 #include "SmartWizardController.h"
 
 #include "ConnectionInfo.h"
+#include "CredentialPairs.h"
 #include "DevicePort.h"
 #include "PoolHandOver.h"
 #include "ProxySmartWizardDeviceModel.h"
@@ -22,8 +23,6 @@ namespace {
 // The previews of the wizard have one place of their own in its registry.
 constexpr int kPreviewWindow = 0;
 constexpr int kPreviewPlace = 0;
-
-constexpr ZSDK_Error kWrongCredentials = ZSDK_Error(17);
 
 QList<SmartWizardController::Credentials> factoryPairs(const QString& user, const QString& password)
 {
@@ -255,12 +254,8 @@ SmartWizardController::loginCandidates(const Credentials& typed) const
     QList<Credentials> candidates;
     if (!typed.first.isEmpty())
         candidates << typed;
-    for (const Credentials& pair : m_credentials) {
-        // The search fields start with the factory account: one pair is not tried twice.
-        if (!candidates.contains(pair))
-            candidates << pair;
-    }
-    return candidates;
+    // The search fields start with the factory account: one pair is not tried twice.
+    return CredentialPairs::withoutRepeats(candidates + m_credentials);
 }
 
 SmartWizardController::Credentials SmartWizardController::typedCredentials() const
@@ -276,14 +271,17 @@ void SmartWizardController::tryLogins(SmartWizardDeviceModelItem row, const Sear
     if (run.generation != m_generation)
         return;
     qDebug() << "START";
-    for (const Credentials& pair : loginCandidates(run.typed)) {
+    // The row keeps the pair tried last: the one that worked, or the last one refused.
+    CredentialPairs::tryInOrder(loginCandidates(run.typed), [&](const Credentials& pair) {
+        if (run.generation != m_generation)
+            return -1; // the search was replaced: no further pair
         row.login = pair.first;
         row.password = pair.second;
-        if (checkConnection(row) != kWrongCredentials)
-            break;
-        if (run.generation != m_generation)
-            return;
-    }
+        const int code = checkConnection(row);
+        return row.status == SmartWizardDeviceModel::NO_ERRORS ? 0 : code;
+    });
+    if (run.generation != m_generation)
+        return;
     qDebug().noquote() << "ADDITEM" << row.firmware;
     postAddItem(row, run.generation);
     qDebug() << "END";
@@ -296,8 +294,9 @@ int SmartWizardController::checkConnection(SmartWizardDeviceModelItem& row) cons
     const bool ok = m_port->login(&info, &login);
     qDebug() << "ZSDK_login Error" << ok << login.code << login.vendorCode;
     if (login.code != ZSDK_OK) {
-        row.status = login.code == kWrongCredentials ? SmartWizardDeviceModel::WRONG_LOGIN_OR_PASSWORD
-                                                     : SmartWizardDeviceModel::CONNECTION_TIMEOUT;
+        row.status = login.code == CredentialPairs::kWrongCredentials
+                         ? SmartWizardDeviceModel::WRONG_LOGIN_OR_PASSWORD
+                         : SmartWizardDeviceModel::CONNECTION_TIMEOUT;
         return login.code;
     }
     row.status = SmartWizardDeviceModel::NO_ERRORS;

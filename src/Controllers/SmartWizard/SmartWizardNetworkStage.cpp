@@ -1,5 +1,6 @@
 #include "SmartWizardNetworkStage.h"
 
+#include "CredentialPairs.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
@@ -17,7 +18,6 @@ namespace {
 
 using Status = SmartWizardDeviceModel::SmartWizardDeviceStatusCode;
 
-constexpr int kWrongCredentials = 17;
 constexpr int kSearchRefusedCredentials = 44;
 
 QString field(const QVariantList& list, int index)
@@ -326,7 +326,8 @@ void SmartWizardNetworkStage::setNetworkConfigThread(SmartWizardDeviceModelItem 
             row.dns1 = field(config, NetDns1);
             row.dns2 = field(config, NetDns2);
         } else {
-            row.status = written.code == kWrongCredentials || written.code == kSearchRefusedCredentials
+            row.status = written.code == CredentialPairs::kWrongCredentials ||
+                                 written.code == kSearchRefusedCredentials
                              ? Status::WRONG_LOGIN_OR_PASSWORD
                              : Status::CONNECTION_TIMEOUT;
             m_controller.postUpdate(row, generation);
