@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import SmartWizardDeviceEnum 1.0
 import "../style"
-import "NetworkInput.js" as NetworkInput
+import ZentravoWizard 1.0
 
 // A found device's network settings and login, edited from its row: Save writes the addresses
 // to the device through the LAN search and then logs in again with the user name and password
@@ -19,7 +19,7 @@ Popup {
     property string factoryUser: mainController.factoryUser
     property string mac: ""
     readonly property var addressFields: [addressField, maskField, gatewayField, dns1Field, dns2Field]
-    readonly property var errors: NetworkInput.networkErrors({
+    readonly property var errors: AddressChecks.networkErrors({
         address: addressField.text, mask: maskField.text, gateway: gatewayField.text,
         dns1: dns1Field.text, dns2: dns2Field.text
     })

@@ -7,6 +7,7 @@
 #include "FirmwareUpload.h"
 #include "OperatingModeModel.h"
 #include "ProxySmartWizardDeviceModel.h"
+#include "SmartWizardAddressChecks.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardNetworkStage.h"
@@ -791,7 +792,8 @@ TEST(WizardStaticIpDialog, OnlyASoundConfigurationMayBeApplied)
         {{"192.168.1.2", "192.168.1.254", "192.168.1.1", "255.255.255.0", "8.8.8.8", "x"}, 5},
         {{"192.168.2.2", "192.168.1.254", "192.168.1.1", "255.255.255.0", "8.8.8.8", ""}, 0},
         {{"192.168.1.2", "192.168.2.254", "192.168.1.1", "255.255.255.0", "8.8.8.8", ""}, 1},
-        {{"192.168.1.9", "192.168.1.5", "192.168.1.1", "255.255.255.0", "8.8.8.8", ""}, 1},
+        {{"192.168.1.9", "192.168.1.5", "192.168.1.1", "255.255.255.0", "8.8.8.8", ""},
+         0}, // first above last
         {{"192.168.1.2"}, 1},
     };
     for (const Case& c : cases) {
@@ -808,6 +810,126 @@ TEST(WizardStaticIpDialog, OnlyASoundConfigurationMayBeApplied)
     EXPECT_EQ(SmartWizardNetworkStage::networkConfigError(
                   {"10.0.0.7", "255.255.0.255", "10.0.0.1", "10.0.0.1", "", "admin", "pw"}),
               1);
+}
+
+// The checks the static-address dialog and the row edit ask through QML: each fault tied to its
+// field and to the text that explains it.
+TEST(WizardAddressChecks, AddressesAndMasks)
+{
+    const std::pair<const char*, qint64> addresses[] = {
+        {"0.0.0.0", 0},
+        {"255.255.255.255", 4294967295},
+        {"192.168.1.20", 3232235796},
+        {" 10.0.0.1 ", 167772161},
+        {"192.168.1.256", -1},
+        {"192.168.1", -1},
+        {"1.2.3.4.5", -1},
+        {"1..3.4", -1},
+        {"1.2.3.-4", -1},
+        {"1.2.3.x", -1},
+        {"1.2.3.0004", -1},
+        {"", -1},
+        {"1.2.3.+4", -1},
+    };
+    for (const auto& [text, value] : addresses) {
+        const std::optional<quint32> parsed = SmartWizardAddressChecks::parseAddress(text);
+        EXPECT_EQ(parsed ? qint64(*parsed) : -1, value) << text;
+    }
+    const std::pair<const char*, bool> masks[] = {
+        {"255.255.255.0", true},   {"255.255.0.0", true},     {"128.0.0.0", true},
+        {"255.255.255.255", true}, {"255.255.255.192", true}, {"0.0.0.0", false},
+        {"255.0.255.0", false},    {"0.255.255.255", false},  {"255.255.255.1", false},
+    };
+    for (const auto& [text, mask] : masks)
+        EXPECT_EQ(SmartWizardAddressChecks::isMask(*SmartWizardAddressChecks::parseAddress(text)), mask)
+            << text;
+}
+
+TEST(WizardAddressChecks, FaultsOfTheStaticAddressDialogAndTheRowEdit)
+{
+    using Faults = std::vector<std::pair<QString, QString>>;
+    const QString bad = "devices.settings.networking.errors.bad_address";
+    const QString badMask = "devices.settings.networking.errors.bad_mask";
+    const QString outside = "devices.settings.networking.errors.range_outside_network";
+    const auto faults = [](const QVector<SmartWizardAddressChecks::Fault>& found) {
+        Faults list;
+        for (const auto& fault : found)
+            list.emplace_back(fault.field, fault.error);
+        return list;
+    };
+    const QVariantMap suggested{{"first", "192.168.1.2"},   {"last", "192.168.1.254"},
+                                {"gateway", "192.168.1.1"}, {"mask", "255.255.255.0"},
+                                {"dns1", "192.168.1.1"},    {"dns2", "8.8.8.8"}};
+    struct Case
+    {
+        const char* name;
+        QVariantMap changes;
+        Faults expected;
+    };
+    const Case dialog[] = {
+        {"suggested values", {}, {}},
+        {"one-address range", {{"first", "192.168.1.9"}, {"last", "192.168.1.9"}}, {}},
+        {"wide network",
+         {{"gateway", "10.1.2.254"},
+          {"mask", "255.255.0.0"},
+          {"first", "10.1.0.2"},
+          {"last", "10.1.255.254"},
+          {"dns1", "10.1.2.254"}},
+         {}},
+        {"dns part too big", {{"dns2", "8.8.8.800"}}, {{"dns2", bad}}},
+        {"no second dns", {{"dns2", ""}}, {}},
+        {"no first dns", {{"dns1", ""}}, {{"dns1", bad}}},
+        {"gateway and last bad",
+         {{"gateway", "192.168.1"}, {"last", "a"}},
+         {{"last", bad}, {"gateway", bad}}},
+        {"mask with a hole", {{"mask", "255.0.255.0"}}, {{"mask", badMask}}},
+        {"range in another network",
+         {{"first", "10.0.0.5"}, {"last", "10.0.0.9"}},
+         {{"first", outside}, {"last", outside}}},
+        {"last outside a /25", {{"mask", "255.255.255.128"}}, {{"last", outside}}},
+        {"first above last",
+         {{"first", "192.168.1.100"}, {"last", "192.168.1.99"}},
+         {{"first", "devices.settings.networking.errors.range_order"}}},
+        {"network above 128.0.0.0",
+         {{"gateway", "200.1.1.1"}, {"first", "200.1.1.2"}, {"last", "200.1.1.130"}},
+         {}},
+    };
+    for (const Case& c : dialog) {
+        QVariantMap fields = suggested;
+        for (auto it = c.changes.cbegin(); it != c.changes.cend(); ++it)
+            fields.insert(it.key(), it.value());
+        EXPECT_EQ(faults(SmartWizardAddressChecks::staticIpFaults(fields)), c.expected) << c.name;
+    }
+
+    const QVariantMap device{{"address", "127.140.121.3"},
+                             {"mask", "255.0.0.0"},
+                             {"gateway", "127.0.0.1"},
+                             {"dns1", "127.0.0.1"},
+                             {"dns2", ""}};
+    const Case edit[] = {
+        {"as read, second dns empty", {}, {}},
+        {"address with spaces", {{"address", " 127.1.2.3 "}}, {}},
+        {"address part too big", {{"address", "127.0.0.300"}}, {{"address", bad}}},
+        {"no gateway", {{"gateway", ""}}, {{"gateway", bad}}},
+        {"mask with a hole", {{"mask", "255.0.255.0"}}, {{"mask", badMask}}},
+        {"gateway in another network",
+         {{"mask", "255.255.255.0"}},
+         {{"gateway", "devices.settings.networking.errors.gateway_outside_network"}}},
+    };
+    for (const Case& c : edit) {
+        QVariantMap fields = device;
+        for (auto it = c.changes.cbegin(); it != c.changes.cend(); ++it)
+            fields.insert(it.key(), it.value());
+        EXPECT_EQ(faults(SmartWizardAddressChecks::networkFaults(fields)), c.expected) << c.name;
+    }
+
+    // What QML gets: one {field, error} per fault.
+    SmartWizardAddressChecks checks;
+    QVariantMap fields = suggested;
+    fields.insert("mask", "255.0.255.0");
+    EXPECT_EQ(checks.staticIpErrors(fields),
+              (QVariantList{QVariantMap{{"field", "mask"}, {"error", badMask}}}));
+    EXPECT_TRUE(checks.networkErrors(device).isEmpty());
 }
 
 TEST_F(WizardStages, TheDialogIsOfferedThePcNetworkOnlyWithACheckedRow)

@@ -2,6 +2,7 @@
 
 #include "CredentialPairs.h"
 #include "ProxySmartWizardDeviceModel.h"
+#include "SmartWizardAddressChecks.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardReconnectWait.h"
@@ -23,12 +24,6 @@ constexpr int kSearchRefusedCredentials = 44;
 QString field(const QVariantList& list, int index)
 {
     return index < list.size() ? list.at(index).toString().trimmed() : QString();
-}
-
-// A mask of leading ones (at least one).
-bool isContiguousMask(quint32 mask)
-{
-    return mask != 0 && (~mask & (~mask + 1)) == 0;
 }
 
 ZSDK_IPv4 octets(const QString& text)
@@ -106,42 +101,36 @@ QVariantList SmartWizardNetworkStage::getSystemConfig() const
     return {gateway, mask, hostOrderText(config.getDns1()), hostOrderText(config.getDns2()), first, last};
 }
 
+namespace {
+
+// The position in the list QML hands over of the first field the checks find at fault; -1 for none.
+int firstFault(const QVector<SmartWizardAddressChecks::Fault>& faults, const QStringList& names)
+{
+    return faults.isEmpty() ? -1 : int(names.indexOf(faults.first().field));
+}
+
+const QStringList kStaticIpNames{"first", "last", "gateway", "mask", "dns1", "dns2"};
+const QStringList kNetworkNames{"address", "mask", "gateway", "dns1", "dns2"};
+
+QVariantMap named(const QVariantList& config, const QStringList& names)
+{
+    QVariantMap fields;
+    for (int i = 0; i < names.size(); ++i)
+        fields.insert(names.at(i), config.value(i));
+    return fields;
+}
+
+} // namespace
+
 int SmartWizardNetworkStage::staticIpConfigError(const QVariantList& config)
 {
-    for (int i = First; i <= Dns1; ++i)
-        if (!Utils::validateIPv4(field(config, i)))
-            return i;
-    if (!isContiguousMask(Utils::ipOctetsToNumber(field(config, Mask))))
-        return Mask;
-    const QString dns2 = field(config, Dns2);
-    if (!dns2.isEmpty() && !Utils::validateIPv4(dns2))
-        return Dns2;
-    const quint32 mask = Utils::ipOctetsToNumber(field(config, Mask));
-    const quint32 network = Utils::ipOctetsToNumber(field(config, Gateway)) & mask;
-    const quint32 first = Utils::ipOctetsToNumber(field(config, First));
-    const quint32 last = Utils::ipOctetsToNumber(field(config, Last));
-    if ((first & mask) != network)
-        return First;
-    if ((last & mask) != network || last < first)
-        return Last;
-    return -1;
+    return firstFault(SmartWizardAddressChecks::staticIpFaults(named(config, kStaticIpNames)),
+                      kStaticIpNames);
 }
 
 int SmartWizardNetworkStage::networkConfigError(const QVariantList& config)
 {
-    for (int i = Address; i <= NetDns1; ++i)
-        if (!Utils::validateIPv4(field(config, i)))
-            return i;
-    const quint32 mask = Utils::ipOctetsToNumber(field(config, NetMask));
-    if (!isContiguousMask(mask))
-        return NetMask;
-    if ((Utils::ipOctetsToNumber(field(config, NetGateway)) & mask) !=
-        (Utils::ipOctetsToNumber(field(config, Address)) & mask))
-        return NetGateway;
-    const QString dns2 = field(config, NetDns2);
-    if (!dns2.isEmpty() && !Utils::validateIPv4(dns2))
-        return NetDns2;
-    return -1;
+    return firstFault(SmartWizardAddressChecks::networkFaults(named(config, kNetworkNames)), kNetworkNames);
 }
 
 QStringList SmartWizardNetworkStage::freeAddresses(int rows, const QVariantList& config,
