@@ -1,6 +1,6 @@
 #include "Utils.h"
 
-#include "Controllers/UserNetConfig.h"
+#include "UserNetConfig.h"
 #include "platform/NetworkSource.h"
 #include "platform/Pinger.h"
 
