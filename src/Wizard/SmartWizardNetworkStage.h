@@ -17,7 +17,7 @@ class SmartWizardReconnectWait;
 class SmartWizardStagePort;
 
 // The addresses the static-address stage handed out in one run of the wizard (one table, one
-// generation of the controller): a device may be restarting at its address, silent, so a later
+// generation of the task frame): a device may be restarting at its address, silent, so a later
 // stage of the same run must not offer it again. A new run starts empty; an address whose write
 // failed is given back.
 class HandedOutAddresses

@@ -21,7 +21,7 @@ public:
                       std::shared_ptr<ProxySmartWizardDeviceModel> proxy,
                       const SmartWizardStageOptions& options);
 
-    // Waits for the reconnect waits that run; false on time-out. (Stage tasks are the controller's.)
+    // Waits for the reconnect waits that run; false on time-out. (Stage tasks are the task frame's.)
     bool waitForIdle(int timeoutMs) { return wait.waitForIdle(timeoutMs); }
 
     const std::shared_ptr<SmartWizardStagePort> port;
