@@ -26,7 +26,6 @@ public:
     void setPassword(const QString& password) { m_device.password = password; }
     const DeviceTree::Device& device() const { return m_device; }
     ZSDK_LoginId login() const { return m_login; }
-    quint64 generation() const { return m_tasks.generation(); }
 
     // Runs `call` with this device's login off the GUI thread, and `apply` with its answer on the
     // GUI thread unless another device came meanwhile. Ordered calls keep their order.

@@ -38,9 +38,7 @@ SettingsController::SettingsController(QObject* parent) : QObject(parent)
 
 SettingsController::~SettingsController()
 {
-    stopThreads();
-    m_connected.setLogin(nullptr); // the answers still to come find another generation
-    m_connected.waitForCalls();
+    stopThreads(); // every page's call has run; the answers still queued go with the connected device
 }
 
 void SettingsController::setWaits(int rebootMs, int resetMs)
