@@ -18,9 +18,6 @@ SettingsController::SettingsController(QObject* parent) : QObject(parent)
     connect(&m_connected, &ConnectedDevice::showMessage, this, &SettingsController::showMessage);
     connect(this, &SettingsController::rebootDevice, this, &SettingsController::onReboot);
     connect(this, &SettingsController::resetDevice, this, &SettingsController::onReset);
-    connect(&m_storageManager, &StorageManager::showWait, this, &SettingsController::showWait);
-    connect(&m_storageManager, &StorageManager::showMessage, this, &SettingsController::showMessage);
-    connect(&m_storageManager, &StorageManager::closeWait, this, &SettingsController::closeWait);
     connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::rebootRequired, this,
             [this] { startReboot(m_connected.login(), false); });
     m_firmwareUpgrade.setStateCallback(&SettingsController::upgradeCallback);
