@@ -2,12 +2,14 @@ import QtQuick 2.15
 import "../style"
 
 // The wired network settings of the connected device: DHCP, or a static address with mask,
-// gateway and two DNS servers. Every address must be four numbers of 0 to 255 before it is saved.
+// gateway and two DNS servers. Every address must be four numbers of 0 to 255 before it is saved,
+// and nothing is saved before the device's values were read.
 SettingsPageFrame {
     id: page
     objectName: "pageNetworkSettings"
     title: qsTrId("devices.settings.networking.network_settings")
     property var settings: null
+    readonly property bool loaded: settings !== null && settings.loaded
 
     function init(data) { settings = settingsController.networkSettings() }
     function cleanup() {}
@@ -25,7 +27,7 @@ SettingsPageFrame {
         width: page.fieldWidth
         validatorType: EnumValidatorTypes.ascii
         maximumLength: 15
-        enabled: !dhcp.checked
+        enabled: page.loaded && !dhcp.checked
         valid: mainController.validateIPv4(text)
     }
 
@@ -35,6 +37,7 @@ SettingsPageFrame {
         ZentravoSwitch {
             id: dhcp
             objectName: "dhcpSwitch"
+            enabled: page.loaded
             checked: page.settings ? page.settings.isDHCPenable : false
             Accessible.name: qsTrId("devices.settings.networking.dhcp")
         }
@@ -67,7 +70,7 @@ SettingsPageFrame {
     ZentravoGreenButton {
         objectName: "saveNetwork"
         text: qsTrId("common.buttons.save")
-        enabled: address.valid && mask.valid && gateway.valid && dns1.valid && dns2.valid
+        enabled: page.loaded && address.valid && mask.valid && gateway.valid && dns1.valid && dns2.valid
         onClicked: page.save()
     }
 }

@@ -8,15 +8,19 @@ SettingsPageFrame {
     id: page
     objectName: "pageOperatingModeSettings"
     title: qsTrId("devices.settings.operating_mode")
-    property bool loaded: false
+    readonly property bool loaded: operatingModeSettingsManager.loaded
     readonly property int current: loaded ? modes.currentRow : -1
 
     function init(data) {
-        loaded = settingsController.getOperatingModeSettings()
+        settingsController.getOperatingModeSettings()
+        showRead()
+    }
+    function showRead() {
         // The table's columns follow the modes just read.
         modes.buildColumns()
         modes.currentRow = loaded ? hvrModel.getCurrecnMode() : 0
     }
+    onLoadedChanged: showRead()
     function cleanup() { console.log("PageOperatingModeSettings cleanup") }
     function maxPlay(row) {
         return row >= 0 && row < hvrModel.rowCount() ? hvrModel.data(hvrModel.index(row, 0), 258) : ""

@@ -10,7 +10,7 @@ SettingsPageFrame {
     objectName: "pageRecordSettings"
     title: qsTrId("devices.settings.recording")
 
-    property bool loaded: false
+    readonly property bool loaded: recordSettingsManager.loaded
     readonly property var dayNames: [
         "gui.elements.calendar.days.monday_long", "gui.elements.calendar.days.tuesday_long",
         "gui.elements.calendar.days.wednesday_long", "gui.elements.calendar.days.thursday_long",
@@ -19,7 +19,11 @@ SettingsPageFrame {
 
     function init(data) {
         camera.currentIndex = -1
-        loaded = settingsController.getRecordSettings()
+        settingsController.getRecordSettings()
+        showRead()
+    }
+    // The first camera once the device's settings are read; nothing chosen while none are.
+    function showRead() {
         if (loaded) {
             camera.currentIndex = 0
             chooseCamera(0)
@@ -29,6 +33,7 @@ SettingsPageFrame {
             day.currentIndex = -1
         }
     }
+    onLoadedChanged: showRead()
     function cleanup() { console.log("PageRecordSettings cleanup") }
 
     function modeOf(row) {

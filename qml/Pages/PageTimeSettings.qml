@@ -96,7 +96,7 @@ SettingsPageFrame {
         ZentravoGreenButton {
             objectName: "saveTime"
             text: qsTrId("common.buttons.save")
-            enabled: date.acceptableInput && time.acceptableInput
+            enabled: timeSettings.loaded && date.acceptableInput && time.acceptableInput
             onClicked: page.save()
         }
         ZentravoButton {

@@ -42,6 +42,7 @@ SettingsPageFrame {
         ZentravoSwitch {
             id: wifi
             objectName: "wifiSwitch"
+            enabled: wifiSettings.loaded
             checked: wifiSettings.isWIFIenable
             Accessible.name: qsTrId("devices.settings.networking.wifi_settings.enable_wifi")
         }
@@ -168,6 +169,7 @@ SettingsPageFrame {
     ZentravoGreenButton {
         objectName: "saveWifi"
         text: qsTrId("common.buttons.save")
+        enabled: wifiSettings.loaded
         onClicked: page.save()
     }
 }

@@ -14,6 +14,20 @@ Item {
     property var qrCodes: swShowDevicesQrcodeModel
     signal finish()
 
+    // The labels of the stages that some device could not do: it kept what it had, its password
+    // too, and its code carries that.
+    readonly property var notSupportedStages: {
+        var labels = []
+        for (var i = 0; i < states.length && i < order.addDeviceIndex; ++i) {
+            if (states[i] !== "NOT SUPPORTED")
+                continue
+            for (var j = 0; j < stateList.stages.length; ++j)
+                if (stateList.stages[j].name === order.stages[i].name)
+                    labels.push(qsTrId(stateList.stages[j].label))
+        }
+        return labels
+    }
+
     StageSequencer { id: order }
 
     Component.onCompleted: {
@@ -49,6 +63,14 @@ Item {
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 text: qsTrId("wizards.smartwizard.stages.ready.final_text")
+            }
+            ZentravoText {
+                objectName: "wizardNotSupportedText"
+                Layout.fillWidth: true
+                visible: page.notSupportedStages.length > 0
+                wrapMode: Text.WordWrap
+                color: Style.colors.failureColor
+                text: qsTrId("wizards.smartwizard.stages.ready.not_supported").arg(page.notSupportedStages.join(", "))
             }
             ListView {
                 id: codes

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import SmartWizardDeviceEnum 1.0
 import "../style"
-import "NetworkInput.js" as NetworkInput
+import ZentravoWizard 1.0
 
 // A found device's network settings and login, edited from its row: Save writes the addresses
 // to the device through the LAN search and then logs in again with the user name and password
@@ -19,11 +19,13 @@ Popup {
     property string factoryUser: mainController.factoryUser
     property string mac: ""
     readonly property var addressFields: [addressField, maskField, gatewayField, dns1Field, dns2Field]
-    readonly property var errors: NetworkInput.networkErrors({
+    readonly property var errors: AddressChecks.networkErrors({
         address: addressField.text, mask: maskField.text, gateway: gatewayField.text,
         dns1: dns1Field.text, dns2: dns2Field.text
     })
     readonly property bool addressesValid: errors.length === 0
+    // A login or password with ";" could not stand in the device's QR text.
+    readonly property bool credentialsValid: loginField.acceptableInput && passwordField.acceptableInput
     function faulty(field) {
         for (var i = 0; i < errors.length; ++i)
             if (errors[i].field === field)
@@ -62,7 +64,7 @@ Popup {
     }
     function save() {
         var row = rowOf(mac)
-        if (!addressesValid || row < 0)
+        if (!addressesValid || !credentialsValid || row < 0)
             return
         var config = []
         var fields = addressFields.concat([loginField, passwordField])
@@ -147,7 +149,7 @@ Popup {
                 objectName: "editLogin"
                 Layout.preferredWidth: 220
                 accessibleName: qsTrId("devices.settings.device_login_w_colon")
-                validatorType: EnumValidatorTypes.ascii
+                validatorType: EnumValidatorTypes.credential
                 maximumLength: 31
             }
             ZentravoText { text: qsTrId("devices.settings.device_password_w_colon") }
@@ -158,7 +160,7 @@ Popup {
                     objectName: "editPassword"
                     Layout.preferredWidth: 220
                     accessibleName: qsTrId("devices.settings.device_password_w_colon")
-                    validatorType: EnumValidatorTypes.ascii
+                    validatorType: EnumValidatorTypes.credential
                     maximumLength: 31
                     echoMode: showPassword.checked ? TextInput.Normal : TextInput.Password
                 }
@@ -189,7 +191,7 @@ Popup {
             ZentravoGreenButton {
                 objectName: "editSave"
                 text: qsTrId("common.buttons.save")
-                enabled: popup.addressesValid
+                enabled: popup.addressesValid && popup.credentialsValid
                 onClicked: popup.save()
             }
             ZentravoButton {

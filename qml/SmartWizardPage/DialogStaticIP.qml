@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Layouts 1.15
 import "../style"
-import "NetworkInput.js" as NetworkInput
+import ZentravoWizard 1.0
 
 // The static-address stage's dialog: the range the free addresses are taken from, the gateway,
 // the mask and two DNS servers, suggested from the PC's network. Apply hands them to the stage,
@@ -22,7 +22,7 @@ WizardDialogWindow {
         first: firstField.text, last: lastField.text, gateway: gatewayField.text,
         mask: maskField.text, dns1: dns1Field.text, dns2: dns2Field.text
     })
-    readonly property var errors: NetworkInput.staticIpErrors(typed)
+    readonly property var errors: AddressChecks.staticIpErrors(typed)
     readonly property bool acceptable: errors.length === 0
 
     function faulty(field) {

@@ -18,22 +18,18 @@ FocusScope {
     // The index of the next stage that Next would start; 0 while devices are found and chosen.
     property alias k: sequencer.k
     property alias isNextStage: sequencer.isNextStage
-    // The stages this build offers: firmware, reset, operating mode and static address. The wizard
-    // stops before the password stage and says so.
-    property alias offeredStages: sequencer.offeredStages
     property var previewWindow: null
     property var stageDialog: null
     property var editPopup: null
     // Between a click on a preview button and the controller's answer.
     property bool previewStarting: false
-    readonly property bool boundaryShown: sequencer.atBoundary && !smartWizardController.pending
     property int sortRole: -1
     property int sortOrder: Qt.AscendingOrder
     readonly property bool recorderMode: smartWizardController.isShowDVR()
     readonly property bool selectionEnabled: !smartWizardController.pending && !smartWizardController.searching
     readonly property bool nextEnabled: selectionEnabled && smartWizardController.hasChecked
                                         && (!recorderMode || smartWizardController.dvrChecked)
-                                        && !sequencer.atBoundary && !sequencer.closed
+                                        && !sequencer.closed
 
     readonly property var statusTextIds: ({
         0: "devices.firmware.stages.ready",
@@ -233,7 +229,7 @@ FocusScope {
                     placeholderText: qsTrId("user.credentials.login")
                     accessibleName: qsTrId("user.credentials.login")
                     leftImageSource: "qrc:/res/images/Login.png"
-                    validatorType: EnumValidatorTypes.ascii
+                    validatorType: EnumValidatorTypes.credential
                     maximumLength: 31
                     text: parentWindowText("editDefaultLogin", mainController.factoryUser)
                 }
@@ -246,7 +242,7 @@ FocusScope {
                     placeholderText: qsTrId("user.credentials.password")
                     accessibleName: qsTrId("user.credentials.password")
                     leftImageSource: "qrc:/res/images/Password.png"
-                    validatorType: EnumValidatorTypes.ascii
+                    validatorType: EnumValidatorTypes.credential
                     maximumLength: 31
                     echoMode: shown ? TextInput.Normal : TextInput.Password
                     rightImageSource: shown ? "qrc:/res/images/PasswordON.png" : "qrc:/res/images/PasswordOFF.png"
@@ -432,18 +428,7 @@ FocusScope {
                     text: checked ? qsTrId("common.buttons.select_none") : qsTrId("common.buttons.select_all")
                     onToggled: smartWizardController.selectAll(checked)
                 }
-                ZentravoText {
-                    objectName: "wizardStagesMissing"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignRight
-                    visible: page.boundaryShown
-                    text: qsTrId("wizards.smartwizard.stages.later_not_built")
-                    color: Style.colors.failureColor
-                    wrapMode: Text.WordWrap
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: text
-                }
-                Item { Layout.fillWidth: !page.boundaryShown }
+                Item { Layout.fillWidth: true }
                 ZentravoGreenButton {
                     objectName: "wizardNext"
                     text: qsTrId("common.buttons.wizard_next")

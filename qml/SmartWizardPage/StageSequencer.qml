@@ -7,20 +7,18 @@ import QtQml 2.15
 //
 // k is the index of the stage that Next would start, so while a stage runs k is its index plus
 // one; every change of k is copied into the controller's stageIndex. A stage in which every
-// checked device ended without error starts the next one by itself; after any other outcome the
-// wizard waits for Next, and the next stage runs on all checked devices again.
+// checked device ended without error (or could not do the stage) starts the next one by itself;
+// after any other outcome the wizard waits for Next, and the next stage runs on all checked devices
+// again.
 QtObject {
     id: sequencer
 
     property var controller: null
     property var stateList: null
-    // Stages from 0 up to this count are offered; the wizard stops before the first one that is not.
-    property int offeredStages: stages.length
     property int k: 0
     property bool isNextStage: false
     // Set by the close: from then on no stage starts and no state changes.
     property bool closed: false
-    readonly property bool atBoundary: k > 0 && k >= offeredStages && k <= stages.length - 1
 
     // A dialog stage waits for the operator: the page opens that stage's dialog.
     signal dialogRequested(string stage)
@@ -65,7 +63,7 @@ QtObject {
     // at once (a pending change while the rows take the stage's status) is read against the
     // stage that is now running.
     function next() {
-        if (closed || atBoundary)
+        if (closed)
             return
         closePreviewRequested()
         isNextStage = false
@@ -110,6 +108,14 @@ QtObject {
         finished(states)
     }
 
+    // How the stage that just ended shows in the list: a device that could not do it passes it,
+    // and the stage says so.
+    function stageOutcome() {
+        if (controller.isItemErrors())
+            return "FAILED"
+        return controller.isItemNotSupported() ? "NOT SUPPORTED" : "DONE"
+    }
+
     // The controller's pending flag changed.
     function onPending() {
         if (closed)
@@ -133,10 +139,10 @@ QtObject {
                 setState(name, "IN PROGRESS")
             return
         }
-        setState(name, controller.isItemErrors() ? "FAILED" : "DONE")
+        setState(name, stageOutcome())
         if (k === 1)
             setState("SEARCH", "DONE")
-        if (controller.isAllItemStatusOk() && k < offeredStages) {
+        if (controller.isAllItemStatusOk()) {
             closePreviewRequested()
             isNextStage = true
             advance()

@@ -76,7 +76,7 @@ Item {
     function textColor(state) {
         if (state === "NONE")
             return Style.colors.gray3DarkTheme
-        if (state === "DONE" || state === "FAILED")
+        if (state === "DONE" || state === "FAILED" || state === "NOT SUPPORTED")
             return Style.colors.grayDarkTheme
         return Style.colors.blueDarkTheme
     }
@@ -92,6 +92,8 @@ Item {
             return "qrc:/res/images/success.png"
         case "FAILED":
             return "qrc:/res/images/warning.png"
+        case "NOT SUPPORTED":
+            return "qrc:/res/images/warning_triangle.png"
         }
         return ""
     }
@@ -148,6 +150,7 @@ Item {
                     color: root.textColor(model.state)
                     font.pixelSize: Style.fontPixelSize
                     font.bold: model.state !== "NONE" && model.state !== "DONE" && model.state !== "FAILED"
+                               && model.state !== "NOT SUPPORTED"
                     elide: Text.ElideRight
                 }
             }

@@ -10,4 +10,6 @@ QtObject {
     readonly property int shortTime: 5
     readonly property int shortTime24: 6
     readonly property int macAddress: 7
+    // Printable ASCII without ";": a login or password that a device's QR text can carry.
+    readonly property int credential: 8
 }

@@ -51,6 +51,7 @@ Rectangle {
         kinds[EnumValidatorTypes.shortTime] = ["99:99;_", /^([0-1\s_]?[0-9\s_]|2[0-3\s_]):([0-5\s_][0-9\s_])$/]
         kinds[EnumValidatorTypes.shortTime24] = ["99:99;_", /^(([0-1\s_]?[0-9\s_]|2[0-3\s_]):([0-5\s_][0-9\s_]))|24:00$/]
         kinds[EnumValidatorTypes.macAddress] = ["HH:HH:HH:HH:HH:HH;_", null]
+        kinds[EnumValidatorTypes.credential] = ["", /[ -:<-~]*/]
         var kind = kinds[validatorType]
         field.inputMask = kind ? kind[0] : ""
         field.validator = kind && kind[1] ? regexValidator.createObject(field, { regularExpression: kind[1] }) : null

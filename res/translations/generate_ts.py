@@ -20,6 +20,8 @@ ENGLISH = {
     'gui.elements.scroll_down': 'Scroll down',
     'gui.elements.scroll_left': 'Scroll left',
     'gui.elements.scroll_right': 'Scroll right',
+    'devices.firmware.errors.device_information_pending':
+        'The device information is still being read. Try again when it is shown.',
     'devices.getUserDatabase': 'Loading the person database...',
     'devices.getUserDatabase.error': 'The person database could not be read.',
     'devices.addPersonToUserDatabase.error': 'The device did not add the person.',
@@ -107,10 +109,6 @@ ENGLISH = {
     'wizards.common.awaiting_wizard_interrupt': 'Waiting for the wizard\'s work on the devices to end...',
     'wizards.common.interrupt_request': 'Interrupt the setup wizard?',
     'wizards.smartwizard.stages.device_search': 'Searching for devices',
-    'wizards.smartwizard.stages.not_built': 'The setup stages are not part of this build yet.',
-    'wizards.smartwizard.stages.later_not_built':
-        'The stages from "Change password" on are not part of this build yet. The devices keep what was set '
-        'so far; close the wizard to finish.',
     'devices.settings.networking.errors.bad_address':
         'Every address is four numbers from 0 to 255 separated by dots.',
     'devices.settings.networking.errors.bad_mask': 'The mask must be a network mask, such as 255.255.255.0.',
@@ -157,6 +155,9 @@ ENGLISH = {
     'wizards.smartwizard.hints.digital_channels_request':
         'Choose the camera of each digital channel of the recorder and name its channels. '
         'Select a row to see its picture.',
+    'wizards.smartwizard.stages.ready.not_supported':
+        'Not every device could do these stages: %1. Those devices keep what they had, their password '
+        'too, and their codes carry it.',
     'wizards.smartwizard.stages.ready.final_text':
         'The devices are set up and in the device list. Scan each code with the mobile application '
         'to add its device there too.',

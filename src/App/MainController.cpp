@@ -7,6 +7,7 @@
 #include "FactoryAccount.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "QrCodeMatrix.h"
+#include "SmartWizardAddressChecks.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
@@ -182,8 +183,8 @@ void MainController::createSmartWizard()
     m_smartWizardController = std::make_unique<SmartWizardController>(
         m_smartWizardDeviceModel, m_proxySmartWizardDeviceModel, std::move(options));
     // The channel dialog's model; the controller's tasks that use it end before it goes.
-    m_smartWizardDigitChannelModel = std::make_unique<SmartWizardDigitChannelModel>(
-        SmartWizardDigitChannelModel::Options());
+    m_smartWizardDigitChannelModel =
+        std::make_unique<SmartWizardDigitChannelModel>(SmartWizardDigitChannelModel::Options());
     m_smartWizardController->setDigitChannelModel(m_smartWizardDigitChannelModel.get());
     m_smartWizardController->setTreeTargets(&m_deviceTreeManager, &m_swShowDeviceQrCode);
     connect(m_smartWizardController.get(), &SmartWizardController::showUncanceledWait, this,
@@ -497,6 +498,7 @@ void MainController::registerQmlTypes()
     qRegisterMetaType<ZSDK_STD_PersonType>("ZSDK_STD_PersonType");
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
     SmartWizardDeviceModel::registerTypes();
+    SmartWizardAddressChecks::registerTypes();
     DeviceController::registerQml();
     m_settingsController.registerQml(m_engine);
 

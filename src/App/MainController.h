@@ -5,13 +5,13 @@
 #include "CloudAccountsManager.h"
 #include "Config.h"
 #include "ConfigSaver.h"
-#include "DigitalChannels/DigitSearchDeviceList.h"
-#include "DigitalChannels/DigitlChannelList.h"
 #include "DeviceTree/Manager.h"
 #include "Dialog.h"
+#include "DigitalChannels/DigitSearchDeviceList.h"
+#include "DigitalChannels/DigitlChannelList.h"
 #include "FirmwareToolLauncher.h"
-#include "SwShowDeviceQrCode.h"
 #include "SettingsController.h"
+#include "SwShowDeviceQrCode.h"
 #include "Utils.h"
 #include "VideoPopupRouter.h"
 
@@ -84,7 +84,10 @@ public:
     SmartWizardController* smartWizardController() { return m_smartWizardController.get(); }
     SwShowDeviceQrCode* swShowDeviceQrCode() { return &m_swShowDeviceQrCode; }
     // The wizard's digital-channel dialog model of this cycle.
-    SmartWizardDigitChannelModel* smartWizardDigitChannelModel() { return m_smartWizardDigitChannelModel.get(); }
+    SmartWizardDigitChannelModel* smartWizardDigitChannelModel()
+    {
+        return m_smartWizardDigitChannelModel.get();
+    }
     // The operating modes of the wizard's recorder ("smartWizardOperatingModeModel").
     SmartWizardOperatingMode* smartWizardOperatingMode() { return m_smartWizardOperatingMode.get(); }
     // The device settings of the main window's device.
@@ -178,8 +181,8 @@ private:
     FirmwareToolLauncher m_firmwareTool;
     SortFilterTable m_userDatabase;
     SettingsController m_settingsController;
-    DigitlChannelList m_digitlChannelList{m_settingsController};
-    DigitSearchDeviceList m_digitSearchDeviceList{m_settingsController};
+    DigitlChannelList m_digitlChannelList{*m_settingsController.connectedDevice()};
+    DigitSearchDeviceList m_digitSearchDeviceList{*m_settingsController.connectedDevice()};
     std::unique_ptr<DeviceController> m_deviceController;
     SwShowDeviceQrCode m_swShowDeviceQrCode;
     std::shared_ptr<SmartWizardDeviceModel> m_smartWizardDeviceModel;

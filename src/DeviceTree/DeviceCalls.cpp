@@ -81,13 +81,15 @@ ChannelProbe probeDeviceChannels(const Device& device)
     return probe;
 }
 
-bool tryDeviceLogin(const Device& device, const QString& user, const QString& password)
+int tryDeviceLogin(const Device& device, const QString& user, const QString& password)
 {
     ZSDK_LoginInfo login = loginRequest(device, user, password);
-    if (!ZSDK_login(&login, nullptr))
-        return false;
+    ZSDK_Result result;
+    ZSDK_login(&login, &result);
+    if (result.code != ZSDK_OK)
+        return result.code;
     ZSDK_logout(login.loginId, nullptr);
-    return true;
+    return ZSDK_OK;
 }
 
 } // namespace DeviceTree

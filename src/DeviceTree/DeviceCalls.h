@@ -32,8 +32,8 @@ QString connectString(const QString& address, int port);
 
 ChannelProbe probeDeviceChannels(const Device& device);
 
-// Logs in with the pair and logs out again; true when the login succeeded.
-bool tryDeviceLogin(const Device& device, const QString& user, const QString& password);
+// Logs in with the pair and logs out again: the login's result code, 0 when it went through.
+int tryDeviceLogin(const Device& device, const QString& user, const QString& password);
 
 // The tree's device type for a type number of the layer (search records and device info).
 DeviceType::Enum deviceTypeFromLayer(int type);

@@ -1,5 +1,6 @@
 #include "SearchModel.h"
 
+#include "CredentialPairs.h"
 #include "DeviceCalls.h"
 #include "SearchWorker.h"
 #include "platform/Pinger.h"
@@ -183,15 +184,17 @@ void SearchModel::testLogin(const QModelIndex& index)
     const QPersistentModelIndex target(index);
     runInBackground<LoginOutcome>(
         [copy, pairs]() {
+            // A device that does not answer (or is starting) would refuse every other pair alike.
+            const CredentialPairs::Outcome walked =
+                CredentialPairs::tryInOrder(QList<CredentialPairs::Pair>(pairs.cbegin(), pairs.cend()),
+                                            [&copy](const CredentialPairs::Pair& pair) {
+                                                return tryDeviceLogin(copy, pair.first, pair.second);
+                                            });
             LoginOutcome outcome;
-            for (const auto& pair : pairs) {
-                outcome.tried = true;
-                outcome.user = pair.first;
-                outcome.password = pair.second;
-                outcome.success = tryDeviceLogin(copy, pair.first, pair.second);
-                if (outcome.success)
-                    break;
-            }
+            outcome.tried = walked.code != -1;
+            outcome.user = walked.last.first;
+            outcome.password = walked.last.second;
+            outcome.success = walked.loggedIn();
             return outcome;
         },
         [this, target](const LoginOutcome& outcome) {

@@ -1,5 +1,6 @@
 #include "DeviceReadout.h"
 
+#include "LoginRecord.h"
 #include "Utils.h"
 
 #include <zsdk/lifecycle.h>
@@ -18,9 +19,9 @@ CloudInfo readCloudInfo(ZSDK_LoginId login, const QString& address)
             info.cloudMacAddress = Utils::normalizeMac(QString::fromStdString(mac));
     }
 
-    ZSDK_LoginInfo probe;
-    probe.connectString = info.cloudMacAddress.toStdString();
-    probe.connectionCount = 1;
+    // The cloud service knows the device by its MAC address, without a login.
+    ZSDK_LoginInfo probe =
+        DeviceTasks::loginRecord(DeviceTasks::LoginFields{0, info.cloudMacAddress, std::nullopt, {}, {}});
     ZSDK_GeneralDeviceInfo general;
     ZSDK_Result probeResult{};
     ZSDK_getGeneralDeviceInfo(&probe, &general, &probeResult); // the defaults stand for no answer

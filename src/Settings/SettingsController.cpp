@@ -1,7 +1,7 @@
 #include "SettingsController.h"
 
-#include "DeviceCallQueue.h"
 #include "FirmwareUpload.h"
+#include "LoginRecord.h"
 #include "MaintenanceThreads.h"
 
 #include <QDebug>
@@ -11,18 +11,15 @@
 #include <zsdk/lifecycle.h>
 #include <zsdk/settings.h>
 
-SettingsController::SettingsController(QObject* parent)
-    : QObject(parent), m_calls(std::make_unique<DeviceCallQueue>())
+SettingsController::SettingsController(QObject* parent) : QObject(parent)
 {
+    connect(&m_connected, &ConnectedDevice::showWait, this, &SettingsController::showWait);
+    connect(&m_connected, &ConnectedDevice::closeWait, this, &SettingsController::closeWait);
+    connect(&m_connected, &ConnectedDevice::showMessage, this, &SettingsController::showMessage);
     connect(this, &SettingsController::rebootDevice, this, &SettingsController::onReboot);
     connect(this, &SettingsController::resetDevice, this, &SettingsController::onReset);
-    connect(&m_storageManager, &StorageManager::showWait, this, &SettingsController::showWait);
-    connect(&m_storageManager, &StorageManager::showMessage, this, &SettingsController::showMessage);
-    connect(&m_storageManager, &StorageManager::closeWait, this, &SettingsController::closeWait);
-    connect(&m_videoSettingsManager, &VideoSettingsManager::showMessage, this,
-            &SettingsController::showMessage);
-    connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::showMessage, this,
-            &SettingsController::showMessage);
+    connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::rebootRequired, this,
+            [this] { startReboot(m_connected.login(), false); });
     m_firmwareUpgrade.setStateCallback(&SettingsController::upgradeCallback);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::showWait, this, &SettingsController::showFirmwareWait);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::setWaitMessage, this, &SettingsController::setWaitMessage);
@@ -30,8 +27,6 @@ SettingsController::SettingsController(QObject* parent)
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::showMessage, this, &SettingsController::showMessage);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::disconnectDevice, this,
             &SettingsController::disconnectDevice);
-    connect(&m_recordSettingsManager, &RecordSettingsManager::showMessage, this,
-            &SettingsController::showMessage);
     connect(&m_alarmSettingsManager, &AlarmSettingsManager::showWait, this, &SettingsController::showWait);
     connect(&m_alarmSettingsManager, &AlarmSettingsManager::showMessage, this,
             &SettingsController::showMessage);
@@ -40,9 +35,7 @@ SettingsController::SettingsController(QObject* parent)
 
 SettingsController::~SettingsController()
 {
-    stopThreads();
-    ++m_generation;
-    m_calls.reset(); // the reads still queued run now; their answers find a newer generation
+    stopThreads(); // every page's call has run; the answers still queued go with the connected device
 }
 
 void SettingsController::setWaits(int rebootMs, int resetMs)
@@ -51,68 +44,76 @@ void SettingsController::setWaits(int rebootMs, int resetMs)
     m_resetWaitMs = resetMs;
 }
 
-void SettingsController::postDeviceCall(std::function<void()> call)
-{
-    m_calls->post(std::move(call));
-}
-
 void SettingsController::waitForDeviceCalls()
 {
-    m_calls->waitForIdle();
+    m_connected.waitForCalls();
 }
 
 void SettingsController::setDevice(const DeviceTree::Device& device)
 {
-    m_device.copyProperties(device);
+    m_connected.setDevice(device);
+}
+
+void SettingsController::forgetCloudInfo()
+{
+    // All of it, the firmware stamp too: an upgrade must never take the previous device's.
+    m_cloudInfo = CloudInfo();
+    m_cloudInfoRead = false;
+    m_features.reset();
+    m_qrCode.clear();
+    emit cloudInfoChanged();
 }
 
 void SettingsController::setLoginId(ZSDK_LoginId login)
 {
-    m_loginId = login;
-    ++m_generation;
-    // The previous device's cloud data goes first, whatever this device answers.
-    const QString keptModel = m_cloudInfo.deviceModel;
-    m_cloudInfo = CloudInfo();
-    m_cloudInfo.deviceModel = keptModel;
-    m_qrCode.clear();
-    emit cloudInfoChanged();
+    m_connected.setLogin(login);
+    forgetCloudInfo();
     if (!login)
         return;
-    const QString address = m_device.address;
-    deviceCall<CloudInfo>([login, address] { return readCloudInfo(login, address); },
-                          [this](const CloudInfo& info) {
-                              m_cloudInfo = info;
-                              updateQrCode();
-                              emit cloudInfoChanged();
-                          });
+    // The previous device's menu goes at once: its pages belong to a device no longer connected.
+    m_settingsManager.loadSettings(std::make_shared<SettingsRoot>());
+    const QString address = device().address;
+    m_connected.call<CloudInfo>([address](ZSDK_LoginId id) { return readCloudInfo(id, address); },
+                                [this](const CloudInfo& info) {
+                                    m_cloudInfo = info;
+                                    m_cloudInfoRead = true;
+                                    updateQrCode();
+                                    emit cloudInfoChanged();
+                                    showMenuWhenRead();
+                                },
+                                {DeviceTasks::Lane::Ordered, false, {}});
 }
 
 void SettingsController::buildSettingsTree()
 {
-    const ZSDK_LoginId login = m_loginId;
-    const int deviceType = m_device.deviceType;
-    deviceCall<DeviceFeatures>([login, deviceType] { return DeviceFeatures::ask(login, deviceType); },
-                               [this](const DeviceFeatures& features) {
-                                   const bool liveFirst = m_showLiveView && m_showLiveView();
-                                   m_settingsManager.loadSettings(buildSettingsMenu(features, liveFirst));
-                                   emit deviceChanged();
-                               });
+    const int deviceType = device().deviceType;
+    m_connected.call<DeviceFeatures>(
+        [deviceType](ZSDK_LoginId id) { return DeviceFeatures::ask(id, deviceType); },
+        [this](const DeviceFeatures& features) {
+            m_features = features;
+            showMenuWhenRead();
+        },
+        {DeviceTasks::Lane::Ordered, false, {}});
+}
+
+void SettingsController::showMenuWhenRead()
+{
+    if (!m_cloudInfoRead || !m_features)
+        return;
+    const bool liveFirst = m_showLiveView && m_showLiveView();
+    m_settingsManager.loadSettings(buildSettingsMenu(*m_features, liveFirst));
+    emit deviceChanged();
 }
 
 void SettingsController::clearDeviceInfo()
 {
-    ++m_generation;
-    const QString keptModel = m_cloudInfo.deviceModel;
-    m_cloudInfo = CloudInfo();
-    m_cloudInfo.deviceModel = keptModel;
-    m_qrCode.clear();
-    m_loginId = nullptr;
-    emit cloudInfoChanged();
+    m_connected.setLogin(nullptr);
+    forgetCloudInfo();
 }
 
 void SettingsController::updateQrCode()
 {
-    m_qrCode = settingsQrText(m_device, m_cloudInfo.cloudMacAddress);
+    m_qrCode = settingsQrText(device(), m_cloudInfo.cloudMacAddress);
     qDebug() << "QString SettingsController::QRInfo() = ";
 }
 
@@ -139,32 +140,39 @@ void SettingsController::registerQml(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("channelsNameModel"), m_videoSettingsManager.model());
     context->setContextProperty(QStringLiteral("videoSettingsManager"), &m_videoSettingsManager);
     context->setContextProperty(QStringLiteral("hvrModel"), m_operatingModeSettingsManager.model());
+    context->setContextProperty(QStringLiteral("operatingModeSettingsManager"),
+                                &m_operatingModeSettingsManager);
 }
 
 void SettingsController::changePassword(const QString& newPassword)
 {
-    if (!m_loginId) {
+    if (!m_connected.login()) {
         emit showMessage(qtTrId("devices.settings.config.general_error"));
         return;
     }
-    ZSDK_LoginInfo login;
-    login.loginId = m_loginId;
-    login.protocol = m_device.udid;
-    login.connectString = m_device.address.toStdString();
-    login.user = m_device.login.toStdString();
-    login.password = m_device.password.toStdString();
-    ZSDK_Result result{};
-    if (!ZSDK_changePassword(&login, newPassword.toStdString(), &result)) {
-        emit showMessage(qtTrId("devices.settings.config.general_error"));
-        qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
-        return;
-    }
-    // The next login (a reconnection after a reboot) and the QR code need the new password.
-    m_device.password = newPassword;
-    updateQrCode();
-    emit cloudInfoChanged();
-    emit connectedDeviceUpdated(m_device);
-    emit showMessage(qtTrId("devices.settings.config.write_config_success"));
+    ZSDK_LoginInfo login = DeviceTasks::loginRecord(device(), DeviceTasks::PortRule::HostOnly);
+    const std::string password = newPassword.toStdString();
+    m_connected.call<ZSDK_Result>(
+        [login, password](ZSDK_LoginId id) mutable {
+            login.loginId = id;
+            ZSDK_Result result{};
+            if (!ZSDK_changePassword(&login, password, &result) && result.code == ZSDK_OK)
+                result.code = ZSDK_ERR_FAILED;
+            return result;
+        },
+        [this, newPassword](const ZSDK_Result& result) {
+            if (result.code != ZSDK_OK) {
+                emit showMessage(qtTrId("devices.settings.config.general_error"));
+                qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
+                return;
+            }
+            // The next login (a reconnection after a reboot) and the QR code need the new password.
+            m_connected.setPassword(newPassword);
+            updateQrCode();
+            emit cloudInfoChanged();
+            emit connectedDeviceUpdated(device());
+            emit showMessage(qtTrId("devices.settings.config.write_config_success"));
+        });
 }
 
 void SettingsController::track(MaintenanceThread* thread)
@@ -180,7 +188,7 @@ void SettingsController::track(MaintenanceThread* thread)
 
 void SettingsController::onReboot()
 {
-    startReboot(m_loginId, false);
+    startReboot(m_connected.login(), false);
 }
 
 void SettingsController::startReboot(ZSDK_LoginId login, bool afterReset)
@@ -193,9 +201,9 @@ void SettingsController::startReboot(ZSDK_LoginId login, bool afterReset)
 
 void SettingsController::onReset()
 {
-    auto* thread = new ResetThread(m_loginId, m_resetWaitMs);
+    const ZSDK_LoginId login = m_connected.login();
+    auto* thread = new ResetThread(login, m_resetWaitMs);
     // The reboot that follows a reset runs on the login the reset ran on.
-    const ZSDK_LoginId login = m_loginId;
     connect(thread, &ResetThread::deviceReseted, this, [this, login] { startReboot(login, true); });
     track(thread);
 }
@@ -203,15 +211,10 @@ void SettingsController::onReset()
 void SettingsController::stopThreads()
 {
     m_storageManager.stopThreads();
-    stopPersonLoads();
     // A motion read or write is one device call: it ends by itself, before the layer goes.
     m_alarmSettingsManager.waitForTasks();
-    // A network write is one device call each way: it ends by itself.
-    for (const QPointer<NetworkSettings>& thread : std::exchange(m_networkThreads, {}))
-        if (thread) {
-            thread->wait();
-            delete thread.data();
-        }
+    // So does every call of the pages.
+    m_connected.waitForCalls();
     const auto threads = m_threads;
     m_threads.clear();
     for (const QPointer<MaintenanceThread>& thread : threads)
@@ -227,73 +230,30 @@ void SettingsController::stopThreads()
 
 QObject* SettingsController::networkSettings()
 {
-    // No device, no read: a read with no login only fails.
-    if (!m_loginId)
-        return &m_networkSettings;
-    const ZSDK_LoginId login = m_loginId;
-    using Answer = std::pair<bool, std::pair<bool, ZSDK_DeviceIpInfo>>;
-    deviceCall<Answer>(
-        [this, login] {
-            Answer answer{true, {false, ZSDK_DeviceIpInfo()}};
-            ZSDK_Result result{};
-            if (!ZSDK_getDhcpState(login, &answer.second.first, &result)) {
-                emit showMessage(qtTrId("devices.settings.config.read_config_error"));
-                qDebug() << "ZSDK_getDhcpState() error:" << result.code << result.vendorCode;
-                answer.first = false;
-            }
-            result = ZSDK_Result{};
-            if (!ZSDK_getDeviceIpInfo(login, &answer.second.second, &result)) {
-                emit showMessage(qtTrId("devices.settings.config.read_config_error"));
-                qDebug() << "ZSDK_getDeviceIpInfo() error:" << result.code << result.vendorCode;
-                answer.first = false;
-            }
-            return answer;
-        },
-        [this](const Answer& answer) {
-            if (answer.first)
-                m_networkSettings.setRecord(answer.second.first, answer.second.second);
-        });
+    m_networkSettings.read();
     return &m_networkSettings;
 }
 
 void SettingsController::setNetworkSettings()
 {
-    if (!m_networkSettings.valid()) {
-        emit showMessage(qtTrId("devices.settings.config.write_config_error"));
-        return;
-    }
-    auto* thread = new NetworkSettings(m_networkSettings.dhcp(), m_networkSettings.ipInfo(), m_loginId);
-    connect(thread, &NetworkSettings::showWait, this, &SettingsController::showWait);
-    connect(thread, &NetworkSettings::showMessage, this, &SettingsController::showMessage);
-    connect(thread, &NetworkSettings::closeWait, this, &SettingsController::closeWait);
-    connect(thread, &NetworkSettings::resultReady, this, &SettingsController::networkSettingsHandleResults);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_networkThreads.removeAll(nullptr);
-    m_networkThreads.append(thread);
-    thread->start(QThread::InheritPriority);
-}
-
-void SettingsController::networkSettingsHandleResults()
-{
-    emit closeWait();
-    emit showMessage(qtTrId("devices.settings.config.write_config_success"));
+    m_networkSettings.write();
 }
 
 void SettingsController::askFormat()
 {
     const QString name = m_storageManager.selectedStorageName();
     if (!name.isEmpty())
-        emit confirmationAsked(Confirmation::FormatStorage, m_device.getName() + QStringLiteral(": ") + name);
+        emit confirmationAsked(Confirmation::FormatStorage, device().getName() + QStringLiteral(": ") + name);
 }
 
 void SettingsController::getStorageInfo()
 {
-    m_storageManager.getStorageInfo(m_loginId);
+    m_storageManager.getStorageInfo();
 }
 
 void SettingsController::getChannelsNameInfo()
 {
-    m_videoSettingsManager.getSettings(m_loginId);
+    m_videoSettingsManager.getSettings();
 }
 
 void SettingsController::setChannelsNameInfo()
@@ -301,18 +261,14 @@ void SettingsController::setChannelsNameInfo()
     m_videoSettingsManager.setSettings();
 }
 
-bool SettingsController::getOperatingModeSettings()
+void SettingsController::getOperatingModeSettings()
 {
-    return m_operatingModeSettingsManager.getSettings(m_loginId);
+    m_operatingModeSettingsManager.getSettings();
 }
 
-bool SettingsController::setOperatingModeSettings()
+void SettingsController::setOperatingModeSettings()
 {
-    using Outcome = OperatingModeSettingsManager::Outcome;
-    const Outcome outcome = m_operatingModeSettingsManager.setSettings();
-    if (outcome == Outcome::RebootRequired)
-        startReboot(m_operatingModeSettingsManager.login(), false);
-    return outcome != Outcome::Failed;
+    m_operatingModeSettingsManager.setSettings();
 }
 
 void SettingsController::upgradeCallback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result* result,
@@ -323,41 +279,43 @@ void SettingsController::upgradeCallback(ZSDK_FirmwareStates state, uint8_t prog
 
 bool SettingsController::autoUpdateFirmware()
 {
-    if (!m_loginId) {
+    if (!m_connected.login()) {
         emit showMessage(qtTrId("devices.firmware.errors.upgrade_failed"));
         return false;
     }
-    return m_firmwareUpgrade.startAutomatic(m_loginId, m_device, m_cloudInfo.deviceModel);
+    // The package is chosen by this device's firmware stamp: none is known before its information.
+    if (!m_cloudInfoRead) {
+        emit showMessage(qtTrId("devices.firmware.errors.device_information_pending"));
+        return false;
+    }
+    return m_firmwareUpgrade.startAutomatic(m_connected.login(), device(), m_cloudInfo.deviceModel);
 }
 
 bool SettingsController::manualUpdateFirmware(const QString& fileUrl)
 {
-    if (!m_loginId && !fileUrl.isEmpty()) {
+    if (!m_connected.login() && !fileUrl.isEmpty()) {
         emit showMessage(qtTrId("devices.firmware.errors.upgrade_failed"));
         return false;
     }
-    return m_firmwareUpgrade.startManual(m_loginId, fileUrl);
+    return m_firmwareUpgrade.startManual(m_connected.login(), fileUrl);
 }
 
-bool SettingsController::getRecordSettings()
+void SettingsController::getRecordSettings()
 {
-    // Without a connected device there is nothing to read (and no error to show).
-    if (!m_loginId)
-        return false;
-    return m_recordSettingsManager.getSettings(m_loginId);
+    m_recordSettingsManager.getSettings();
 }
 
-bool SettingsController::setRecordSettings()
+void SettingsController::setRecordSettings()
 {
-    return m_recordSettingsManager.setSettings();
+    m_recordSettingsManager.setSettings();
 }
 
 bool SettingsController::getAlarmMotionSettings()
 {
     // Without a connected device there is nothing to read (and no error to show).
-    if (!m_loginId)
+    if (!m_connected.login())
         return false;
-    return m_alarmSettingsManager.getSettings(m_loginId);
+    return m_alarmSettingsManager.getSettings(m_connected.login());
 }
 
 bool SettingsController::setAlarmMotionSettings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Alarms/AlarmSettingsManager.h"
+#include "ConnectedDevice.h"
 #include "DeviceReadout.h"
 #include "DeviceTree/Items.h"
 #include "Devices/CameraNames.h"
@@ -10,8 +11,8 @@
 #include "Network/NetworkSettings.h"
 #include "Network/TimeSettings.h"
 #include "Network/WifiSettings.h"
-#include "Recording/RecordSettings.h"
 #include "PersonDatabase/SortFilterTable.h"
+#include "Recording/RecordSettings.h"
 #include "SettingsManager.h"
 #include "SettingsMenuBuilder.h"
 
@@ -22,16 +23,16 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <zsdk/types.h>
 
-class DeviceCallQueue;
 class MaintenanceThread;
 class QQmlEngine;
 
-// The root of the device settings: the device connected to the main video window and its login,
-// the settings menu built from its features, its cloud information and QR text, the password
-// change, and the reboot and reset. The device calls of the menu and of the cloud information run
-// off the GUI thread; their results land here on the GUI thread, unless a newer device came since.
+// The root of the device settings: the device connected to the main video window (ConnectedDevice,
+// which every page reaches it through), the settings menu built from its features, its cloud
+// information and QR text, the password change, and the reboot and reset. Its device calls run off
+// the GUI thread; their results land here on the GUI thread, unless a newer device came since.
 class SettingsController : public QObject
 {
     Q_OBJECT
@@ -57,13 +58,16 @@ public:
     explicit SettingsController(QObject* parent = nullptr);
     ~SettingsController() override;
 
-    // Driven by the device controller: a device connected to window 0, in this order.
+    // Driven by the device controller: a device connected to window 0, in this order. The
+    // previous device's menu, cloud data and firmware stamp go at once; the new menu is shown when
+    // the new device's features and information have both arrived.
     void setDevice(const DeviceTree::Device& device);
     void setLoginId(ZSDK_LoginId login);
     void buildSettingsTree();
     // Window 0 disconnected, or shutdown: the device's cloud data and login are forgotten.
     void clearDeviceInfo();
-    ZSDK_LoginId loginId() const { return m_loginId; }
+    ZSDK_LoginId loginId() const { return m_connected.login(); }
+    ConnectedDevice* connectedDevice() { return &m_connected; }
 
     void registerQml(QQmlEngine* engine);
     SettingsManager* settingsManager() { return &m_settingsManager; }
@@ -80,44 +84,38 @@ public:
     QString cloudFirmware() const { return m_cloudInfo.cloudFirmware; }
     QString cloudProtocolVersion() const { return m_cloudInfo.cloudProtocolVersion; }
     QString cloudDriverSeries() const { return m_cloudInfo.cloudDriverSeries; }
-    DeviceTree::Device device() const { return m_device; }
+    DeviceTree::Device device() const { return m_connected.device(); }
     QString deviceModel() const { return m_cloudInfo.deviceModel; }
     bool isLastestFw() const { return m_cloudInfo.isLastestFw; }
     QString qrCode() const { return m_qrCode; }
 
     Q_INVOKABLE void changePassword(const QString& newPassword);
-    // The wired network page: read into the page's copy (returned), and the write of that copy.
+    // The wired network page: its object, after starting a read of the device's values; the write
+    // of the page's values.
     Q_INVOKABLE QObject* networkSettings();
     Q_INVOKABLE void setNetworkSettings();
     WifiSettings* wifiSettings() { return &m_wifiSettings; }
     ScanWifi* wifiScan() { return &m_wifiScan; }
     TimeSettings* timeSettings() { return &m_timeSettings; }
 
-    // Runs `call` off the GUI thread, in order with the other device calls of the settings, and
-    // `apply` with its answer here, unless another device came meanwhile.
-    template <typename T> void deviceCall(std::function<T()> call, std::function<void(const T&)> apply);
-    // Reads one settings record behind the wait popup; a failed read says so. apply gets the record,
-    // or null after a failure, on the GUI thread.
-    template <typename Record>
-    void readRecord(const char* callName, bool (*read)(ZSDK_LoginId, Record*, ZSDK_Result*),
-                    std::function<void(const Record*)> apply);
     // The service page's buttons: the operator confirms first (confirmationAsked), then the answer
     // Yes calls rebootDevice or resetDevice.
-    Q_INVOKABLE void askReboot() { emit confirmationAsked(Confirmation::Reboot, m_device.getName()); }
-    Q_INVOKABLE void askReset() { emit confirmationAsked(Confirmation::Reset, m_device.getName()); }
+    Q_INVOKABLE void askReboot() { emit confirmationAsked(Confirmation::Reboot, device().getName()); }
+    Q_INVOKABLE void askReset() { emit confirmationAsked(Confirmation::Reset, device().getName()); }
     // The storage page's format button: the operator confirms the checked disk first.
     Q_INVOKABLE void askFormat();
 
-    // The storage, camera-name and operating-mode pages, with the login held here.
+    // The storage, camera-name and operating-mode pages: reads and writes of the connected device
+    // (their pages' "loaded" follows the reads).
     Q_INVOKABLE void getStorageInfo();
     Q_INVOKABLE void getChannelsNameInfo();
     Q_INVOKABLE void setChannelsNameInfo();
-    Q_INVOKABLE bool getOperatingModeSettings();
+    Q_INVOKABLE void getOperatingModeSettings();
     // Writes the picked mode; the device restarts (once, with the reconnection) only when it
-    // says it must. False when the write failed.
-    Q_INVOKABLE bool setOperatingModeSettings();
+    // says it must.
+    Q_INVOKABLE void setOperatingModeSettings();
     // The person database: the application root's "userDatabase" object shows the loaded page and
-    // carries the changes; every load runs on a thread of its own with a worker of its own.
+    // carries the changes; loads and changes run in order, off the GUI thread.
     void setUserDatabase(SortFilterTable* userDatabase);
     Q_INVOKABLE void getUserDatabase(uint pageNumber = 1, int personType = ZSDK_STD_PERSON_WHITE_LIST,
                                      uint usersPerPage = 20);
@@ -133,9 +131,9 @@ public:
     Q_INVOKABLE bool autoUpdateFirmware();
     Q_INVOKABLE bool manualUpdateFirmware(const QString& fileUrl);
     FirmwareUpgrade* firmwareUpgrade() { return &m_firmwareUpgrade; }
-    // The recording page: a read with the login held here, the write with the login of that read.
-    Q_INVOKABLE bool getRecordSettings();
-    Q_INVOKABLE bool setRecordSettings();
+    // The recording page: a read of the connected device, the write of what it read.
+    Q_INVOKABLE void getRecordSettings();
+    Q_INVOKABLE void setRecordSettings();
     RecordSettingsManager* recordSettingsManager() { return &m_recordSettingsManager; }
     // The motion pages: the same, as tasks behind the wait popup.
     Q_INVOKABLE bool getAlarmMotionSettings();
@@ -163,90 +161,43 @@ signals:
     // The firmware upgrade's wait, in its text colour, and the changes of its text.
     void showFirmwareWait(const QString& text, const QString& textColor);
     void setWaitMessage(const QString& text);
-    void userDatabaseOperate(ZSDK_LoginId loginID, uint pageNumber, ZSDK_STD_PersonType personType,
-                             uint usersPerPage);
     // A person-database load has ended and its page is shown.
     void stdDataFilled();
 
 public slots:
     void onReboot();
     void onReset();
-    void networkSettingsHandleResults();
-    void userDatabaseHandleResults(const QVector<ZSDK_STD_Person>& persons, int numberOfPagesUsers,
-                                   const QString& text);
 
 private:
     void startReboot(ZSDK_LoginId login, bool afterReset);
     void track(MaintenanceThread* thread);
-    void postDeviceCall(std::function<void()> call);
+    void forgetCloudInfo();
+    void showMenuWhenRead();
     void updateQrCode();
-    void stopPersonLoads();
 
-    DeviceTree::Device m_device;
+    // First: the pages below and the calls of this object use it until they go.
+    ConnectedDevice m_connected;
     SettingsManager m_settingsManager;
     CloudInfo m_cloudInfo;
+    // The current device's information and features, once they arrived.
+    bool m_cloudInfoRead = false;
+    std::optional<DeviceFeatures> m_features;
     QString m_qrCode;
-    ZSDK_LoginId m_loginId = nullptr;
-    // Bumped at every new login and clear: answers of an older generation are dropped.
-    quint64 m_generation = 0;
     std::function<bool()> m_showLiveView;
     int m_rebootWaitMs = 120000;
     int m_resetWaitMs = 5000;
     QList<QPointer<MaintenanceThread>> m_threads;
-    QList<QPointer<NetworkSettings>> m_networkThreads;
-    NetworkSettings m_networkSettings;
-    WifiSettings m_wifiSettings{*this};
+    NetworkSettings m_networkSettings{m_connected};
+    WifiSettings m_wifiSettings{m_connected};
     ScanWifi m_wifiScan{m_wifiSettings};
-    TimeSettings m_timeSettings{*this};
-    StorageManager m_storageManager;
-    VideoSettingsManager m_videoSettingsManager;
-    OperatingModeSettingsManager m_operatingModeSettingsManager;
+    TimeSettings m_timeSettings{m_connected};
+    StorageManager m_storageManager{m_connected};
+    VideoSettingsManager m_videoSettingsManager{m_connected};
+    OperatingModeSettingsManager m_operatingModeSettingsManager{m_connected};
     FirmwareUpgrade m_firmwareUpgrade;
-    RecordSettingsManager m_recordSettingsManager;
+    RecordSettingsManager m_recordSettingsManager{m_connected};
     AlarmSettingsManager m_alarmSettingsManager;
-    std::unique_ptr<DeviceCallQueue> m_calls;
     QPointer<SortFilterTable> m_userDatabase;
-    QList<QPointer<QThread>> m_personLoads;
-    // The newest load: an older one's page is dropped and closes no wait.
+    // The newest load: an older one's page is dropped.
     quint64 m_lastPersonLoad = 0;
 };
-
-template <typename T>
-void SettingsController::deviceCall(std::function<T()> call, std::function<void(const T&)> apply)
-{
-    const quint64 generation = m_generation;
-    QPointer<SettingsController> self(this);
-    postDeviceCall([self, generation, call = std::move(call), apply = std::move(apply)] {
-        T answer = call();
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation, answer = std::move(answer), apply] {
-                if (self && self->m_generation == generation)
-                    apply(answer);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-template <typename Record>
-void SettingsController::readRecord(const char* callName, bool (*read)(ZSDK_LoginId, Record*, ZSDK_Result*),
-                                    std::function<void(const Record*)> apply)
-{
-    const ZSDK_LoginId login = loginId();
-    SettingsController* settings = this;
-    emit showWait(QString());
-    using Answer = std::pair<bool, Record>;
-    deviceCall<Answer>(
-        [login, settings, callName, read] {
-            Answer answer{false, Record()};
-            ZSDK_Result result{};
-            answer.first = read(login, &answer.second, &result) && result.code == 0;
-            if (!answer.first) {
-                qDebug() << callName << "error:" << result.code << result.vendorCode;
-                emit settings->showMessage(qtTrId("devices.settings.config.read_config_error"));
-            }
-            emit settings->closeWait();
-            return answer;
-        },
-        [apply = std::move(apply)](const Answer& answer) { apply(answer.first ? &answer.second : nullptr); });
-}

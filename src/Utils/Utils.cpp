@@ -275,7 +275,7 @@ QString Utils::findFreeAddress(const QString& address, const QString& mask, cons
         if (used.contains(candidate))
             continue;
         used.insert(candidate, true);
-        if (!pinger.ping(candidate.toStdString(), 1000))
+        if (pinger.isSilent(candidate.toStdString(), 1000))
             return candidate;
     }
     return {};

@@ -43,7 +43,8 @@ public:
     static QString getDnsServers(const QString& gateway, const platform::NetworkSource& source);
 
     // The first address from `first` to `last` in the network of address/mask that is neither in
-    // `used` nor answers a ping; every candidate tried is entered into `used`.
+    // `used` nor answers a ping (one whose ping could not be sent counts as taken); every candidate
+    // tried is entered into `used`.
     static QString findFreeAddress(const QString& address, const QString& mask, const QString& first,
                                    const QString& last, QMap<QString, bool>& used);
     static QString findFreeAddress(const QString& address, const QString& mask, const QString& first,

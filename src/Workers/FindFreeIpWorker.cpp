@@ -1,9 +1,8 @@
 #include "FindFreeIpWorker.h"
 
+#include "PingIP.h"
 #include "Utils.h"
 #include "platform/Pinger.h"
-
-#include "PingIP.h"
 
 #include <QDebug>
 #include <QTime>
@@ -23,7 +22,7 @@ FindFreeIpWorker::~FindFreeIpWorker()
 }
 
 std::optional<FindFreeIpWorker::Range> FindFreeIpWorker::candidates(quint32 address, quint32 mask,
-                                                                      quint32 gateway)
+                                                                    quint32 gateway)
 {
     const quint32 hosts = ~mask;
     // /31 and /32 have no host to propose; a network of 0.x.y.z cannot be the PC's.
@@ -62,18 +61,11 @@ QString FindFreeIpWorker::drawFreeAddress(const QNetworkAddressEntry& entry, con
         if (candidate == range->gateway)
             continue;
         const QString text = Utils::ipNumberToString(candidate, false);
-        switch (pinger.echo(PingIP::destination(text).toStdString(), kPingTimeoutMs)) {
-        case platform::Pinger::Echo::Reply:
-            qDebug() << "it's alive" << text;
-            break;
-        case platform::Pinger::Echo::NoReply:
+        if (pinger.isSilent(PingIP::destination(text).toStdString(), kPingTimeoutMs)) {
             qDebug() << "it's dead" << text;
             return text;
-        case platform::Pinger::Echo::Failed:
-            // Not knowing is not "free".
-            qDebug() << "ping failed" << text;
-            break;
         }
+        qDebug() << "it's alive, or the ping failed" << text;
     }
     return {};
 }

@@ -25,6 +25,12 @@ public:
     {
         return ping(address, timeoutMs) ? Echo::Reply : Echo::NoReply;
     }
+    // The rule of every search for a free address: an address is free only when an echo went out
+    // and no reply came. A failed echo tells nothing, and unknown is not free.
+    bool isSilent(const std::string& address, int timeoutMs) const
+    {
+        return echo(address, timeoutMs) == Echo::NoReply;
+    }
 };
 
 // Sends the echo through an unprivileged ICMP datagram socket; where the system does not allow

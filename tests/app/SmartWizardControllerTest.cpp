@@ -317,7 +317,7 @@ TEST_F(SmartWizard, EveryFoundDeviceEndsWithTheStatusOfItsLogins)
 }
 
 // The typed pair comes first; the factory pairs only after it was refused as wrong credentials, and
-// a pair is never tried twice.
+// a pair is never tried twice; a typed pair with ";" is not tried at all.
 TEST_F(SmartWizard, FactoryPairsAreTriedOnlyAfterTheTypedPairIsRefused)
 {
     start(site(
@@ -341,6 +341,13 @@ TEST_F(SmartWizard, FactoryPairsAreTriedOnlyAfterTheTypedPairIsRefused)
         {kFactoryUser, "", {{"typed", {empty, full}}, {"blank", {empty}}, {"factory", {empty, full}}}},
         // No user name typed: only the factory pairs.
         {"", "typed-pw", {{"typed", {empty, full}}, {"blank", {empty}}, {"factory", {empty, full}}}},
+        // A pair the final page's QR text could not carry is never tried.
+        {kFactoryUser,
+         "typed;pw",
+         {{"typed", {empty, full}}, {"blank", {empty}}, {"factory", {empty, full}}}},
+        {"install;er",
+         "typed-pw",
+         {{"typed", {empty, full}}, {"blank", {empty}}, {"factory", {empty, full}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.login.toStdString() + "/" + c.password.toStdString());
@@ -349,7 +356,7 @@ TEST_F(SmartWizard, FactoryPairsAreTriedOnlyAfterTheTypedPairIsRefused)
         ASSERT_TRUE(m_controller->waitForTasks(5000));
         for (const auto& [id, pairs] : c.tried)
             EXPECT_EQ(m_port->pairsTried(host(id)), pairs) << id;
-        EXPECT_EQ(row("typed")->status, c.password == "typed-pw" && !c.login.isEmpty()
+        EXPECT_EQ(row("typed")->status, c.password == "typed-pw" && c.login == kFactoryUser
                                             ? Status::NO_ERRORS
                                             : Status::WRONG_LOGIN_OR_PASSWORD);
         EXPECT_EQ(row("factory")->password, kFactoryPassword);

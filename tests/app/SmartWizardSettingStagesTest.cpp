@@ -205,6 +205,13 @@ protected:
         row.checked = checked;
         m_model->addItem(row);
     }
+    int rowIndex(const std::string& id)
+    {
+        for (int i = 0; i < m_model->rowCount(); ++i)
+            if (m_model->item(i).ip.toStdString() == m_site->host(id))
+                return i;
+        return -1;
+    }
     SmartWizardDeviceModelItem row(const std::string& id)
     {
         for (int i = 0; i < m_model->rowCount(); ++i)
@@ -233,7 +240,8 @@ protected:
 };
 
 // The new password is the row's and the device's; a refusal keeps the old one; a device whose
-// family cannot change passwords passes; a later stage logs in with what the row holds.
+// family cannot change passwords passes as "not supported" and keeps its own, which its QR code
+// carries; a later stage logs in with what the row holds.
 TEST_F(SmartWizardSettingStagesTest, PasswordChangeIsKeptByTheRowAndUsedByTheNextStage)
 {
     start(json::array({device("ok", 1, "camera", 2), device("refuses", 1, "camera", 3),
@@ -261,8 +269,8 @@ TEST_F(SmartWizardSettingStagesTest, PasswordChangeIsKeptByTheRowAndUsedByTheNex
     const Expected table[] = {
         {"ok", Status::NO_ERRORS, fresh, fresh.toStdString()},
         {"refuses", Status::WRITE_CONFIG_ERROR, "secret", "secret"},
-        {"family3", Status::NO_ERRORS, "secret", "secret"},
-        {"family9", Status::NO_ERRORS, "secret", "secret"},
+        {"family3", Status::NOT_SUPPORTED, "secret", "secret"},
+        {"family9", Status::NOT_SUPPORTED, "secret", "secret"},
         {"locked", Status::CONNECTION_TIMEOUT, "not-the-password", "secret"},
     };
     for (const Expected& expected : table) {
@@ -275,6 +283,25 @@ TEST_F(SmartWizardSettingStagesTest, PasswordChangeIsKeptByTheRowAndUsedByTheNex
     // Every device logged in to was asked; families 3 and 9 answer "not supported" themselves.
     EXPECT_EQ(m_port->calls("changePassword"), 4);
     EXPECT_EQ(m_port->openLogins(), 0);
+    // The stage failed on two rows; a stage whose only shortfall is a device that cannot change
+    // its password passes, as "not supported".
+    EXPECT_TRUE(m_controller->isItemErrors());
+    for (const char* id : {"refuses", "locked", "ok"})
+        m_controller->select(m_proxy->mapFromSource(m_model->index(rowIndex(id), 0)).row(), false);
+    EXPECT_FALSE(m_controller->isItemErrors());
+    EXPECT_TRUE(m_controller->isItemNotSupported());
+    EXPECT_TRUE(m_controller->isAllItemStatusOk());
+    SwShowDeviceQrCode qrCodes;
+    m_controller->setTreeTargets(nullptr, &qrCodes);
+    m_controller->addDeviceToTree();
+    ASSERT_EQ(qrCodes.rowCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(qrCodes.data(qrCodes.index(i), SwShowDeviceQrCode::QrCodeRole)
+                        .toString()
+                        .contains(";admin;secret;"));
+    m_controller->setTreeTargets(nullptr, nullptr);
+    for (const char* id : {"refuses", "locked", "ok"})
+        m_controller->select(m_proxy->mapFromSource(m_model->index(rowIndex(id), 0)).row(), true);
 
     // The next stage reaches the changed device with the row's new password.
     m_controller->setTimeSettings({true, 0, "03.02.2025", "07:05", false, 14});
@@ -338,7 +365,8 @@ TEST_F(SmartWizardSettingStagesTest, LocalTimePresetsTheZoneOfThePc)
 }
 
 // The dialog's values become the device's time; a refusal, a date that does not exist and a family
-// without time settings each end as they should, and no impossible date reaches a device.
+// without time settings (not supported) each end as they should, and no impossible date reaches a
+// device.
 TEST_F(SmartWizardSettingStagesTest, TimeSettingsReachTheDevicesAsChosen)
 {
     start(json::array({device("cam", 1, "camera", 2), device("refuses", 1, "camera", 3),
@@ -352,7 +380,7 @@ TEST_F(SmartWizardSettingStagesTest, TimeSettingsReachTheDevicesAsChosen)
     ASSERT_TRUE(settle());
     EXPECT_EQ(row("cam").status, Status::NO_ERRORS);
     EXPECT_EQ(row("refuses").status, Status::WRITE_CONFIG_ERROR);
-    EXPECT_EQ(row("family4").status, Status::NO_ERRORS);
+    EXPECT_EQ(row("family4").status, Status::NOT_SUPPORTED); // keeps its own clock, and says so
     const ZSDK_TimeSettings sent = m_port->lastTime();
     EXPECT_EQ(sent.timeZone, 18);
     EXPECT_EQ(sent.ntpServer, 1);

@@ -511,6 +511,16 @@ TEST_F(SimWizardStages, TheRowEditWritesThroughTheSearchAndChecksTheLogin)
         EXPECT_EQ(row("cam").ip, c.rowIp);
     }
     EXPECT_EQ(m_model->rowCount(), 1);
+    // A login or password with ";" would break the final page's QR text: the row keeps its pair.
+    for (const auto& [user, password] : {std::pair{kFactoryUser, QStringLiteral("Fx7;factory")},
+                                         std::pair{QStringLiteral("ad;min"), kFactoryPassword}}) {
+        m_controller->setNetworkConfig(proxyRow(a), {before.ip, before.netmask, before.gateway, before.dns1,
+                                                     before.dns2, user, password});
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(row("cam").status, Status::WRITE_CONFIG_ERROR);
+        EXPECT_EQ(row("cam").login, kFactoryUser);
+        EXPECT_EQ(row("cam").password, kFactoryPassword);
+    }
     // Written: the device moves; the row follows it, found by its MAC whatever the table's order.
     m_controller->setNetworkConfig(proxyRow(a), {prefix + "78", "255.255.255.0", prefix + "1", prefix + "1",
                                                  "", kFactoryUser, kFactoryPassword});
@@ -519,6 +529,34 @@ TEST_F(SimWizardStages, TheRowEditWritesThroughTheSearchAndChecksTheLogin)
     EXPECT_TRUE(waitUntil(
         [&] { return state("cam").value("address", std::string()) == (prefix + "78").toStdString(); },
         10000));
+}
+
+// A device whose password the operator typed in the row edit (neither the search's nor the factory
+// one) refuses logins for a while after its firmware restart: the wait keeps trying the row's own
+// pair, and the row keeps it for every later stage.
+TEST_F(SimWizardStages, TheReconnectWaitKeepsTheRowsOwnPasswordThroughAStartingRefusal)
+{
+    const std::string a = "00:12:41:66:06:01";
+    const QString own = QStringLiteral("changed-7731");
+    json cam = freshDevice("cam", "camera", a, "CF9");
+    cam["credentials"]["password"] = own.toStdString();
+    start(json::array({cam}), json::array({cloudEntry(a, "CF9")}),
+          json::array({catalogueEntry("CF9", 2, "CAM-FW-V_5.2.0.zsdk.pkg.bin")}));
+    m_site->device("cam")->faults().apply({{"restart", {{"startingSeconds", 1.5}}}});
+    searchAndCheck({});
+    ASSERT_EQ(row("cam").status, Status::WRONG_LOGIN_OR_PASSWORD);
+    const SmartWizardDeviceModelItem found = row("cam");
+    m_controller->setNetworkConfig(
+        proxyRow(a), {found.ip, found.netmask, found.gateway, found.dns1, found.dns2, kFactoryUser, own});
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(row("cam").status, Status::NO_ERRORS);
+    m_controller->select(proxyRow(a), true);
+
+    m_controller->upgradeFirmware();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(row("cam").status, Status::NO_ERRORS);
+    EXPECT_EQ(row("cam").password, own);
+    EXPECT_NE(state("cam").value("firmware", std::string()), "V1.2.3.4.5") << "the upgrade ran";
 }
 
 } // namespace

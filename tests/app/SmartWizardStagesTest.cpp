@@ -7,6 +7,7 @@
 #include "FirmwareUpload.h"
 #include "OperatingModeModel.h"
 #include "ProxySmartWizardDeviceModel.h"
+#include "SmartWizardAddressChecks.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardNetworkStage.h"
@@ -16,6 +17,8 @@
 #include "platform/NetworkSource.h"
 #include "platform/Pinger.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -353,8 +356,9 @@ protected:
             m_fetched << address;
             FirmwarePackageResult result;
             result.outcome = m_fetchOutcome;
-            result.folder = m_cache.path();
-            result.path = m_cache.filePath("package.bin");
+            const QDir cache(m_cacheFolder.isEmpty() ? m_cache.path() : m_cacheFolder);
+            result.folder = cache.path();
+            result.path = cache.filePath("package.bin");
             result.reason = md5.isEmpty() ? "no digest" : QString();
             return result;
         };
@@ -440,6 +444,7 @@ protected:
     SmartWizardOperatingMode m_operatingMode;
     QThreadPool m_pool;
     QTemporaryDir m_cache;
+    QString m_cacheFolder; // empty: m_cache
     std::mutex m_fetchMutex;
     QStringList m_fetched;
     FirmwarePackageResult::Outcome m_fetchOutcome = FirmwarePackageResult::Outcome::Downloaded;
@@ -593,6 +598,52 @@ TEST_F(WizardStages, AnUploadThatOutlivesTheWizardCallsBackIntoNothing)
 
 // --- reset and the reconnect wait ---
 
+// The MAC of a LAN search answer names the upload's work folder, which is emptied before the upload:
+// a text that is no MAC address must not reach a folder outside the firmware cache.
+TEST_F(WizardStages, AnUploadsWorkFolderStaysInsideTheCacheWhateverTheMacText)
+{
+    QTemporaryDir sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    const QDir root(sandbox.path());
+    ASSERT_TRUE(root.mkpath("cache") && root.mkpath("victim/inner"));
+    QFile kept(root.filePath("victim/inner/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("precious") == 8);
+    kept.close();
+    m_cacheFolder = root.filePath("cache");
+    start();
+
+    const char* const notMacs[] = {"/../../victim", "00:11/../../victim/inner", "..", "../victim",
+                                   "00:11:22:33:44:55/../../victim"};
+    int host = 10;
+    for (const char* text : notMacs) {
+        FakeDevice d = camera(text, "10.0.0." + std::to_string(host++));
+        addRow(d);
+    }
+    FakeDevice good = camera("00-1a-2b-3c-4d-5e", "10.0.0.30");
+    addRow(good);
+    m_controller->upgradeFirmware();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return m_layer->with(good.mac, [](FakeDevice& x) { return x.upload != nullptr; });
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return std::all_of(std::begin(notMacs), std::end(notMacs),
+                           [&](const char* text) { return status(text) == Status::FIRMWARE_FAILED; });
+    }));
+    EXPECT_TRUE(QFile::exists(root.filePath("victim/inner/kept.txt")));
+    EXPECT_EQ(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"cache", "victim"}));
+    EXPECT_EQ(QDir(root.filePath("victim")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"inner"});
+    const std::string folder = m_layer->with(good.mac, [](FakeDevice& x) { return x.upload->workFolder; });
+    EXPECT_EQ(QString::fromStdString(folder), QDir(m_cacheFolder).filePath("upload-001A2B3C4D5E"));
+    EXPECT_TRUE(QDir(QString::fromStdString(folder)).exists());
+    report(good.mac, {UPGRADE_ERROR});
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(waitUntil([&] { return !QDir(QString::fromStdString(folder)).exists(); }))
+        << "removed when the upload ended";
+}
+
 TEST_F(WizardStages, ResetAndReconnect)
 {
     struct Case
@@ -741,7 +792,8 @@ TEST(WizardStaticIpDialog, OnlyASoundConfigurationMayBeApplied)
         {{"192.168.1.2", "192.168.1.254", "192.168.1.1", "255.255.255.0", "8.8.8.8", "x"}, 5},
         {{"192.168.2.2", "192.168.1.254", "192.168.1.1", "255.255.255.0", "8.8.8.8", ""}, 0},
         {{"192.168.1.2", "192.168.2.254", "192.168.1.1", "255.255.255.0", "8.8.8.8", ""}, 1},
-        {{"192.168.1.9", "192.168.1.5", "192.168.1.1", "255.255.255.0", "8.8.8.8", ""}, 1},
+        {{"192.168.1.9", "192.168.1.5", "192.168.1.1", "255.255.255.0", "8.8.8.8", ""},
+         0}, // first above last
         {{"192.168.1.2"}, 1},
     };
     for (const Case& c : cases) {
@@ -758,6 +810,126 @@ TEST(WizardStaticIpDialog, OnlyASoundConfigurationMayBeApplied)
     EXPECT_EQ(SmartWizardNetworkStage::networkConfigError(
                   {"10.0.0.7", "255.255.0.255", "10.0.0.1", "10.0.0.1", "", "admin", "pw"}),
               1);
+}
+
+// The checks the static-address dialog and the row edit ask through QML: each fault tied to its
+// field and to the text that explains it.
+TEST(WizardAddressChecks, AddressesAndMasks)
+{
+    const std::pair<const char*, qint64> addresses[] = {
+        {"0.0.0.0", 0},
+        {"255.255.255.255", 4294967295},
+        {"192.168.1.20", 3232235796},
+        {" 10.0.0.1 ", 167772161},
+        {"192.168.1.256", -1},
+        {"192.168.1", -1},
+        {"1.2.3.4.5", -1},
+        {"1..3.4", -1},
+        {"1.2.3.-4", -1},
+        {"1.2.3.x", -1},
+        {"1.2.3.0004", -1},
+        {"", -1},
+        {"1.2.3.+4", -1},
+    };
+    for (const auto& [text, value] : addresses) {
+        const std::optional<quint32> parsed = SmartWizardAddressChecks::parseAddress(text);
+        EXPECT_EQ(parsed ? qint64(*parsed) : -1, value) << text;
+    }
+    const std::pair<const char*, bool> masks[] = {
+        {"255.255.255.0", true},   {"255.255.0.0", true},     {"128.0.0.0", true},
+        {"255.255.255.255", true}, {"255.255.255.192", true}, {"0.0.0.0", false},
+        {"255.0.255.0", false},    {"0.255.255.255", false},  {"255.255.255.1", false},
+    };
+    for (const auto& [text, mask] : masks)
+        EXPECT_EQ(SmartWizardAddressChecks::isMask(*SmartWizardAddressChecks::parseAddress(text)), mask)
+            << text;
+}
+
+TEST(WizardAddressChecks, FaultsOfTheStaticAddressDialogAndTheRowEdit)
+{
+    using Faults = std::vector<std::pair<QString, QString>>;
+    const QString bad = "devices.settings.networking.errors.bad_address";
+    const QString badMask = "devices.settings.networking.errors.bad_mask";
+    const QString outside = "devices.settings.networking.errors.range_outside_network";
+    const auto faults = [](const QVector<SmartWizardAddressChecks::Fault>& found) {
+        Faults list;
+        for (const auto& fault : found)
+            list.emplace_back(fault.field, fault.error);
+        return list;
+    };
+    const QVariantMap suggested{{"first", "192.168.1.2"},   {"last", "192.168.1.254"},
+                                {"gateway", "192.168.1.1"}, {"mask", "255.255.255.0"},
+                                {"dns1", "192.168.1.1"},    {"dns2", "8.8.8.8"}};
+    struct Case
+    {
+        const char* name;
+        QVariantMap changes;
+        Faults expected;
+    };
+    const Case dialog[] = {
+        {"suggested values", {}, {}},
+        {"one-address range", {{"first", "192.168.1.9"}, {"last", "192.168.1.9"}}, {}},
+        {"wide network",
+         {{"gateway", "10.1.2.254"},
+          {"mask", "255.255.0.0"},
+          {"first", "10.1.0.2"},
+          {"last", "10.1.255.254"},
+          {"dns1", "10.1.2.254"}},
+         {}},
+        {"dns part too big", {{"dns2", "8.8.8.800"}}, {{"dns2", bad}}},
+        {"no second dns", {{"dns2", ""}}, {}},
+        {"no first dns", {{"dns1", ""}}, {{"dns1", bad}}},
+        {"gateway and last bad",
+         {{"gateway", "192.168.1"}, {"last", "a"}},
+         {{"last", bad}, {"gateway", bad}}},
+        {"mask with a hole", {{"mask", "255.0.255.0"}}, {{"mask", badMask}}},
+        {"range in another network",
+         {{"first", "10.0.0.5"}, {"last", "10.0.0.9"}},
+         {{"first", outside}, {"last", outside}}},
+        {"last outside a /25", {{"mask", "255.255.255.128"}}, {{"last", outside}}},
+        {"first above last",
+         {{"first", "192.168.1.100"}, {"last", "192.168.1.99"}},
+         {{"first", "devices.settings.networking.errors.range_order"}}},
+        {"network above 128.0.0.0",
+         {{"gateway", "200.1.1.1"}, {"first", "200.1.1.2"}, {"last", "200.1.1.130"}},
+         {}},
+    };
+    for (const Case& c : dialog) {
+        QVariantMap fields = suggested;
+        for (auto it = c.changes.cbegin(); it != c.changes.cend(); ++it)
+            fields.insert(it.key(), it.value());
+        EXPECT_EQ(faults(SmartWizardAddressChecks::staticIpFaults(fields)), c.expected) << c.name;
+    }
+
+    const QVariantMap device{{"address", "127.140.121.3"},
+                             {"mask", "255.0.0.0"},
+                             {"gateway", "127.0.0.1"},
+                             {"dns1", "127.0.0.1"},
+                             {"dns2", ""}};
+    const Case edit[] = {
+        {"as read, second dns empty", {}, {}},
+        {"address with spaces", {{"address", " 127.1.2.3 "}}, {}},
+        {"address part too big", {{"address", "127.0.0.300"}}, {{"address", bad}}},
+        {"no gateway", {{"gateway", ""}}, {{"gateway", bad}}},
+        {"mask with a hole", {{"mask", "255.0.255.0"}}, {{"mask", badMask}}},
+        {"gateway in another network",
+         {{"mask", "255.255.255.0"}},
+         {{"gateway", "devices.settings.networking.errors.gateway_outside_network"}}},
+    };
+    for (const Case& c : edit) {
+        QVariantMap fields = device;
+        for (auto it = c.changes.cbegin(); it != c.changes.cend(); ++it)
+            fields.insert(it.key(), it.value());
+        EXPECT_EQ(faults(SmartWizardAddressChecks::networkFaults(fields)), c.expected) << c.name;
+    }
+
+    // What QML gets: one {field, error} per fault.
+    SmartWizardAddressChecks checks;
+    QVariantMap fields = suggested;
+    fields.insert("mask", "255.0.255.0");
+    EXPECT_EQ(checks.staticIpErrors(fields),
+              (QVariantList{QVariantMap{{"field", "mask"}, {"error", badMask}}}));
+    EXPECT_TRUE(checks.networkErrors(device).isEmpty());
 }
 
 TEST_F(WizardStages, TheDialogIsOfferedThePcNetworkOnlyWithACheckedRow)
@@ -866,6 +1038,43 @@ TEST_F(WizardStages, TwoRowsNeverGetOneAddressAndAnInvalidDialogWritesNothing)
     ASSERT_TRUE(settled());
     EXPECT_EQ(status(a.mac), Status::WRITE_CONFIG_ERROR);
     EXPECT_EQ(m_layer->with(a.mac, [](FakeDevice& x) { return x.ipWrites.size(); }), 2u);
+}
+
+// An address is kept from later rows only within the run that handed it out, and only while its
+// write may have reached the device: a refused write gives it back, a new search starts afresh.
+TEST_F(WizardStages, HandedOutAddressesBelongToTheirRunAndAFailedWriteGivesItsBack)
+{
+    const QVariantList config{"10.0.0.2", "10.0.0.20", "10.0.0.1", "255.255.255.0", "10.0.0.1", ""};
+    m_pinger = std::make_shared<ScriptedPinger>(std::set<std::string>{"10.0.0.2"});
+    start();
+    FakeDevice refusing = camera("00:00:00:00:00:0a", "10.0.0.70");
+    refusing.ipInfoCode = 52;
+    addRow(refusing);
+    m_controller->setStaticIP(config);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(status(refusing.mac), Status::WRITE_CONFIG_ERROR);
+
+    // Same run: the refused address is offered again.
+    FakeDevice first = camera("00:00:00:00:00:0b", "10.0.0.71");
+    first.foundIp = "10.0.0.3";
+    addRow(first);
+    m_model->select(0, false);
+    m_controller->setStaticIP(config);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(status(first.mac), Status::NO_ERRORS);
+    EXPECT_EQ(m_layer->with(first.mac, [](FakeDevice& x) { return x.ipWrites; }),
+              std::vector<std::string>{"10.0.0.3"});
+
+    // A new run (a new search): what the last one handed out is not held back any more.
+    m_controller->clean();
+    FakeDevice second = camera("00:00:00:00:00:0c", "10.0.0.72");
+    second.foundIp = "10.0.0.3";
+    addRow(second);
+    m_controller->setStaticIP(config);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(status(second.mac), Status::NO_ERRORS);
+    EXPECT_EQ(m_layer->with(second.mac, [](FakeDevice& x) { return x.ipWrites; }),
+              std::vector<std::string>{"10.0.0.3"});
 }
 
 // --- operating modes ---

@@ -188,6 +188,19 @@ TEST_F(TreeSearch, LoginTestMarksTheDeviceWithAnotherPassword)
     EXPECT_TRUE(found("camera1")->loginValid);
 }
 
+// The walk through the pairs stops at a device that does not answer: every other pair would fail
+// alike. The device keeps the pair tried last, the first one here.
+TEST_F(TreeSearch, LoginTestStopsAtADeviceThatDoesNotAnswer)
+{
+    search({QVariantList{"admin", "first"}, QVariantList{"admin", "demo1234"}});
+    ASSERT_EQ(m_model->rowCount(), 2);
+    m_site.device("recorder1").setOnline(false);
+    m_model->testLogin(m_model->index(found("recorder1")->row(), 0));
+    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }, 60000));
+    EXPECT_FALSE(found("recorder1")->loginValid);
+    EXPECT_EQ(found("recorder1")->password, "first");
+}
+
 TEST_F(TreeSearch, ConnectionTestOfTheVisibleDevices)
 {
     search({});

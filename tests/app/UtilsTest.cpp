@@ -1,6 +1,6 @@
 #include "Utils.h"
 
-#include "Controllers/UserNetConfig.h"
+#include "UserNetConfig.h"
 #include "platform/NetworkSource.h"
 #include "platform/Pinger.h"
 
@@ -395,6 +395,7 @@ class ScriptedPinger : public platform::Pinger
 {
 public:
     std::set<std::string> answering;
+    std::set<std::string> failing; // no echo could be sent there
     mutable std::vector<std::string> pinged;
 
     bool ping(const std::string& address, int timeoutMs) const override
@@ -402,6 +403,13 @@ public:
         EXPECT_EQ(timeoutMs, 1000);
         pinged.push_back(address);
         return answering.count(address) > 0;
+    }
+    Echo echo(const std::string& address, int timeoutMs) const override
+    {
+        if (failing.count(address) == 0)
+            return Pinger::echo(address, timeoutMs);
+        pinged.push_back(address);
+        return Echo::Failed;
     }
 };
 
@@ -431,6 +439,26 @@ TEST(Utils, FindFreeAddress)
         Utils::findFreeAddress("192.168.1.1", "255.255.255.0", "192.168.1.30", "192.168.1.30", used, pinger),
         "");
     EXPECT_EQ(pinger.pinged.size(), 1u);
+}
+
+// A ping that could not be sent says nothing of the address: it is not free, as for the tree's
+// free-address search.
+TEST(Utils, FindFreeAddressTakesNoAddressWhosePingFailed)
+{
+    ScriptedPinger pinger;
+    pinger.failing = {"192.168.1.40", "192.168.1.42"};
+    pinger.answering = {"192.168.1.41"};
+    QMap<QString, bool> used;
+    EXPECT_EQ(
+        Utils::findFreeAddress("192.168.1.1", "255.255.255.0", "192.168.1.40", "192.168.1.43", used, pinger),
+        "192.168.1.43");
+    EXPECT_EQ(pinger.pinged,
+              (std::vector<std::string>{"192.168.1.40", "192.168.1.41", "192.168.1.42", "192.168.1.43"}));
+    used.clear();
+    pinger.pinged.clear();
+    EXPECT_EQ(
+        Utils::findFreeAddress("192.168.1.1", "255.255.255.0", "192.168.1.40", "192.168.1.42", used, pinger),
+        "");
 }
 
 TEST(Utils, FindFreeAddressEndsAtTopOfAllOnesHostPart)

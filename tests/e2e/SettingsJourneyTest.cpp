@@ -108,8 +108,14 @@ protected:
         return journey.click(item) && journey.item(pageName) != nullptr;
     }
 
-    // Answers the popup shown now with that choice.
-    bool answer(int choice) { return journey.click(QStringLiteral("choice_%1").arg(choice)); }
+    // Answers the popup shown now with that choice, once its button stands still (a popup that has
+    // just opened is still moving in).
+    bool answer(int choice)
+    {
+        const QString button = QStringLiteral("choice_%1").arg(choice);
+        return journey.waitSettled(journey.item(button), "the popup's button stands still") &&
+               journey.click(button);
+    }
 
     Journey journey{demoRecorderSite(), "settings"};
     SettingsController* settings = nullptr;
@@ -164,6 +170,9 @@ TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWi
 
     // The restart from the service page, confirmed: window 0 lets go, then connects again.
     ASSERT_TRUE(openPage(6, qtTrId("devices.settings.maintenance"), QStringLiteral("pageService")));
+    // The page slides in while the message just answered fades out: the button stands still first.
+    ASSERT_TRUE(
+        journey.waitSettled(journey.item(QStringLiteral("rebootDevice")), "the restart button stands still"));
     ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
     ASSERT_TRUE(answer(3));
     ASSERT_TRUE(
@@ -276,6 +285,9 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
     bool waiting = false;
     QObject::connect(main, &MainController::showUncanceledWait, [&] { waiting = true; });
     QObject::connect(main, &MainController::closeWait, [&] { waiting = false; });
+    bool reading = false; // a page's read behind the wait
+    QObject::connect(settings, &SettingsController::showWait, [&] { reading = true; });
+    QObject::connect(settings, &SettingsController::closeWait, [&] { reading = false; });
 
     ASSERT_TRUE(journey.click(QStringLiteral("treeRow_freshrecorder1")));
     ASSERT_TRUE(
@@ -318,8 +330,31 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
             journey.click(next);
             openSection = p.section;
         }
+        if (p.pageId == 5) {
+            // The device answers late: the page shows the wait, no values and nothing to save.
+            zsim::OperationFault late;
+            late.delayMs = 4000; // long enough for the wait layer to fade in
+            late.count = 1;
+            journey.site().device("freshrecorder1").faults().setOperation("settings.get", late);
+        }
         ASSERT_TRUE(journey.click(item)) << p.page;
         ASSERT_NE(journey.item(QString::fromLatin1(p.page)), nullptr) << p.page;
+        if (p.pageId == 5) {
+            ASSERT_TRUE(journey.waitFor([&] { return reading; }, "the wait shows while the page reads"));
+            QQuickItem* save = journey.item(QStringLiteral("saveNetwork"));
+            ASSERT_NE(save, nullptr);
+            EXPECT_FALSE(save->isEnabled());
+            EXPECT_EQ(journey.item(QStringLiteral("ipAddressField"))->property("text").toString(), QString());
+            ASSERT_TRUE(journey.waitFor(
+                [&] {
+                    QQuickItem* layer = journey.find(QStringLiteral("wait"));
+                    return layer && layer->isVisible() && layer->opacity() >= 0.2;
+                },
+                "the wait layer has faded in"));
+            journey.savePicture("page-pageNetworkSettings-reading");
+            ASSERT_TRUE(journey.waitFor([&] { return !reading; }, "the page's read is over", 15000));
+            EXPECT_TRUE(save->isEnabled());
+        }
         ASSERT_TRUE(journey.waitFor([&] { return !waiting; }, "the page's read is over", 15000)) << p.page;
         // Tables fit the page at this size: no column beyond the window's edge.
         for (const char* table : {"storageTable", "operatingModes", "cameraNames"})

@@ -148,6 +148,12 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     EXPECT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(stageState(journey, "SEARCH"), "DEVICE SELECTION");
     Journey::save(wizard, "wizard_search.png");
+    // Every stage is there: no text of the page, shown or not, says otherwise.
+    const QString missing = QStringLiteral("not part of this build");
+    for (const QObject* item : wizard->findChildren<QObject*>()) {
+        const QString text = item->property("text").toString();
+        EXPECT_FALSE(text.contains(missing)) << text.toStdString();
+    }
 
     // Cameras alone do not make a recorder-with-cameras set-up; the recorder with a camera does.
     QQuickItem* next = journey.item(QStringLiteral("wizardNext"));

@@ -162,4 +162,23 @@ TestCase {
                                             "installer", "secret"]]])
         compare(findChild(item, "editPassword").text, "", "the typed password does not stay behind")
     }
+
+    // The login and password fields refuse ";", which would break the device's QR text: Save
+    // stays off until it is gone.
+    function test_row_edit_credentials_take_no_semicolon() {
+        var popup = createTemporaryObject(popupComponent, test)
+        popup.openFor(1)
+        tryCompare(popup, "opened", true)
+        var save = findChild(popup.contentItem, "editSave")
+        var fields = ["editLogin", "editPassword"]
+        for (var i = 0; i < fields.length; ++i) {
+            var field = findChild(popup.contentItem, fields[i])
+            var kept = field.text
+            field.text = "in;staller"
+            verify(!field.acceptableInput, fields[i])
+            verify(!save.enabled, fields[i])
+            field.text = kept
+            verify(save.enabled, fields[i])
+        }
+    }
 }

@@ -4,7 +4,7 @@ import "qrc:/qml/SmartWizardPage"
 
 // The order of the wizard's stages against a stand-in controller whose checked rows the test
 // drives: the automatic advance, a failure that stops it, Next after a failure, the dialogs'
-// wait for the operator, the close, and the stop before the stages this build does not offer.
+// wait for the operator, the close, and the run through every stage to the final page.
 TestCase {
     id: test
     name: "WizardSequencing"
@@ -40,10 +40,11 @@ TestCase {
                 record("setItemStatus " + status)
                 setStatuses(statuses.map(function() { return status }))
             }
-            function isAllItemStatusOk() { return statuses.every(function(s) { return s === 0 }) }
+            function isAllItemStatusOk() { return statuses.every(function(s) { return s === 0 || s === 900 }) }
             function isItemErrors() {
-                return statuses.some(function(s) { return s !== 0 && settled.indexOf(s) >= 0 })
+                return statuses.some(function(s) { return s !== 0 && s !== 900 && settled.indexOf(s) >= 0 })
             }
+            function isItemNotSupported() { return statuses.indexOf(900) >= 0 }
             function showOnlyChecked(only) { record("showOnlyChecked " + only) }
             function upgradeFirmware() { record("upgradeFirmware") }
             function resetDevice() { record("resetDevice") }
@@ -69,11 +70,11 @@ TestCase {
     property var list: null
     property var sequencer: null
 
-    function make(recorderStages, offered) {
+    function make(recorderStages) {
         controller = createTemporaryObject(controllerComponent, test)
         list = createTemporaryObject(listComponent, test, { showRecorderStages: recorderStages })
         sequencer = createTemporaryObject(sequencerComponent, test,
-                                          { controller: controller, stateList: list, offeredStages: offered })
+                                          { controller: controller, stateList: list })
         dialogs.clear()
         dialogs.target = sequencer
         previews.clear()
@@ -82,7 +83,12 @@ TestCase {
         // Two devices found, logged in and checked.
         controller.setStatuses([0, 0])
     }
-    function init() { make(true, 4) }
+    SignalSpy { id: finishes; signalName: "finished" }
+    function init() {
+        make(true)
+        finishes.clear()
+        finishes.target = sequencer
+    }
 
     function state(name) { return list.stateOf(name) }
     function called(call) { return controller.calls.indexOf(call) >= 0 }
@@ -113,8 +119,9 @@ TestCase {
         compare(controller.calls, [])
     }
 
-    // Every stage that all devices pass starts the next one, up to the last stage this build offers.
-    function test_all_ok_stages_advance_by_themselves_to_the_boundary() {
+    // Every stage that all devices pass starts the next one, each dialog stage waiting for its
+    // dialog, until the devices go into the tree and the final page takes over.
+    function test_all_ok_stages_advance_by_themselves_to_the_final_page() {
         startFirmware()
         settle([0, 0])
         compare(state("FIRMWARE UPGRADE"), "DONE")
@@ -139,36 +146,56 @@ TestCase {
         controller.setCurrentStateInprogress("OPERATING MODE")
         compare(state("OPERATING MODE"), "IN PROGRESS")
 
+        // The dialog stages wait for the operator; the others run at once.
+        var later = [
+            { name: "STATIC IP", status: 5, dialog: true },
+            { name: "CHANGE PASSWORD", status: 8, dialog: true },
+            { name: "SET TIME", status: 9, dialog: true },
+            { name: "FORMAT STORAGE", status: 10, call: "formatStorage" },
+            { name: "GET DIGITAL SETTINGS", status: 11, call: "getDigitalChannels", read: true },
+            { name: "WRITE MODE", status: 12, dialog: true },
+            { name: "MOTION SET", status: 16, call: "setMotionSettings" }
+        ]
+        var previous = "OPERATING MODE"
+        for (var i = 0; i < later.length; ++i) {
+            var stage = later[i]
+            var dialogsBefore = dialogs.count
+            settle([0, 0])
+            compare(state(previous), "DONE", previous)
+            compare(controller.stageIndex, 4 + i, stage.name)
+            verify(called("setItemStatus " + stage.status), stage.name)
+            if (stage.read) {
+                verify(called(stage.call))
+                controller.showDialogDigitalChannels()
+            }
+            if (stage.dialog || stage.read) {
+                compare(state(stage.name), "USER WAIT", stage.name)
+                compare(dialogs.count, dialogsBefore + 1, stage.name)
+                compare(dialogs.signalArguments[dialogsBefore][0], stage.name)
+                controller.setCurrentStateInprogress(stage.name)
+            } else {
+                verify(called(stage.call), stage.name)
+            }
+            compare(state(stage.name), "IN PROGRESS", stage.name)
+            previous = stage.name
+        }
         settle([0, 0])
-        compare(state("OPERATING MODE"), "DONE")
-        compare(controller.stageIndex, 4)
-        verify(called("setItemStatus 5"))
-        compare(state("STATIC IP"), "USER WAIT")
-        compare(dialogs.count, 2)
-        compare(dialogs.signalArguments[1][0], "STATIC IP")
-        controller.setCurrentStateInprogress("STATIC IP")
-        compare(state("STATIC IP"), "IN PROGRESS")
-
-        var callsBefore = controller.calls.length
-        settle([0, 0])
-        compare(state("STATIC IP"), "DONE")
-        // The password stage is not offered: the wizard stops and Next does nothing.
-        compare(sequencer.k, 4)
-        compare(controller.stageIndex, 4)
-        verify(sequencer.atBoundary)
-        compare(state("CHANGE PASSWORD"), "NONE")
-        sequencer.next()
-        compare(controller.calls.length, callsBefore)
-        compare(sequencer.k, 4)
-        // Each automatic advance and Next close the preview window.
-        compare(previews.count, 4)
+        compare(state("MOTION SET"), "DONE")
+        verify(called("addDeviceToTree"))
+        compare(state("ADD DEVICE"), "DONE")
+        compare(finishes.count, 1)
+        var states = finishes.signalArguments[0][0]
+        compare(states.length, 10)
+        verify(states.every(function(s) { return s === "DONE" }), states)
+        // Each automatic advance closes the preview window.
+        compare(previews.count, 11)
     }
 
     // Any settled error stops the advance; Next then starts the next stage on every checked row.
     function test_failure_stops_the_advance_and_next_runs_all_rows() {
-        var outcomes = [[0, 204], [2, 0], [101, 101], [900, 0]]
+        var outcomes = [[0, 204], [2, 0], [101, 101], [900, 206]]
         for (var i = 0; i < outcomes.length; ++i) {
-            make(true, 4)
+            make(true)
             startFirmware()
             settle(outcomes[i])
             compare(state("FIRMWARE UPGRADE"), "FAILED", "outcome " + outcomes[i])
@@ -184,6 +211,22 @@ TestCase {
             compare(state("RESET SETTINGS"), "IN PROGRESS")
             compare(state("FIRMWARE UPGRADE"), "FAILED", "an earlier stage keeps its state")
         }
+    }
+
+    // A device that cannot do a stage passes it: the stage shows "NOT SUPPORTED", not "DONE", and
+    // the wizard goes on by itself.
+    function test_a_stage_a_device_cannot_do_is_not_supported_and_advances() {
+        startFirmware()
+        settle([0, 900])
+        compare(state("FIRMWARE UPGRADE"), "NOT SUPPORTED")
+        compare(controller.stageIndex, 2)
+        verify(called("resetDevice"))
+        settle([0, 0])
+        compare(state("RESET SETTINGS"), "DONE")
+        compare(state("FIRMWARE UPGRADE"), "NOT SUPPORTED")
+        compare(list.textColor("NOT SUPPORTED"), list.textColor("DONE"))
+        verify(list.icon("NOT SUPPORTED") !== list.icon("DONE"))
+        verify(list.icon("NOT SUPPORTED") !== list.icon("FAILED"))
     }
 
     // A stage whose rows are all fine while still busy shows itself in progress; a stage that is
@@ -223,7 +266,7 @@ TestCase {
 
     // In cameras-only mode the operating-mode stage still runs although the list leaves it out.
     function test_cameras_only_runs_the_hidden_mode_stage() {
-        make(false, 4)
+        make(false)
         compare(list.indexOf("OPERATING MODE"), -1)
         startFirmware()
         settle([0, 0])

@@ -230,6 +230,44 @@ TestCase {
         }
     }
 
+    Component {
+        id: notSupportedWindow
+        Window {
+            width: 1230
+            height: 690
+            property alias page: notSupportedPage
+            AddDevice {
+                id: notSupportedPage
+                anchors.fill: parent
+                qrCodes: sampleCodes
+                states: ["DONE", "DONE", "DONE", "DONE", "NOT SUPPORTED", "NOT SUPPORTED", "DONE"]
+            }
+        }
+    }
+
+    // A stage that some device could not do keeps that state on the final page, which names it and
+    // says the device kept what it had; a run without one says nothing of the kind.
+    function test_final_page_names_the_stages_a_device_could_not_do() {
+        var win = notSupportedWindow.createObject(null)
+        win.show()
+        tryCompare(win, "visible", true)
+        var list = findChild(win.page, "wizardStateList")
+        compare(list.stateOf("CHANGE PASSWORD"), "NOT SUPPORTED")
+        compare(list.stateOf("SET TIME"), "NOT SUPPORTED")
+        var note = findChild(win.page, "wizardNotSupportedText")
+        verify(note.visible)
+        verify(note.text.indexOf(qsTrId("wizards.smartwizard.stages.change_device_password")) >= 0, note.text)
+        verify(note.text.indexOf(qsTrId("wizards.smartwizard.stages.date_and_time")) >= 0, note.text)
+        verify(note.text.indexOf(qsTrId("wizards.smartwizard.stages.firmware_upgrade")) < 0, note.text)
+        win.destroy()
+
+        win = finalWindow.createObject(null)
+        win.show()
+        tryCompare(win, "visible", true)
+        verify(!findChild(win.page, "wizardNotSupportedText").visible)
+        win.destroy()
+    }
+
     // The final page: how the stages ended, a code per device that a phone's reader decodes to the
     // device's text, and OK that ends the wizard.
     function test_final_page_shows_decodable_codes_and_the_stage_states() {

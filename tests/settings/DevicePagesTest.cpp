@@ -121,8 +121,16 @@ protected:
         device.address = QString::fromStdString(sim.host(id));
         controller->setDevice(device);
         controller->setLoginId(login);
-        controller->waitForDeviceCalls();
+        settle();
     }
+    // The calls asked so far have run and their answers arrived (the waits of reads included).
+    void settle()
+    {
+        controller->waitForDeviceCalls();
+        QCoreApplication::processEvents();
+    }
+    // The read's wait, opened and closed.
+    const QStringList readWait{"wait ", "close"};
 
     zsim::testing::RunningSite sim{site()};
     std::unique_ptr<SettingsController> controller;
@@ -136,6 +144,7 @@ TEST_F(DevicePagesTest, FormatsTheCheckedDiskOnly)
     StorageManager& storage = *controller->storageManager();
     EXPECT_FALSE(storage.formatStorage()); // nothing checked: no thread
     controller->getStorageInfo();
+    settle();
     StorageTableModel& model = *storage.model();
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_DOUBLE_EQ(model.data(model.index(1, 0), StorageTableModel::FreeSizeRole).toDouble(), 0.5);
@@ -144,8 +153,10 @@ TEST_F(DevicePagesTest, FormatsTheCheckedDiskOnly)
     QSignalSpy formatted(&storage, &StorageManager::storageFormated);
     ASSERT_TRUE(storage.formatStorage());
     ASSERT_TRUE(waitUntil([&] { return formatted.count() == 1; }, 10000));
-    EXPECT_EQ(events, (QStringList{"wait " + qtTrId("devices.settings.storage.formatting"), "close"}));
+    EXPECT_EQ(events,
+              readWait + (QStringList{"wait " + qtTrId("devices.settings.storage.formatting"), "close"}));
     controller->getStorageInfo();
+    settle();
     EXPECT_DOUBLE_EQ(model.data(model.index(0, 0), StorageTableModel::FreeSizeRole).toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(model.data(model.index(1, 0), StorageTableModel::FreeSizeRole).toDouble(), 4.0);
 }
@@ -154,6 +165,7 @@ TEST_F(DevicePagesTest, CameraNamesWriteTheWholeList)
 {
     connect("hvr", 1);
     controller->getChannelsNameInfo();
+    settle();
     ChannelsNameModel& names = *controller->videoSettingsManager()->model();
     ASSERT_EQ(names.rowCount(), 4);
     EXPECT_FALSE(names.setChannelName(-1, "x"));
@@ -161,37 +173,43 @@ TEST_F(DevicePagesTest, CameraNamesWriteTheWholeList)
     EXPECT_TRUE(names.setChannelName(1, QStringLiteral("Gate")));
     const QString first = names.getChannelName(0);
     controller->setChannelsNameInfo();
+    settle();
     names.setChannelName(1, QStringLiteral("changed here only"));
     controller->getChannelsNameInfo();
+    settle();
     EXPECT_EQ(names.getChannelName(1), QStringLiteral("Gate"));
     EXPECT_EQ(names.getChannelName(0), first);
-    EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
+    // The waits of the read, the write and the second read; a written list is no news.
+    EXPECT_EQ(events, readWait + readWait + readWait) << events.join(", ").toStdString();
 }
 
 TEST_F(DevicePagesTest, OperatingModeRestartsOnlyWhenTheDeviceSaysSo)
 {
     connect("hvr", 1);
-    ASSERT_TRUE(controller->getOperatingModeSettings());
+    controller->getOperatingModeSettings();
+    settle();
+    ASSERT_TRUE(controller->operatingModeSettingsManager()->loaded());
+    events.clear();
     HVRModeModel& table = *controller->operatingModeSettingsManager()->model();
     ASSERT_EQ(table.rowCount(), 2);
     EXPECT_EQ(table.getCurrecnMode(), 0);
     EXPECT_EQ(table.getDigitalFormatCount() + table.getAnalogFormatCount(),
               static_cast<uint>(table.getColumnCount()));
 
-    // The current mode again: nothing written, no restart.
-    EXPECT_TRUE(controller->setOperatingModeSettings());
+    // The current mode again: nothing written, no restart. (The wait below is the write's.)
+    controller->setOperatingModeSettings();
     QTest::qWait(150); // an interval in which no restart may begin
     EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
 
     // Another mode: the device asks for a restart, which runs once, with the reconnection.
     table.setData(table.index(1, 0), true, OperatingModeModel::CheckedRole);
-    EXPECT_TRUE(controller->setOperatingModeSettings());
+    controller->setOperatingModeSettings();
     ASSERT_TRUE(waitUntil([&] { return events.contains("relogin"); }, 10000))
         << events.join(", ").toStdString();
     QTest::qWait(200); // an interval in which nothing may follow the reconnection
-    EXPECT_EQ(events, (QStringList{"message " + qtTrId("devices.settings.config.reboot_required"),
-                                   "wait " + qtTrId("devices.firmware.stages.rebooting"), "disconnect",
-                                   "close", "relogin"}));
+    EXPECT_EQ(events, readWait + (QStringList{"message " + qtTrId("devices.settings.config.reboot_required"),
+                                              "wait " + qtTrId("devices.firmware.stages.rebooting"),
+                                              "disconnect", "close", "relogin"}));
     EXPECT_EQ(sim.device("hvr").section("operatingMode").value("current", -1), 1);
 }
 
@@ -200,9 +218,11 @@ TEST_F(DevicePagesTest, FamilyWithoutThePagesSaysSo)
     connect("few", 9);
     controller->getStorageInfo();
     controller->getChannelsNameInfo();
+    settle();
     EXPECT_FALSE(controller->storageManager()->offered());
     EXPECT_FALSE(controller->videoSettingsManager()->offered());
-    EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString(); // no error popup
+    // One wait over both reads, and no error popup.
+    EXPECT_EQ(events, readWait) << events.join(", ").toStdString();
 }
 
 } // namespace

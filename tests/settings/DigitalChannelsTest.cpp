@@ -106,8 +106,8 @@ protected:
 
     zsim::testing::RunningSite sim{site(GetParam())};
     SettingsController settings;
-    DigitlChannelList channels{settings};
-    DigitSearchDeviceList found{settings};
+    DigitlChannelList channels{*settings.connectedDevice()};
+    DigitSearchDeviceList found{*settings.connectedDevice()};
     ZSDK_LoginId login = nullptr;
     QStringList events;
 };
@@ -155,7 +155,7 @@ TEST_P(DigitalChannels, AFailedWriteShowsTheErrorAndWhatTheRecorderHolds)
     settle();
     EXPECT_TRUE(events.contains(writeError)) << events.join(", ").toStdString();
     EXPECT_FALSE(events.contains(writeSuccess));
-    EXPECT_EQ(events.last(), "close");
+    EXPECT_EQ(events.count("close"), 1) << events.join(", ").toStdString(); // the write's wait ended
     // The list read back is the recorder's, not the edit.
     EXPECT_EQ(cell(1, Role::PortRole), QString::number(sim.port("linked")));
     EXPECT_EQ(channels.digitConfigName(), "Gate");
@@ -233,8 +233,8 @@ TEST_P(DigitalChannels, AWriteGoesToTheDeviceItWasAskedFor)
     std::condition_variable released;
     bool go = false;
     // Holds the settings' device calls until the device is forgotten.
-    settings.deviceCall<int>(
-        [&] {
+    settings.connectedDevice()->call<int>(
+        [&](ZSDK_LoginId) {
             std::unique_lock lock(mutex);
             released.wait(lock, [&] { return go; });
             return 0;
@@ -288,7 +288,7 @@ protected:
     }
 
     SettingsController settings;
-    DigitlChannelList list{settings};
+    DigitlChannelList list{*settings.connectedDevice()};
 };
 
 struct AddressCase
@@ -343,7 +343,7 @@ TEST_F(LoadedList, NoDeviceNoRead)
     QStringList events;
     QObject::connect(&settings, &SettingsController::showWait, [&] { events << "wait"; });
     QObject::connect(&settings, &SettingsController::showMessage, [&](const QString& t) { events << t; });
-    DigitSearchDeviceList found{settings};
+    DigitSearchDeviceList found{*settings.connectedDevice()};
     list.getDigitalChannelSettings();
     found.searchDeviceDeviceList();
     settings.waitForDeviceCalls();
@@ -375,7 +375,7 @@ TEST_F(LoadedList, ClearingKeepsTheStateAndTellsTheViews)
 TEST(FoundCameras, RolesGettersAndKinds)
 {
     SettingsController settings;
-    DigitSearchDeviceList found{settings};
+    DigitSearchDeviceList found{*settings.connectedDevice()};
     // No search yet: no rows, and a row outside the list reads as the empty text.
     EXPECT_EQ(found.rowCount(), 0);
     EXPECT_EQ(found.data(found.index(0, 0), DigitSearchDeviceList::IpAdressRole), QVariant(QString()));
@@ -520,7 +520,7 @@ protected:
     }
 
     SettingsController settings;
-    DigitSearchDeviceList found{settings};
+    DigitSearchDeviceList found{*settings.connectedDevice()};
     ScriptedPinger pinger;
     QStringList events;
 };

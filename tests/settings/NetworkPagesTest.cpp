@@ -38,18 +38,6 @@ TEST(AddressText, OnlyFourPartsOf0To255)
     }
 }
 
-TEST(AddressText, RefusedTextKeepsTheAddressAndBlocksTheWrite)
-{
-    NetworkSettings settings;
-    settings.setIpAdress(QStringLiteral("10.0.0.5"));
-    EXPECT_TRUE(settings.valid());
-    settings.setIpAdress(QStringLiteral("10.0.0.300"));
-    EXPECT_FALSE(settings.valid());
-    EXPECT_EQ(settings.ipAdress(), QStringLiteral("10.0.0.5"));
-    settings.setIpAdress(QStringLiteral("10.0.0.6"));
-    EXPECT_TRUE(settings.valid());
-}
-
 TEST(TimeZoneNames, ThirtyFourAtTheDeviceIndices)
 {
     const QStringList names = TimeSettings::timeZoneNames();
@@ -127,6 +115,20 @@ protected:
     QStringList messages;
     int closed = 0;
 };
+
+TEST_F(NetworkPagesTest, RefusedTextKeepsTheAddressAndBlocksTheWrite)
+{
+    auto* settings = qobject_cast<NetworkSettings*>(controller->networkSettings());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return settings->loaded(); }));
+    settings->setIpAdress(QStringLiteral("10.0.0.5"));
+    EXPECT_TRUE(settings->valid());
+    settings->setIpAdress(QStringLiteral("10.0.0.300"));
+    EXPECT_FALSE(settings->valid());
+    EXPECT_EQ(settings->ipAdress(), QStringLiteral("10.0.0.5"));
+    settings->setIpAdress(QStringLiteral("10.0.0.6"));
+    EXPECT_TRUE(settings->valid());
+}
 
 TEST_F(NetworkPagesTest, WiredWriteGoesDhcpFirstAndReportsOnlyWhatHappened)
 {
@@ -217,17 +219,15 @@ TEST_F(NetworkPagesTest, WifiFieldsCutAtCharacterBoundaries)
 TEST_F(NetworkPagesTest, EveryTimeZoneRoundTrips)
 {
     TimeSettings& time = *controller->timeSettings();
-    QSignalSpy read(&time, &TimeSettings::timeZoneChanged);
     time.getTimeSettings(); // the device's clock, which every write sends back
-    ASSERT_TRUE(waitUntil([&] { return read.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return time.loaded(); }));
     for (int zone = 0; zone < 34; ++zone) {
         messages.clear();
         time.setTimeZone(zone);
         time.setTimeSettings();
         time.setTimeZone(zone == 14 ? 0 : 14);
-        const int reads = read.count();
         time.getTimeSettings();
-        ASSERT_TRUE(waitUntil([&] { return read.count() > reads; })) << zone;
+        ASSERT_TRUE(waitUntil([&] { return time.loaded(); })) << zone;
         EXPECT_EQ(messages.value(0).toStdString(),
                   qtTrId("devices.settings.config.write_config_success").toStdString())
             << zone;
@@ -238,6 +238,8 @@ TEST_F(NetworkPagesTest, EveryTimeZoneRoundTrips)
 TEST_F(NetworkPagesTest, DateAndTimeTexts)
 {
     TimeSettings& time = *controller->timeSettings();
+    time.getTimeSettings(); // the page holds texts of a read only
+    ASSERT_TRUE(waitUntil([&] { return time.loaded(); }));
     time.setSystemDate(QStringLiteral("05.03.2021"));
     time.setSystemTime(QStringLiteral("09:05"));
     EXPECT_EQ(time.systemDate(), QStringLiteral("05.03.2021"));

@@ -362,6 +362,12 @@ protected:
         controller->waitForDeviceCalls();
         return info.loginId;
     }
+    // The person changes asked so far have reached the device and their answers arrived.
+    void settle()
+    {
+        controller->waitForDeviceCalls();
+        QCoreApplication::processEvents();
+    }
     // Loads a page through the controller and waits for its end.
     void load(uint page, int type, uint perPage = 20)
     {
@@ -463,6 +469,7 @@ TEST_F(PersonDatabaseDevice, APageWithPhotosThenAddEditAndDeleteRoundTrips)
     table.setPersonType(2);
     table.setPersonAvatar(file);
     controller->addPersonToUserDatabase();
+    settle();
     const json added = findIn(list("face", 2), "5001");
     ASSERT_TRUE(added.is_object());
     EXPECT_EQ(added["PersonName"], "Dora");
@@ -484,6 +491,7 @@ TEST_F(PersonDatabaseDevice, APageWithPhotosThenAddEditAndDeleteRoundTrips)
     table.setPersonName("Benno");
     table.setPersonAvatar(table.personAvatar());
     controller->editPersonInUserDatabase();
+    settle();
     EXPECT_EQ(findIn(list("face", 2), "10B")["PersonName"], "Benno");
     EXPECT_EQ(findIn(list("face", 2), "10B")["PersonPhoto"], bensPhoto);
 
@@ -494,6 +502,7 @@ TEST_F(PersonDatabaseDevice, APageWithPhotosThenAddEditAndDeleteRoundTrips)
     table.selectItem(2);
     clearRequests("face");
     controller->deletePersonFromUserDatabase();
+    settle();
     EXPECT_EQ(actions("face"), std::vector<std::string>{"deletePersonListPart"});
     EXPECT_TRUE(findIn(list("face", 2), "10A").is_null());
     EXPECT_TRUE(findIn(list("face", 2), "10C").is_null());
@@ -526,6 +535,7 @@ TEST_F(PersonDatabaseDevice, DeletesOfNoneOneAndThreeSelectedPersons)
         const size_t before = list("face", 3).size();
         clearRequests("face");
         controller->deletePersonFromUserDatabase();
+        settle();
         EXPECT_EQ(actions("face"), c.requests);
         EXPECT_EQ(list("face", 3).size(), before - c.rows.size());
         for (const QString& name : names) {
@@ -552,6 +562,7 @@ TEST_F(PersonDatabaseDevice, PhotoRulesSendNoStalePhoto)
     table.setPersonControlCard("6001");
     table.setPersonAvatar(file);
     controller->addPersonToUserDatabase();
+    settle();
     ASSERT_NE(findIn(list("face", 2), "6001")["PersonPhoto"], "");
     load(1, 2);
     table.selectItem(0);
@@ -560,6 +571,7 @@ TEST_F(PersonDatabaseDevice, PhotoRulesSendNoStalePhoto)
     table.setPersonControlCard("6002");
     table.setPersonAvatar("");
     controller->addPersonToUserDatabase();
+    settle();
     EXPECT_EQ(findIn(list("face", 2), "6002")["PersonPhoto"], "");
 
     // A photo chosen and then a selection: the selection forgets it, even if a form names the file.
@@ -572,6 +584,7 @@ TEST_F(PersonDatabaseDevice, PhotoRulesSendNoStalePhoto)
     table.setPersonControlCard("6003");
     table.setPersonAvatar(file);
     controller->addPersonToUserDatabase();
+    settle();
     EXPECT_EQ(findIn(list("face", 2), "6003")["PersonPhoto"], "");
 
     // An edit with a new photo: the record's photo field goes empty, the new photo goes out.
@@ -588,6 +601,7 @@ TEST_F(PersonDatabaseDevice, PhotoRulesSendNoStalePhoto)
     table.setPersonAvatar(file);
     EXPECT_EQ(table.editedPerson().PersonInfo.PersonPhoto, "");
     controller->editPersonInUserDatabase();
+    settle();
     const std::string now = findIn(list("face", 2), "10A")["PersonPhoto"];
     EXPECT_NE(now, old);
     EXPECT_NE(now, "");
@@ -600,16 +614,20 @@ TEST_F(PersonDatabaseDevice, EditNeedsOneSelectedPersonAndAKey)
     clearRequests("face");
     table.setPersonControlCard("10A");
     controller->editPersonInUserDatabase(); // nothing selected
+    settle();
     table.selectItem(0);
     table.selectItem(1);
     controller->editPersonInUserDatabase(); // two selected
+    settle();
     table.selectItem(1);
     table.detailedUserInformation(0);
     table.setPersonControlCard("");
     controller->editPersonInUserDatabase(); // no key
+    settle();
     EXPECT_TRUE(actions("face").empty());
     table.setPersonControlCard(table.personID());
     controller->editPersonInUserDatabase();
+    settle();
     EXPECT_EQ(actions("face"), std::vector<std::string>{"editPerson"});
 }
 
@@ -625,6 +643,7 @@ TEST_F(PersonDatabaseDevice, AddAndEditSendTheKeyAsTheInnerIdentifier)
     table.setPersonControlCard("8001");
     table.setPersonName("Kim");
     controller->addPersonToUserDatabase();
+    settle();
     EXPECT_EQ(table.editedPerson().PersonInfo.PersonId, "8001");
     EXPECT_EQ(table.personID(), "8001");
     EXPECT_EQ(findIn(list("face", 2), "8001")["PersonName"], "Kim");
@@ -642,17 +661,24 @@ TEST_F(PersonDatabaseDevice, RefusalsAreToldAndAFailedLoadStillEnds)
     table.setPersonControlCard("7001");
     events.clear();
     controller->addPersonToUserDatabase();
+    settle();
     controller->deletePersonFromUserDatabase(); // nothing selected: no message
+    settle();
     table.selectItem(0);
     table.detailedUserInformation(0);
     controller->editPersonInUserDatabase();
+    settle();
     controller->deletePersonFromUserDatabase();
-    EXPECT_EQ(events, (QStringList{"message " + qtTrId("devices.addPersonToUserDatabase.error"),
-                                   "message " + qtTrId("devices.editPersonInUserDatabase.error"),
-                                   "message " + qtTrId("devices.deletePersonFromUserDatabase.error")}));
+    settle();
+    // Each change behind its wait, and each refusal told.
+    EXPECT_EQ(
+        events,
+        (QStringList{"wait ", "close", "message " + qtTrId("devices.addPersonToUserDatabase.error"), "wait ",
+                     "close", "message " + qtTrId("devices.editPersonInUserDatabase.error"), "wait ", "close",
+                     "message " + qtTrId("devices.deletePersonFromUserDatabase.error")}));
     load(1, 2);
-    EXPECT_EQ(events, (QStringList{"wait " + qtTrId("devices.getUserDatabase"),
-                                   "message " + qtTrId("devices.getUserDatabase.error"), "close", "filled"}));
+    EXPECT_EQ(events, (QStringList{"wait " + qtTrId("devices.getUserDatabase"), "close",
+                                   "message " + qtTrId("devices.getUserDatabase.error"), "filled"}));
     EXPECT_EQ(table.rowCount(), 0);
 }
 

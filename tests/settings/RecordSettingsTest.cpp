@@ -256,26 +256,36 @@ protected:
         info.password = "secret";
         ASSERT_TRUE(ZSDK_login(&info, nullptr));
         login = info.loginId;
-        QObject::connect(&manager, &RecordSettingsManager::showMessage,
-                         [this](const QString& t) { messages << t; });
+        device.setLogin(login);
+        QObject::connect(&device, &ConnectedDevice::showMessage, [this](const QString& t) { messages << t; });
     }
     void TearDown() override
     {
+        device.waitForCalls();
         ZSDK_logout(login, nullptr);
         ZSDK_cleanup(nullptr);
+    }
+    // The calls asked so far have run and their answers arrived.
+    void settle()
+    {
+        device.waitForCalls();
+        QCoreApplication::processEvents();
     }
     nlohmann::json monday(int channel) { return sim.device("hvr").section("schedules")[channel]["days"][1]; }
 
     zsim::testing::RunningSite sim{
         {{"devices", nlohmann::json::array({zsim::testing::smallDevice("hvr", 1, "recorder", 4, 2)})}}};
     ZSDK_LoginId login = nullptr;
-    RecordSettingsManager manager;
+    ConnectedDevice device;
+    RecordSettingsManager manager{device};
     QStringList messages;
 };
 
 TEST_F(RecordSettingsDeviceTest, AllCamerasEditIsWrittenToEveryCamera)
 {
-    ASSERT_TRUE(manager.getSettings(login));
+    manager.getSettings();
+    settle();
+    ASSERT_TRUE(manager.loaded());
     RecordSettingsModel& model = *manager.model();
     ASSERT_EQ(model.rowCount(), 5);
     model.setRecordSchedule(4);
@@ -290,6 +300,7 @@ TEST_F(RecordSettingsDeviceTest, AllCamerasEditIsWrittenToEveryCamera)
     schedule.setData(first, false, Roles::AlarmCheckRole);
     ASSERT_TRUE(schedule.setData(first, true, Roles::MotionCheckRole));
     ASSERT_TRUE(manager.setSettings()); // stores the day on screen first
+    settle();
     EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success"));
     for (int c = 0; c < 4; ++c) {
         const nlohmann::json periods = monday(c);
@@ -300,15 +311,25 @@ TEST_F(RecordSettingsDeviceTest, AllCamerasEditIsWrittenToEveryCamera)
     }
 }
 
-TEST_F(RecordSettingsDeviceTest, FailedReadKeepsThePreviousDataAndAWriteWithoutReadFails)
+TEST_F(RecordSettingsDeviceTest, FailedReadEmptiesThePageAndAWriteWithoutReadFails)
 {
     EXPECT_FALSE(manager.setSettings());
     EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_error"));
-    ASSERT_TRUE(manager.getSettings(login));
-    EXPECT_FALSE(manager.getSettings(nullptr));
-    EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.read_config_error"));
-    EXPECT_EQ(manager.login(), login);
+    manager.getSettings();
+    settle();
+    ASSERT_TRUE(manager.loaded());
     EXPECT_EQ(manager.model()->rowCount(), 5);
+    zsim::OperationFault refused;
+    refused.vendorError = 7;
+    refused.count = 1;
+    sim.device("hvr").faults().setOperation("recording.get", refused);
+    manager.getSettings();
+    settle();
+    EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.read_config_error"));
+    EXPECT_FALSE(manager.loaded());
+    EXPECT_EQ(manager.cameras(), nullptr);
+    EXPECT_FALSE(manager.setSettings());
+    EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_error"));
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(SettingsControllerTest, AddressThatIsAMacIsNotAskedOfTheDevice)
     EXPECT_TRUE(controller->qrCode().endsWith(QStringLiteral(";0A0B0C0D0E0F")));
 }
 
-TEST_F(SettingsControllerTest, ClearForgetsCloudDataButKeepsModelAndMenu)
+TEST_F(SettingsControllerTest, ClearForgetsCloudDataAndFirmwareStampButKeepsMenu)
 {
     const DeviceTree::Device d = device("nvr", DeviceTree::DeviceType::DVR, 4);
     const ZSDK_LoginId id = login(d);
@@ -159,7 +159,8 @@ TEST_F(SettingsControllerTest, ClearForgetsCloudDataButKeepsModelAndMenu)
     EXPECT_EQ(controller->loginId(), nullptr);
     EXPECT_TRUE(controller->cloudMacAddress().isEmpty());
     EXPECT_TRUE(controller->qrCode().isEmpty());
-    EXPECT_EQ(controller->deviceModel(), model);
+    EXPECT_FALSE(model.isEmpty());
+    EXPECT_TRUE(controller->deviceModel().isEmpty()); // a stamp belongs to its device
     EXPECT_EQ(controller->settingsManager()->model()->getSettingsSectionCount(), sections);
 
     // A read that answers after a newer clear is dropped.
@@ -180,6 +181,8 @@ TEST_F(SettingsControllerTest, PasswordChangeUpdatesDeviceTreeAndQrWithoutLoggin
     connect(d, id);
     QSignalSpy updated(controller.get(), &SettingsController::connectedDeviceUpdated);
     controller->changePassword(QStringLiteral("n3wPass"));
+    ASSERT_TRUE(waitUntil([&] { return updated.count() == 1; }));
+    controller->waitForDeviceCalls();
     qInstallMessageHandler(nullptr);
 
     ASSERT_EQ(updated.count(), 1);
@@ -209,6 +212,8 @@ TEST_F(SettingsControllerTest, PasswordChangeRefusedKeepsEverything)
     const QString qr = controller->qrCode();
     QSignalSpy updated(controller.get(), &SettingsController::connectedDeviceUpdated);
     controller->changePassword(QStringLiteral("other"));
+    controller->waitForDeviceCalls();
+    QCoreApplication::processEvents();
     EXPECT_EQ(updated.count(), 0);
     EXPECT_EQ(controller->device().password, QStringLiteral("secret"));
     EXPECT_EQ(controller->qrCode(), qr);

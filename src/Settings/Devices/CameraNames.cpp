@@ -54,34 +54,31 @@ void ChannelsNameModel::setNames(std::vector<std::string> names)
     endResetModel();
 }
 
-bool VideoSettingsManager::getSettings(ZSDK_LoginId login)
+void VideoSettingsManager::getSettings()
 {
-    std::vector<std::string> names;
-    ZSDK_Result result{};
-    const bool ok = ZSDK_getChannelsInfo(login, &names, &result);
-    const bool offered = ok || result.code != ZSDK_ERR_NOT_SUPPORTED;
-    if (offered != m_offered) {
-        m_offered = offered;
-        emit offeredChanged();
-    }
-    if (!ok) {
+    read<Names>(
+        "ZSDK_getChannelsInfo()", &ZSDK_getChannelsInfo,
+        [this](const Names& names) {
+            setOffered(true);
+            m_model.setNames(names);
+        },
         // A device that does not offer the names says so on the page; only a failure is an error.
-        if (offered)
-            emit showMessage(qtTrId("devices.settings.config.read_config_error"));
-        return false;
-    }
-    m_login = login;
-    m_model.setNames(std::move(names));
-    return true;
+        [this](const ZSDK_Result& result) {
+            setOffered(result.code != ZSDK_ERR_NOT_SUPPORTED);
+            return !offered();
+        });
 }
 
 bool VideoSettingsManager::setSettings()
 {
-    ZSDK_Result result{};
-    if (!ZSDK_setChannelsInfo(m_login, &m_model.names(), &result)) {
-        qDebug() << "ZSDK_setChannelsInfo() error:" << result.code << result.vendorCode;
-        emit showMessage(qtTrId("devices.settings.config.write_config_error"));
-        return false;
-    }
-    return true;
+    // A written list is no news: only a failure says so.
+    return write<Names>("ZSDK_setChannelsInfo()", &ZSDK_setChannelsInfo, m_model.names(), Success::Silent);
+}
+
+void VideoSettingsManager::setOffered(bool offered)
+{
+    if (offered == m_offered)
+        return;
+    m_offered = offered;
+    emit offeredChanged();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "DevicePage.h"
+
 #include <QAbstractListModel>
-#include <QObject>
 #include <string>
 #include <vector>
 #include <zsdk/types.h>
@@ -36,26 +37,28 @@ private:
     std::vector<std::string> m_names; // UTF-8, as the device layer passes them
 };
 
-// The camera-names page's object: reads and writes the names with the login of the last read.
-class VideoSettingsManager : public QObject
+// The camera-names page's object: the names of the connected device's last read, and their write.
+class VideoSettingsManager : public DevicePage
 {
     Q_OBJECT
     Q_PROPERTY(bool offered READ offered NOTIFY offeredChanged)
 
 public:
-    using QObject::QObject;
+    using DevicePage::DevicePage;
 
-    bool getSettings(ZSDK_LoginId login);
+    void getSettings();
     bool setSettings();
     ChannelsNameModel* model() { return &m_model; }
     bool offered() const { return m_offered; }
 
 signals:
     void offeredChanged();
-    void showMessage(const QString& text);
 
 private:
+    using Names = std::vector<std::string>;
+    void forget() override { m_model.setNames({}); }
+    void setOffered(bool offered);
+
     ChannelsNameModel m_model;
-    ZSDK_LoginId m_login = nullptr;
     bool m_offered = true;
 };

@@ -12,44 +12,54 @@ void HVRModeModel::setTable(const OperatingModeTable& table)
     OperatingModeModel::setTable(table);
 }
 
-bool OperatingModeSettingsManager::getSettings(ZSDK_LoginId login)
+void OperatingModeSettingsManager::getSettings()
 {
-    ZSDK_OperatingModeSettings settings;
-    ZSDK_Result result{};
-    if (!ZSDK_getOperatingModeSettings(login, &settings, &result)) {
-        qDebug() << "ZSDK_getOperatingModeSettings() error:" << result.code << result.vendorCode;
-        emit showMessage(qtTrId("devices.settings.config.read_config_error"));
-        return false;
-    }
-    m_login = login;
-    m_settings = settings;
-    m_model.setTable(OperatingModeTable::fromSettings(settings));
-    return true;
+    read<ZSDK_OperatingModeSettings>("ZSDK_getOperatingModeSettings()", &ZSDK_getOperatingModeSettings,
+                                     [this](const ZSDK_OperatingModeSettings& settings) {
+                                         m_settings = settings;
+                                         m_model.setTable(OperatingModeTable::fromSettings(settings));
+                                     });
 }
 
-OperatingModeSettingsManager::Outcome OperatingModeSettingsManager::setSettings()
+void OperatingModeSettingsManager::forget()
+{
+    m_settings.reset();
+    m_model.setTable(OperatingModeTable());
+}
+
+void OperatingModeSettingsManager::setSettings()
 {
     if (!m_settings)
-        return Outcome::Failed;
+        return;
     const int picked = m_model.getCurrentMode();
     if (picked >= m_model.rowCount() || picked == m_settings->currentMode)
-        return Outcome::Unchanged;
+        return;
     ZSDK_OperatingModeSettings wanted = *m_settings;
     wanted.currentMode = picked;
-    ZSDK_Result result{};
-    const bool ok = ZSDK_setOperatingModeSettings(m_login, &wanted, &result);
+    device().call<ZSDK_Result>(
+        [wanted](ZSDK_LoginId login) {
+            ZSDK_Result result{};
+            if (!ZSDK_setOperatingModeSettings(login, &wanted, &result) && result.code == ZSDK_OK)
+                result.code = ZSDK_ERR_FAILED;
+            return result;
+        },
+        [this, wanted](const ZSDK_Result& result) { written(wanted, result); });
+}
+
+void OperatingModeSettingsManager::written(const ZSDK_OperatingModeSettings& wanted,
+                                           const ZSDK_Result& result)
+{
     if (result.code == ZSDK_ERR_RESTART) {
         m_settings = wanted;
-        emit showMessage(qtTrId("devices.settings.config.reboot_required"));
-        return Outcome::RebootRequired;
+        emit device().showMessage(qtTrId("devices.settings.config.reboot_required"));
+        emit rebootRequired();
+        return;
     }
-    if (!ok) {
-        // The kept settings stay the device's: a second save tries the write again.
+    if (result.code != ZSDK_OK) {
         qDebug() << "ZSDK_setOperatingModeSettings() error:" << result.code << result.vendorCode;
-        emit showMessage(qtTrId("devices.settings.config.write_config_error"));
-        return Outcome::Failed;
+        emit device().showMessage(qtTrId("devices.settings.config.write_config_error"));
+        return;
     }
     m_settings = wanted;
-    emit showMessage(qtTrId("devices.settings.config.write_config_success"));
-    return Outcome::Applied;
+    emit device().showMessage(qtTrId("devices.settings.config.write_config_success"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DevicePage.h"
 #include "OperatingModeModel.h"
 
-#include <QObject>
 #include <optional>
 #include <zsdk/settings.h>
 #include <zsdk/types.h>
@@ -26,33 +26,28 @@ private:
     uint m_ahdCount = 0;
 };
 
-// The operating-mode page's object: the settings of the last read, the write of the picked mode.
-class OperatingModeSettingsManager : public QObject
+// The operating-mode page's object: the connected device's settings of the last read, and the
+// write of the picked mode. Nothing is written when no mode or the current one is picked; a
+// failed write keeps the device's mode as read, so a second save tries again.
+class OperatingModeSettingsManager : public DevicePage
 {
     Q_OBJECT
 
 public:
-    // What a save did.
-    enum class Outcome
-    {
-        Failed,        // nothing read, or the write failed (the kept mode is the device's again)
-        Unchanged,     // no mode picked, or the current one: nothing written
-        Applied,       // written; the device runs the new mode
-        RebootRequired // written; the device restarts to take it (asked once)
-    };
+    using DevicePage::DevicePage;
 
-    using QObject::QObject;
-
-    bool getSettings(ZSDK_LoginId login);
-    Outcome setSettings();
+    void getSettings();
+    void setSettings();
     HVRModeModel* model() { return &m_model; }
-    ZSDK_LoginId login() const { return m_login; }
 
 signals:
-    void showMessage(const QString& text);
+    // The device took the mode and restarts to run it (said once per write).
+    void rebootRequired();
 
 private:
+    void forget() override;
+    void written(const ZSDK_OperatingModeSettings& wanted, const ZSDK_Result& result);
+
     HVRModeModel m_model;
-    ZSDK_LoginId m_login = nullptr;
     std::optional<ZSDK_OperatingModeSettings> m_settings;
 };

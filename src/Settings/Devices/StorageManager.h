@@ -1,11 +1,12 @@
 #pragma once
 
+#include "DevicePage.h"
 #include "InterruptibleWait.h"
 
 #include <QAbstractTableModel>
-#include <QPointer>
-#include <QThread>
 #include <QVector>
+#include <memory>
+#include <vector>
 #include <zsdk/settings.h>
 #include <zsdk/types.h>
 
@@ -54,48 +55,22 @@ private:
     QVector<Row> m_rows;
 };
 
-// Formats one entry of a storage list on a thread of its own, then waits before reporting (the
-// device takes a while to show the new state); the wait ends early on a stop.
-class FormatThread : public QThread
-{
-    Q_OBJECT
-
-public:
-    FormatThread(ZSDK_LoginId login, ZSDK_StorageList list, quint16 index, int waitMs)
-        : m_login(login), m_list(std::move(list)), m_index(index), m_waitMs(waitMs)
-    {}
-    void requestStop() { m_wait.stop(); }
-
-signals:
-    void storageFormated();
-    void showWait(const QString& text);
-    void showMessage(const QString& text);
-    void closeWait();
-
-protected:
-    void run() override;
-
-private:
-    const ZSDK_LoginId m_login;
-    const ZSDK_StorageList m_list;
-    const quint16 m_index;
-    const int m_waitMs;
-    InterruptibleWait m_wait;
-};
-
-// The storage page's object: the list of the last read, with the login it was read with.
-class StorageManager : public QObject
+// The storage page's object: the disk list of the connected device's last read, and the format of
+// one entry of it (behind the wait, which stays while the device takes a while to show the new
+// state; the pause ends early on a stop).
+class StorageManager : public DevicePage
 {
     Q_OBJECT
     // False when the device answered that it does not offer storage management.
     Q_PROPERTY(bool offered READ offered NOTIFY offeredChanged)
 
 public:
-    explicit StorageManager(QObject* parent = nullptr);
+    explicit StorageManager(ConnectedDevice& device, QObject* parent = nullptr);
     ~StorageManager() override;
 
-    bool getStorageInfo(ZSDK_LoginId login);
-    // Formats the checked entry (the page confirms first); false when none is checked.
+    void getStorageInfo();
+    // Formats the checked entry (the page confirms first); false when none is checked or nothing of
+    // the connected device is loaded.
     Q_INVOKABLE bool formatStorage();
     // "Disk n, partition p" of the checked row, for the confirmation; empty when none.
     Q_INVOKABLE QString selectedStorageName() const;
@@ -107,15 +82,16 @@ public:
 signals:
     void storageFormated();
     void offeredChanged();
-    void showWait(const QString& text);
-    void showMessage(const QString& text);
-    void closeWait();
 
 private:
+    void forget() override;
+    void setList(const ZSDK_StorageList& list);
+    void setOffered(bool offered);
+
     StorageTableModel m_model;
-    ZSDK_LoginId m_login = nullptr;
     ZSDK_StorageList m_list;
     bool m_offered = true;
     int m_formatWaitMs = 5000;
-    QList<QPointer<FormatThread>> m_threads;
+    // The pauses of the formats that run (each ends early on a stop).
+    std::vector<std::weak_ptr<InterruptibleWait>> m_pauses;
 };

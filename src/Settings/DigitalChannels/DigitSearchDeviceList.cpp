@@ -1,10 +1,10 @@
 #include "DigitSearchDeviceList.h"
 
 #include "AddressText.h"
+#include "ConnectedDevice.h"
 #include "FindFreeIpWorker.h"
 #include "PingIP.h"
 #include "RouteGateway.h"
-#include "SettingsController.h"
 #include "Utils.h"
 #include "platform/Pinger.h"
 
@@ -13,8 +13,8 @@
 #include <QPointer>
 #include <utility>
 
-DigitSearchDeviceList::DigitSearchDeviceList(SettingsController& settings, QObject* parent)
-    : QAbstractTableModel(parent), m_settings(settings)
+DigitSearchDeviceList::DigitSearchDeviceList(ConnectedDevice& device, QObject* parent)
+    : QAbstractTableModel(parent), m_device(device)
 {
     m_pool.setMaxThreadCount(1);
 }
@@ -123,24 +123,25 @@ void DigitSearchDeviceList::refreshModel()
 
 void DigitSearchDeviceList::searchDeviceDeviceList()
 {
-    const ZSDK_LoginId login = m_settings.loginId();
-    SettingsController* settings = &m_settings;
-    if (!login)
+    if (!m_device.login())
         return; // no recorder to ask
-    emit settings->showWait(QString());
-    m_settings.deviceCall<ZSDK_DigitalChannelDecorderConfig>(
-        [login, settings] {
-            ZSDK_DigitalChannelDecorderConfig found;
+    using Search = std::pair<bool, ZSDK_DigitalChannelDecorderConfig>;
+    m_device.call<Search>(
+        [](ZSDK_LoginId login) {
+            Search search;
             ZSDK_Result result{};
-            if (!ZSDK_digitChannelConfig_SearchDevice(login, &found, &result) || result.code != 0) {
+            search.first =
+                ZSDK_digitChannelConfig_SearchDevice(login, &search.second, &result) && result.code == 0;
+            if (!search.first)
                 qDebug() << "ZSDK_digitChannelConfig_SearchDevice() error:" << result.code
                          << result.vendorCode;
-                emit settings->showMessage(qtTrId("devices.settings.config.read_config_error"));
-            }
-            emit settings->closeWait();
-            return found;
+            return search;
         },
-        [this](const ZSDK_DigitalChannelDecorderConfig& found) { setFound(found); });
+        [this](const Search& search) {
+            if (!search.first)
+                emit m_device.showMessage(qtTrId("devices.settings.config.read_config_error"));
+            setFound(search.second);
+        });
 }
 
 void DigitSearchDeviceList::setFound(ZSDK_DigitalChannelDecorderConfig found)
@@ -222,8 +223,7 @@ int DigitSearchDeviceList::getDeviceProtocol(int deviceId) const
 
 void DigitSearchDeviceList::findFreeIP()
 {
-    SettingsController* settings = &m_settings;
-    emit settings->showWait(QString());
+    emit m_device.showWait(QString());
     Network network = m_network;
     if (!network.entries)
         network.entries = &DigitSearchDeviceList::interfaceEntries;
@@ -250,7 +250,7 @@ void DigitSearchDeviceList::findFreeIP()
                     emit self->gatweyChanged();
                     emit self->updateDialogChangeIP();
                 }
-                emit self->m_settings.closeWait();
+                emit self->m_device.closeWait();
             },
             Qt::QueuedConnection);
     });

@@ -9,7 +9,7 @@
 #include <optional>
 #include <zsdk/settings.h>
 
-class SettingsController;
+class ConnectedDevice;
 
 namespace platform {
 class Pinger;
@@ -55,7 +55,7 @@ public:
         QString gateway;
     };
 
-    explicit DigitSearchDeviceList(SettingsController& settings, QObject* parent = nullptr);
+    explicit DigitSearchDeviceList(ConnectedDevice& device, QObject* parent = nullptr);
     // Waits for a free-address search still running.
     ~DigitSearchDeviceList() override;
 
@@ -136,7 +136,7 @@ private:
 
     const ZSDK_DigitalChannelDevice* device(int deviceId) const;
 
-    SettingsController& m_settings;
+    ConnectedDevice& m_device;
     std::optional<ZSDK_DigitalChannelDecorderConfig> m_found;
     std::optional<TempSettings> m_temp;
     Network m_network;

@@ -1,7 +1,7 @@
 #include "DigitlChannelList.h"
 
 #include "AddressText.h"
-#include "SettingsController.h"
+#include "ConnectedDevice.h"
 
 #include <QDebug>
 #include <utility>
@@ -18,8 +18,8 @@ std::optional<ZSDK_IPv4> addressOfText(const QString& text)
 
 } // namespace
 
-DigitlChannelList::DigitlChannelList(SettingsController& settings, QObject* parent)
-    : QAbstractListModel(parent), m_settings(settings)
+DigitlChannelList::DigitlChannelList(ConnectedDevice& device, QObject* parent)
+    : QAbstractListModel(parent), m_device(device)
 {}
 
 int DigitlChannelList::rowCount(const QModelIndex& parent) const
@@ -114,59 +114,71 @@ void DigitlChannelList::refreshModel()
     endResetModel();
 }
 
+namespace {
+
+// A read of the recorder's channel list; an empty list when it failed.
+bool readChannels(ZSDK_LoginId login, ZSDK_DigitalChannelList* list)
+{
+    ZSDK_Result result{};
+    if (ZSDK_getDigitalChannelSettings(login, list, &result) && result.code == 0)
+        return true;
+    qDebug() << "ZSDK_getDigitalChannelSettings() error:" << result.code << result.vendorCode;
+    *list = ZSDK_DigitalChannelList();
+    return false;
+}
+
+} // namespace
+
 void DigitlChannelList::getDigitalChannelSettings()
 {
-    const ZSDK_LoginId login = m_settings.loginId();
-    SettingsController* settings = &m_settings;
     // The table shows no rows while the read runs.
     beginResetModel();
     m_list.channels.clear();
     endResetModel();
     // No device, no read: a read with no login only fails.
-    if (!login)
+    if (!m_device.login())
         return;
-    emit settings->showWait(QString());
-    m_settings.deviceCall<ZSDK_DigitalChannelList>(
-        [login, settings] {
-            ZSDK_DigitalChannelList list;
-            ZSDK_Result result{};
-            if (!ZSDK_getDigitalChannelSettings(login, &list, &result) || result.code != 0) {
-                qDebug() << "ZSDK_getDigitalChannelSettings() error:" << result.code << result.vendorCode;
-                emit settings->showMessage(qtTrId("devices.settings.config.read_config_error"));
-            }
-            emit settings->closeWait();
-            return list;
+    using Read = std::pair<bool, ZSDK_DigitalChannelList>;
+    m_device.call<Read>(
+        [](ZSDK_LoginId login) {
+            Read read;
+            read.first = readChannels(login, &read.second);
+            return read;
         },
-        [this](const ZSDK_DigitalChannelList& list) { setChannels(list); });
+        [this](const Read& read) {
+            if (!read.first)
+                emit m_device.showMessage(qtTrId("devices.settings.config.read_config_error"));
+            setChannels(read.second);
+        });
 }
 
 void DigitlChannelList::setDigitalChannelSettings()
 {
-    const ZSDK_LoginId login = m_settings.loginId();
-    SettingsController* settings = &m_settings;
-    const ZSDK_DigitalChannelList written = m_list;
-    emit settings->showWait(QString());
-    m_settings.deviceCall<ZSDK_DigitalChannelList>(
-        [login, settings, written] {
+    struct Outcome
+    {
+        bool written = false;
+        bool readBack = false;
+        ZSDK_DigitalChannelList list; // what the recorder holds now, written or not
+    };
+    m_device.call<Outcome>(
+        [written = m_list](ZSDK_LoginId login) {
+            Outcome outcome;
             ZSDK_Result result{};
-            const bool ok = ZSDK_setDigitalChannelSettings(login, &written, &result) && result.code == 0;
-            if (!ok) {
+            outcome.written = ZSDK_setDigitalChannelSettings(login, &written, &result) && result.code == 0;
+            if (!outcome.written)
                 qDebug() << "ZSDK_setDigitalChannelSettings() error:" << result.code << result.vendorCode;
-                emit settings->showMessage(qtTrId("devices.settings.config.write_config_error"));
-            }
-            // What the recorder holds now, whether the write went through or not.
-            ZSDK_DigitalChannelList readBack;
-            result = ZSDK_Result{};
-            if (!ZSDK_getDigitalChannelSettings(login, &readBack, &result) || result.code != 0) {
-                qDebug() << "ZSDK_getDigitalChannelSettings() error:" << result.code << result.vendorCode;
-                emit settings->showMessage(qtTrId("devices.settings.config.read_config_error"));
-            }
-            emit settings->closeWait();
-            if (ok)
-                emit settings->showMessage(qtTrId("devices.settings.config.write_config_success"));
-            return readBack;
+            outcome.readBack = readChannels(login, &outcome.list);
+            return outcome;
         },
-        [this](const ZSDK_DigitalChannelList& list) { setChannels(list); });
+        [this](const Outcome& outcome) {
+            if (!outcome.written)
+                emit m_device.showMessage(qtTrId("devices.settings.config.write_config_error"));
+            if (!outcome.readBack)
+                emit m_device.showMessage(qtTrId("devices.settings.config.read_config_error"));
+            if (outcome.written)
+                emit m_device.showMessage(qtTrId("devices.settings.config.write_config_success"));
+            setChannels(outcome.list);
+        });
 }
 
 QString DigitlChannelList::digitConfigName() const

@@ -4,7 +4,7 @@
 #include <QString>
 #include <zsdk/settings.h>
 
-class SettingsController;
+class ConnectedDevice;
 
 // The digital channels of the configured recorder (row i is digital channel i, numbered after the
 // analog channels), the row being edited and the accessors of its settings. Edits stay here until
@@ -27,7 +27,7 @@ public:
         PortRole
     };
 
-    explicit DigitlChannelList(SettingsController& settings, QObject* parent = nullptr);
+    explicit DigitlChannelList(ConnectedDevice& device, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -80,7 +80,7 @@ private:
     ZSDK_DigitalChannelSettings* current();
     const ZSDK_DigitalChannelSettings* current() const;
 
-    SettingsController& m_settings;
+    ConnectedDevice& m_device;
     ZSDK_DigitalChannelList m_list;
     int m_current = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "FirmwarePackageDownload.h"
 #include "FirmwareUpload.h"
+#include "LoginRecord.h"
 
 #include <QDebug>
 #include <QDir>
@@ -119,11 +120,7 @@ bool FirmwareUpgrade::startAutomatic(ZSDK_LoginId login, const DeviceTree::Devic
     ZSDK_FirmwareUpgradeInfo request;
     request.firmwareFile = QDir::toNativeSeparators(package.path).toStdString();
     request.workFolder = QDir::toNativeSeparators(package.folder).toStdString();
-    request.login.loginId = nullptr;
-    request.login.protocol = device.udid;
-    request.login.connectString = device.address.toStdString();
-    request.login.user = device.login.toStdString();
-    request.login.password = device.password.toStdString();
+    request.login = DeviceTasks::loginRecord(device, DeviceTasks::PortRule::HostOnly);
     return startUpload(login, std::move(request), true);
 }
 

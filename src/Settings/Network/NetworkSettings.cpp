@@ -4,18 +4,58 @@
 
 #include <QDebug>
 
-NetworkSettings::NetworkSettings(QObject* parent) : QThread(parent) {}
-
-NetworkSettings::NetworkSettings(bool dhcp, ZSDK_DeviceIpInfo ipInfo, ZSDK_LoginId login)
-    : m_login(login), m_dhcp(dhcp), m_ipInfo(ipInfo)
-{}
-
-void NetworkSettings::setRecord(bool dhcp, const ZSDK_DeviceIpInfo& ipInfo)
+NetworkSettings::NetworkSettings(ConnectedDevice& device, QObject* parent) : DevicePage(device, parent)
 {
-    m_dhcp = dhcp;
-    m_ipInfo = ipInfo;
+    connect(this, &DevicePage::loadedChanged, this, &NetworkSettings::announce);
+}
+
+void NetworkSettings::read()
+{
+    DevicePage::read<Record>(
+        "ZSDK_getDeviceIpInfo()",
+        [](ZSDK_LoginId login, Record* record, ZSDK_Result* result) {
+            if (!ZSDK_getDhcpState(login, &record->dhcp, result)) {
+                qDebug() << "ZSDK_getDhcpState() error:" << result->code << result->vendorCode;
+                return false;
+            }
+            return ZSDK_getDeviceIpInfo(login, &record->ipInfo, result);
+        },
+        [this](const Record& record) { setRecord(record); });
+}
+
+bool NetworkSettings::write()
+{
+    if (!valid()) {
+        emit device().showMessage(qtTrId("devices.settings.config.write_config_error"));
+        return false;
+    }
+    return DevicePage::write<Record>(
+        "ZSDK_setDeviceIpInfo()",
+        [](ZSDK_LoginId login, const Record* record, ZSDK_Result* result) {
+            if (!ZSDK_setDhcpState(login, record->dhcp, result)) {
+                qDebug() << "ZSDK_setDhcpState() error:" << result->code << result->vendorCode;
+                return false;
+            }
+            return ZSDK_setDeviceIpInfo(login, &record->ipInfo, result);
+        },
+        m_record);
+}
+
+void NetworkSettings::forget()
+{
+    setRecord(Record());
+}
+
+void NetworkSettings::setRecord(const Record& record)
+{
+    m_record = record;
     m_invalidFields = 0;
-    emit DHCPchanged(m_dhcp);
+    announce();
+}
+
+void NetworkSettings::announce()
+{
+    emit DHCPchanged(m_record.dhcp);
     emit ipAdressChanged(ipAdress());
     emit subnetMaskChanged(subnetMask());
     emit defaultGatewayChanged(defaultGateway());
@@ -38,73 +78,58 @@ void NetworkSettings::store(ZSDK_IPv4& field, int bit, const QString& text)
         emit validChanged();
 }
 
+QString NetworkSettings::shown(const ZSDK_IPv4& field) const
+{
+    return loaded() ? ipv4Text(field) : QString();
+}
+
 QString NetworkSettings::ipAdress() const
 {
-    return ipv4Text(m_ipInfo.address);
+    return shown(m_record.ipInfo.address);
 }
 QString NetworkSettings::subnetMask() const
 {
-    return ipv4Text(m_ipInfo.netmask);
+    return shown(m_record.ipInfo.netmask);
 }
 QString NetworkSettings::defaultGateway() const
 {
-    return ipv4Text(m_ipInfo.gateway);
+    return shown(m_record.ipInfo.gateway);
 }
 QString NetworkSettings::DNS1() const
 {
-    return ipv4Text(m_ipInfo.dns1);
+    return shown(m_record.ipInfo.dns1);
 }
 QString NetworkSettings::DNS2() const
 {
-    return ipv4Text(m_ipInfo.dns2);
+    return shown(m_record.ipInfo.dns2);
 }
 
 void NetworkSettings::setIpAdress(const QString& text)
 {
-    store(m_ipInfo.address, 0, text);
+    store(m_record.ipInfo.address, 0, text);
     emit ipAdressChanged(text);
 }
 
 void NetworkSettings::setSubnetMask(const QString& text)
 {
-    store(m_ipInfo.netmask, 1, text);
+    store(m_record.ipInfo.netmask, 1, text);
     emit subnetMaskChanged(text);
 }
 
 void NetworkSettings::setDefaultGateway(const QString& text)
 {
-    store(m_ipInfo.gateway, 2, text);
+    store(m_record.ipInfo.gateway, 2, text);
     emit defaultGatewayChanged(text);
 }
 
 void NetworkSettings::setDNS1(const QString& text)
 {
-    store(m_ipInfo.dns1, 3, text);
+    store(m_record.ipInfo.dns1, 3, text);
     emit DNS1Changed(text);
 }
 
 void NetworkSettings::setDNS2(const QString& text)
 {
-    store(m_ipInfo.dns2, 4, text);
+    store(m_record.ipInfo.dns2, 4, text);
     emit DNS2Changed(text);
-}
-
-void NetworkSettings::run()
-{
-    emit showWait(QString());
-    ZSDK_Result result{};
-    if (!ZSDK_setDhcpState(m_login, m_dhcp, &result)) {
-        emit closeWait();
-        emit showMessage(qtTrId("devices.settings.config.write_config_error"));
-        qDebug() << "ZSDK_setDhcpState() error:" << result.code << result.vendorCode;
-        return;
-    }
-    result = ZSDK_Result{};
-    if (!ZSDK_setDeviceIpInfo(m_login, &m_ipInfo, &result)) {
-        emit closeWait();
-        emit showMessage(qtTrId("devices.settings.config.write_config_error"));
-        qDebug() << "ZSDK_setDeviceIpInfo() error:" << result.code << result.vendorCode;
-        return;
-    }
-    emit resultReady();
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QThread>
+#include "DevicePage.h"
+
 #include <zsdk/settings.h>
 #include <zsdk/types.h>
 
-// The wired network settings of the configured device: the page's copy (kept by the settings
-// controller) and, constructed with a login, the thread that writes them (DHCP state first, then
-// the addresses). An address text that is not four parts of 0 to 255 is refused: the copy keeps
-// its bytes and counts as invalid until a valid text comes, and an invalid copy is not written.
-class NetworkSettings : public QThread
+// The wired network settings of the connected device, as read from it: the DHCP state and the
+// addresses. An address text that is not four parts of 0 to 255 is refused: the record keeps its
+// bytes and counts as invalid until a valid text comes, and an invalid record is not written.
+class NetworkSettings : public DevicePage
 {
     Q_OBJECT
     Q_PROPERTY(bool isDHCPenable READ isDHCPenable WRITE setDHCPenable NOTIFY DHCPchanged)
@@ -21,11 +21,17 @@ class NetworkSettings : public QThread
     Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
 
 public:
-    explicit NetworkSettings(QObject* parent = nullptr);
-    NetworkSettings(bool dhcp, ZSDK_DeviceIpInfo ipInfo, ZSDK_LoginId login);
+    struct Record
+    {
+        bool dhcp = false;
+        ZSDK_DeviceIpInfo ipInfo;
+    };
 
-    bool isDHCPenable() const { return m_dhcp; }
-    void setDHCPenable(bool enable) { m_dhcp = enable; }
+    explicit NetworkSettings(ConnectedDevice& device, QObject* parent = nullptr);
+
+    bool isDHCPenable() const { return m_record.dhcp; }
+    void setDHCPenable(bool enable) { m_record.dhcp = enable; }
+    // Empty while nothing of the connected device is loaded.
     QString ipAdress() const;
     void setIpAdress(const QString& text);
     QString subnetMask() const;
@@ -38,10 +44,9 @@ public:
     void setDNS2(const QString& text);
     bool valid() const { return m_invalidFields == 0; }
 
-    // The device's values, as read (every field valid again).
-    void setRecord(bool dhcp, const ZSDK_DeviceIpInfo& ipInfo);
-    bool& dhcp() { return m_dhcp; }
-    ZSDK_DeviceIpInfo& ipInfo() { return m_ipInfo; }
+    // Reads the device's values; writes the record (DHCP state first, then the addresses).
+    void read();
+    bool write();
 
 signals:
     void DHCPchanged(bool isDHCPenable);
@@ -51,21 +56,15 @@ signals:
     void DNS1Changed(const QString& DNS1);
     void DNS2Changed(const QString& DNS2);
     void validChanged();
-    void resultReady();
-    // The write's popups (from the write thread).
-    void showWait(const QString& text);
-    void showMessage(const QString& text);
-    void closeWait();
-
-protected:
-    void run() override;
 
 private:
+    void forget() override;
+    void setRecord(const Record& record);
+    void announce();
+    QString shown(const ZSDK_IPv4& field) const;
     // Parses into the field; a refused text marks the field (bit) invalid.
     void store(ZSDK_IPv4& field, int bit, const QString& text);
 
-    ZSDK_LoginId m_login = nullptr;
-    bool m_dhcp = false;
-    ZSDK_DeviceIpInfo m_ipInfo;
+    Record m_record;
     int m_invalidFields = 0;
 };

@@ -1,6 +1,5 @@
 #include "TimeSettings.h"
 
-#include "SettingsController.h"
 #include "platform/TimeZone.h"
 
 #include <QDate>
@@ -9,10 +8,10 @@
 #include <utility>
 #include <zsdk/lifecycle.h>
 
-TimeSettings::TimeSettings(SettingsController& settings, QObject* parent)
-    : QObject(parent), m_settings(settings)
+TimeSettings::TimeSettings(ConnectedDevice& device, QObject* parent) : DevicePage(device, parent)
 {
-    m_record.timeZone = 14; // UTC until the device answers
+    connect(this, &DevicePage::loadedChanged, this, &TimeSettings::emitAll);
+    forget();
 }
 
 QStringList TimeSettings::timeZoneNames()
@@ -29,8 +28,11 @@ void TimeSettings::setTimeZone(int index)
         m_record.timeZone = index;
 }
 
+// The date and time texts are empty while nothing of the connected device is loaded.
 QString TimeSettings::systemDate() const
 {
+    if (!loaded())
+        return {};
     const ZSDK_DateTime& t = m_record.deviceTime;
     return QStringLiteral("%1.%2.%3")
         .arg(t.day, 2, 10, QLatin1Char('0'))
@@ -50,6 +52,8 @@ void TimeSettings::setSystemDate(const QString& text)
 
 QString TimeSettings::systemTime() const
 {
+    if (!loaded())
+        return {};
     const ZSDK_DateTime& t = m_record.deviceTime;
     return QStringLiteral("%1:%2")
         .arg(t.hour, 2, 10, QLatin1Char('0'))
@@ -77,38 +81,32 @@ void TimeSettings::emitAll()
 
 void TimeSettings::getTimeSettings()
 {
-    m_settings.readRecord<ZSDK_TimeSettings>("ZSDK_GetTimeAndTimeSettings()", &ZSDK_GetTimeAndTimeSettings,
-                                             [this](const ZSDK_TimeSettings* record) {
-                                                 if (record)
-                                                     m_record = *record;
-                                                 emitAll();
-                                             });
+    read<ZSDK_TimeSettings>("ZSDK_GetTimeAndTimeSettings()", &ZSDK_GetTimeAndTimeSettings,
+                            [this](const ZSDK_TimeSettings& record) { setRecord(record); });
 }
 
 void TimeSettings::setTimeSettings()
 {
-    const ZSDK_LoginId login = m_settings.loginId();
-    SettingsController* settings = &m_settings;
-    const ZSDK_TimeSettings record = m_record;
-    emit settings->showWait(QString());
-    m_settings.deviceCall<bool>(
-        [login, settings, record] {
-            ZSDK_Result result{};
-            const bool ok = ZSDK_SetTimeAndTimeSettings(login, &record, &result) && result.code == 0;
-            emit settings->closeWait();
-            if (!ok)
-                qDebug() << "ZSDK_SetTimeAndTimeSettings() error:" << result.code << result.vendorCode;
-            emit settings->showMessage(qtTrId(ok ? "devices.settings.config.write_config_success"
-                                                 : "devices.settings.config.write_config_error"));
-            return ok;
-        },
-        [](const bool&) {});
+    write<ZSDK_TimeSettings>("ZSDK_SetTimeAndTimeSettings()", &ZSDK_SetTimeAndTimeSettings, m_record);
+}
+
+void TimeSettings::forget()
+{
+    ZSDK_TimeSettings empty;
+    empty.timeZone = 14; // UTC until the device answers
+    setRecord(empty);
+}
+
+void TimeSettings::setRecord(const ZSDK_TimeSettings& record)
+{
+    m_record = record;
+    emitAll();
 }
 
 void TimeSettings::getLocalSystemTime()
 {
     // The PC's clock and zone; the flags and the server stay as they are.
-    ZSDK_GetSystemtimeAndTimezone(m_settings.loginId(), &m_record);
+    ZSDK_GetSystemtimeAndTimezone(device().login(), &m_record);
     emit timeZoneChanged();
     if (!isNTPenable()) {
         emit systemDateChanged();

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QObject>
+#include "DevicePage.h"
+
 #include <QStringList>
 #include <zsdk/settings.h>
 
-class SettingsController;
-
-// The time settings of the configured device: zone, NTP and its server, daylight saving, date and
-// time. Reads and writes run off the GUI thread on copies.
-class TimeSettings : public QObject
+// The time settings of the connected device, as read from it: zone, NTP and its server, daylight
+// saving, date and time. Reads and writes run off the GUI thread on copies.
+class TimeSettings : public DevicePage
 {
     Q_OBJECT
     Q_PROPERTY(QString systemDate READ systemDate WRITE setSystemDate NOTIFY systemDateChanged)
@@ -21,7 +20,7 @@ class TimeSettings : public QObject
     Q_PROPERTY(QStringList timeZoneNames READ timeZoneNames CONSTANT)
 
 public:
-    explicit TimeSettings(SettingsController& settings, QObject* parent = nullptr);
+    explicit TimeSettings(ConnectedDevice& device, QObject* parent = nullptr);
 
     QString systemDate() const;
     // "dd.MM.yyyy" and "hh:mm"; a text of another form is refused (the record keeps its value).
@@ -53,8 +52,9 @@ signals:
     void timeZoneChanged();
 
 private:
+    void forget() override;
+    void setRecord(const ZSDK_TimeSettings& record);
     void emitAll();
 
-    SettingsController& m_settings;
     ZSDK_TimeSettings m_record;
 };

@@ -1,7 +1,6 @@
 #include "WifiSettings.h"
 
 #include "AddressText.h"
-#include "SettingsController.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -9,9 +8,10 @@
 #include <utility>
 #include <zsdk/settings.h>
 
-WifiSettings::WifiSettings(SettingsController& settings, QObject* parent)
-    : QObject(parent), m_settings(settings)
-{}
+WifiSettings::WifiSettings(ConnectedDevice& device, QObject* parent) : DevicePage(device, parent)
+{
+    connect(this, &DevicePage::loadedChanged, this, &WifiSettings::announce);
+}
 
 QString WifiSettings::fieldText(const char* field, int width)
 {
@@ -33,17 +33,18 @@ void WifiSettings::storeField(char* field, int width, const QString& text)
     std::memcpy(field, bytes.constData(), bytes.size());
 }
 
+// The texts are empty while nothing of the connected device is loaded.
 QString WifiSettings::wifiIPadress() const
 {
-    return ipv4Text(m_record.address);
+    return loaded() ? ipv4Text(m_record.address) : QString();
 }
 QString WifiSettings::subnetMask() const
 {
-    return ipv4Text(m_record.netmask);
+    return loaded() ? ipv4Text(m_record.netmask) : QString();
 }
 QString WifiSettings::defaultGateway() const
 {
-    return ipv4Text(m_record.gateway);
+    return loaded() ? ipv4Text(m_record.gateway) : QString();
 }
 
 void WifiSettings::setWifiIPadress(const QString& text)
@@ -66,7 +67,7 @@ void WifiSettings::setDefaultGateway(const QString& text)
 
 QString WifiSettings::networkTitle() const
 {
-    return fieldText(m_record.ssid, sizeof m_record.ssid);
+    return loaded() ? fieldText(m_record.ssid, sizeof m_record.ssid) : QString();
 }
 void WifiSettings::setNetworkTitle(const QString& text)
 {
@@ -74,7 +75,7 @@ void WifiSettings::setNetworkTitle(const QString& text)
 }
 QString WifiSettings::password() const
 {
-    return fieldText(m_record.password, sizeof m_record.password);
+    return loaded() ? fieldText(m_record.password, sizeof m_record.password) : QString();
 }
 void WifiSettings::setPassword(const QString& text)
 {
@@ -83,46 +84,19 @@ void WifiSettings::setPassword(const QString& text)
 
 void WifiSettings::getWifiSettings()
 {
-    m_settings.readRecord<ZSDK_WIFIsettings>("ZSDK_getWIFIsettings()", &ZSDK_getWIFIsettings,
-                                             [this](const ZSDK_WIFIsettings* record) {
-                                                 if (record)
-                                                     m_record = *record;
-                                                 emit isWIFIenableChanged();
-                                                 emit isDHCPenableChanged();
-                                                 emit wifiIPadressChanged();
-                                                 emit subnetMaskChanged();
-                                                 emit defaultGatewayChanged();
-                                                 emit networkTitleChanged();
-                                                 emit passwordChanged();
-                                                 emit refreshWIFI();
-                                             });
+    read<ZSDK_WIFIsettings>("ZSDK_getWIFIsettings()", &ZSDK_getWIFIsettings,
+                            [this](const ZSDK_WIFIsettings& record) { setRecord(record); });
 }
 
 void WifiSettings::setWifiSettings()
 {
-    const ZSDK_LoginId login = m_settings.loginId();
-    SettingsController* settings = &m_settings;
-    const ZSDK_WIFIsettings record = m_record;
-    emit settings->showWait(QString());
-    m_settings.deviceCall<bool>(
-        [login, settings, record] {
-            ZSDK_Result result{};
-            const bool ok = ZSDK_setWIFIsettings(login, &record, &result) && result.code == 0;
-            emit settings->closeWait();
-            if (!ok)
-                qDebug() << "ZSDK_setWIFIsettings() error:" << result.code << result.vendorCode;
-            emit settings->showMessage(qtTrId(ok ? "devices.settings.config.write_config_success"
-                                                 : "devices.settings.config.write_config_error"));
-            return ok;
-        },
-        [](const bool&) {});
+    write<ZSDK_WIFIsettings>("ZSDK_setWIFIsettings()", &ZSDK_setWIFIsettings, m_record);
 }
 
 void WifiSettings::wifiScan()
 {
-    const ZSDK_LoginId login = m_settings.loginId();
-    m_settings.deviceCall<ZSDK_WifiScanResult>(
-        [login] {
+    device().call<ZSDK_WifiScanResult>(
+        [](ZSDK_LoginId login) {
             ZSDK_WifiScanResult scan;
             ZSDK_Result result{};
             ZSDK_wifiScan(login, &scan, &result); // a failed scan shows what it left: nothing
@@ -132,7 +106,31 @@ void WifiSettings::wifiScan()
             m_record.networkCount = scan.networkCount;
             std::copy(std::begin(scan.networks), std::end(scan.networks), std::begin(m_record.networks));
             emit refreshWIFI();
-        });
+        },
+        {DeviceTasks::Lane::Ordered, false, {}});
+}
+
+void WifiSettings::forget()
+{
+    setRecord(ZSDK_WIFIsettings());
+}
+
+void WifiSettings::setRecord(const ZSDK_WIFIsettings& record)
+{
+    m_record = record;
+    announce();
+    emit refreshWIFI();
+}
+
+void WifiSettings::announce()
+{
+    emit isWIFIenableChanged();
+    emit isDHCPenableChanged();
+    emit wifiIPadressChanged();
+    emit subnetMaskChanged();
+    emit defaultGatewayChanged();
+    emit networkTitleChanged();
+    emit passwordChanged();
 }
 
 void WifiSettings::clearNetworks()

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "DevicePage.h"
+
 #include <QAbstractListModel>
-#include <QObject>
 #include <zsdk/settings.h>
 
-class SettingsController;
-
-// The Wi-Fi settings of the configured device. Reads, writes and scans run off the GUI thread on
-// copies; their answers are copied into the page's record on the GUI thread. Names and passwords
-// are UTF-8 both ways, cut at a character boundary to fit their fields.
-class WifiSettings : public QObject
+// The Wi-Fi settings of the connected device, as read from it. Reads, writes and scans run off the
+// GUI thread on copies; their answers are copied into the page's record on the GUI thread. Names
+// and passwords are UTF-8 both ways, cut at a character boundary to fit their fields.
+class WifiSettings : public DevicePage
 {
     Q_OBJECT
     Q_PROPERTY(bool isWIFIenable READ isWIFIenable WRITE setWIFIenable NOTIFY isWIFIenableChanged)
@@ -22,7 +21,7 @@ class WifiSettings : public QObject
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
 
 public:
-    explicit WifiSettings(SettingsController& settings, QObject* parent = nullptr);
+    explicit WifiSettings(ConnectedDevice& device, QObject* parent = nullptr);
 
     bool isWIFIenable() const { return m_record.enabled != 0; }
     void setWIFIenable(bool value) { m_record.enabled = value ? 1 : 0; }
@@ -63,7 +62,10 @@ signals:
     void refreshWIFI();
 
 private:
-    SettingsController& m_settings;
+    void forget() override;
+    void setRecord(const ZSDK_WIFIsettings& record);
+    void announce();
+
     ZSDK_WIFIsettings m_record;
 };
 

@@ -1,9 +1,11 @@
 #include "SortFilterTable.h"
 
+#include "ConnectedDevice.h"
 #include "PersonPhoto.h"
 
 #include <QDate>
 #include <QDebug>
+#include <QPointer>
 #include <QQmlEngine>
 #include <vector>
 
@@ -170,28 +172,47 @@ void SortFilterTable::setUserDatabase(const QVector<ZSDK_STD_Person>& persons, i
     m_model.replacePersons(persons);
 }
 
-void SortFilterTable::doWork(ZSDK_LoginId loginID, uint pageNumber, ZSDK_STD_PersonType personType,
-                             uint usersPerPage)
+SortFilterTable::PersonPage SortFilterTable::readPage(ZSDK_LoginId login, uint pageNumber,
+                                                      ZSDK_STD_PersonType personType, uint usersPerPage)
 {
-    m_model.clear();
+    PersonPage answer;
     ZSDK_Result countResult{};
-    const int32_t count = ZSDK_STD_getPersonsCount(loginID, &countResult, personType);
+    const int32_t count = ZSDK_STD_getPersonsCount(login, &countResult, personType);
     // No page size, no pages (and nothing to divide by).
-    const int pages = usersPerPage == 0 || count <= 0
-                          ? 0
-                          : static_cast<int>(count / usersPerPage + (count % usersPerPage ? 1 : 0));
-    if (usersPerPage > 0) {
-        std::vector<ZSDK_STD_Person> page(usersPerPage);
-        int32_t n = 0;
-        ZSDK_Result result{};
-        const ZSDK_STD_Reply reply =
-            ZSDK_STD_getPersons(loginID, &result, page.data(), &n, personType,
-                                static_cast<int32_t>(pageNumber), static_cast<int32_t>(usersPerPage), 1);
-        if (report(result, reply, "devices.getUserDatabase.error") && n > 0)
-            m_model.appendPersons(QVector<ZSDK_STD_Person>(page.begin(), page.begin() + n));
-    }
-    emit resultReady(m_model.persons(), pages, QStringLiteral("result"));
-    emit finished();
+    answer.pages = usersPerPage == 0 || count <= 0
+                       ? 0
+                       : static_cast<int>(count / usersPerPage + (count % usersPerPage ? 1 : 0));
+    if (usersPerPage == 0)
+        return answer;
+    std::vector<ZSDK_STD_Person> page(usersPerPage);
+    int32_t n = 0;
+    ZSDK_Result result{};
+    const ZSDK_STD_Reply reply =
+        ZSDK_STD_getPersons(login, &result, page.data(), &n, personType, static_cast<int32_t>(pageNumber),
+                            static_cast<int32_t>(usersPerPage), 1);
+    answer.ok = result.code == 0;
+    if (!answer.ok)
+        qDebug() << "error Code = " << reply.errorCode << " "
+                 << "detailed code = " << reply.detailedCode;
+    else if (n > 0)
+        answer.persons = QVector<ZSDK_STD_Person>(page.begin(), page.begin() + n);
+    return answer;
+}
+
+void SortFilterTable::send(ConnectedDevice& device, const char* errorId, PersonCall call)
+{
+    using Answer = std::pair<ZSDK_Result, ZSDK_STD_Reply>;
+    QPointer<SortFilterTable> self(this);
+    device.call<Answer>(
+        [call = std::move(call)](ZSDK_LoginId login) {
+            Answer answer;
+            answer.second = call(login, &answer.first);
+            return answer;
+        },
+        [self, errorId](const Answer& answer) {
+            if (self)
+                self->report(answer.first, answer.second, errorId);
+        });
 }
 
 bool SortFilterTable::report(const ZSDK_Result& result, const ZSDK_STD_Reply& reply, const char* messageId)
@@ -204,18 +225,19 @@ bool SortFilterTable::report(const ZSDK_Result& result, const ZSDK_STD_Reply& re
     return false;
 }
 
-void SortFilterTable::addPersonToUserDatabase(ZSDK_LoginId& loginID)
+void SortFilterTable::addPersonToUserDatabase(ConnectedDevice& device)
 {
     m_editedPerson.PersonInfo.SaveTime = bytes(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     // The device knows a person by the key; the inner identifier is the same text.
     m_editedPerson.PersonInfo.PersonId = m_editedPerson.id;
-    ZSDK_Result result{};
-    const ZSDK_STD_Reply reply = ZSDK_STD_addPerson(loginID, &result, m_editedPerson, m_pendingPhoto);
+    send(device, "devices.addPersonToUserDatabase.error",
+         [person = m_editedPerson, photo = m_pendingPhoto](ZSDK_LoginId login, ZSDK_Result* result) {
+             return ZSDK_STD_addPerson(login, result, person, photo);
+         });
     forgetPendingPhoto();
-    report(result, reply, "devices.addPersonToUserDatabase.error");
 }
 
-void SortFilterTable::editPersonInUserDatabase(ZSDK_LoginId& loginID)
+void SortFilterTable::editPersonInUserDatabase(ConnectedDevice& device)
 {
     if (m_model.selectedCount() != 1 || m_editedPerson.id.empty()) {
         qDebug() << "editPersonInUserDatabase: no single selected person, nothing sent";
@@ -223,26 +245,28 @@ void SortFilterTable::editPersonInUserDatabase(ZSDK_LoginId& loginID)
         return;
     }
     m_editedPerson.PersonInfo.PersonId = m_editedPerson.id;
-    ZSDK_Result result{};
-    const ZSDK_STD_Reply reply = ZSDK_STD_editPerson(loginID, &result, m_editedPerson, m_pendingPhoto);
+    send(device, "devices.editPersonInUserDatabase.error",
+         [person = m_editedPerson, photo = m_pendingPhoto](ZSDK_LoginId login, ZSDK_Result* result) {
+             return ZSDK_STD_editPerson(login, result, person, photo);
+         });
     forgetPendingPhoto();
-    report(result, reply, "devices.editPersonInUserDatabase.error");
 }
 
-void SortFilterTable::deletePersonsFromUserDatabase(ZSDK_LoginId& loginID)
+void SortFilterTable::deletePersonsFromUserDatabase(ConnectedDevice& device)
 {
     const int n = m_model.selectedCount();
     if (n == 0)
         return;
-    ZSDK_Result result{};
-    ZSDK_STD_Reply reply;
     const QVector<ZSDK_STD_Person>& persons = m_model.persons();
     if (n == 1) {
         // The selected person itself: the edit record may have been changed by a form since.
         int row = 0;
         while (!m_model.isSelected(row))
             ++row;
-        reply = ZSDK_STD_deletePerson(loginID, &result, persons.at(row));
+        send(device, "devices.deletePersonFromUserDatabase.error",
+             [person = persons.at(row)](ZSDK_LoginId login, ZSDK_Result* result) {
+                 return ZSDK_STD_deletePerson(login, result, person);
+             });
     } else {
         std::vector<ZSDK_STD_Person> chosen;
         chosen.reserve(static_cast<std::size_t>(n));
@@ -251,10 +275,12 @@ void SortFilterTable::deletePersonsFromUserDatabase(ZSDK_LoginId& loginID)
                 chosen.push_back(persons.at(row));
                 m_model.setData(m_model.index(row, DatabaseUser::kSelectionColumn), false, Qt::EditRole);
             }
-        reply = ZSDK_STD_deletePersons(loginID, &result, chosen.front().PersonType, chosen.data(),
-                                       static_cast<int32_t>(chosen.size()));
+        send(device, "devices.deletePersonFromUserDatabase.error",
+             [chosen = std::move(chosen)](ZSDK_LoginId login, ZSDK_Result* result) mutable {
+                 return ZSDK_STD_deletePersons(login, result, chosen.front().PersonType, chosen.data(),
+                                               static_cast<int32_t>(chosen.size()));
+             });
     }
-    report(result, reply, "devices.deletePersonFromUserDatabase.error");
 }
 
 QString SortFilterTable::personID() const

@@ -4,6 +4,7 @@
 
 #include <QSortFilterProxyModel>
 #include <QUrl>
+#include <functional>
 #include <zsdk/person.h>
 #include <zsdk/types.h>
 
@@ -11,10 +12,12 @@
 Q_DECLARE_METATYPE(ZSDK_STD_PersonType)
 Q_DECLARE_METATYPE(QVector<ZSDK_STD_Person>)
 
+class ConnectedDevice;
+
 // The person database as the page sees it: a sorting proxy over one page of persons (DatabaseUser),
 // the person being added or edited (the edit record, published as properties), the photo chosen
-// for it, the row selection, and the device operations: a page load (run by a fresh instance as a
-// worker on a thread of its own), add, edit and delete.
+// for it, the row selection, and the device operations: a page load, add, edit and delete (the
+// last three run through the connected device, off the GUI thread).
 class SortFilterTable : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -67,10 +70,20 @@ public:
     // Every add starts from here: an empty edit record and no pending photo.
     Q_INVOKABLE void clearEditedPerson();
 
-    void addPersonToUserDatabase(ZSDK_LoginId& loginID);
+    // One page of persons with photos and the number of pages, as the device answered; blocks.
+    struct PersonPage
+    {
+        QVector<ZSDK_STD_Person> persons;
+        int pages = 0;
+        bool ok = true;
+    };
+    static PersonPage readPage(ZSDK_LoginId login, uint pageNumber, ZSDK_STD_PersonType personType,
+                               uint usersPerPage);
+
+    void addPersonToUserDatabase(ConnectedDevice& device);
     // Needs exactly one selected person and a non-empty key.
-    void editPersonInUserDatabase(ZSDK_LoginId& loginID);
-    void deletePersonsFromUserDatabase(ZSDK_LoginId& loginID);
+    void editPersonInUserDatabase(ConnectedDevice& device);
+    void deletePersonsFromUserDatabase(ConnectedDevice& device);
     void setUserDatabase(const QVector<ZSDK_STD_Person>& persons, int numberOfPagesUsers);
 
     DatabaseUser* model() { return &m_model; }
@@ -114,13 +127,7 @@ public:
     QString personNote() const;
     void setPersonNote(const QString& value);
 
-public slots:
-    // The page load of a worker instance (its own thread): count, then one page with photos.
-    void doWork(ZSDK_LoginId loginID, uint pageNumber, ZSDK_STD_PersonType personType, uint usersPerPage);
-
 signals:
-    void resultReady(const QVector<ZSDK_STD_Person>& persons, int numberOfPagesUsers, const QString& text);
-    void finished();
     void showMessage(const QString& text);
     void multipleSelected();
     void singleSelected(int rowIndex);
@@ -149,6 +156,9 @@ private:
     void forgetPendingPhoto();
     // Logs a refused request and shows its message; true when the device carried it out.
     bool report(const ZSDK_Result& result, const ZSDK_STD_Reply& reply, const char* messageId);
+    // Runs a person change through the device; a refusal shows the message of errorId.
+    using PersonCall = std::function<ZSDK_STD_Reply(ZSDK_LoginId, ZSDK_Result*)>;
+    void send(ConnectedDevice& device, const char* errorId, PersonCall call);
 
     DatabaseUser m_model;
     int m_numberOfPagesUsers = 0;

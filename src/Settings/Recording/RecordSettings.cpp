@@ -407,35 +407,30 @@ void RecordSettingsModel::onScheduleModelDataChanged(const QModelIndex&, const Q
 
 // RecordSettingsManager
 
-bool RecordSettingsManager::getSettings(ZSDK_LoginId login)
+void RecordSettingsManager::getSettings()
 {
-    ZSDK_RecordSettingsMap cameras;
-    ZSDK_Result result{};
-    if (!ZSDK_getRecordSettings(login, &cameras, &result)) {
-        qDebug() << "ZSDK_getRecordSettings() error:" << result.code << result.vendorCode;
-        emit showMessage(qtTrId("devices.settings.config.read_config_error"));
-        return false;
-    }
-    m_login = login;
+    read<ZSDK_RecordSettingsMap>("ZSDK_getRecordSettings()", &ZSDK_getRecordSettings,
+                                 [this](const ZSDK_RecordSettingsMap& cameras) { setCameras(cameras); });
+}
+
+void RecordSettingsManager::setCameras(std::optional<ZSDK_RecordSettingsMap> cameras)
+{
     // The models let go of the old map before it is freed.
     m_model.scheduleModel()->unbind();
     m_model.setCameras(nullptr);
     m_cameras = std::move(cameras);
-    m_model.setCameras(&*m_cameras);
-    return true;
+    if (m_cameras)
+        m_model.setCameras(&*m_cameras);
 }
 
 bool RecordSettingsManager::setSettings()
 {
-    m_model.scheduleModel()->storeBack();
-    ZSDK_Result result{};
-    if (!ZSDK_setRecordSettings(m_login, m_cameras ? &*m_cameras : nullptr, &result)) {
-        qDebug() << "ZSDK_setRecordSettings() error:" << result.code << result.vendorCode;
-        emit showMessage(qtTrId("devices.settings.config.write_config_error"));
+    if (!m_cameras) {
+        emit device().showMessage(qtTrId("devices.settings.config.write_config_error"));
         return false;
     }
-    emit showMessage(qtTrId("devices.settings.config.write_config_success"));
-    return true;
+    m_model.scheduleModel()->storeBack();
+    return write<ZSDK_RecordSettingsMap>("ZSDK_setRecordSettings()", &ZSDK_setRecordSettings, *m_cameras);
 }
 
 void RecordSettingsManager::registerQml(QQmlEngine* engine)
@@ -452,4 +447,5 @@ void RecordSettingsManager::registerQml(QQmlEngine* engine)
         return;
     engine->rootContext()->setContextProperty(QStringLiteral("recordSettingsModel"), &m_model);
     engine->rootContext()->setContextProperty(QStringLiteral("recordScheduleModel"), m_model.scheduleModel());
+    engine->rootContext()->setContextProperty(QStringLiteral("recordSettingsManager"), this);
 }

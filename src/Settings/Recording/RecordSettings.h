@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DevicePage.h"
+
 #include <QAbstractListModel>
 #include <QObject>
 #include <map>
@@ -139,27 +141,25 @@ private:
     ZSDK_RecordSettings m_allItem;
 };
 
-// The recording page's object: the settings of every camera from the last successful read, with
-// the login they were read with. Reads and writes block the calling thread.
-class RecordSettingsManager : public QObject
+// The recording page's object: the settings of every camera from the connected device's last
+// successful read, and their write.
+class RecordSettingsManager : public DevicePage
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    using DevicePage::DevicePage;
 
-    bool getSettings(ZSDK_LoginId login);
+    void getSettings();
     bool setSettings();
     void registerQml(class QQmlEngine* engine);
     RecordSettingsModel* model() { return &m_model; }
-    ZSDK_LoginId login() const { return m_login; }
     const ZSDK_RecordSettingsMap* cameras() const { return m_cameras ? &*m_cameras : nullptr; }
 
-signals:
-    void showMessage(const QString& text);
-
 private:
+    void forget() override { setCameras(std::nullopt); }
+    void setCameras(std::optional<ZSDK_RecordSettingsMap> cameras);
+
     RecordSettingsModel m_model;
-    ZSDK_LoginId m_login = nullptr;
     std::optional<ZSDK_RecordSettingsMap> m_cameras;
 };

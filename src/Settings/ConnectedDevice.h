@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DeviceTaskRunner.h"
+#include "DeviceTree/Items.h"
+
+#include <QObject>
+#include <functional>
+#include <zsdk/types.h>
+
+// The device the settings configure (the one connected to the main video window): its tree entry,
+// its login, the generation that ties a page's values to it, and the one way the settings call it.
+// Every call runs off the GUI thread; its answer reaches the page only while this device is still
+// the connected one. The pages depend on this object alone for their device.
+class ConnectedDevice : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ConnectedDevice(QObject* parent = nullptr);
+
+    // The tree entry of the device that is connecting (its login follows).
+    void setDevice(const DeviceTree::Device& device);
+    // A new login (or none): a new generation; what the pages read of the previous one goes.
+    void setLogin(ZSDK_LoginId login);
+    // The device's password changed on the device.
+    void setPassword(const QString& password) { m_device.password = password; }
+    const DeviceTree::Device& device() const { return m_device; }
+    ZSDK_LoginId login() const { return m_login; }
+
+    // Runs `call` with this device's login off the GUI thread, and `apply` with its answer on the
+    // GUI thread unless another device came meanwhile. Ordered calls keep their order.
+    template <typename Answer>
+    void call(std::function<Answer(ZSDK_LoginId)> call, std::function<void(const Answer&)> apply,
+              DeviceTasks::TaskOptions options = {});
+    // Returns once the calls started so far have run (their answers may still be queued).
+    void waitForCalls() { m_tasks.waitForIdle(); }
+
+signals:
+    // Another device (or none): every page forgets what it read.
+    void changed();
+    void showWait(const QString& text);
+    void closeWait();
+    void showMessage(const QString& text);
+
+private:
+    DeviceTree::Device m_device;
+    ZSDK_LoginId m_login = nullptr;
+    DeviceTasks::DeviceTaskRunner m_tasks; // last: it waits for the calls before the rest goes
+};
+
+template <typename Answer>
+void ConnectedDevice::call(std::function<Answer(ZSDK_LoginId)> call, std::function<void(const Answer&)> apply,
+                           DeviceTasks::TaskOptions options)
+{
+    m_tasks.run<Answer>([login = m_login, call = std::move(call)] { return call(login); }, std::move(apply),
+                        std::move(options));
+}

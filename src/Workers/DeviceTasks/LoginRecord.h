@@ -1,0 +1,38 @@
+#pragma once
+
+// The one place a login record (ZSDK_LoginInfo) is built, for a device of the tree or from the
+// plain fields of a wizard row, so that every caller fills the record the same way and only the
+// port rule differs where the caller's connection string does.
+
+#include "DeviceTree/Items.h"
+
+#include <QString>
+#include <optional>
+#include <zsdk/types.h>
+
+namespace DeviceTasks {
+
+// What a login needs, without the type that holds it.
+struct LoginFields
+{
+    int protocol = 0;        // 0 asks the layer to detect it
+    QString host;            // an address, a MAC address or a cloud identifier
+    std::optional<int> port; // joined to the host as "host:port" when set; the host alone else
+    QString user;
+    QString password;
+};
+
+// Texts go to the layer as UTF-8; the login identifier is 0 and the flag byte its default.
+ZSDK_LoginInfo loginRecord(const LoginFields& fields);
+
+// How a tree device's connection string is made.
+enum class PortRule
+{
+    HostOnly, // the address alone (the settings of the connected device)
+    MediaPort // "address:mediaPort" when the device has a media port, else the address alone
+};
+
+// A tree device's login: its protocol, address (by the rule), login and password.
+ZSDK_LoginInfo loginRecord(const DeviceTree::Device& device, PortRule rule);
+
+} // namespace DeviceTasks
