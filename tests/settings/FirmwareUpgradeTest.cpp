@@ -135,12 +135,17 @@ protected:
     }
 
     std::string deviceFirmware() { return sim.device("nvr").firmware(); }
+    int deviceRestarts() { return sim.device("nvr").stateJson()["restarts"].get<int>(); }
 
-    // A new login once the device is back from the restart that ends an upgrade.
-    bool relogin()
+    // A new login once the device is back from the restart that ends an upgrade. The device says
+    // "rebooting" before it goes away: a login in between would be dropped by the restart, so with
+    // the count of restarts from before the upgrade, the login waits until the device came back.
+    bool relogin(int restartsBefore = -1)
     {
         ZSDK_logout(login, nullptr);
         login = nullptr;
+        if (restartsBefore >= 0 && !waitUntil([&] { return deviceRestarts() > restartsBefore; }, 10000))
+            return false;
         return waitUntil(
             [this] {
                 ZSDK_LoginInfo info;
@@ -177,6 +182,7 @@ protected:
 TEST_F(FirmwareUpgradeTest, AutomaticUpgradeShowsEveryStageAndEndsWithTheDisconnection)
 {
     const std::string before = deviceFirmware();
+    const int restarts = deviceRestarts();
     ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
     EXPECT_NE(upgrade.handle(), 0);
     ASSERT_TRUE(waitForEnd());
@@ -199,7 +205,7 @@ TEST_F(FirmwareUpgradeTest, AutomaticUpgradeShowsEveryStageAndEndsWithTheDisconn
     EXPECT_EQ(distinct.removeDuplicates(), 0); // a repeated (state, progress) changes no text
 
     // The same press again: the package is in the cache, the upgrade starts once more.
-    ASSERT_TRUE(relogin());
+    ASSERT_TRUE(relogin(restarts));
     events.clear();
     ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
     ASSERT_TRUE(waitForEnd());
@@ -412,6 +418,7 @@ TEST_F(FirmwareUpgradeTest, ManualUpgradeTakesAFileUrlOrAPath)
     for (const auto& c : cases) {
         events.clear();
         const std::string before = deviceFirmware();
+        const int restarts = deviceRestarts();
         EXPECT_EQ(upgrade.startManual(login, c.argument), c.starts) << c.argument.toStdString();
         QCoreApplication::processEvents();
         EXPECT_EQ(events.mid(0, c.firstEvents.size()), c.firstEvents) << c.argument.toStdString();
@@ -422,7 +429,7 @@ TEST_F(FirmwareUpgradeTest, ManualUpgradeTakesAFileUrlOrAPath)
         ASSERT_TRUE(waitForEnd());
         EXPECT_EQ(events.last(), "disconnect");
         EXPECT_NE(deviceFirmware(), before);
-        ASSERT_TRUE(relogin());
+        ASSERT_TRUE(relogin(restarts));
     }
     EXPECT_EQ(QUrl(QStringLiteral("file:///tmp/x.pbi")).toLocalFile(), QStringLiteral("/tmp/x.pbi"));
 }
