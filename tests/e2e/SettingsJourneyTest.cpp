@@ -147,7 +147,11 @@ TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWi
     // The cloud information opens first; its pairing code shows on request and reads back.
     ASSERT_TRUE(openPage(3, QString(), QStringLiteral("pageCloudInformation")));
     ASSERT_TRUE(journey.waitFor([&] { return !settings->qrCode().isEmpty(); }, "the pairing code is known"));
-    ASSERT_TRUE(journey.click(QStringLiteral("showQrCode")));
+    // The page slides in: a click before it stands still misses the button.
+    QQuickItem* show = journey.item(QStringLiteral("showQrCode"));
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(journey.waitSettled(show, "the show-code button stands still"));
+    journey.click(show);
     QQuickItem* code = journey.item(QStringLiteral("qrCode"));
     ASSERT_NE(code, nullptr);
     QString read;
