@@ -1,5 +1,6 @@
 #include "zstandin/MediaStream.h"
 
+#include "Poll.h"
 #include "StreamSite.h"
 
 #include <atomic>
@@ -9,6 +10,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::waitFor;
 using vendortest::StreamSite;
 using zstandin::MediaFrame;
 using zstandin::MediaStream;
@@ -24,19 +26,6 @@ protected:
         auto opened = MediaStream::open(host(), port(), openRequest(channel), Millis(5000));
         EXPECT_TRUE(opened.stream) << opened.reply.dump();
         return opened.stream;
-    }
-
-    template <typename Predicate>
-    static bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 5s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!predicate()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            // The pause between tries of a bounded poll.
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
     }
 };
 

@@ -1,6 +1,8 @@
 #include "Decode.h"
 #include "NetSdkFixture.h"
+#include "Poll.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -43,17 +45,7 @@ int32_t collect(int32_t play, const NetsdkFrameRecord* frame, uintptr_t user)
     return 1;
 }
 
-template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 class NetSdkLive : public NetSdkSite
 {
