@@ -180,7 +180,8 @@ TEST_F(MediaStreamContract, CutAfterFramesFault)
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(future.get(), StreamEnd::DeviceClosed);
-    EXPECT_LE(frames.load(), 7); // those sent before the handler was set are dropped
+    // The delivery reads nothing before the handler is set: every frame the device sent arrives.
+    EXPECT_EQ(frames.load(), 7);
     EXPECT_EQ(stream->framesReceived(), 7u);
     stream->stop();
 }
