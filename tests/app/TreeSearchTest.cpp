@@ -220,13 +220,16 @@ TEST_F(TreeSearch, OverlappingSearchesNeverMixTheirResults)
     QSignalSpy finished(m_model.get(), &SearchModel::searchFinished);
     QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
     m_model->startSearch({QVariant(QVariantList{"first", "pair"})});
-    // The first search reports (into the queue) before the second begins; nothing of it is
-    // delivered until after the second's reset.
-    QThread::msleep(800);
+    // The first search has found a device and goes on for its scan time: what it reports from now
+    // on comes after the second search's reset.
+    ASSERT_TRUE(waitFor([&] { return m_model->rowCount() > 0; }));
+    ASSERT_TRUE(finished.isEmpty());
     m_model->startSearch({QVariant(QVariantList{"admin", "demo1234"})});
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }));
-    // Let whatever the first search still sends arrive.
-    waitFor([] { return false; }, 1500);
+    // Both searches' workers have ended: everything they sent is in the queue, and delivered now.
+    ASSERT_TRUE(m_model->stopAndWait(10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_model->rowCount(), 2) << "each device once";
     int complete = 0;
     for (const auto& args : finished)

@@ -187,14 +187,19 @@ TEST_P(Conformance, LiveStartsAtAKeyFrameStopsAndEndsWithTheDevice)
     EXPECT_EQ(result.code, ZSDK_ERR_LIVE_START);
     EXPECT_EQ(result.vendorCode, c.missingChannelVendor);
 
-    // A device that goes away ends the stream; the play still stops cleanly.
+    // A device that goes away ends the stream; the play still stops cleanly. Every picture the
+    // device sent for the play arrives, and the device's count says when the last one has.
+    ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the first play's stream ended";
+    const uint64_t sentBefore = device().videoFramesSent();
     PacketLog offline;
     const int32_t second = play(id, offline);
     ASSERT_NE(second, 0);
     ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() >= 3; }));
     device().setOnline(false);
-    // What the stand-in read before the connection closed may still come: no count says how much.
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the device's stream ended";
+    const int sent = static_cast<int>(device().videoFramesSent() - sentBefore);
+    ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() == sent; }))
+        << offline.videoCount.load() << " of the " << sent << " pictures sent arrived";
     const int delivered = offline.count;
     // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(200ms);
