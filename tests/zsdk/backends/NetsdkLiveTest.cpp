@@ -46,6 +46,7 @@ TEST_P(NetsdkLiveStream, StartsAtAKeyFrameKeepsThePlayClockAndDecodes)
     const ZSDK_LoginId login = loginTo(c.device);
     PacketLog log;
     ZSDK_Result result;
+    const std::time_t playedFrom = std::time(nullptr);
     const int32_t handle = play(login, log, 0, c.streamKind, &result);
     ASSERT_NE(handle, 0) << "code " << result.code << " vendor " << result.vendorCode;
     EXPECT_EQ(result.code, ZSDK_OK);
@@ -90,9 +91,11 @@ TEST_P(NetsdkLiveStream, StartsAtAKeyFrameKeepsThePlayClockAndDecodes)
     EXPECT_EQ(decoder.width(), c.width);
     EXPECT_EQ(audioFrames > 0, c.audio);
 
-    // The devices of the site keep UTC as their wall clock.
-    const ZSDK_DateTime& last = packets.back().fields.dateTime;
-    EXPECT_NEAR(static_cast<double>(zsdk::netTimeToTime(last)), static_cast<double>(now), 5.0);
+    // The devices of the site keep UTC as their wall clock: the last picture's time lies between the
+    // host's readings taken around the play (a second either way for the whole seconds both are cut to).
+    const int64_t last = zsdk::netTimeToTime(packets.back().fields.dateTime);
+    EXPECT_GE(last, playedFrom - 1);
+    EXPECT_LE(last, now + 1);
     EXPECT_TRUE(ZSDK_logout(login, nullptr));
 }
 
