@@ -728,9 +728,11 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     EXPECT_TRUE(file.opened);
     EXPECT_EQ(file.videoStreams, 1);
     EXPECT_EQ(file.codec, AV_CODEC_ID_H264);
-    // 10:00:00 to 10:04:59.
-    EXPECT_NEAR(file.seconds, 300.0, 2.0);
-    EXPECT_NEAR(file.videoPackets, 300 * 25, 50);
+    // The page asks for 10:00:00 to 10:04:59, which the device serves up to that second: the pictures
+    // of those 299 seconds, 25 a second, no more and no less (a range a second off has 25 more or
+    // fewer).
+    EXPECT_NEAR(file.seconds, 299.0, 1.0);
+    EXPECT_EQ(file.videoPackets, 299 * 25);
     // The page goes back to the archive where it was.
     before = pictures();
     ASSERT_TRUE(journey().waitFor([&] { return picturesEverywhere(5, before); },
