@@ -385,14 +385,14 @@ TEST_F(SimWizardStages, ResetBringsBackTheFactoryAccountAndDhcp)
     cam["network"]["dhcp"] = false;
     start(json::array({cam}), json::array({cloudEntry(a, "CF9")}), json::array());
     searchAndCheck({"cam"}, kFactoryUser, own);
-    ASSERT_EQ(row("cam").password, own);
+    ASSERT_EQ(row("cam").password.toStdString(), own.toStdString());
     EXPECT_FALSE(row("cam").dhcp);
     m_controller->setItemStatus(Status::RESETTING);
     m_controller->resetDevice();
     ASSERT_TRUE(settled());
     // Back with the factory account: the row logged in again with it, the own one no longer works.
     EXPECT_EQ(row("cam").status, Status::NO_ERRORS);
-    EXPECT_EQ(row("cam").password, kFactoryPassword);
+    EXPECT_EQ(row("cam").password.toStdString(), kFactoryPassword.toStdString());
     EXPECT_TRUE(row("cam").dhcp);
     EXPECT_TRUE(state("cam")["sections"]["network"].value("dhcp", false)) << state("cam").dump();
 }

@@ -653,7 +653,8 @@ TEST_F(WizardStages, ResetAndReconnect)
         ASSERT_TRUE(settled());
         EXPECT_EQ(status(d.mac), c.expected);
         if (c.expected == Status::NO_ERRORS) {
-            EXPECT_EQ(row(d.mac).password, kPassword) << "the reconnection found the factory account";
+            EXPECT_EQ(row(d.mac).password.toStdString(), kPassword.toStdString())
+                << "the reconnection found the factory account";
         }
         m_layer->with(d.mac, [&](FakeDevice& x) {
             EXPECT_EQ(x.resets, c.resets);
