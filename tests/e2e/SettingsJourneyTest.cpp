@@ -164,10 +164,15 @@ TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWi
 
     // The restart from the service page, confirmed: window 0 lets go, then connects again.
     ASSERT_TRUE(openPage(6, qtTrId("devices.settings.maintenance"), QStringLiteral("pageService")));
+    // (The moment without a login may be shorter than a poll: it is noted as it happens.)
+    bool letGo = false;
+    const auto watch = QObject::connect(settings, &SettingsController::cloudInfoChanged,
+                                        [&] { letGo = letGo || settings->loginId() == nullptr; });
     ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
     ASSERT_TRUE(answer(3));
-    ASSERT_TRUE(
-        journey.waitFor([&] { return settings->loginId() == nullptr; }, "window 0 lets go of the device"));
+    ASSERT_TRUE(journey.waitFor([&] { return letGo || settings->loginId() == nullptr; },
+                                "window 0 lets go of the device"));
+    QObject::disconnect(watch);
     popups.clear();
     ASSERT_TRUE(journey.waitFor([&] { return settings->loginId() != nullptr; },
                                 "window 0 reconnects after the restart", 30000));
