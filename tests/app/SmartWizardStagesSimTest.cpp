@@ -237,13 +237,14 @@ protected:
         m_site.reset();
     }
 
-    // Searches with the factory account, then checks the rows of these devices.
-    void searchAndCheck(const std::vector<std::string>& ids)
+    // Searches with the typed pair (none: the factory account), then checks the rows of these devices.
+    void searchAndCheck(const std::vector<std::string>& ids, const QString& user = {},
+                        const QString& password = {})
     {
         bool finished = false;
         const auto connection = QObject::connect(m_controller.get(), &SmartWizardController::searchingChanged,
                                                  [&] { finished = finished || !m_controller->searching(); });
-        m_controller->search(QString(), QString());
+        m_controller->search(user, password);
         ASSERT_TRUE(waitUntil([&] { return finished && !m_controller->pending(); }, 20000));
         QObject::disconnect(connection);
         for (const std::string& id : ids) {
@@ -377,15 +378,21 @@ TEST_F(SimWizardStages, FirmwareFaultsEndTheirRowsWithTheirOwnStatus)
 TEST_F(SimWizardStages, ResetBringsBackTheFactoryAccountAndDhcp)
 {
     const std::string a = "00:12:41:66:01:01";
+    // A device in use: its own password, found with it typed in.
+    const QString own = QStringLiteral("Own-4411");
     json cam = freshDevice("cam", "camera", a, "CF9");
+    cam["credentials"]["password"] = own.toStdString();
     cam["network"]["dhcp"] = false;
     start(json::array({cam}), json::array({cloudEntry(a, "CF9")}), json::array());
-    searchAndCheck({"cam"});
+    searchAndCheck({"cam"}, kFactoryUser, own);
+    ASSERT_EQ(row("cam").password.toStdString(), own.toStdString());
     EXPECT_FALSE(row("cam").dhcp);
     m_controller->setItemStatus(Status::RESETTING);
     m_controller->resetDevice();
     ASSERT_TRUE(settled());
+    // Back with the factory account: the row logged in again with it, the own one no longer works.
     EXPECT_EQ(row("cam").status, Status::NO_ERRORS);
+    EXPECT_EQ(row("cam").password.toStdString(), kFactoryPassword.toStdString());
     EXPECT_TRUE(row("cam").dhcp);
     EXPECT_TRUE(state("cam")["sections"]["network"].value("dhcp", false)) << state("cam").dump();
 }

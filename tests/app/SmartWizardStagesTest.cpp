@@ -165,13 +165,17 @@ public:
         d.upload = info;
         return true;
     }
+    // A reset the device takes brings back its factory account.
     bool resetDevice(ZSDK_LoginId id, ZSDK_Result* result) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         FakeDevice& d = device(id);
         ++d.resets;
         *result = {};
-        return d.resetCode == 0 ? true : fail(result, d.resetCode);
+        if (d.resetCode != 0)
+            return fail(result, d.resetCode);
+        d.password = kPassword;
+        return true;
     }
     bool rebootDevice(ZSDK_LoginId id, ZSDK_Result* result) override
     {
@@ -386,7 +390,8 @@ protected:
     }
 
     // A checked row for a device the layer knows; its firmware text is its MAC (the fake's key).
-    void addRow(const FakeDevice& device, bool checked = true, bool fromLayer = true)
+    void addRow(const FakeDevice& device, bool checked = true, bool fromLayer = true,
+                const QString& password = kPassword)
     {
         if (fromLayer)
             m_layer->add(device);
@@ -396,7 +401,7 @@ protected:
         row.port = device.port;
         row.deviceType = device.deviceType;
         row.login = kUser;
-        row.password = kPassword;
+        row.password = password;
         row.firmware = row.mac;
         row.dhcp = device.dhcp;
         row.status = Status::NO_ERRORS;
@@ -687,14 +692,21 @@ TEST_F(WizardStages, ResetAndReconnect)
         if (!c.waited)
             waits.rebootPauseMs = 60000;
         start(waits);
+        // A device in use, with its own password in its row; a changed password is unknown to the
+        // wizard.
+        const QString own = QStringLiteral("own-7731");
         FakeDevice d = camera("00:00:00:00:00:04", "10.0.0.5");
+        d.password = own;
         c.script(d);
-        addRow(d);
-        // The row's own pair is the factory one; a changed password is unknown to the wizard.
+        addRow(d, true, true, own);
         m_controller->setItemStatus(Status::RESETTING);
         m_controller->resetDevice();
         ASSERT_TRUE(settled());
         EXPECT_EQ(status(d.mac), c.expected);
+        if (c.expected == Status::NO_ERRORS) {
+            EXPECT_EQ(row(d.mac).password.toStdString(), kPassword.toStdString())
+                << "the reconnection found the factory account";
+        }
         m_layer->with(d.mac, [&](FakeDevice& x) {
             EXPECT_EQ(x.resets, c.resets);
             EXPECT_EQ(x.reboots, c.reboots);

@@ -3,6 +3,7 @@
 #include "DeviceTree/Manager.h"
 #include "DeviceTree/SearchModel.h"
 #include "DeviceTree/SearchProxyModel.h"
+#include "Poll.h"
 #include "SiteFixture.h"
 #include "backend/BackendFactory.h"
 #include "backend/BaseSdkInterface.h"
@@ -15,6 +16,8 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QThread>
+#include <atomic>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -228,18 +231,61 @@ TEST_F(TreeSearch, ConnectionTestOfTheVisibleDevices)
     EXPECT_TRUE(found("camera1")->login.isEmpty());
 }
 
+// The search workers that have ended, by the line each writes to the log as the last thing it does
+// (after queueing everything it found): the test waits for it without turning the event loop.
+class SearchWorkerEnds
+{
+public:
+    SearchWorkerEnds() : m_previous(qInstallMessageHandler(&SearchWorkerEnds::handle))
+    {
+        previous() = m_previous;
+        count() = 0;
+    }
+    ~SearchWorkerEnds() { qInstallMessageHandler(m_previous); }
+    SearchWorkerEnds(const SearchWorkerEnds&) = delete;
+    SearchWorkerEnds& operator=(const SearchWorkerEnds&) = delete;
+
+    static std::atomic<int>& count()
+    {
+        static std::atomic<int> ended{0};
+        return ended;
+    }
+
+private:
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message == QLatin1String("finished") && context.function &&
+            std::strstr(context.function, "SearchWorker::run"))
+            ++count();
+        if (previous())
+            previous()(type, context, message);
+    }
+
+    QtMessageHandler m_previous;
+};
+
 TEST_F(TreeSearch, OverlappingSearchesNeverMixTheirResults)
 {
     QSignalSpy finished(m_model.get(), &SearchModel::searchFinished);
     QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    const SearchWorkerEnds ends;
     m_model->startSearch({QVariant(QVariantList{"first", "pair"})});
-    // The first search reports (into the queue) before the second begins; nothing of it is
-    // delivered until after the second's reset.
-    QThread::msleep(800);
+    // The first search runs to its end and reports (into the queue) before the second begins; nothing
+    // of it is delivered until after the second's reset.
+    ASSERT_TRUE(
+        testsupport::waitFor([] { return SearchWorkerEnds::count() == 1; }, std::chrono::seconds(20)));
     m_model->startSearch({QVariant(QVariantList{"admin", "demo1234"})});
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }));
-    // Let whatever the first search still sends arrive.
-    waitFor([] { return false; }, 1500);
+    // The second's worker has ended too: everything either sent is in the queue, and delivered now.
+    ASSERT_TRUE(
+        testsupport::waitFor([] { return SearchWorkerEnds::count() == 2; }, std::chrono::seconds(20)));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_model->rowCount(), 2) << "each device once";
     int complete = 0;
     for (const auto& args : finished)

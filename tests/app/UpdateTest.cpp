@@ -212,7 +212,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         launcher.setOutputFolder(dir.path());
-        launcher.setWaitLimit(1500);
+        setWaitLimit(1500);
     }
     void TearDown() override
     {
@@ -231,6 +231,13 @@ protected:
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return path;
     }
+    void setWaitLimit(int msecs)
+    {
+        waitLimitMs = msecs;
+        launcher.setWaitLimit(msecs);
+    }
+    // Runs the tool and waits for the launcher's end, longer than its wait limit: a wait that runs to
+    // its limit ends here as TimedOut, after the limit, and fails the checks on its outcome and time.
     FirmwareToolLauncher::Outcome run(const QString& program, qint64* elapsedMs = nullptr)
     {
         launcher.setProgram(program);
@@ -241,7 +248,7 @@ protected:
         if (first != FirmwareToolLauncher::Outcome::Started)
             return first;
         started.push_back(launcher.lastPid());
-        EXPECT_TRUE(finished.wait(10000));
+        EXPECT_TRUE(finished.wait(waitLimitMs + 10000));
         if (elapsedMs)
             *elapsedMs = clock.elapsed();
         return finished.isEmpty() ? FirmwareToolLauncher::Outcome::NotStarted
@@ -261,14 +268,16 @@ protected:
     FirmwareToolLauncher launcher;
     std::vector<qint64> started;
     int tools = 0;
+    int waitLimitMs = 0;
 };
 
-// A wait that ends early is told from one that runs out by a limit no busy machine comes near.
-constexpr int kLongWaitLimitMs = 60000;
+// A wait that ends early is told from one that runs out by a limit no busy machine comes near, and
+// that run() outwaits.
+constexpr int kLongWaitLimitMs = 20000;
 
 TEST_F(FirmwareTool, ReadyTextEndsTheWaitAndTheToolOutlivesItsLauncher)
 {
-    launcher.setWaitLimit(kLongWaitLimitMs);
+    setWaitLimit(kLongWaitLimitMs);
     qint64 elapsed = 0;
     EXPECT_EQ(run(tool("echo '#fwtool_is_started#'\nexec sleep 60"), &elapsed),
               FirmwareToolLauncher::Outcome::Started);
@@ -298,7 +307,7 @@ TEST_F(FirmwareTool, WaitEndsForAToolThatIsSilentEndsEarlyOrSpeaksInPieces)
     EXPECT_EQ(run(tool("exec sleep 60"), &elapsed), FirmwareToolLauncher::Outcome::TimedOut);
     EXPECT_GE(elapsed, 1400);
 
-    launcher.setWaitLimit(kLongWaitLimitMs);
+    setWaitLimit(kLongWaitLimitMs);
     EXPECT_EQ(run(tool("exit 3"), &elapsed), FirmwareToolLauncher::Outcome::Ended);
     EXPECT_LT(elapsed, kLongWaitLimitMs);
 

@@ -664,9 +664,20 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
         [&] { return (row = Journey::findIn(searchTree, QStringLiteral("treeRow_") + recorder)); },
         "the recorder's row"));
     // The keyboard makes the first row (the recorder, the lowest address) current: the empty
-    // area below the rows gives the list the focus, Down and Up end on the first row.
+    // area below the rows gives the list the focus, Down and Up end on the first row. Each key and
+    // click is given once, when what it acts on is there: one that is swallowed fails the journey.
     const QPointF below = searchTree->mapToScene(QPointF(searchTree->width() / 2, searchTree->height() - 10));
     QTest::mouseClick(journey.window(), Qt::LeftButton, Qt::NoModifier, below.toPoint());
+    ASSERT_TRUE(journey.waitFor(
+        [&] {
+            for (QQuickItem* item = journey.window()->activeFocusItem(); item; item = item->parentItem())
+                if (item == searchTree)
+                    return true;
+            return false;
+        },
+        "the found devices' list has the focus"));
+    journey.key(Qt::Key_Down);
+    journey.key(Qt::Key_Up);
     QQuickItem* add = nullptr;
     ASSERT_TRUE(journey.waitFor(
         [&] {
@@ -678,27 +689,15 @@ TEST_F(Journeys, SearchPanelAddsAndDragsFoundDevicesIntoTheTree)
                     walk(child);
             };
             walk(searchTree);
-            if (!add) {
-                journey.key(Qt::Key_Down);
-                journey.key(Qt::Key_Up);
-            }
             return add != nullptr;
         },
         "the row's add button shows"));
     // The button's row lays out after the button shows: the click waits until the button stays where
-    // it is, and is repeated if it still missed (the move itself happens within the click).
-    QPointF lastCentre(-1, -1);
-    ASSERT_TRUE(journey.waitFor(
-        [&] {
-            if (deviceAddresses(tree) == QStringList{recorder})
-                return true;
-            const QPointF centre = add->mapToScene(QPointF(add->width() / 2, add->height() / 2));
-            if (centre == lastCentre)
-                journey.click(add);
-            lastCentre = centre;
-            return deviceAddresses(tree) == QStringList{recorder};
-        },
-        "the tree holds it"));
+    // it is (the move itself happens within the click).
+    ASSERT_TRUE(journey.waitSettled(add, "the add button stands still"));
+    journey.click(add);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return deviceAddresses(tree) == QStringList{recorder}; }, "the tree holds it"));
     EXPECT_EQ(deviceAddresses(found).size(), 2);
 
     // A found camera dragged onto the folder goes into it.

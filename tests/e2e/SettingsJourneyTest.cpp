@@ -177,10 +177,15 @@ TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWi
     // The page slides in while the message just answered fades out: the button stands still first.
     ASSERT_TRUE(
         journey.waitSettled(journey.item(QStringLiteral("rebootDevice")), "the restart button stands still"));
+    // (The moment without a login may be shorter than a poll: it is noted as it happens.)
+    bool letGo = false;
+    const auto watch = QObject::connect(settings, &SettingsController::cloudInfoChanged,
+                                        [&] { letGo = letGo || settings->loginId() == nullptr; });
     ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
     ASSERT_TRUE(answer(3));
-    ASSERT_TRUE(
-        journey.waitFor([&] { return settings->loginId() == nullptr; }, "window 0 lets go of the device"));
+    ASSERT_TRUE(journey.waitFor([&] { return letGo || settings->loginId() == nullptr; },
+                                "window 0 lets go of the device"));
+    QObject::disconnect(watch);
     popups.clear();
     ASSERT_TRUE(journey.waitFor([&] { return settings->loginId() != nullptr; },
                                 "window 0 reconnects after the restart", 30000));

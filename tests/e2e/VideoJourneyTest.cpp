@@ -26,6 +26,7 @@
 #include <QTranslator>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -666,23 +667,26 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
             journey().waitFor([&] { return clock.spanMs() >= 4000; }, "four seconds of samples", 30000));
         return clock.rate();
     };
+    // Each pace is timed between changes of the archive's second, so it is exact to a picture's
+    // delivery; the windows leave a fifth either way for a busy machine, and fail a pace of two or
+    // four times where three are asked.
+    const auto within = [](double value, double low, double high) { return value >= low && value <= high; };
     const double normal = measure(Change::None, 0);
-    EXPECT_GT(normal, 0.5);
-    EXPECT_LT(normal, 1.7);
+    EXPECT_PRED3(within, normal, 0.8, 1.25) << "archive seconds per second at speed 1";
 
     // Two steps faster: three times as fast.
     ASSERT_TRUE(journey().click(QStringLiteral("fasterButton")));
     ASSERT_TRUE(journey().click(QStringLiteral("fasterButton")));
     const double fast = measure(Change::Faster, normal);
-    EXPECT_GT(fast, 2.0) << "normal " << normal;
-    EXPECT_GT(fast, 1.8 * normal);
+    EXPECT_PRED3(within, fast / normal, 2.4, 3.6) << "fast " << fast << ", normal " << normal;
 
     // Two steps slower: back to normal.
     ASSERT_TRUE(journey().click(QStringLiteral("slowerButton")));
     ASSERT_TRUE(journey().click(QStringLiteral("slowerButton")));
     const double slowedDown = measure(Change::Slower, fast);
-    EXPECT_LT(slowedDown, 0.7 * fast) << "fast " << fast;
-    EXPECT_LT(slowedDown, 1.7);
+    EXPECT_PRED3(within, fast / slowedDown, 2.4, 3.6) << "fast " << fast << ", slowed down " << slowedDown;
+    std::printf("archive pace: normal %.3f, fast %.3f (%.2f times), slowed down %.3f (%.2f times slower)\n",
+                normal, fast, fast / normal, slowedDown, fast / slowedDown);
 
     // Pause: the pictures in flight end, then no picture and no archive time more; play goes on.
     ASSERT_TRUE(journey().click(QStringLiteral("pauseButton")));
@@ -724,9 +728,11 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     EXPECT_TRUE(file.opened);
     EXPECT_EQ(file.videoStreams, 1);
     EXPECT_EQ(file.codec, AV_CODEC_ID_H264);
-    // 10:00:00 to 10:04:59.
-    EXPECT_NEAR(file.seconds, 300.0, 2.0);
-    EXPECT_NEAR(file.videoPackets, 300 * 25, 50);
+    // The page asks for 10:00:00 to 10:04:59, which the device serves up to that second: the pictures
+    // of those 299 seconds, 25 a second, no more and no less (a range a second off has 25 more or
+    // fewer).
+    EXPECT_NEAR(file.seconds, 299.0, 1.0);
+    EXPECT_EQ(file.videoPackets, 299 * 25);
     // The page goes back to the archive where it was.
     before = pictures();
     ASSERT_TRUE(journey().waitFor([&] { return picturesEverywhere(5, before); },

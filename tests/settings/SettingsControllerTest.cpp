@@ -251,6 +251,14 @@ TEST_F(SettingsControllerTest, RebootAndResetSequences)
             << c.id << c.reset << events.join(", ").toStdString();
         QTest::qWait(150); // longer than both waits: nothing follows the last step
         EXPECT_EQ(events, c.sequence) << c.id << c.reset;
+        if (c.reset && c.udid == 1) {
+            // The device had its own password ("secret"); the reset brought back its factory
+            // account (no password), which opens it now, and the own password no longer does.
+            DeviceTree::Device factory = d;
+            factory.password.clear();
+            EXPECT_TRUE(waitUntil([&] { return login(factory) != nullptr; }, 10000)) << "the factory account";
+            EXPECT_EQ(login(d), nullptr) << "the device's own password still opens it";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "DeviceClient.h"
 #include "HttpGet.h"
+#include "Poll.h"
 #include "SiteFixture.h"
 #include "zwire/Socket.h"
 
@@ -16,17 +17,7 @@ using nlohmann::json;
 using zsim::testing::DeviceSession;
 using zsim::testing::httpRequest;
 
-// Polls until the condition holds or the bound passes.
-template <typename Condition> bool waitFor(Condition condition, std::chrono::milliseconds bound)
-{
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // Both devices on one port (at their own addresses), so moving one onto the other's address collides.
 class AddressCollision : public ::testing::Test

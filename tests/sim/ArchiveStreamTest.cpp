@@ -2,6 +2,8 @@
 #include "HttpGet.h"
 #include "SiteFixture.h"
 
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -245,13 +247,22 @@ TEST_F(Archive, PlaybackPausesResumesAndChangesSpeed)
     ASSERT_TRUE(stream.send({{"op", "stream.control"}, {"action", "resume"}}));
     lastVideo = pausedAt;
     ASSERT_TRUE(readVideo(5));
-    // Eight times as fast: sixteen seconds of archive (two at that speed) come in under six, so at
-    // least well over twice the recording's pace. That leaves a busy machine four seconds of stalls,
-    // and still fails a speed change that is not obeyed (sixteen seconds) or only half obeyed.
+    // The recording's pace, then eight times as fast: each timed over two seconds of arrivals (the
+    // device catches up after a stall, so a busy machine shifts them little), and judged by their
+    // ratio, with a fifth either way: six or ten times fails, and so does a change not obeyed.
+    const auto seconds = [](SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); };
+    auto from = SteadyClock::now();
+    ASSERT_TRUE(readVideo(50));
+    const double normal = 50 / seconds(SteadyClock::now() - from);
     ASSERT_TRUE(stream.send({{"op", "stream.control"}, {"action", "speed"}, {"value", 7}}));
-    const auto fastFrom = SteadyClock::now();
+    ASSERT_TRUE(readVideo(25)); // what was sent before the change came
+    from = SteadyClock::now();
     ASSERT_TRUE(readVideo(400));
-    EXPECT_LT(SteadyClock::now() - fastFrom, std::chrono::seconds(6));
+    const double fast = 400 / seconds(SteadyClock::now() - from);
+    EXPECT_GE(fast / normal, 6.4) << "pictures per second: " << normal << " then " << fast;
+    EXPECT_LE(fast / normal, 9.6) << "pictures per second: " << normal << " then " << fast;
+    std::printf("archive pace: %.1f then %.1f pictures per second (%.2f times)\n", normal, fast,
+                fast / normal);
 }
 
 TEST_F(Archive, PlaybackSkipsTheGapsBetweenRecordings)

@@ -1,5 +1,6 @@
 #include "DeviceClient.h"
 #include "HttpGet.h"
+#include "Poll.h"
 #include "SiteFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using nlohmann::json;
 using zsim::testing::base64;
 using zsim::testing::DeviceSession;
@@ -80,14 +82,16 @@ protected:
                            "/devices/nvr/faults", faults.dump())
             .status;
     }
+    // Waits until the device has restarted (the site's device had not before) and takes logins again.
     bool waitBack()
     {
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (running.device("nvr").online() && DeviceSession(host, port).loggedIn())
-                return true;
-        }
-        return false;
+        return testsupport::waitFor(
+            [&] {
+                zsim::Device& device = running.device("nvr");
+                return device.stateJson()["restarts"].get<int>() > 0 && device.online() &&
+                       DeviceSession(host, port).loggedIn();
+            },
+            5s, 100ms);
     }
 };
 
@@ -293,13 +297,7 @@ TEST_F(FirmwareUpload, ASilentStateSendsNoFinalStateUntilTheClientGivesUp)
     EXPECT_EQ(states.back(), "upgrading 60");
     EXPECT_EQ(state()["upgrading"], true);
     client.close();
-    bool freed = false;
-    const auto freedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!freed && std::chrono::steady_clock::now() < freedBy) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        freed = state()["upgrading"] == false;
-    }
-    EXPECT_TRUE(freed);
+    EXPECT_TRUE(testsupport::waitFor([&] { return state()["upgrading"] == false; }, 10s, 20ms));
     EXPECT_EQ(state()["lastUpgrade"], "silent at upgrading");
     EXPECT_EQ(state()["firmware"], "V1.2.3.4.5");
     EXPECT_EQ(postFaults({{"operations", {{"firmware.upload", {{"silent", true}}}}}}), 400)
@@ -310,26 +308,21 @@ TEST_F(FirmwareUpload, StillStartingAfterARestartRefusesLoginsForAWhile)
 {
     // Long enough that the first login below comes inside it however late a busy machine runs it.
     ASSERT_EQ(postFaults({{"restart", {{"startingSeconds", 3.0}}}}), 200);
+    const int restarts = running.device("nvr").stateJson()["restarts"];
     const auto rebootAsked = std::chrono::steady_clock::now();
     ASSERT_EQ(session.ask({{"op", "control"}, {"action", "reboot"}})["ok"], true);
     // Back, answering, and refusing logins as not ready.
-    bool answering = false;
-    for (int i = 0; i < 250 && !answering; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        answering = running.device("nvr").online();
-    }
-    ASSERT_TRUE(answering);
-    const auto backAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            zsim::Device& device = running.device("nvr");
+            return device.online() && device.stateJson()["restarts"].get<int>() > restarts;
+        },
+        5s, 20ms));
     const DeviceSession early(host, port);
     EXPECT_FALSE(early.loggedIn());
     EXPECT_EQ(early.loginReply()["error"], "starting");
     EXPECT_EQ(state()["starting"], true);
-    bool in = false;
-    while (!in && std::chrono::steady_clock::now() - backAt < std::chrono::seconds(15)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        in = DeviceSession(host, port).loggedIn();
-    }
-    EXPECT_TRUE(in);
+    EXPECT_TRUE(testsupport::waitFor([&] { return DeviceSession(host, port).loggedIn(); }, 15s, 50ms));
     // Away for the site's rebootSeconds (0.3 s), then starting for 3 s: counted from before the
     // reboot was asked, a busy machine can only lengthen it.
     EXPECT_GE(std::chrono::steady_clock::now() - rebootAsked, std::chrono::milliseconds(3300));

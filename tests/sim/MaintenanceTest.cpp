@@ -1,7 +1,9 @@
 #include "DeviceClient.h"
 #include "HttpGet.h"
+#include "Poll.h"
 #include "SiteFixture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -129,10 +131,8 @@ TEST(MaintenanceOffline, AFormatEndsWhenTheDeviceGoesAway)
     const auto started = std::chrono::steady_clock::now();
     // The device goes away once the format runs.
     std::thread away([&running] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (running.device("nvr").stateJson()["formatting"] != true &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testsupport::waitFor([&running] { return running.device("nvr").stateJson()["formatting"] == true; },
+                             std::chrono::seconds(10), std::chrono::milliseconds(5));
         running.device("nvr").setOnline(false);
     });
     const json reply = session.ask({{"op", "storage.format"}, {"disk", 1}}, 20000);
@@ -277,16 +277,28 @@ TEST_F(Maintenance, DigitalChannelIndexIsChecked)
 TEST_F(Maintenance, TimeSetMovesTheDeviceClock)
 {
     const std::int64_t wanted = 1893456000; // 2030-01-01 00:00:00 local
+    // The clock runs on from the time set: each reading lies between the time set and that time
+    // moved on by the host's clock since (a second either way for the whole seconds).
+    const auto setAt = std::chrono::steady_clock::now();
+    const auto ranOn = [&setAt] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - setAt)
+            .count();
+    };
     ASSERT_EQ(session.ask({{"op", "time.set"}, {"zoneMinutes", -300}, {"time", wanted}})["ok"], true);
     const json time = session.ask({{"op", "time.get"}});
-    EXPECT_NEAR(time["time"].get<double>(), static_cast<double>(wanted), 2.0);
+    std::int64_t bound = ranOn();
+    EXPECT_GE(time["time"].get<std::int64_t>(), wanted - 1);
+    EXPECT_LE(time["time"].get<std::int64_t>(), wanted + bound + 1);
     EXPECT_EQ(time["zoneMinutes"], -300);
     // Only the zone: local time moves with it.
     ASSERT_EQ(session.ask({{"op", "time.set"}, {"zoneMinutes", -240}})["ok"], true);
-    EXPECT_NEAR(session.ask({{"op", "time.get"}})["time"].get<double>(), static_cast<double>(wanted + 3600),
-                2.0);
-    EXPECT_NEAR(static_cast<double>(running.device("nvr").deviceTimeUs() / 1000000),
-                static_cast<double>(wanted + 3600), 2.0);
+    const std::int64_t local = session.ask({{"op", "time.get"}})["time"].get<std::int64_t>();
+    const std::int64_t device = running.device("nvr").deviceTimeUs() / 1000000;
+    bound = ranOn();
+    for (const std::int64_t reading : {local, device}) {
+        EXPECT_GE(reading, wanted + 3600 - 1);
+        EXPECT_LE(reading, wanted + 3600 + bound + 1);
+    }
     EXPECT_EQ(session.ask({{"op", "time.set"}, {"zoneMinutes", 900}})["error"], "bad_zone");
     EXPECT_EQ(session.ask({{"op", "time.set"}, {"time", 12}})["error"], "bad_time");
 }

@@ -1,4 +1,5 @@
 #include "HttpGet.h"
+#include "Poll.h"
 #include "SiteFixture.h"
 
 #include <chrono>
@@ -66,16 +67,12 @@ struct Child
     // Exit status, or -1 when it did not end within the time.
     int waitExit(std::chrono::seconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
+        if (!testsupport::waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit,
+                                  std::chrono::milliseconds(20)))
+            return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 };
 

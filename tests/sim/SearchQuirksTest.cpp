@@ -2,6 +2,7 @@
 // another letter case, and going offline after each answer (for a while, then back as it was).
 #include "DeviceClient.h"
 #include "LibrarySearch.h"
+#include "Poll.h"
 #include "SiteFixture.h"
 #include "zsim/discovery/Answers.h"
 #include "zsim/discovery/DiscoveryService.h"
@@ -41,16 +42,7 @@ std::uint16_t discoveryPort(RunningSite& running)
     return discovery ? discovery->port() : 0;
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 bool answersLogin(RunningSite& running, const std::string& id)
 {
@@ -133,13 +125,13 @@ TEST(SearchQuirks, OfflineAfterEachAnswerThenBackAsItWas)
         if (!row.onlineWhenTheSearchEnds) {
             EXPECT_FALSE(answersLogin(running, "quirky")) << "nobody listens any more";
         }
-        ASSERT_TRUE(waitUntil([&] { return !quirky.online(); }, 10s));
+        ASSERT_TRUE(waitFor([&] { return !quirky.online(); }, 10s));
         EXPECT_EQ(macsAnswered(searchAnswers(discoveryPort(running)), "DEVICE_MAC_ADDR"),
                   (std::vector<std::string>{kPlainMac}))
             << "an offline device is not found";
         EXPECT_TRUE(answersLogin(running, "plain"));
 
-        ASSERT_TRUE(waitUntil([&] { return quirky.online(); }, 10s));
+        ASSERT_TRUE(waitFor([&] { return quirky.online(); }, 10s));
         EXPECT_EQ(quirky.address(), host);
         EXPECT_EQ(quirky.port(), port);
         EXPECT_TRUE(answersLogin(running, "quirky"));
@@ -163,13 +155,13 @@ TEST(DeviceAbsence, KeepsWhatWaitsForARestartUnlikeARestart)
     device.goAway(0ms, 1s);
     EXPECT_FALSE(device.online()) << "offline at once";
     device.goAway(0ms, 10s); // away already: nothing
-    ASSERT_TRUE(waitUntil([&] { return device.online(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return device.online(); }, 10s));
     EXPECT_EQ(device.address(), host);
     EXPECT_TRUE(device.restartNeeded());
 
     device.reboot();
-    ASSERT_TRUE(waitUntil([&] { return !device.online(); }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return device.online(); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return !device.online(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return device.online(); }, 20s));
     EXPECT_EQ(device.address(), moved);
     EXPECT_FALSE(device.restartNeeded());
 }
@@ -227,9 +219,9 @@ TEST(SearchCommands, AddressChangeByMacChecksCredentialsAndTakenAddresses)
     const json lookup{{"op", "scanByMac"}, {"mac", kQuirkyMac}};
     EXPECT_EQ(command(port, lookup)["ok"], true);
     running.device("quirky").reboot();
-    ASSERT_TRUE(waitUntil([&] { return !running.device("quirky").online(); }, 2s));
+    ASSERT_TRUE(waitFor([&] { return !running.device("quirky").online(); }, 2s));
     EXPECT_EQ(command(port, lookup)["ok"], false);
-    ASSERT_TRUE(waitUntil([&] { return running.device("quirky").online(); }, 5s));
+    ASSERT_TRUE(waitFor([&] { return running.device("quirky").online(); }, 5s));
     EXPECT_EQ(command(port, lookup)["ok"], true);
 }
 

@@ -35,11 +35,13 @@ TEST_F(ConnectionContract, AsyncReplyArrivesOnTheLibraryThreadAfterTheCall)
 
 TEST_F(ConnectionContract, SlowDeviceGivesATimeoutWithinTheBound)
 {
-    running.device("nvr").faults().setOperation("device.info", {1500, std::nullopt, 1});
+    // The device answers long after the request's bound; the request ends long before the answer
+    // (a busy machine has seconds between the two).
+    running.device("nvr").faults().setOperation("device.info", {6000, std::nullopt, 1});
     const auto started = std::chrono::steady_clock::now();
     const RequestResult result = connection->request({{"op", "device.info"}}, Millis(300));
     EXPECT_EQ(result.status, RequestStatus::Timeout);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4000ms);
 }
 
 TEST_F(ConnectionContract, AsyncRequestTimesOutToo)

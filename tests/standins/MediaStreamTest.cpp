@@ -1,5 +1,6 @@
 #include "zstandin/MediaStream.h"
 
+#include "Poll.h"
 #include "StreamSite.h"
 
 #include <atomic>
@@ -9,6 +10,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::waitFor;
 using vendortest::StreamSite;
 using zstandin::MediaFrame;
 using zstandin::MediaStream;
@@ -24,19 +26,6 @@ protected:
         auto opened = MediaStream::open(host(), port(), openRequest(channel), Millis(5000));
         EXPECT_TRUE(opened.stream) << opened.reply.dump();
         return opened.stream;
-    }
-
-    template <typename Predicate>
-    static bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 5s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!predicate()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            // The pause between tries of a bounded poll.
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
     }
 };
 
@@ -191,7 +180,8 @@ TEST_F(MediaStreamContract, CutAfterFramesFault)
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(future.get(), StreamEnd::DeviceClosed);
-    EXPECT_LE(frames.load(), 7); // those sent before the handler was set are dropped
+    // The delivery reads nothing before the handler is set: every frame the device sent arrives.
+    EXPECT_EQ(frames.load(), 7);
     EXPECT_EQ(stream->framesReceived(), 7u);
     stream->stop();
 }

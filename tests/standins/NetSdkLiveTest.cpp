@@ -1,6 +1,8 @@
 #include "Decode.h"
 #include "NetSdkFixture.h"
+#include "Poll.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -22,6 +24,14 @@ struct Collected
     std::atomic<int> delayMs{0};
     std::atomic<int> wrongHandle{0};
     std::int32_t play = 0;
+
+    int videoFrames()
+    {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(std::count_if(records.begin(), records.end(), [](const NetsdkFrameRecord& r) {
+            return r.frameType != NETSDK_FRAME_AUDIO;
+        }));
+    }
 };
 
 int32_t collect(int32_t play, const NetsdkFrameRecord* frame, uintptr_t user)
@@ -43,17 +53,7 @@ int32_t collect(int32_t play, const NetsdkFrameRecord* frame, uintptr_t user)
     return 1;
 }
 
-template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 class NetSdkLive : public NetSdkSite
 {
@@ -197,12 +197,19 @@ TEST_F(NetSdkLive, StopFromInsideTheCallbackReturnsAtOnce)
 
 TEST_F(NetSdkLive, DeviceGoingOfflineMidStreamEndsItWithoutACrash)
 {
+    zsim::Device& device = site->device("nvr");
+    // The stream reads nothing before its callback is set: every picture the device sends for it
+    // arrives, and the device's count says when the last one has.
+    ASSERT_TRUE(waitFor([&] { return device.activeStreams() == 0; })) << "the earlier tests' streams ended";
+    const std::uint64_t sentBefore = device.videoFramesSent();
     Collected collected;
     const std::int32_t play = startPlay("nvr", collected);
     ASSERT_TRUE(waitFor([&] { return collected.calls.load() >= 5; }));
-    site->device("nvr").setOnline(false);
-    // What the stand-in read before the connection closed may still come: no count says how much.
-    std::this_thread::sleep_for(200ms);
+    device.setOnline(false);
+    ASSERT_TRUE(waitFor([&] { return device.activeStreams() == 0; })) << "the device's stream ended";
+    const int sent = static_cast<int>(device.videoFramesSent() - sentBefore);
+    ASSERT_TRUE(waitFor([&] { return collected.videoFrames() == sent; }))
+        << collected.videoFrames() << " of the " << sent << " pictures sent arrived";
     const int calls = collected.calls;
     // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(200ms);

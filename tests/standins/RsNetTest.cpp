@@ -2,6 +2,7 @@
 // library, a broken connection reports 2, and nothing is reported after RSNetConnectionStop.
 #include "RSNet.h"
 
+#include "Poll.h"
 #include "SiteFixture.h"
 
 #include <atomic>
@@ -34,17 +35,7 @@ struct StatusLog
     }
 };
 
-template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 class RsNetConnection : public ::testing::Test
 {

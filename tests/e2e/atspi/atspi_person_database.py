@@ -55,15 +55,14 @@ class PersonDatabaseJourney(atspi_journey.Journey):
         # Connected; the settings column, its users section and the person database.
         self.act(self.wait_node('list item', self.hosts[CAMERA], 'the tree lists the camera'), 'Press')
 
-        # The settings column comes with the connection, folded or not: it is unfolded when it
-        # shows folded, until its menu is there.
+        # The settings column comes with the connection, folded or not: when it shows folded, Expand
+        # is pressed once, and the menu must follow.
         def menu_shown():
-            if self.find('push button', 'Database') or self.find('push button', 'Users'):
-                return True
-            expand = self.find('push button', 'Expand')
-            if expand:
-                self.act(expand, 'Press')
-            return False
+            return self.find('push button', 'Database') or self.find('push button', 'Users')
+        self.wait(lambda: menu_shown() or self.find('push button', 'Expand'),
+                  'the settings column shows its menu or offers to unfold', 30)
+        if not menu_shown():
+            self.act(self.find('push button', 'Expand'), 'Press')
         self.wait(menu_shown, 'the settings menu is shown', 30)
         if not self.find('push button', 'Database'):
             self.act(self.wait_node('push button', 'Users', 'the menu has a users section', 30), 'Press')

@@ -1,3 +1,4 @@
+#include "Poll.h"
 #include "RawHttp.h"
 #include "zsim/services/HttpServer.h"
 
@@ -74,10 +75,7 @@ TEST(HttpServer, StopEndsAStalledConnectionPromptly)
     ASSERT_TRUE(server.start("127.0.0.1", 0));
     std::thread client([&] { rawGet(server.port(), "/", 20000); });
     // The request has been read: its reply stalls from now on.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!asked && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(testsupport::waitFor([&] { return asked.load(); }));
     const auto begin = std::chrono::steady_clock::now();
     server.stop();
     client.join();

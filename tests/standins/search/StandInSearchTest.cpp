@@ -1,6 +1,7 @@
 // The search library and the vendor searches as their callers see them: records and texts, the
 // family each search finds, the end report, stop, the search by MAC address and the commands.
 #include "NetSDK.h"
+#include "Poll.h"
 #include "RSNet.h"
 #include "SiteFixture.h"
 #include "ZSDKSearchR.h"
@@ -178,11 +179,8 @@ TEST_F(StandInSearch, StopScanEndsARunningSearchPromptly)
         return count;
     });
     // The search runs once the service has its request.
-    const auto askedBy = Clock::now() + 5s;
-    while (discovery_->searchesAsked() == asked && Clock::now() < askedBy)
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(2ms);
-    ASSERT_GT(discovery_->searchesAsked(), asked) << "the search reached the service";
+    ASSERT_TRUE(testsupport::waitFor([&] { return discovery_->searchesAsked() > asked; }, 5s))
+        << "the search reached the service";
     const auto before = Clock::now();
     stop_scan();
     ASSERT_EQ(search.wait_for(5s), std::future_status::ready);

@@ -23,14 +23,14 @@ json recorderOfProtocolOne()
     return zsim::testing::smallDevice("recorder", 1, "recorder", 2);
 }
 
-// The demo site's protocol-6 camera as the demo site describes it.
-json demoCameraOfProtocolSix()
+// A device of the demo site as the demo site describes it.
+json demoDevice(const std::string& id)
 {
     const json demo = json::parse(std::ifstream(ZSIM_DEMO_SITE), nullptr, false);
     if (!demo.is_object())
         return {};
     for (const json& device : demo["devices"]) {
-        if (device.value("protocol", 0) == 6)
+        if (device.value("id", "") == id)
             return device;
     }
     return {};
@@ -43,6 +43,8 @@ struct LiveCase
     int protocol;
     uint16_t port;           // the family's port
     const char* pictureSize; // of the main stream
+    int soundPerSecond;      // sound frames in a second of the device's clock (0: no sound)
+    bool deviceTime;         // the family's live frames carry the device's time
     // How a wrong password is reported: the protocol option it is tried with ("" detects) and the
     // library's number.
     const char* wrongPasswordProtocol;
@@ -50,8 +52,13 @@ struct LiveCase
 };
 
 const LiveCase kCases[] = {
-    {"ProtocolOneRecorder", recorderOfProtocolOne, 1, 34567, "160x96", "", -11301},
-    {"ProtocolSixCamera", demoCameraOfProtocolSix, 6, 8000, "1280x720", "6", 100},
+    {"ProtocolOneRecorder", recorderOfProtocolOne, 1, 34567, "160x96", 25, true, "", -11301},
+    {"ProtocolThreeRecorder", [] { return demoDevice("p2precorder1"); }, 3, 10000, "640x360", 0, false, "",
+     6},
+    {"ProtocolThreeSecondRecorder", [] { return demoDevice("p2precorder2"); }, 3, 10000, "640x360", 0, false,
+     "", 6},
+    {"ProtocolFourCamera", [] { return demoDevice("facecam1"); }, 4, 36123, "640x360", 25, true, "4", -11301},
+    {"ProtocolSixCamera", [] { return demoDevice("camera6"); }, 6, 8000, "1280x720", 25, true, "6", 100},
 };
 
 class CliLive : public ::testing::TestWithParam<LiveCase>
@@ -142,26 +149,6 @@ TEST_P(CliLive, DetectsTheProtocolAndDecodesEveryPictureAtTheStreamsRate)
     EXPECT_EQ(errors, 0);
     EXPECT_GE(keyFrames, 3);
 
-    // Counted by the device's own frame clock, which a busy receiver cannot shift: every whole second
-    // between the first and the last holds exactly 25 pictures and 25 sound frames of 40 ms. Three
-    // seconds of receiving hold at least one whole second.
-    const std::vector<ClockSecond> seconds = clockSeconds(lines);
-    ASSERT_GE(seconds.size(), 3u) << joined(lines);
-    int counted = 0, audio = 0;
-    for (size_t i = 0; i < seconds.size(); ++i) {
-        counted += seconds[i].video;
-        audio += seconds[i].audio;
-        if (i == 0 || i + 1 == seconds.size())
-            continue;
-        EXPECT_EQ(seconds[i].video, 25) << "second " << i << "\n" << joined(lines);
-        EXPECT_EQ(seconds[i].audio, 25) << "second " << i << "\n" << joined(lines);
-    }
-    EXPECT_EQ(counted, frames) << "every picture carries the device's time";
-    const auto total = std::find_if(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.rfind("audio=", 0) == 0; });
-    ASSERT_NE(total, lines.end());
-    EXPECT_EQ(std::atoi(total->c_str() + 6), audio) << "every sound frame carries the device's time";
-
     // The receiver's own seconds show what arrived, of one codec and size.
     const auto second = std::find_if(lines.begin(), lines.end(),
                                      [](const std::string& l) { return l.rfind("second=2 ", 0) == 0; });
@@ -175,6 +162,40 @@ TEST_P(CliLive, DetectsTheProtocolAndDecodesEveryPictureAtTheStreamsRate)
     EXPECT_EQ(packets, videoPackets + audioPackets);
     EXPECT_STREQ(codecs, "h264");
     EXPECT_STREQ(sizes, GetParam().pictureSize);
+
+    const std::vector<ClockSecond> seconds = clockSeconds(lines);
+    if (!GetParam().deviceTime) {
+        // The family's live frames carry no time: the layer invents none (one second of no date holds
+        // every picture), and the receiver's clock is the only measure of the pace. Three seconds of
+        // receiving, counted from the first picture, hold the stream's 25 a second give or take a
+        // second's worth (a busy receiver that falls behind, or the backlog of its start): half or
+        // twice the pace fails.
+        ASSERT_EQ(seconds.size(), 1u) << joined(lines);
+        EXPECT_EQ(seconds[0].video, frames);
+        EXPECT_TRUE(contains(lines, "clock=0000-00-00T00:00:00 video=" + std::to_string(frames) + " audio=0"))
+            << joined(lines);
+        EXPECT_GE(frames, 25 * (3 - 1)) << joined(lines);
+        EXPECT_LE(frames, 25 * (3 + 1)) << joined(lines);
+    } else {
+        // Counted by the device's own frame clock, which a busy receiver cannot shift: every whole second
+        // between the first and the last holds exactly 25 pictures and the stream's sound frames of 40 ms.
+        // Three seconds of receiving hold at least one whole second.
+        ASSERT_GE(seconds.size(), 3u) << joined(lines);
+        int counted = 0, audio = 0;
+        for (size_t i = 0; i < seconds.size(); ++i) {
+            counted += seconds[i].video;
+            audio += seconds[i].audio;
+            if (i == 0 || i + 1 == seconds.size())
+                continue;
+            EXPECT_EQ(seconds[i].video, 25) << "second " << i << "\n" << joined(lines);
+            EXPECT_EQ(seconds[i].audio, GetParam().soundPerSecond) << "second " << i << "\n" << joined(lines);
+        }
+        EXPECT_EQ(counted, frames) << "every picture carries the device's time";
+        const auto total = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.rfind("audio=", 0) == 0; });
+        ASSERT_NE(total, lines.end());
+        EXPECT_EQ(std::atoi(total->c_str() + 6), audio) << "every sound frame carries the device's time";
+    }
 }
 
 TEST_P(CliLive, AWrongPasswordEndsWithCode17AndTheLibrarysNumber)

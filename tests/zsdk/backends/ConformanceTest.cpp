@@ -1,7 +1,9 @@
 // The conformance suite of the vendor backends: every family's backend, driven through the exported
 // functions and its real stand-in against an in-process simulated site, answers the same contract
 // (login error table, live start/stop and a device going away, stop while a frame is delivered,
-// feature answers, logout frees everything). A new backend adds its row at the bottom.
+// feature answers, PTZ commands, the archive's search, playback and export, logout frees
+// everything). A new backend adds its row at the bottom.
+#include "ExportCheck.h"
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "backend/BaseSdkInterface.h"
@@ -11,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,9 +53,14 @@ struct FamilyCase
     bool exports = false;           // exports the archive into a file through the layer's temporary file
     bool channelNames = false;      // reads and writes the channels' names on the device
     LogoutRefusal logoutRefusal = LogoutRefusal::Reported;
-    uint16_t defaultPort = 0;   // the port a login without one goes to
-    bool writesPortBack = true; // the login's record then carries that port
-    bool rebootNumbered = true; // a refused restart carries the library's number
+    uint16_t defaultPort = 0;         // the port a login without one goes to
+    bool writesPortBack = true;       // the login's record then carries that port
+    bool rebootNumbered = true;       // a refused restart carries the library's number
+    bool exportConverts = false;      // a conversion report (stage 1, 0) comes right before the last
+    int32_t brokenOffVendor = 0;      // the library's number of a download the device broke off
+    std::vector<int32_t> ptzCommands; // the library's command for each of the layer's 12; empty: no PTZ
+    bool ptzHalvesSpeed = false;      // the library's speed scale is half the layer's
+    int32_t ptzRefusalVendor = 0;     // the library's number for a channel without PTZ (0: any but 0)
 };
 
 class Conformance : public ::testing::TestWithParam<FamilyCase>
@@ -187,18 +196,38 @@ TEST_P(Conformance, LiveStartsAtAKeyFrameStopsAndEndsWithTheDevice)
     EXPECT_EQ(result.code, ZSDK_ERR_LIVE_START);
     EXPECT_EQ(result.vendorCode, c.missingChannelVendor);
 
-    // A device that goes away ends the stream; the play still stops cleanly.
+    // A device that goes away ends the stream; the play still stops cleanly. A busy machine may make
+    // a family drop the pictures that come before its play is registered (up to the next key frame);
+    // from then on every picture the device sends arrives. Between two pictures (the device counts one
+    // just after sending it, and sends the next 40 ms later), what it sent and what arrived differ by
+    // those dropped (the least of a few such readings, should pictures bunch up). The device's count
+    // then says when the last picture has arrived, and that no more arrive than it sent.
+    ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the first play's stream ended";
+    const uint64_t sentBefore = device().videoFramesSent();
     PacketLog offline;
     const int32_t second = play(id, offline);
     ASSERT_NE(second, 0);
     ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() >= 3; }));
+    int dropped = std::numeric_limits<int>::max();
+    for (int reading = 0; reading < 5; ++reading) {
+        const int seen = offline.videoCount.load();
+        ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() > seen; }, 10s, 0ms));
+        std::this_thread::sleep_for(10ms);
+        dropped = std::min(dropped, static_cast<int>(device().videoFramesSent() - sentBefore) -
+                                        offline.videoCount.load());
+    }
+    dropped = std::max(dropped, 0);
     device().setOnline(false);
-    // What the stand-in read before the connection closed may still come: no count says how much.
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the device's stream ended";
+    const int sent = static_cast<int>(device().videoFramesSent() - sentBefore);
+    ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() >= sent - dropped; }))
+        << offline.videoCount.load() << " of the " << sent << " pictures sent arrived, " << dropped
+        << " dropped before the play was registered";
     const int delivered = offline.count;
     // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(offline.count.load(), delivered) << "no frame after the device went away";
+    EXPECT_EQ(offline.videoCount.load(), sent - dropped) << "pictures the device did not send";
     EXPECT_TRUE(ZSDK_liveVideoStop(id, second, &result));
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
     EXPECT_EQ(LiveStreams::openCount(), 0u);
@@ -246,6 +275,30 @@ ZSDK_DateTime yesterdayAt(const zsim::Device& device, int64_t secondOfDay)
 {
     const int64_t seconds = (device.deviceTimeUs() / 1000000 / 86400 - 1) * 86400 + secondOfDay;
     return zsdk::timeToNetTime(seconds);
+}
+
+// The pictures of the recording (01:00 to 01:30, 25 a second) whose times fall in [begin, end) of
+// the day: what an export of that range holds, no more and no less.
+int recordedPicturesIn(int64_t beginSecond, int64_t endSecond)
+{
+    const int64_t from = std::max<int64_t>(beginSecond, 3600);
+    const int64_t to = std::min<int64_t>(endSecond, 5400);
+    return to > from ? static_cast<int>((to - from) * 25) : 0;
+}
+
+// The video frames of the one file an export left in the folder; -1 without exactly one file.
+int picturesOfTheOneFile(const std::string& folder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    if (files.size() != 1)
+        return -1;
+    EXPECT_EQ(files[0].extension(), ".avi");
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    const int frames = backendtest::videoFramesIn(files[0].string(), &codec);
+    EXPECT_EQ(codec, AV_CODEC_ID_H264);
+    return frames;
 }
 
 TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
@@ -308,6 +361,27 @@ struct ExportReports
     }
 };
 
+// The reports of an export that ended well run forward: the download's progress never falls, the
+// family's conversion report (if it makes one) comes right before the end, and the end is reported
+// once, last, at 100.
+void expectReportsRunForward(ExportReports& log, bool converts)
+{
+    std::lock_guard lock(log.mutex);
+    const auto& reports = log.reports;
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.front().first, ZSDK_EXPORT_DOWNLOADING) << "progress is shown while the file comes";
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                            [](const auto& r) { return r.first == ZSDK_EXPORT_FINISHED; }),
+              1);
+    const auto conversions = std::count_if(reports.begin(), reports.end(),
+                                           [](const auto& r) { return r.first == ZSDK_EXPORT_CONVERTING; });
+    EXPECT_EQ(conversions, converts ? 1 : 0);
+    if (converts)
+        EXPECT_EQ(reports[reports.size() - 2], (std::pair<int, int>{ZSDK_EXPORT_CONVERTING, 0}));
+}
+
 TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
 {
     const FamilyCase& c = GetParam();
@@ -341,12 +415,8 @@ TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
         EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
     }
     EXPECT_EQ(exportResult.code, ZSDK_OK);
-    std::size_t files = 0;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        ++files;
-        EXPECT_GT(std::filesystem::file_size(file.path()), 0u);
-    }
-    EXPECT_EQ(files, 1u);
+    // The ten recorded seconds of the range, counted by their times.
+    EXPECT_EQ(picturesOfTheOneFile(folder), recordedPicturesIn(5390, 5700));
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
     ExportReports::current() = nullptr;
     std::filesystem::remove_all(folder);
@@ -369,8 +439,10 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
     ExportReports::current() = &log;
     ZSDK_Result exportResult;
     ZSDK_ArchiveExportInfo request;
-    request.begin = yesterdayAt(device(), 3600);
-    request.end = yesterdayAt(device(), 3606);
+    // 01:00:10 to 01:00:16, inside the recording: the file holds the pictures of those six seconds,
+    // counted by their times (a range a second off, or a download cut short, fails).
+    request.begin = yesterdayAt(device(), 3610);
+    request.end = yesterdayAt(device(), 3616);
     request.result = &exportResult;
     request.progressCallback = &ExportReports::callback;
     request.targetFolder = folder;
@@ -378,21 +450,14 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
     ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
         << result.code << " " << result.vendorCode;
     ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
-    {
-        std::lock_guard lock(log.mutex);
-        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
-        EXPECT_EQ(std::count_if(log.reports.begin(), log.reports.end(),
-                                [](const auto& r) { return r.first == ZSDK_EXPORT_FINISHED; }),
-                  1);
-    }
+    expectReportsRunForward(log, c.exportConverts);
     EXPECT_EQ(exportResult.code, ZSDK_OK);
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files.push_back(entry.path());
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].extension(), ".avi");
-    EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
+    const int pictures = picturesOfTheOneFile(folder);
+    EXPECT_EQ(pictures, recordedPicturesIn(3610, 3616));
+    std::printf("%s: %d pictures exported of 01:00:10 to 01:00:16\n", c.name, pictures);
     EXPECT_TRUE(waitFor([] { return zsdk::exports().size() == 0; })) << "the export ended itself";
+    EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, request.exportHandle, &result)) << "an ended export";
+    EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the device's download ended";
     ExportReports::current() = nullptr;
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(ZSDK_logout(id, &result));
@@ -486,6 +551,131 @@ TEST_P(Conformance, AnExportStoppedByHandLeavesNothing)
     EXPECT_TRUE(ZSDK_logout(id, &result));
 }
 
+// The layer's temporary export files of this process (the folder is shared by every process).
+std::size_t temporaryFilesOfThisProcess()
+{
+    std::size_t count = 0;
+    const std::string folder = zsdk::sdkTempFolder();
+    const std::string mine = std::to_string(::getpid()) + "-";
+    if (!folder.empty() && std::filesystem::exists(folder))
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            count += file.path().filename().string().rfind(mine, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// A download the device breaks off is a failure, reported once, with the library's number where
+// it has one; no file nor part of one is left, and the login's next export runs.
+TEST_P(Conformance, ADownloadTheDeviceBreaksOffIsAFailureAndLeavesNothing)
+{
+    const FamilyCase& c = GetParam();
+    if (std::find(c.supported.begin(), c.supported.end(), 2) == c.supported.end())
+        GTEST_SKIP() << c.name << " serves no archive";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    const std::string folder =
+        ::testing::TempDir() + "conformance-broken-" + c.name + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    zsim::FaultStage stage;
+    stage.afterFrames = 20;
+    device().faults().setOperation("archive.download", zsim::OperationFault{0, 66, 1}, stage);
+    ExportReports log;
+    ExportReports::current() = &log;
+    ZSDK_Result exportResult;
+    ZSDK_ArchiveExportInfo request;
+    request.begin = yesterdayAt(device(), 3610);
+    request.end = yesterdayAt(device(), 3618);
+    request.result = &exportResult;
+    request.progressCallback = &ExportReports::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
+    ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; })) << "the export ended itself";
+    {
+        std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 0}));
+        EXPECT_EQ(std::count_if(log.reports.begin(), log.reports.end(),
+                                [](const auto& r) { return r.first == ZSDK_EXPORT_FINISHED; }),
+                  1);
+    }
+    EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
+    EXPECT_EQ(exportResult.vendorCode, c.brokenOffVendor);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an incomplete file is not left behind";
+    EXPECT_EQ(temporaryFilesOfThisProcess(), 0u);
+
+    // The login's next export runs to its end.
+    ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the broken download ended";
+    ExportReports again;
+    ExportReports::current() = &again;
+    ZSDK_Result nextResult;
+    ZSDK_ArchiveExportInfo next;
+    next.begin = yesterdayAt(device(), 3610);
+    next.end = yesterdayAt(device(), 3612);
+    next.result = &nextResult;
+    next.progressCallback = &ExportReports::callback;
+    next.targetFolder = folder;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &next, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return again.finished.load(); }, 30s));
+    EXPECT_EQ(nextResult.code, ZSDK_OK);
+    EXPECT_EQ(picturesOfTheOneFile(folder), recordedPicturesIn(3610, 3612));
+    EXPECT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
+    ExportReports::current() = nullptr;
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+}
+
+// Each of the layer's twelve PTZ commands reaches the device as the family's library numbers it,
+// with the speed on the library's scale and the stop flag; a channel without PTZ is refused with
+// code 40, commands outside the twelve as a bad argument, and nothing refused moves the device.
+TEST_P(Conformance, PtzCommandsReachTheDeviceWithTheFamilysNumbers)
+{
+    const FamilyCase& c = GetParam();
+    if (c.ptzCommands.empty())
+        GTEST_SKIP() << c.name << " has no PTZ";
+    ASSERT_EQ(c.ptzCommands.size(), 12u);
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    for (int32_t command = 0; command < 12; ++command) {
+        SCOPED_TRACE(command);
+        ZSDK_PTZControlInfo control;
+        control.channel = 0;
+        control.command = command;
+        control.speed = static_cast<uint8_t>(1 + command % 8);
+        control.stop = static_cast<uint8_t>(command % 2);
+        ZSDK_Result result;
+        EXPECT_TRUE(ZSDK_PTZControl(id, &control, &result));
+        EXPECT_EQ(result.code, ZSDK_OK);
+        const std::vector<zsim::PtzCommand> log = device().ptzLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().command, c.ptzCommands[static_cast<std::size_t>(command)]);
+        EXPECT_EQ(log.back().channel, 0);
+        EXPECT_EQ(log.back().speed, c.ptzHalvesSpeed ? std::max(1, control.speed / 2) : control.speed);
+        EXPECT_EQ(log.back().stop, control.stop != 0);
+    }
+    const std::size_t logged = device().ptzLog().size();
+    ZSDK_PTZControlInfo control;
+    control.channel = 1; // the recorder's second channel has no PTZ
+    control.command = 0;
+    control.speed = 4;
+    ZSDK_Result result;
+    EXPECT_FALSE(ZSDK_PTZControl(id, &control, &result));
+    EXPECT_EQ(result.code, ZSDK_ERR_PTZ);
+    if (c.ptzRefusalVendor != 0)
+        EXPECT_EQ(result.vendorCode, c.ptzRefusalVendor);
+    else
+        EXPECT_NE(result.vendorCode, 0);
+    for (const int32_t command : {12, -1}) {
+        control.channel = 0;
+        control.command = command;
+        EXPECT_FALSE(ZSDK_PTZControl(id, &control, &result));
+        EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
+    }
+    EXPECT_EQ(device().ptzLog().size(), logged) << "refused commands reach no device";
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+}
+
 // A settings write reaches the device itself, and a read gives back what the device holds.
 TEST_P(Conformance, ChannelNamesRoundTripThroughTheDevice)
 {
@@ -557,7 +747,14 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    LogoutRefusal::Reported,
-                   34567},
+                   34567,
+                   true,
+                   true,
+                   true,
+                   0,
+                   {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 11, 10},
+                   false,
+                   -11500},
         // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
         FamilyCase{"VideoNetAPI",
                    4,
@@ -594,7 +791,11 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    LogoutRefusal::NotReported,
-                   9988},
+                   9988,
+                   true,
+                   true,
+                   false,
+                   66},
         // Protocol 6, libzlnetsdk.
         FamilyCase{"zlnetsdk",
                    6,
@@ -612,7 +813,14 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    LogoutRefusal::Reported,
-                   8000},
+                   8000,
+                   true,
+                   true,
+                   false,
+                   66,
+                   {0, 1, 2, 3, 32, 34, 33, 35, 4, 5, 6, 7},
+                   false,
+                   static_cast<int32_t>(0x80000009u)},
         // Protocol 3, libP2PSDKClient: each call answers its own error value;
         // only wrong credentials end detection.
         FamilyCase{"P2P",
@@ -631,7 +839,10 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    LogoutRefusal::NotReported,
                    10000,
-                   false},
+                   false,
+                   true,
+                   true,
+                   66},
         // Protocol 9, libIPCSDK_Net.
         FamilyCase{"IPCSDK_Net",
                    9,
@@ -647,7 +858,14 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    false,
                    LogoutRefusal::Reported,
-                   91}),
+                   91,
+                   true,
+                   true,
+                   true,
+                   66,
+                   {6, 7, 8, 9, 10, 12, 11, 13, 0, 1, 2, 3},
+                   true,
+                   0}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

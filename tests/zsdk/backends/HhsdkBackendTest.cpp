@@ -1,6 +1,7 @@
 // The protocol-4 backend through the exported functions and libVideoNetAPI against an in-process
 // site: device information, network, DHCP, MAC, restart, reset, password, and the person database
 // over the device's HTTP service.
+#include "Poll.h"
 #include "SiteFixture.h"
 #include "zsdk/zsdk.h"
 #include "zsim/persons/PersonDatabaseService.h"
@@ -103,24 +104,20 @@ protected:
     // Logs in once the device answers (it may be restarting); null after 5 s without a login.
     static ZSDK_LoginId connect()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until) {
-            ZSDK_LoginInfo info = request("face");
-            if (ZSDK_login(&info, nullptr))
-                return info.loginId;
-            // The pause between tries of a bounded poll.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return nullptr;
+        ZSDK_LoginId id = nullptr;
+        testsupport::waitFor(
+            [&] {
+                ZSDK_LoginInfo info = request("face");
+                id = ZSDK_login(&info, nullptr) ? info.loginId : nullptr;
+                return id != nullptr;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(50));
+        return id;
     }
     // Waits until the device has gone away for a restart; false when it did not within 2 s.
     static bool restarting()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (device().online() && std::chrono::steady_clock::now() < until)
-            // The pause between tries of a bounded poll.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return !device().online();
+        return testsupport::waitFor([] { return !device().online(); }, std::chrono::seconds(2));
     }
     static void failNext(const std::string& op, int vendorError)
     {

@@ -1,11 +1,10 @@
 // End to end: the demo site's face-recognising protocol-4 camera, run in-process, and zsdk-cli
-// against it: live video decoded without an error, and its persons listed.
+// against it: its persons listed (its live video is a row of CliLiveTest.cpp).
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 #include "zsim/persons/PersonDatabaseService.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -66,25 +65,6 @@ protected:
     static inline json camera_;
     static inline zsim::testing::RunningSite* site_ = nullptr;
 };
-
-TEST_F(ZsdkCliFaceCamera, LiveVideoDetectsProtocolFourAndDecodesWithoutErrors)
-{
-    std::vector<std::string> lines;
-    const int status = run({"live", address(), "admin", password(), "--seconds", "2", "--decode"}, lines);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(status, 0) << lines.back();
-    EXPECT_TRUE(contains(lines, "login=true protocol=4")) << lines.front() << " / " << lines.back();
-    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
-                          &keyFrames, &decoded, &errors),
-              4)
-        << lines.back();
-    // How many pictures two seconds bring depends on the machine's load; each must decode.
-    EXPECT_GE(frames, 10);
-    EXPECT_EQ(decoded, frames);
-    EXPECT_EQ(errors, 0);
-    EXPECT_GE(keyFrames, 1);
-}
 
 TEST_F(ZsdkCliFaceCamera, ListsThePersonsOfEachListWithTheirPhotos)
 {

@@ -1,7 +1,7 @@
 // The protocol-9 backend's archive through its stand-in against an in-process camera with recordings:
 // the day's search (file kinds, an empty day, a failed search), playback of a span (its own frame
-// descriptions, each play stopped by its own identifier), and export into the file it reports (read
-// back with libavformat), also when the device breaks the download off.
+// descriptions, each play stopped by its own identifier), and an export's start the device answers
+// late or refuses (what every family's export writes is in the conformance table).
 #include "ArchivePause.h"
 #include "Decode.h"
 #include "ExportCheck.h"
@@ -322,53 +322,6 @@ TEST_F(HssdkExport, ADownloadStartWaitingForTheDeviceHoldsUpNoArchiveFrame)
     EXPECT_FALSE(startReturned.load()) << "the frame waited for the start";
     starter.join();
     EXPECT_TRUE(waitFor([&] { return log.finished.load(); }, 20s)) << "the delayed download still ran";
-}
-
-TEST_F(HssdkExport, WritesTheFileItReports)
-{
-    ZSDK_Result result;
-    ASSERT_TRUE(start(1, &result)) << result.code << " " << result.vendorCode;
-    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
-    {
-        std::lock_guard lock(log.mutex);
-        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
-        const bool downloading = std::any_of(log.reports.begin(), log.reports.end(), [](const auto& r) {
-            return r.first == ZSDK_EXPORT_DOWNLOADING;
-        });
-        EXPECT_TRUE(downloading) << "progress is shown while the file comes";
-        EXPECT_TRUE(std::is_sorted(log.reports.begin(), log.reports.end()));
-    }
-    EXPECT_EQ(exportResult.code, ZSDK_OK);
-    const auto written = files();
-    ASSERT_EQ(written.size(), 1u);
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    const int frames = videoFramesIn(written[0].string(), &codec);
-    EXPECT_EQ(codec, AV_CODEC_ID_H264);
-    EXPECT_GE(frames, 8 * 25 - 30);
-    EXPECT_LE(frames, 8 * 25 + 30);
-    ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; })) << "the export ends itself";
-}
-
-TEST_F(HssdkExport, ADownloadBrokenOffIsAnErrorAndLeavesNoFile)
-{
-    zsim::FaultStage stage;
-    stage.afterFrames = 20;
-    device().faults().setOperation("archive.download", zsim::OperationFault{0, 66, 1}, stage);
-    ZSDK_Result result;
-    ASSERT_TRUE(start(1, &result)) << result.code;
-    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
-    {
-        std::lock_guard lock(log.mutex);
-        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 0}));
-    }
-    EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
-    EXPECT_EQ(exportResult.vendorCode, 66);
-    EXPECT_TRUE(files().empty());
-    EXPECT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
-    // The layer's temporary folder is shared by every process: only this process's files are its own.
-    const std::string mine = std::to_string(::getpid()) + "-";
-    for (const auto& entry : std::filesystem::directory_iterator(zsdk::sdkTempFolder()))
-        EXPECT_NE(entry.path().filename().string().rfind(mine, 0), 0u) << "left behind: " << entry.path();
 }
 
 TEST_F(HssdkExport, ASpanWithoutRecordingsDoesNotStart)

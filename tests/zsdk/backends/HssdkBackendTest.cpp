@@ -56,47 +56,6 @@ protected:
 
 std::unique_ptr<zsim::testing::RunningSite> HssdkBackend::site;
 
-TEST_F(HssdkBackend, PtzCommandsReachTheCameraWithTheVendorsNumbersAndHalvedSpeed)
-{
-    const ZSDK_LoginId id = login();
-    ASSERT_NE(id, nullptr);
-    // Layer command -> the library's command.
-    const int32_t vendor[12] = {6, 7, 8, 9, 10, 12, 11, 13, 0, 1, 2, 3};
-    for (int32_t command = 0; command < 12; ++command) {
-        SCOPED_TRACE(command);
-        ZSDK_PTZControlInfo control;
-        control.channel = 0;
-        control.command = command;
-        control.speed = static_cast<uint8_t>(1 + command % 8);
-        control.stop = static_cast<uint8_t>(command % 2);
-        ZSDK_Result result;
-        EXPECT_TRUE(ZSDK_PTZControl(id, &control, &result));
-        EXPECT_EQ(result.code, ZSDK_OK);
-        const std::vector<zsim::PtzCommand> log = site->device("cam").ptzLog();
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.back().command, vendor[command]);
-        EXPECT_EQ(log.back().speed, std::max(1, control.speed / 2));
-        EXPECT_EQ(log.back().stop, control.stop != 0);
-    }
-    const std::size_t logged = site->device("cam").ptzLog().size();
-    ZSDK_PTZControlInfo control;
-    control.speed = 4;
-    for (const int32_t command : {12, -1}) {
-        control.command = command;
-        ZSDK_Result result;
-        EXPECT_FALSE(ZSDK_PTZControl(id, &control, &result));
-        EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
-    }
-    control.command = 0;
-    control.channel = 3; // a channel the camera lacks
-    ZSDK_Result result;
-    EXPECT_FALSE(ZSDK_PTZControl(id, &control, &result));
-    EXPECT_EQ(result.code, ZSDK_ERR_PTZ);
-    EXPECT_NE(result.vendorCode, 0);
-    EXPECT_EQ(site->device("cam").ptzLog().size(), logged) << "refused commands move nothing";
-    ZSDK_logout(id, nullptr);
-}
-
 TEST_F(HssdkBackend, StoppingOnePlayLeavesTheOtherPlaysOfTheLoginRunning)
 {
     const ZSDK_LoginId id = login();

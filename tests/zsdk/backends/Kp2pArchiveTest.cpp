@@ -1,7 +1,8 @@
 // The protocol-3 archive: search pages into intervals, the connection pool, and the backend through
 // the exported functions and libP2PSDKClient against an in-process recorder with recordings: search,
-// playback with pause and resume, extra connections for plays at once (closed with the login), and
-// export into a file that ends with the recording and covers the asked range.
+// playback with pause and resume, extra connections for plays at once (closed with the login), the
+// export's progress, a stopped export and a logout during an export's end (what every family's export
+// writes is in the conformance table).
 #include "kp2p/Kp2pArchive.h"
 
 #include "ArchivePause.h"
@@ -20,10 +21,6 @@
 #include <thread>
 #include <tuple>
 #include <unistd.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -155,30 +152,6 @@ TEST(Kp2pPool, TakesThePrimaryFirstOpensMoreAndClosesOnlyTheExtras)
     EXPECT_EQ(pool.extraCount(), 0u);
     pool.reset(0);
     EXPECT_EQ(pool.acquire(open, nullptr), 0u) << "no login, no connection";
-}
-
-// Frames of the first video stream of a file; -1 when it cannot be read.
-int videoFramesIn(const std::string& path)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    int frames = -1;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        const int stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream >= 0) {
-            frames = 0;
-            AVPacket* packet = av_packet_alloc();
-            while (av_read_frame(context, packet) >= 0) {
-                if (packet->stream_index == stream)
-                    ++frames;
-                av_packet_unref(packet);
-            }
-            av_packet_free(&packet);
-        }
-    }
-    avformat_close_input(&context);
-    return frames;
 }
 
 // The layer's temporary export files of this process.
@@ -440,7 +413,9 @@ TEST_F(Kp2pArchive, AnExtraConnectionThatCannotLogInFailsThePlayWithTheLoginsCod
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
 }
 
-TEST_F(Kp2pArchive, ExportWritesTheAskedRangeWithProgress)
+// The family's progress (what every family's export writes is in the conformance table): the
+// download's share rises with every report, to at least half, then the conversion, then the end.
+TEST_F(Kp2pArchive, ExportProgressRisesWithEveryReportToTheConversion)
 {
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
@@ -463,60 +438,7 @@ TEST_F(Kp2pArchive, ExportWritesTheAskedRangeWithProgress)
         }
         EXPECT_GE(last, 50);
     }
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].extension(), ".avi");
-    const int frames = videoFramesIn(files[0].string());
-    EXPECT_GE(frames, 8 * 25 - 30);
-    EXPECT_LE(frames, 8 * 25 + 30);
-    EXPECT_TRUE(ZSDK_logout(id, nullptr));
-}
-
-TEST_F(Kp2pArchive, ExportEndsWhereTheRecordingEnds)
-{
-    const int before = sessions();
-    const ZSDK_LoginId id = login();
-    ASSERT_NE(id, nullptr);
-    ExportLog log;
-    ZSDK_Result exportResult;
-    // 10:39:50 to 10:45:00: the recording ends at 10:40, ten seconds in.
-    const auto files = exportRange(id, log, exportResult, 38390, 38700);
-    {
-        std::lock_guard lock(log.mutex);
-        ASSERT_FALSE(log.reports.empty());
-        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 100}));
-    }
-    ASSERT_EQ(files.size(), 1u);
-    const int frames = videoFramesIn(files[0].string());
-    EXPECT_GE(frames, 10 * 25 - 30);
-    EXPECT_LE(frames, 10 * 25 + 30);
-    EXPECT_TRUE(waitFor([] { return device().activeStreams() == 0; })) << "the export's fetch ended";
-    EXPECT_TRUE(ZSDK_logout(id, nullptr));
-    EXPECT_TRUE(waitFor([&] { return sessions() == before; }));
-}
-
-TEST_F(Kp2pArchive, AnExportTheDeviceBreaksOffEndsInAnErrorAndLeavesNoFile)
-{
-    const ZSDK_LoginId id = login();
-    ASSERT_NE(id, nullptr);
-    zsim::FaultStage stage;
-    stage.afterFrames = 20;
-    device().faults().setOperation("archive.download", zsim::OperationFault{0, 66, 1}, stage);
-    ExportLog log;
-    ZSDK_Result exportResult;
-    const auto files = exportRange(id, log, exportResult, 36000, 36008);
-    {
-        std::lock_guard lock(log.mutex);
-        ASSERT_FALSE(log.reports.empty());
-        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 0}));
-    }
-    EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
-    EXPECT_EQ(exportResult.vendorCode, 66);
-    EXPECT_TRUE(files.empty()) << "an incomplete file is not left behind";
-
-    // The connection came back: the next export runs on it.
-    ExportLog again;
-    const auto written = exportRange(id, again, exportResult, 36000, 36004);
-    EXPECT_EQ(written.size(), 1u);
+    EXPECT_EQ(files.size(), 1u);
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
 }
 

@@ -1,11 +1,9 @@
 // End to end: the demo site's two protocol-3 recorders, run in-process, and zsdk-cli against each:
-// protocol detection finds the family, live video decodes without an error, and the recordings are
-// listed and exported.
+// the recordings are listed and exported (their live video is a row of CliLiveTest.cpp).
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -57,30 +55,6 @@ protected:
     static inline json recorders_;
     static inline zsim::testing::RunningSite* site_ = nullptr;
 };
-
-TEST_P(ZsdkCliP2pRecorders, LiveVideoDetectsProtocolThreeAndDecodesWithoutErrors)
-{
-    ASSERT_LT(static_cast<size_t>(GetParam()), recorders_.size());
-    const json& recorder = recorders_.at(static_cast<size_t>(GetParam()));
-    const std::string id = recorder.at("id");
-    const std::string address = site_->host(id) + ":" + std::to_string(site_->port(id));
-    const std::string password = recorder.at("credentials").at("password");
-    std::vector<std::string> lines;
-    const int status = run({"live", address, "admin", password, "--seconds", "2", "--decode"}, lines);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(status, 0) << lines.back();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "login=true protocol=3"), lines.end())
-        << lines.front() << " / " << lines.back();
-    int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
-                          &keyFrames, &decoded, &errors),
-              4)
-        << lines.back();
-    EXPECT_GE(frames, 10);
-    EXPECT_EQ(decoded, frames);
-    EXPECT_EQ(errors, 0);
-    EXPECT_GE(keyFrames, 1);
-}
 
 // Two days ago on the device's clock: recorded all day whatever the hour and zone.
 std::string twoDaysAgo()

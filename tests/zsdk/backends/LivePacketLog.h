@@ -1,7 +1,8 @@
 #pragma once
 // What the backend tests keep of a live play: copies of its packets with the timing of its callback,
-// and a bounded wait for a condition.
+// and the bounded poll the backend tests wait with.
 
+#include "Poll.h"
 #include "zsdk/zsdk.h"
 
 #include <atomic>
@@ -57,16 +58,6 @@ struct PacketLog
     }
 };
 
-template <typename Predicate> bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 } // namespace backendtest

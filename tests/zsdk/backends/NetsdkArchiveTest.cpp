@@ -485,45 +485,6 @@ INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkExport, ::testing::Values("", "first", "e
     return std::string(*info.param ? info.param : "Immediate");
 });
 
-TEST_F(NetsdkArchive, ExportThatTheDeviceCutsShortEndsAsAFailure)
-{
-    TempFolder folder;
-    device().faults().setOperation("archive.download", zsim::OperationFault{0, -71, 1},
-                                   zsim::FaultStage{10, ""});
-    static std::atomic<int> finalProgress{-1};
-    finalProgress = -1;
-    ZSDK_Result exportResult;
-    ZSDK_ArchiveExportInfo request;
-    request.begin = dateTimeOf(yesterday() + 3600);
-    request.end = dateTimeOf(yesterday() + 3600 + 10);
-    request.result = &exportResult;
-    request.targetFolder = folder.path();
-    request.progressCallback = [](ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*) {
-        if (stage == ZSDK_EXPORT_FINISHED)
-            finalProgress = progress;
-    };
-    ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result));
-    ASSERT_TRUE(waitFor([&] { return finalProgress >= 0; }, 20s));
-    EXPECT_EQ(finalProgress, 0);
-    EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
-    EXPECT_TRUE(folder.files().empty()) << "no file of a part of the range";
-}
-
-TEST_F(NetsdkArchive, StopDuringTheDownloadRemovesTheTemporaryFile)
-{
-    TempFolder folder;
-    ZSDK_ArchiveExportInfo request;
-    request.begin = dateTimeOf(yesterday() + 3600);
-    request.end = dateTimeOf(yesterday() + 3600 + 1800);
-    request.targetFolder = folder.path();
-    ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result));
-    EXPECT_TRUE(ZSDK_archiveVideoStopExport(login, request.exportHandle, &result)) << result.code;
-    EXPECT_TRUE(folder.files().empty());
-    EXPECT_FALSE(ZSDK_archiveVideoStopExport(login, request.exportHandle, &result));
-}
-
 struct StateLog
 {
     std::mutex mutex;

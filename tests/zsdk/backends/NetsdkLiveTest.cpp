@@ -46,6 +46,7 @@ TEST_P(NetsdkLiveStream, StartsAtAKeyFrameKeepsThePlayClockAndDecodes)
     const ZSDK_LoginId login = loginTo(c.device);
     PacketLog log;
     ZSDK_Result result;
+    const std::time_t playedFrom = std::time(nullptr);
     const int32_t handle = play(login, log, 0, c.streamKind, &result);
     ASSERT_NE(handle, 0) << "code " << result.code << " vendor " << result.vendorCode;
     EXPECT_EQ(result.code, ZSDK_OK);
@@ -90,9 +91,11 @@ TEST_P(NetsdkLiveStream, StartsAtAKeyFrameKeepsThePlayClockAndDecodes)
     EXPECT_EQ(decoder.width(), c.width);
     EXPECT_EQ(audioFrames > 0, c.audio);
 
-    // The devices of the site keep UTC as their wall clock.
-    const ZSDK_DateTime& last = packets.back().fields.dateTime;
-    EXPECT_NEAR(static_cast<double>(zsdk::netTimeToTime(last)), static_cast<double>(now), 5.0);
+    // The devices of the site keep UTC as their wall clock: the last picture's time lies between the
+    // host's readings taken around the play (a second either way for the whole seconds both are cut to).
+    const int64_t last = zsdk::netTimeToTime(packets.back().fields.dateTime);
+    EXPECT_GE(last, playedFrom - 1);
+    EXPECT_LE(last, now + 1);
     EXPECT_TRUE(ZSDK_logout(login, nullptr));
 }
 
@@ -151,25 +154,6 @@ TEST_F(NetsdkLive, StoppingOnePlayLeavesTheOthersRunning)
         EXPECT_EQ(packet.playHandle, b);
     ASSERT_TRUE(ZSDK_liveVideoStop(login, b, nullptr));
     ZSDK_logout(login, nullptr);
-}
-
-TEST_F(NetsdkLive, LogoutStopsEveryPlay)
-{
-    const ZSDK_LoginId login = loginTo("nvr");
-    PacketLog first, second;
-    ASSERT_NE(play(login, first, 0), 0);
-    ASSERT_NE(play(login, second, 1, 1), 0);
-    ASSERT_TRUE(waitFor([&] { return first.count.load() >= 3 && second.count.load() >= 3; }));
-    ZSDK_Result result;
-    EXPECT_TRUE(ZSDK_logout(login, &result));
-    EXPECT_EQ(result.code, ZSDK_OK);
-    const int a = first.count, b = second.count;
-    // An interval in which nothing may arrive: the sleep is the check.
-    std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(first.count.load(), a);
-    EXPECT_EQ(second.count.load(), b);
-    EXPECT_EQ(LiveStreams::openCount(), 0u);
-    EXPECT_EQ(site->device("nvr").activeStreams(), 0);
 }
 
 // (That its stream ends with it is part of every family's contract, in ConformanceTest.cpp.)
@@ -251,76 +235,6 @@ TEST_F(NetsdkLive, RefusedStartsGiveCode26WithTheVendorsError)
     EXPECT_EQ(result.vendorCode, -11612);
     EXPECT_EQ(LiveStreams::openCount(), 0u);
     EXPECT_EQ(log.count.load(), 0);
-    ZSDK_logout(login, nullptr);
-}
-
-struct PtzCase
-{
-    int32_t command;
-    int vendorCommand;
-};
-
-class NetsdkPtz : public NetsdkLayer, public ::testing::WithParamInterface<PtzCase>
-{
-protected:
-    // The PTZ log as the site's control interface shows it.
-    static nlohmann::json ptzLog(const std::string& id)
-    {
-        const auto answer = zsim::testing::httpRequest(site->site().controlAddress(),
-                                                       site->site().controlPort(), "GET", "/devices/" + id);
-        EXPECT_EQ(answer.status, 200);
-        return nlohmann::json::parse(answer.body, nullptr, false).value("ptzLog", nlohmann::json::array());
-    }
-};
-
-TEST_P(NetsdkPtz, ReachesTheDeviceWithTheVendorsCommand)
-{
-    const PtzCase& c = GetParam();
-    const ZSDK_LoginId login = loginTo("nvr");
-    ZSDK_PTZControlInfo control;
-    control.channel = 0;
-    control.command = c.command;
-    control.speed = static_cast<uint8_t>(1 + c.command % 8);
-    control.stop = static_cast<uint8_t>(c.command % 2);
-    ZSDK_Result result;
-    EXPECT_TRUE(ZSDK_PTZControl(login, &control, &result));
-    EXPECT_EQ(result.code, ZSDK_OK);
-    const nlohmann::json log = ptzLog("nvr");
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().value("command", -1), c.vendorCommand);
-    EXPECT_EQ(log.back().value("channel", -1), 0);
-    EXPECT_EQ(log.back().value("speed", -1), control.speed);
-    EXPECT_EQ(log.back().value("stop", false), control.stop != 0);
-    ZSDK_logout(login, nullptr);
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, NetsdkPtz,
-                         ::testing::Values(PtzCase{0, 0}, PtzCase{1, 1}, PtzCase{2, 2}, PtzCase{3, 3},
-                                           PtzCase{4, 4}, PtzCase{5, 5}, PtzCase{6, 6}, PtzCase{7, 7},
-                                           PtzCase{8, 9}, PtzCase{9, 8}, PtzCase{10, 11}, PtzCase{11, 10}),
-                         [](const ::testing::TestParamInfo<PtzCase>& info) {
-                             return "Command" + std::to_string(info.param.command);
-                         });
-
-TEST_F(NetsdkLayer, PtzRefusals)
-{
-    const ZSDK_LoginId login = loginTo("nvr");
-    const std::size_t logged = site->device("nvr").ptzLog().size();
-    ZSDK_PTZControlInfo control;
-    control.channel = 1; // a channel without PTZ
-    control.command = 0;
-    control.speed = 4;
-    ZSDK_Result result;
-    EXPECT_FALSE(ZSDK_PTZControl(login, &control, &result));
-    EXPECT_EQ(result.code, ZSDK_ERR_PTZ);
-    EXPECT_EQ(result.vendorCode, -11500);
-    for (const int32_t command : {12, -1}) {
-        control.channel = 0;
-        control.command = command;
-        EXPECT_FALSE(ZSDK_PTZControl(login, &control, &result));
-        EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
-    }
-    EXPECT_EQ(site->device("nvr").ptzLog().size(), logged) << "refused commands reach no device";
     ZSDK_logout(login, nullptr);
 }
 

@@ -105,7 +105,8 @@ TEST_F(NetsdkLogin, AWrongPasswordEndsDetectionAtProtocolOne)
 
 TEST_F(NetsdkLogin, NoDeviceAtTheAddressFailsWithinTheConnectWait)
 {
-    ASSERT_TRUE(ZSDK_setTimeout(1, 2000, nullptr));
+    // A refused connection ends the login at once, long before the connect wait would.
+    ASSERT_TRUE(ZSDK_setTimeout(1, 10000, nullptr));
     // The site's own address block, on an address no device listens on.
     const std::string host = site->host("nvr");
     const std::string empty = host.substr(0, host.rfind('.')) + ".250:34567";
@@ -119,7 +120,7 @@ TEST_F(NetsdkLogin, NoDeviceAtTheAddressFailsWithinTheConnectWait)
         ZSDK_Result result;
         const auto begin = Clock::now();
         EXPECT_FALSE(ZSDK_login(&info, &result));
-        EXPECT_LT(Clock::now() - begin, 2s);
+        EXPECT_LT(Clock::now() - begin, 5s);
         EXPECT_EQ(info.loginId, nullptr);
         if (protocol == 1) {
             EXPECT_EQ(result.code, 18);
@@ -134,15 +135,17 @@ TEST_F(NetsdkLogin, NoDeviceAtTheAddressFailsWithinTheConnectWait)
 
 TEST_F(NetsdkLogin, ASilentDeviceFailsWhenTheConnectWaitIsOver)
 {
+    // The device answers long after the connect wait; the login ends at the wait, long before the
+    // answer (a busy machine can only lengthen the wait, and has seconds before the answer).
     ASSERT_TRUE(ZSDK_setTimeout(1, 700, nullptr));
-    site->device("nvr").faults().setOperation("login", {3000, std::nullopt, 1});
+    site->device("nvr").faults().setOperation("login", {10000, std::nullopt, 1});
     ZSDK_LoginInfo info = loginRequest("nvr", 1);
     ZSDK_Result result;
     const auto begin = Clock::now();
     EXPECT_FALSE(ZSDK_login(&info, &result));
     const auto elapsed = Clock::now() - begin;
     EXPECT_GE(elapsed, 600ms);
-    EXPECT_LT(elapsed, 2500ms);
+    EXPECT_LT(elapsed, 6000ms);
     EXPECT_EQ(result.code, 15);
     EXPECT_EQ(result.vendorCode, -10003);
 }

@@ -1,5 +1,6 @@
 // RSNet backend against a simulated site with recordings: archive search and its merge table,
-// playback, export into a file the library writes (read back with libavformat), and firmware states.
+// playback, an export that makes its folder (what every family's export writes is in the conformance
+// table), and firmware states.
 #include "Decode.h"
 #include "ExportCheck.h"
 #include "RSNet.h"
@@ -18,7 +19,6 @@ namespace {
 
 using namespace rssdktest;
 using backendtest::ExportLog;
-using backendtest::videoFramesIn;
 
 nlohmann::json archiveSite()
 {
@@ -153,7 +153,9 @@ TEST_F(RssdkArchive, PlaybackDeliversTheRecordingFromAKeyFrame)
     ZSDK_logout(login, nullptr);
 }
 
-TEST_F(RssdkArchive, ExportWritesAFileThatLibavformatReads)
+// What every family's export writes is in the conformance table; this family's export makes the
+// folder the user named but nobody made yet.
+TEST_F(RssdkArchive, ExportMakesTheFolderTheUserNamed)
 {
     const ZSDK_LoginId login = loginTo("nvr7");
     const std::string folder = ::testing::TempDir() + "rssdk-export-" + std::to_string(::getpid());
@@ -183,37 +185,10 @@ TEST_F(RssdkArchive, ExportWritesAFileThatLibavformatReads)
         for (std::size_t i = 0; i + 1 < log.reports.size(); ++i)
             EXPECT_EQ(log.reports[i].first, ZSDK_EXPORT_DOWNLOADING);
     }
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files.push_back(entry.path());
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].extension(), ".avi");
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    const int frames = videoFramesIn(files[0].string(), &codec);
-    EXPECT_EQ(codec, AV_CODEC_ID_H264);
-    EXPECT_GE(frames, 8 * 25 - 30);
-    EXPECT_LE(frames, 8 * 25 + 30);
-    // The export ends itself right after its last report.
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
-    EXPECT_FALSE(ZSDK_archiveVideoStopExport(login, request.exportHandle, &result));
-
-    // A download the device breaks off is an error, reported once as stage 2 with 0.
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ExportLog failing;
-    ExportLog::current() = &failing;
-    zsim::FaultStage stage;
-    stage.afterFrames = 20;
-    site->device("nvr7").faults().setOperation("archive.download", zsim::OperationFault{0, 66, 1}, stage);
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result));
-    ASSERT_TRUE(waitFor([&] { return failing.finished.load(); }, 30s));
-    {
-        std::lock_guard lock(failing.mutex);
-        EXPECT_EQ(failing.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 0}));
-    }
-    EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
-    EXPECT_EQ(exportResult.vendorCode, 66);
-    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an incomplete file is not left behind";
     std::filesystem::remove_all(folder);
     ExportLog::current() = nullptr;
     ZSDK_logout(login, nullptr);

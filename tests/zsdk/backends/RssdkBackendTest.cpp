@@ -149,10 +149,12 @@ TEST_P(RssdkLiveStream, StartsAtAKeyFrameAndDecodes)
     const ZSDK_LoginId login = loginTo(c.device);
     PacketLog log;
     ZSDK_Result result;
+    const std::time_t playedFrom = std::time(nullptr);
     const int32_t handle = play(login, log, c.channel, 0, &result);
     ASSERT_NE(handle, 0) << result.code << " " << result.vendorCode;
     ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= 30; }));
     ASSERT_TRUE(ZSDK_liveVideoStop(login, handle, &result));
+    const std::time_t stoppedAt = std::time(nullptr);
     const auto packets = log.snapshot();
     const auto firstVideo =
         std::find_if(packets.begin(), packets.end(), [](const auto& p) { return !p.fields.audio; });
@@ -177,8 +179,11 @@ TEST_P(RssdkLiveStream, StartsAtAKeyFrameAndDecodes)
     }
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(audio > 0, c.audio);
-    EXPECT_NEAR(static_cast<double>(zsdk::netTimeToTime(packets.back().fields.dateTime)),
-                static_cast<double>(std::time(nullptr)), 5.0);
+    // The devices keep UTC: the last picture's time lies between the host's readings taken around
+    // the play (a second either way for the whole seconds both are cut to).
+    const int64_t lastTime = zsdk::netTimeToTime(packets.back().fields.dateTime);
+    EXPECT_GE(lastTime, playedFrom - 1);
+    EXPECT_LE(lastTime, stoppedAt + 1);
     ZSDK_logout(login, nullptr);
 }
 
@@ -274,13 +279,16 @@ TEST_F(RssdkSettings, TimeRoundTripKeepsTheSeconds)
 {
     const ZSDK_LoginId login = loginTo("nvr7");
     ZSDK_TimeSettings time;
+    const std::time_t askedAt = std::time(nullptr);
     ASSERT_TRUE(ZSDK_GetTimeAndTimeSettings(login, &time, nullptr));
+    const std::time_t answeredAt = std::time(nullptr);
     EXPECT_EQ(time.timeZone, 14) << "zone 40 is out of the table";
     EXPECT_EQ(time.daylightSaving, 1);
     EXPECT_EQ(time.ntp, 1);
     EXPECT_EQ(time.ntpServer, 2) << "vendor server 0";
-    EXPECT_NEAR(static_cast<double>(zsdk::netTimeToTime(time.deviceTime)),
-                static_cast<double>(std::time(nullptr)), 5);
+    // The device's clock, read between the host's readings taken around the question.
+    EXPECT_GE(zsdk::netTimeToTime(time.deviceTime), askedAt - 1);
+    EXPECT_LE(zsdk::netTimeToTime(time.deviceTime), answeredAt + 1);
 
     time.timeZone = 20;
     time.ntpServer = 1;
@@ -292,14 +300,20 @@ TEST_F(RssdkSettings, TimeRoundTripKeepsTheSeconds)
     time.deviceTime.hour = 10;
     time.deviceTime.minute = 20;
     time.deviceTime.second = 59;
+    const auto setAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(ZSDK_SetTimeAndTimeSettings(login, &time, nullptr));
     ZSDK_TimeSettings again;
     ASSERT_TRUE(ZSDK_GetTimeAndTimeSettings(login, &again, nullptr));
+    const auto readBy = std::chrono::steady_clock::now();
     EXPECT_EQ(again.timeZone, 20);
     EXPECT_EQ(again.ntpServer, 1);
     EXPECT_EQ(again.daylightSaving, 0);
+    // The clock set runs on from the time given: read back, it has moved on no more than the host's
+    // clock between the setting and the reading (a second either way for the whole seconds).
     const int64_t wanted = zsdk::netTimeToTime(time.deviceTime);
-    EXPECT_NEAR(static_cast<double>(zsdk::netTimeToTime(again.deviceTime)), static_cast<double>(wanted), 3.0);
+    const int64_t ranFor = std::chrono::duration_cast<std::chrono::seconds>(readBy - setAt).count();
+    EXPECT_GE(zsdk::netTimeToTime(again.deviceTime), wanted - 1);
+    EXPECT_LE(zsdk::netTimeToTime(again.deviceTime), wanted + ranFor + 1);
 
     time.ntpServer = 7;
     ZSDK_Result result;

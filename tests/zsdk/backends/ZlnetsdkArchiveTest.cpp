@@ -525,7 +525,9 @@ protected:
     ZSDK_Result exportResult;
 };
 
-TEST_F(ZlnetsdkExport, WritesTheRangeIntoAnAviFileAndEndsOnce)
+// The family's reports (what every family's export writes is in the conformance table): the
+// library's first comes before it knows the size, and none before the end reaches 100.
+TEST_F(ZlnetsdkExport, TheFirstReportIsAStartAndNoneBeforeTheEndIsWhole)
 {
     const ZSDK_LoginId login = loginTo("nvr6");
     ZSDK_ArchiveExportInfo request = exportRequest(8);
@@ -548,18 +550,8 @@ TEST_F(ZlnetsdkExport, WritesTheRangeIntoAnAviFileAndEndsOnce)
         }
     }
     EXPECT_EQ(exportResult.code, ZSDK_OK);
-    const auto written = files();
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0].extension(), ".avi");
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    const int frames = backendtest::videoFramesIn(written[0].string(), &codec);
-    EXPECT_EQ(codec, AV_CODEC_ID_H264);
-    EXPECT_GE(frames, 8 * 25 - 30);
-    EXPECT_LE(frames, 8 * 25 + 30);
-    // The export ended itself right after its last report.
+    EXPECT_EQ(files().size(), 1u);
     ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
-    EXPECT_FALSE(ZSDK_archiveVideoStopExport(login, request.exportHandle, &result));
-    EXPECT_TRUE(waitFor([] { return site->device("nvr6").activeStreams() == 0; }));
     ZSDK_logout(login, nullptr);
 }
 
@@ -604,51 +596,17 @@ TEST_F(ZlnetsdkExport, ATargetPathTooLongForTheLibraryIsRefused)
     ZSDK_logout(login, nullptr);
 }
 
-TEST_F(ZlnetsdkExport, ADownloadTheDeviceBreaksOffIsAnErrorAndLeavesNoFile)
+// A download the device breaks off is in the conformance table; a start it refuses is code 38 with
+// the library's number.
+TEST_F(ZlnetsdkExport, ADownloadStartTheDeviceRefusesIsCode38WithTheLibrarysNumber)
 {
     const ZSDK_LoginId login = loginTo("nvr6");
-    zsim::FaultStage stage;
-    stage.afterFrames = 20;
-    site->device("nvr6").faults().setOperation("archive.download", zsim::OperationFault{0, 66, 1}, stage);
     ZSDK_ArchiveExportInfo request = exportRequest(8);
     ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result)) << result.code;
-    ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
-    {
-        std::lock_guard lock(log.mutex);
-        EXPECT_EQ(log.reports.back(), (std::pair<int, int>{ZSDK_EXPORT_FINISHED, 0}));
-        EXPECT_EQ(std::count_if(log.reports.begin(), log.reports.end(),
-                                [](const auto& r) { return r.first == ZSDK_EXPORT_FINISHED; }),
-                  1);
-    }
-    EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
-    EXPECT_EQ(exportResult.vendorCode, 66);
-    ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
-    EXPECT_TRUE(files().empty()) << "an incomplete file is not left behind";
-
-    // A refused start is code 38 with the library's number.
     site->device("nvr6").faults().setOperation("archive.download", zsim::OperationFault{0, 55, 1});
     EXPECT_FALSE(ZSDK_archiveVideoStartExport(login, &request, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_EXPORT);
     EXPECT_EQ(result.vendorCode, 55);
-    ZSDK_logout(login, nullptr);
-}
-
-TEST_F(ZlnetsdkExport, AStopBeforeTheEndRemovesThePartialFile)
-{
-    const ZSDK_LoginId login = loginTo("nvr6");
-    ZSDK_ArchiveExportInfo request = exportRequest(59);
-    request.end = yesterday(10, 30);
-    ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(login, &request, &result)) << result.code;
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard lock(log.mutex);
-        return log.reports.size() >= 3;
-    }));
-    EXPECT_TRUE(ZSDK_archiveVideoStopExport(login, request.exportHandle, &result)) << result.code;
-    EXPECT_FALSE(log.finished.load()) << "a stopped export makes no last report";
-    EXPECT_TRUE(files().empty());
-    EXPECT_TRUE(waitFor([] { return site->device("nvr6").activeStreams() == 0; }));
     ZSDK_logout(login, nullptr);
 }
 

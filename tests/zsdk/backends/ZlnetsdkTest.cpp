@@ -269,63 +269,6 @@ TEST_F(ZlnetsdkLayer, ArchiveAvailableByTheDisks)
     ZSDK_logout(nvr, nullptr);
 }
 
-struct PtzCase
-{
-    int32_t command;
-    int vendorCommand;
-};
-
-class ZlnetsdkPtz : public ZlnetsdkLayer, public ::testing::WithParamInterface<PtzCase>
-{};
-
-TEST_P(ZlnetsdkPtz, ReachesTheDeviceWithTheVendorsCommand)
-{
-    const PtzCase& c = GetParam();
-    const ZSDK_LoginId login = loginTo("cam");
-    ASSERT_NE(login, nullptr);
-    ZSDK_PTZControlInfo control;
-    control.channel = 0;
-    control.command = c.command;
-    control.speed = static_cast<uint8_t>(1 + c.command % 8);
-    control.stop = static_cast<uint8_t>(c.command % 2);
-    ZSDK_Result result;
-    EXPECT_TRUE(ZSDK_PTZControl(login, &control, &result));
-    EXPECT_EQ(result.code, ZSDK_OK);
-    const auto log = site->device("cam").ptzLog();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().command, c.vendorCommand);
-    EXPECT_EQ(log.back().channel, 0);
-    EXPECT_EQ(log.back().speed, control.speed);
-    EXPECT_EQ(log.back().stop, control.stop != 0);
-    ZSDK_logout(login, nullptr);
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, ZlnetsdkPtz,
-                         ::testing::Values(PtzCase{0, 0}, PtzCase{1, 1}, PtzCase{2, 2}, PtzCase{3, 3},
-                                           PtzCase{4, 32}, PtzCase{5, 34}, PtzCase{6, 33}, PtzCase{7, 35},
-                                           PtzCase{8, 4}, PtzCase{9, 5}, PtzCase{10, 6}, PtzCase{11, 7}),
-                         [](const ::testing::TestParamInfo<PtzCase>& info) {
-                             return "Command" + std::to_string(info.param.command);
-                         });
-
-TEST_F(ZlnetsdkLayer, PtzRefusalsGiveCode40WithTheLibrarysNumber)
-{
-    const ZSDK_LoginId login = loginTo("nvr");
-    ASSERT_NE(login, nullptr);
-    ZSDK_PTZControlInfo control;
-    control.channel = 1; // a channel without PTZ
-    control.command = 4;
-    control.speed = 3;
-    ZSDK_Result result;
-    EXPECT_FALSE(ZSDK_PTZControl(login, &control, &result));
-    EXPECT_EQ(result.code, ZSDK_ERR_PTZ);
-    EXPECT_EQ(result.vendorCode, static_cast<int32_t>(ZLNET_ERR_CHANNEL));
-    control.command = 12;
-    EXPECT_FALSE(ZSDK_PTZControl(login, &control, &result));
-    EXPECT_EQ(result.code, ZSDK_ERR_BAD_ARGUMENT);
-    ZSDK_logout(login, nullptr);
-}
-
 // --- Settings --------------------------------------------------------------------------------------
 
 TEST(ZlnetsdkRecords, DisksInGigabytesWithoutEmptyEntries)

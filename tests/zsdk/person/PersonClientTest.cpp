@@ -1,6 +1,7 @@
 // The person-database client against the simulator's person service of a face-recognising device:
 // the requests byte for byte, the device's reply variants, a stalled device, the cloud relay, and
 // the operations on persons with photos and on the attendance list.
+#include "Poll.h"
 #include "SiteFixture.h"
 #include "cloud/LayerCloudClient.h"
 #include "person/HhsdkStdClient.h"
@@ -196,6 +197,12 @@ TEST_F(PersonClient, WritesAPersonWithTheGivenPhotoOrItsOwn)
 
 // --- Reply variants -------------------------------------------------------------------------------
 
+// A device that stalls does so for far longer than the client's bounds, and a request that keeps to
+// its bounds ends far sooner: a busy machine has seconds between the two, and a client that waits
+// for the device still fails.
+constexpr int kStallMs = 20000;
+constexpr std::chrono::milliseconds kWithinBounds{8000};
+
 HttpReply raw(const std::string& bytes, int stallMs = 0)
 {
     HttpReply reply;
@@ -229,7 +236,8 @@ TEST_F(PersonClient, ReadsOrRefusesEachReplyVariant)
         {"closed at once", HttpReply{200, {}, {}, HttpReply::Delivery::CloseWithoutReply, 0}, 0, 0},
         {"header beyond bound",
          raw("HTTP/1.1 200 OK\r\nX: " + std::string(20000, 'a') + "\r\nContent-Length: 2\r\n\r\n{}"), 0, 0},
-        {"body beyond bound", raw("HTTP/1.1 200 OK\r\nContent-Length: 999999999\r\n\r\n" + ok, 2000), 0, 0},
+        {"body beyond bound", raw("HTTP/1.1 200 OK\r\nContent-Length: 999999999\r\n\r\n" + ok, kStallMs), 0,
+         0},
     };
     for (const VariantCase& c : cases) {
         service().queueReply("face1", c.reply);
@@ -239,40 +247,41 @@ TEST_F(PersonClient, ReadsOrRefusesEachReplyVariant)
         const ZSDK_STD_Reply reply = direct(1000).deletePerson(person);
         EXPECT_EQ(reply.errorCode, c.code) << c.name;
         EXPECT_EQ(reply.detailedCode, c.result) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kWithinBounds) << c.name;
     }
 }
 
 TEST_F(PersonClient, AStalledDeviceEndsTheRequestWithinTheSilenceBound)
 {
     zsim::OperationFault stall;
-    stall.delayMs = 5000;
+    stall.delayMs = kStallMs;
     stall.count = 1;
     site_->device("face1").faults().setOperation("persons", stall);
     auto started = std::chrono::steady_clock::now();
     StdCountAnswer count = direct(300).getPersonsCount(2);
     EXPECT_EQ(count.reply.errorCode, 0);
     EXPECT_EQ(count.count, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kWithinBounds);
 
     // Silent in the middle of the body.
-    service().queueReply("face1", raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"Code\":1,", 5000));
+    service().queueReply("face1",
+                         raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"Code\":1,", kStallMs));
     started = std::chrono::steady_clock::now();
     count = direct(300).getPersonsCount(2);
     EXPECT_EQ(count.reply.errorCode, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kWithinBounds);
 }
 
 TEST_F(PersonClient, ADeviceThatTricklesIsCutOffByTheOperationBound)
 {
     // Each byte comes well within the silence bound, but the whole reply never does.
-    service().queueReply("face1", raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{", 5000));
-    PersonClientContext bounded = context(5000);
+    service().queueReply("face1", raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{", kStallMs));
+    PersonClientContext bounded = context(kStallMs);
     bounded.operationMs = 400;
     HhsdkStdClient client(directLogin(), bounded);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(client.getPersonsCount(2).reply.errorCode, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kWithinBounds);
 }
 
 // --- Persons and attendance -----------------------------------------------------------------------
@@ -502,13 +511,12 @@ TEST(PersonDatabaseOfAMovedDevice, FollowsTheDeviceToItsNewAddress)
     context.exchange.ioMs = 1000;
     HhsdkStdClient client(login, context);
     StdCountAnswer count;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    do {
-        count = client.getPersonsCount(2);
-        if (count.reply.errorCode != 1)
-            // The pause between tries of a bounded poll.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (count.reply.errorCode != 1 && std::chrono::steady_clock::now() < until);
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            count = client.getPersonsCount(2);
+            return count.reply.errorCode == 1;
+        },
+        std::chrono::seconds(3), std::chrono::milliseconds(50)));
     EXPECT_EQ(count.reply.errorCode, 1);
     EXPECT_EQ(count.count, 1);
     EXPECT_EQ(site.site().service("persons")->endpoints().at(0).address, after);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Poll.h"
 #include "backend/BackendFactory.h"
 #include "playback/PlayRegistries.h"
 #include "testing/TestBackend.h"
@@ -37,18 +38,7 @@ struct PacketSink
     std::atomic<int> count{0};
 };
 
-inline bool waitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 inline ZSDK_DateTime dateTime(uint16_t y, uint8_t mo, uint8_t d, uint8_t h, uint8_t mi, uint8_t s = 0)
 {
