@@ -3,6 +3,9 @@
 #include "LayerFixture.h"
 #include "PacingFakes.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace zsdk::test;
 using zsdk::testing::TestBackendConfig;
 using zsdk::testing::TestBackendStats;
@@ -391,10 +394,12 @@ TEST_F(ArchivePlay, TheQueuePausesAFastVendorAndResumesItOnceAtTheEnd)
     ASSERT_NE(handle, 0);
     ASSERT_TRUE(waitFor([&] { return stats->pauses == 1; }))
         << "paused above 1000 waiting; sent " << stats->archiveFramesSent << " starts " << ticks->starts;
-    for (int i = 0; i < 100000 && sink.received() < 1500; ++i) {
+    // Ticks until every picture is out: after the resume the vendor's thread sends the rest at its own
+    // pace, which a loaded machine may give little time (a count of ticks ran out before it).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sink.received() < 1500 && std::chrono::steady_clock::now() < deadline) {
         ticks->onTick(ArchivePacingQueue::kTickMs);
-        if (i % 64 == 0)
-            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     EXPECT_EQ(sink.received(), 1500);
     EXPECT_EQ(stats->resumes, 1);
