@@ -50,7 +50,7 @@ SettingsPageFrame {
             objectName: "ntpServerBox"
             width: page.fieldWidth
             enabled: ntp.checked
-            model: ["pool.ntp.org", "time.google.com", "time.cloudflare.com"]
+            model: timeSettings.ntpServers
             currentIndex: timeSettings.ntpServerName
             Accessible.name: qsTrId("devices.settings.timezone.ntp_server")
         }

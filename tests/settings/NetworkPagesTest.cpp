@@ -235,6 +235,27 @@ TEST_F(NetworkPagesTest, EveryTimeZoneRoundTrips)
     }
 }
 
+// The name the page lists at each position is the server the device is told to use.
+TEST_F(NetworkPagesTest, TheNtpServerShownIsTheOneWritten)
+{
+    TimeSettings& time = *controller->timeSettings();
+    QSignalSpy read(&time, &TimeSettings::timeZoneChanged);
+    time.getTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return read.count() == 1; }));
+    const QStringList shown = TimeSettings::ntpServers();
+    ASSERT_EQ(shown.size(), 3);
+    for (int index = 0; index < shown.size(); ++index) {
+        messages.clear();
+        time.setNTPenable(true);
+        time.setNtpServerName(index);
+        time.setTimeSettings();
+        ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); })) << index;
+        EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success")) << index;
+        const nlohmann::json ntp = sim.device("cam").section("time")["ntp"];
+        EXPECT_EQ(ntp.value("server", ""), shown.at(index).toStdString()) << index;
+    }
+}
+
 TEST_F(NetworkPagesTest, DateAndTimeTexts)
 {
     TimeSettings& time = *controller->timeSettings();

@@ -23,6 +23,14 @@ QStringList TimeSettings::timeZoneNames()
     return names;
 }
 
+QStringList TimeSettings::ntpServers()
+{
+    QStringList names;
+    for (const char* name : ZSDK_NTP_SERVERS)
+        names << QString::fromLatin1(name);
+    return names;
+}
+
 void TimeSettings::setTimeZone(int index)
 {
     if (index >= 0 && index < platform::timeZoneCount())

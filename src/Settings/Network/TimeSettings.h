@@ -19,6 +19,8 @@ class TimeSettings : public QObject
     Q_PROPERTY(int timeZone READ timeZone WRITE setTimeZone NOTIFY timeZoneChanged)
     // The zone list's text ids: position = the device's time-zone index.
     Q_PROPERTY(QStringList timeZoneNames READ timeZoneNames CONSTANT)
+    // The NTP server names: position = the device's NTP server index.
+    Q_PROPERTY(QStringList ntpServers READ ntpServers CONSTANT)
 
 public:
     explicit TimeSettings(SettingsController& settings, QObject* parent = nullptr);
@@ -37,6 +39,7 @@ public:
     int timeZone() const { return m_record.timeZone; }
     void setTimeZone(int index);
     static QStringList timeZoneNames();
+    static QStringList ntpServers();
 
     Q_INVOKABLE void getTimeSettings();
     Q_INVOKABLE void setTimeSettings();
