@@ -92,11 +92,12 @@ bool FirmwareUpgrade::startAutomatic(ZSDK_LoginId login, const DeviceTree::Devic
     query.firmwareBoard = (firmwareStamp + QStringLiteral("..")).toStdString();
     ZSDK_FirmwareVersionInfo answer;
     answer.status = kFirmwareQueryPreset;
-    runAside([&query, &answer] {
+    bool answered = false;
+    runAside([&query, &answer, &answered] {
         ZSDK_Result result{};
-        ZSDK_getLastFirmwareVersion(&query, &answer, &result);
+        answered = ZSDK_getLastFirmwareVersion(&query, &answer, &result);
     });
-    switch (firmwareCatalogueAnswer(answer)) {
+    switch (firmwareCatalogueAnswer(answer, answered)) {
     case FirmwareCatalogueAnswer::NotFound:
         return fail("devices.firmware.errors.firmware_not_found", true);
     case FirmwareCatalogueAnswer::NotReachable:
