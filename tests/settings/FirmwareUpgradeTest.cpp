@@ -363,6 +363,28 @@ protected:
     void* token = nullptr;
 };
 
+TEST_F(ReportedStates, ADeviceThatStopsReportingEndsTheUploadAndANewOneMayStart)
+{
+    upgrade.setSilenceLimit(300);
+    start(); // the device has gone silent after its first report
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(waitForEnd(5000)) << events.join("\n").toStdString();
+    EXPECT_GE(timer.elapsed(), 250);
+    EXPECT_EQ(events, (QStringList{"close", "message " + qtTrId("devices.firmware.errors.device_silent")}))
+        << events.join("\n").toStdString();
+    report(UPGRADE_FINISHED, 100); // a late state of the upload given up: dropped
+    EXPECT_EQ(events.size(), 2);
+
+    // The next press starts an upgrade again, and a device that reports is not cut short.
+    sim.device("nvr").faults().clear();
+    ASSERT_TRUE(relogin());
+    events.clear();
+    ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"close", "message " + complete, "disconnect"}));
+}
+
 TEST_F(ReportedStates, TextsFollowStateAndProgressAndAnUnknownStateFails)
 {
     start();
