@@ -1,5 +1,6 @@
 #include "SortFilterTable.h"
 
+#include "PersonEditCheck.h"
 #include "PersonPhoto.h"
 
 #include <QDate>
@@ -215,12 +216,29 @@ void SortFilterTable::addPersonToUserDatabase(ZSDK_LoginId& loginID)
     report(result, reply, "devices.addPersonToUserDatabase.error");
 }
 
+const ZSDK_STD_Person* SortFilterTable::singleSelectedPerson() const
+{
+    if (m_model.selectedCount() != 1)
+        return nullptr;
+    int row = 0;
+    while (!m_model.isSelected(row))
+        ++row;
+    return &m_model.persons().at(row);
+}
+
 void SortFilterTable::editPersonInUserDatabase(ZSDK_LoginId& loginID)
 {
-    if (m_model.selectedCount() != 1 || m_editedPerson.id.empty()) {
+    switch (checkPersonEdit(singleSelectedPerson(), m_editedPerson)) {
+    case PersonEditCheck::NoSinglePerson:
         qDebug() << "editPersonInUserDatabase: no single selected person, nothing sent";
         forgetPendingPhoto();
         return;
+    case PersonEditCheck::CardNumberChanged:
+        // Nothing sent; the form and its photo stay for the operator to correct.
+        emit showMessage(qtTrId("devices.settings.std.card_number_changed"));
+        return;
+    case PersonEditCheck::Send:
+        break;
     }
     m_editedPerson.PersonInfo.PersonId = m_editedPerson.id;
     ZSDK_Result result{};
@@ -239,10 +257,7 @@ void SortFilterTable::deletePersonsFromUserDatabase(ZSDK_LoginId& loginID)
     const QVector<ZSDK_STD_Person>& persons = m_model.persons();
     if (n == 1) {
         // The selected person itself: the edit record may have been changed by a form since.
-        int row = 0;
-        while (!m_model.isSelected(row))
-            ++row;
-        reply = ZSDK_STD_deletePerson(loginID, &result, persons.at(row));
+        reply = ZSDK_STD_deletePerson(loginID, &result, *singleSelectedPerson());
     } else {
         std::vector<ZSDK_STD_Person> chosen;
         chosen.reserve(static_cast<std::size_t>(n));
