@@ -42,6 +42,17 @@ void ResetThread::run()
         emit closeWait();
         return;
     }
+    const auto account = accountAfterReset(m_accounts, [this](const DeviceAccount& candidate) {
+        ZSDK_LoginInfo login = m_device;
+        login.user = candidate.user.toStdString();
+        login.password = candidate.password.toStdString();
+        if (!ZSDK_login(&login, nullptr))
+            return false;
+        ZSDK_logout(login.loginId, nullptr);
+        return true;
+    });
+    if (account)
+        emit accountRestored(account->user, account->password);
     qDebug() << "finished";
     emit closeWait();
     emit deviceReseted();

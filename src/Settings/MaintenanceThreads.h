@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InterruptibleWait.h"
+#include "ResetAccount.h"
 
 #include <QThread>
 #include <zsdk/types.h>
@@ -51,17 +52,28 @@ private:
     const bool m_afterReset;
 };
 
-// Restores the device's factory settings; the reboot follows (deviceReseted).
+// Restores the device's factory settings; the reboot follows (deviceReseted). Before it, the
+// factory accounts are tried on the device (a login as `device` describes it) and the one it took
+// is reported (accountRestored), so that the reconnection does not use the account the reset undid.
 class ResetThread : public MaintenanceThread
 {
     Q_OBJECT
 
 public:
-    using MaintenanceThread::MaintenanceThread;
+    ResetThread(ZSDK_LoginId login, int waitMs, ZSDK_LoginInfo device = {},
+                QList<DeviceAccount> factoryAccounts = {})
+        : MaintenanceThread(login, waitMs), m_device(std::move(device)),
+          m_accounts(std::move(factoryAccounts))
+    {}
 
 signals:
+    void accountRestored(const QString& user, const QString& password);
     void deviceReseted();
 
 protected:
     void run() override;
+
+private:
+    const ZSDK_LoginInfo m_device;
+    const QList<DeviceAccount> m_accounts;
 };

@@ -51,6 +51,12 @@ void SettingsController::setWaits(int rebootMs, int resetMs)
     m_resetWaitMs = resetMs;
 }
 
+void SettingsController::setFactoryAccount(const QString& user, const QString& password)
+{
+    m_factoryUser = user;
+    m_factoryPassword = password;
+}
+
 void SettingsController::postDeviceCall(std::function<void()> call)
 {
     m_calls->post(std::move(call));
@@ -159,12 +165,18 @@ void SettingsController::changePassword(const QString& newPassword)
         qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
         return;
     }
-    // The next login (a reconnection after a reboot) and the QR code need the new password.
-    m_device.password = newPassword;
+    takeAccount(m_device.login, newPassword);
+    emit showMessage(qtTrId("devices.settings.config.write_config_success"));
+}
+
+void SettingsController::takeAccount(const QString& user, const QString& password)
+{
+    // The next login (a reconnection after a reboot) and the QR code need the new account.
+    m_device.login = user;
+    m_device.password = password;
     updateQrCode();
     emit cloudInfoChanged();
     emit connectedDeviceUpdated(m_device);
-    emit showMessage(qtTrId("devices.settings.config.write_config_success"));
 }
 
 void SettingsController::track(MaintenanceThread* thread)
@@ -193,9 +205,23 @@ void SettingsController::startReboot(ZSDK_LoginId login, bool afterReset)
 
 void SettingsController::onReset()
 {
-    auto* thread = new ResetThread(m_loginId, m_resetWaitMs);
+    // The reset restores the factory account: the thread finds out which one the device took.
+    ZSDK_LoginInfo request;
+    request.protocol = m_device.udid;
+    request.connectString =
+        (m_device.mediaPort > 0 ? m_device.address + QLatin1Char(':') + QString::number(m_device.mediaPort)
+                                : m_device.address)
+            .toStdString();
+    auto* thread =
+        new ResetThread(m_loginId, m_resetWaitMs, request, factoryAccounts(m_factoryUser, m_factoryPassword));
     // The reboot that follows a reset runs on the login the reset ran on.
     const ZSDK_LoginId login = m_loginId;
+    const quint64 generation = m_generation;
+    connect(thread, &ResetThread::accountRestored, this,
+            [this, generation](const QString& user, const QString& password) {
+                if (generation == m_generation) // still the device that was reset
+                    takeAccount(user, password);
+            });
     connect(thread, &ResetThread::deviceReseted, this, [this, login] { startReboot(login, true); });
     track(thread);
 }

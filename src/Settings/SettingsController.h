@@ -71,6 +71,8 @@ public:
     void setShowLiveView(std::function<bool()> showLiveView) { m_showLiveView = std::move(showLiveView); }
     // The restart time of a rebooted device and the pause after a reset (tests shorten them).
     void setWaits(int rebootMs, int resetMs);
+    // The devices' factory account: a reset device is logged in to with it again.
+    void setFactoryAccount(const QString& user, const QString& password);
     // Returns once the device reads asked so far have run and their results arrived (tests).
     void waitForDeviceCalls();
     // Ends every reboot and reset thread early and waits for them (shutdown, restart).
@@ -181,6 +183,8 @@ private:
     void postDeviceCall(std::function<void()> call);
     void updateQrCode();
     void stopPersonLoads();
+    // The device's account changed: the QR text, the next login and the tree entry follow.
+    void takeAccount(const QString& user, const QString& password);
 
     DeviceTree::Device m_device;
     SettingsManager m_settingsManager;
@@ -192,6 +196,8 @@ private:
     std::function<bool()> m_showLiveView;
     int m_rebootWaitMs = 120000;
     int m_resetWaitMs = 5000;
+    QString m_factoryUser;
+    QString m_factoryPassword;
     QList<QPointer<MaintenanceThread>> m_threads;
     QList<QPointer<NetworkSettings>> m_networkThreads;
     NetworkSettings m_networkSettings;
