@@ -2,10 +2,12 @@
 // and failure, the Wi-Fi name's round trip through a scan and a write, and every time zone's round
 // trip through the device.
 #include "AddressText.h"
+#include "Network/ClockWrite.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
 #include "WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <zsdk/zsdk.h>
@@ -253,6 +255,103 @@ TEST_F(NetworkPagesTest, TheNtpServerShownIsTheOneWritten)
         EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success")) << index;
         const nlohmann::json ntp = sim.device("cam").section("time")["ntp"];
         EXPECT_EQ(ntp.value("server", ""), shown.at(index).toStdString()) << index;
+    }
+}
+
+// The device's clock moved by a save: how far it is from where it would be without the save.
+class ClockShift
+{
+public:
+    explicit ClockShift(zsim::Device& device) : m_device(device), m_before(device.deviceTimeUs())
+    {
+        m_host.start();
+    }
+    double seconds() const
+    {
+        return double(m_device.deviceTimeUs() - m_before - m_host.nsecsElapsed() / 1000) / 1e6;
+    }
+
+private:
+    zsim::Device& m_device;
+    std::int64_t m_before;
+    QElapsedTimer m_host;
+};
+
+TEST_F(NetworkPagesTest, ASaveKeepsTheDeviceClockUnlessTheOperatorSetIt)
+{
+    TimeSettings& time = *controller->timeSettings();
+    QSignalSpy read(&time, &TimeSettings::timeZoneChanged);
+    time.getTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return read.count() == 1; }));
+    const ClockShift shift(sim.device("cam"));
+    // The page stays open while the device's clock runs on three seconds.
+    const std::int64_t readAt = sim.device("cam").deviceTimeUs();
+    ASSERT_TRUE(waitUntil([&] { return sim.device("cam").deviceTimeUs() >= readAt + 3000000; }, 8000));
+    // Saved as the page does: the fields hand back what they show.
+    time.setSystemDate(time.systemDate());
+    time.setSystemTime(time.systemTime());
+    time.setDSTenable(!time.isDSTenable());
+    time.setTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success"));
+    EXPECT_NEAR(shift.seconds(), 0.0, 1.1); // the device tells whole seconds
+
+    // A date and time the operator typed are written.
+    messages.clear();
+    time.setSystemDate(QStringLiteral("05.03.2021"));
+    time.setSystemTime(QStringLiteral("09:05"));
+    time.setTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    time.getTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return read.count() == 2; }));
+    EXPECT_EQ(time.systemDate(), QStringLiteral("05.03.2021"));
+    EXPECT_EQ(time.systemTime(), QStringLiteral("09:05"));
+}
+
+TEST(ClockWrite, OnlyTheOperatorsDateAndTimeOrDetectSetTheClock)
+{
+    ZSDK_DateTime read;
+    read.year = 2024;
+    read.month = 2;
+    read.day = 29;
+    read.hour = 23;
+    read.minute = 59;
+    read.second = 40;
+    const auto changed = [&](auto change) {
+        ZSDK_DateTime t = read;
+        change(t);
+        return t;
+    };
+    const struct
+    {
+        const char* what;
+        ZSDK_DateTime shown;
+        bool detect;
+        bool write;
+    } cases[] = {
+        {"as read", read, false, false},
+        {"other seconds only", changed([](ZSDK_DateTime& t) { t.second = 0; }), false, false},
+        {"minute", changed([](ZSDK_DateTime& t) { t.minute = 58; }), false, true},
+        {"hour", changed([](ZSDK_DateTime& t) { t.hour = 0; }), false, true},
+        {"day", changed([](ZSDK_DateTime& t) { t.day = 28; }), false, true},
+        {"month", changed([](ZSDK_DateTime& t) { t.month = 3; }), false, true},
+        {"year", changed([](ZSDK_DateTime& t) { t.year = 2025; }), false, true},
+        {"detect", read, true, true},
+    };
+    for (const auto& c : cases) {
+        ClockWrite clock;
+        clock.read(read);
+        if (c.detect)
+            clock.detected();
+        EXPECT_EQ(clock.mustWrite(c.shown), c.write) << c.what;
+        ZSDK_DateTime now = read;
+        now.minute = 7;
+        ZSDK_TimeSettings page;
+        page.deviceTime = c.shown;
+        EXPECT_EQ(ClockWrite::record(page, c.write, now).deviceTime.minute, c.write ? c.shown.minute : 7)
+            << c.what;
+        clock.read(read); // a new read: Detect was for the last one
+        EXPECT_FALSE(clock.mustWrite(read)) << c.what;
     }
 }
 

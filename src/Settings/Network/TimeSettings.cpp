@@ -89,6 +89,7 @@ void TimeSettings::getTimeSettings()
                                              [this](const ZSDK_TimeSettings* record) {
                                                  if (record)
                                                      m_record = *record;
+                                                 m_clock.read(m_record.deviceTime);
                                                  emitAll();
                                              });
 }
@@ -97,12 +98,17 @@ void TimeSettings::setTimeSettings()
 {
     const ZSDK_LoginId login = m_settings.loginId();
     SettingsController* settings = &m_settings;
-    const ZSDK_TimeSettings record = m_record;
+    const ZSDK_TimeSettings page = m_record;
+    const bool writeClock = m_clock.mustWrite(page.deviceTime);
     emit settings->showWait(QString());
     m_settings.deviceCall<bool>(
-        [login, settings, record] {
+        [login, settings, page, writeClock] {
             ZSDK_Result result{};
-            const bool ok = ZSDK_SetTimeAndTimeSettings(login, &record, &result) && result.code == 0;
+            // The device's clock of now, unless the operator set one.
+            ZSDK_TimeSettings now = page;
+            bool ok = writeClock || (ZSDK_GetTimeAndTimeSettings(login, &now, &result) && result.code == 0);
+            const ZSDK_TimeSettings record = ClockWrite::record(page, writeClock, now.deviceTime);
+            ok = ok && ZSDK_SetTimeAndTimeSettings(login, &record, &result) && result.code == 0;
             emit settings->closeWait();
             if (!ok)
                 qDebug() << "ZSDK_SetTimeAndTimeSettings() error:" << result.code << result.vendorCode;
@@ -117,6 +123,7 @@ void TimeSettings::getLocalSystemTime()
 {
     // The PC's clock and zone; the flags and the server stay as they are.
     ZSDK_GetSystemtimeAndTimezone(m_settings.loginId(), &m_record);
+    m_clock.detected();
     emit timeZoneChanged();
     if (!isNTPenable()) {
         emit systemDateChanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClockWrite.h"
+
 #include <QObject>
 #include <QStringList>
 #include <zsdk/settings.h>
@@ -7,7 +9,8 @@
 class SettingsController;
 
 // The time settings of the configured device: zone, NTP and its server, daylight saving, date and
-// time. Reads and writes run off the GUI thread on copies.
+// time. Reads and writes run off the GUI thread on copies. The date and time are written only when
+// the operator changed them or pressed Detect (ClockWrite).
 class TimeSettings : public QObject
 {
     Q_OBJECT
@@ -60,4 +63,5 @@ private:
 
     SettingsController& m_settings;
     ZSDK_TimeSettings m_record;
+    ClockWrite m_clock;
 };
