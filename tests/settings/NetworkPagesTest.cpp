@@ -1,6 +1,7 @@
 // The wired, Wi-Fi and time pages' objects: the address texts they accept, the wired write's order
-// and failure, the Wi-Fi name's round trip through a scan and a write, and every time zone's round
-// trip through the device.
+// and failure, the Wi-Fi name's round trip through a scan and a write, every time zone's round trip
+// through the device, the NTP server written being the one shown, the device clock left alone
+// unless the operator set it, and a refused field blocking the save.
 #include "AddressText.h"
 #include "Network/ClockWrite.h"
 #include "SettingsController.h"
@@ -9,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zsdk/zsdk.h>
 
@@ -353,6 +355,61 @@ TEST(ClockWrite, OnlyTheOperatorsDateAndTimeOrDetectSetTheClock)
         clock.read(read); // a new read: Detect was for the last one
         EXPECT_FALSE(clock.mustWrite(read)) << c.what;
     }
+}
+
+// A field whose text was refused blocks the save, which names it; nothing reaches the device.
+TEST_F(NetworkPagesTest, ARefusedFieldIsNamedAndNothingIsWritten)
+{
+    TimeSettings& time = *controller->timeSettings();
+    WifiSettings& wifi = *controller->wifiSettings();
+    QSignalSpy timeRead(&time, &TimeSettings::timeZoneChanged);
+    QSignalSpy wifiRead(&wifi, &WifiSettings::refreshWIFI);
+    const struct
+    {
+        const char* field;
+        std::function<void()> refuse;
+        std::function<void()> save;
+        const char* section;
+    } cases[] = {
+        {"devices.settings.timezone.date", [&] { time.setSystemDate(QStringLiteral("31.02.2024")); },
+         [&] { time.setTimeSettings(); }, "time"},
+        {"devices.settings.timezone.time", [&] { time.setSystemTime(QStringLiteral("24:30")); },
+         [&] { time.setTimeSettings(); }, "time"},
+        {"connection.method.ip_address", [&] { wifi.setWifiIPadress(QStringLiteral("10.0.0.300")); },
+         [&] { wifi.setWifiSettings(); }, "network"},
+        {"connection.method.netmask", [&] { wifi.setSubnetMask(QStringLiteral("255.255.0")); },
+         [&] { wifi.setWifiSettings(); }, "network"},
+        {"connection.method.gateway", [&] { wifi.setDefaultGateway(QStringLiteral("abc")); },
+         [&] { wifi.setWifiSettings(); }, "network"},
+    };
+    for (const auto& c : cases) {
+        // A fresh read: no refusal from the case before.
+        const int reads = timeRead.count() + wifiRead.count();
+        time.getTimeSettings();
+        wifi.getWifiSettings();
+        ASSERT_TRUE(waitUntil([&] { return timeRead.count() + wifiRead.count() == reads + 2; })) << c.field;
+        const nlohmann::json before = sim.device("cam").section(c.section);
+        // Something else changed too, which must not go out either.
+        time.setNtpServerName(time.ntpServerName() == 2 ? 1 : 2);
+        wifi.setNetworkTitle(QStringLiteral("Elsewhere"));
+        messages.clear();
+        closed = 0;
+        c.refuse();
+        c.save();
+        QCoreApplication::processEvents();
+        controller->waitForDeviceCalls();
+        EXPECT_EQ(messages, QStringList{qtTrId("devices.settings.config.field_refused").arg(qtTrId(c.field))})
+            << c.field;
+        EXPECT_EQ(closed, 0) << c.field; // no wait opened: nothing was sent
+        EXPECT_EQ(sim.device("cam").section(c.section), before) << c.field;
+    }
+    // Valid texts lift the refusal (the gateway's is the last one left).
+    wifi.setDefaultGateway(QStringLiteral("10.0.0.1"));
+    wifi.setWifiIPadress(QStringLiteral("10.0.0.30"));
+    messages.clear();
+    wifi.setWifiSettings();
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success"));
 }
 
 TEST_F(NetworkPagesTest, DateAndTimeTexts)

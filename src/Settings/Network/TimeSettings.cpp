@@ -46,9 +46,20 @@ QString TimeSettings::systemDate() const
         .arg(t.year);
 }
 
+bool TimeSettings::isDateText(const QString& text)
+{
+    return QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid();
+}
+
+bool TimeSettings::isTimeText(const QString& text)
+{
+    return QTime::fromString(text, QStringLiteral("hh:mm")).isValid();
+}
+
 void TimeSettings::setSystemDate(const QString& text)
 {
     const QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    m_refused.set("devices.settings.timezone.date", !date.isValid());
     if (!date.isValid())
         return;
     m_record.deviceTime.day = static_cast<uint8_t>(date.day());
@@ -67,6 +78,7 @@ QString TimeSettings::systemTime() const
 void TimeSettings::setSystemTime(const QString& text)
 {
     const QTime time = QTime::fromString(text, QStringLiteral("hh:mm"));
+    m_refused.set("devices.settings.timezone.time", !time.isValid());
     if (!time.isValid())
         return;
     m_record.deviceTime.hour = static_cast<uint8_t>(time.hour());
@@ -90,12 +102,17 @@ void TimeSettings::getTimeSettings()
                                                  if (record)
                                                      m_record = *record;
                                                  m_clock.read(m_record.deviceTime);
+                                                 m_refused.clear();
                                                  emitAll();
                                              });
 }
 
 void TimeSettings::setTimeSettings()
 {
+    if (m_refused.any()) {
+        emit m_settings.showMessage(m_refused.message());
+        return;
+    }
     const ZSDK_LoginId login = m_settings.loginId();
     SettingsController* settings = &m_settings;
     const ZSDK_TimeSettings page = m_record;
@@ -124,6 +141,7 @@ void TimeSettings::getLocalSystemTime()
     // The PC's clock and zone; the flags and the server stay as they are.
     ZSDK_GetSystemtimeAndTimezone(m_settings.loginId(), &m_record);
     m_clock.detected();
+    m_refused.clear();
     emit timeZoneChanged();
     if (!isNTPenable()) {
         emit systemDateChanged();

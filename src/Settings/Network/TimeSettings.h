@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClockWrite.h"
+#include "RefusedFields.h"
 
 #include <QObject>
 #include <QStringList>
@@ -10,7 +11,8 @@ class SettingsController;
 
 // The time settings of the configured device: zone, NTP and its server, daylight saving, date and
 // time. Reads and writes run off the GUI thread on copies. The date and time are written only when
-// the operator changed them or pressed Detect (ClockWrite).
+// the operator changed them or pressed Detect (ClockWrite); a refused date or time text blocks the
+// write and is named in its message.
 class TimeSettings : public QObject
 {
     Q_OBJECT
@@ -29,7 +31,8 @@ public:
     explicit TimeSettings(SettingsController& settings, QObject* parent = nullptr);
 
     QString systemDate() const;
-    // "dd.MM.yyyy" and "hh:mm"; a text of another form is refused (the record keeps its value).
+    // "dd.MM.yyyy" and "hh:mm"; a text of another form or a day that does not exist is refused (the
+    // record keeps its value, and no write goes out until a valid text comes).
     void setSystemDate(const QString& text);
     QString systemTime() const;
     void setSystemTime(const QString& text);
@@ -43,6 +46,9 @@ public:
     void setTimeZone(int index);
     static QStringList timeZoneNames();
     static QStringList ntpServers();
+    // Whether the page's date and time fields hold texts the setters take.
+    Q_INVOKABLE static bool isDateText(const QString& text);
+    Q_INVOKABLE static bool isTimeText(const QString& text);
 
     Q_INVOKABLE void getTimeSettings();
     Q_INVOKABLE void setTimeSettings();
@@ -64,4 +70,5 @@ private:
     SettingsController& m_settings;
     ZSDK_TimeSettings m_record;
     ClockWrite m_clock;
+    RefusedFields m_refused;
 };

@@ -46,22 +46,31 @@ QString WifiSettings::defaultGateway() const
     return ipv4Text(m_record.gateway);
 }
 
+namespace {
+
+void storeAddress(ZSDK_IPv4& field, const QString& text, RefusedFields& refused, const char* labelId)
+{
+    const auto address = parseIPv4(text);
+    refused.set(labelId, !address);
+    if (address)
+        field = *address;
+}
+
+} // namespace
+
 void WifiSettings::setWifiIPadress(const QString& text)
 {
-    if (const auto address = parseIPv4(text))
-        m_record.address = *address;
+    storeAddress(m_record.address, text, m_refused, "connection.method.ip_address");
 }
 
 void WifiSettings::setSubnetMask(const QString& text)
 {
-    if (const auto address = parseIPv4(text))
-        m_record.netmask = *address;
+    storeAddress(m_record.netmask, text, m_refused, "connection.method.netmask");
 }
 
 void WifiSettings::setDefaultGateway(const QString& text)
 {
-    if (const auto address = parseIPv4(text))
-        m_record.gateway = *address;
+    storeAddress(m_record.gateway, text, m_refused, "connection.method.gateway");
 }
 
 QString WifiSettings::networkTitle() const
@@ -87,6 +96,7 @@ void WifiSettings::getWifiSettings()
                                              [this](const ZSDK_WIFIsettings* record) {
                                                  if (record)
                                                      m_record = *record;
+                                                 m_refused.clear();
                                                  emit isWIFIenableChanged();
                                                  emit isDHCPenableChanged();
                                                  emit wifiIPadressChanged();
@@ -100,6 +110,10 @@ void WifiSettings::getWifiSettings()
 
 void WifiSettings::setWifiSettings()
 {
+    if (m_refused.any()) {
+        emit m_settings.showMessage(m_refused.message());
+        return;
+    }
     const ZSDK_LoginId login = m_settings.loginId();
     SettingsController* settings = &m_settings;
     const ZSDK_WIFIsettings record = m_record;
