@@ -30,6 +30,8 @@ public:
     }
     const DeviceTree::Device& device() const { return m_device; }
     ZSDK_LoginId login() const { return m_login; }
+    // Which connection this is: an answer that comes by another way than call() (a maintenance
+    // thread's) is for this device only while the generation is unchanged.
     quint64 generation() const { return m_tasks.generation(); }
 
     // Runs `call` with this device's login off the GUI thread, and `apply` with its answer on the

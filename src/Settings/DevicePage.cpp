@@ -4,7 +4,6 @@ DevicePage::DevicePage(ConnectedDevice& device, QObject* parent) : QObject(paren
 {
     connect(&device, &ConnectedDevice::changed, this, [this] {
         // The previous device's read, if one runs, is dropped when it answers.
-        setReading(false);
         setLoaded(false);
         forget();
     });
@@ -16,14 +15,6 @@ void DevicePage::setLoaded(bool loaded)
         return;
     m_loaded = loaded;
     emit loadedChanged();
-}
-
-void DevicePage::setReading(bool reading)
-{
-    if (reading == m_reading)
-        return;
-    m_reading = reading;
-    emit readingChanged();
 }
 
 void DevicePage::readFailed(const char* callName, const ZSDK_Result& result, const QuietFailure& quiet)

@@ -15,19 +15,16 @@ class DevicePage : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
-    Q_PROPERTY(bool reading READ reading NOTIFY readingChanged)
 
 public:
     explicit DevicePage(ConnectedDevice& device, QObject* parent = nullptr);
 
     bool loaded() const { return m_loaded; }
-    bool reading() const { return m_reading; }
 
 signals:
     // After the page's values are in place (a page whose texts show only while loaded announces
     // them again on it).
     void loadedChanged();
-    void readingChanged();
 
 protected:
     template <typename Record> using Reader = std::function<bool(ZSDK_LoginId, Record*, ZSDK_Result*)>;
@@ -65,13 +62,11 @@ private:
     };
 
     void setLoaded(bool loaded);
-    void setReading(bool reading);
     void readFailed(const char* callName, const ZSDK_Result& result, const QuietFailure& quiet);
     void written(const char* callName, bool ok, const ZSDK_Result& result, Success success);
 
     ConnectedDevice& m_device;
     bool m_loaded = false;
-    bool m_reading = false;
 };
 
 template <typename Record>
@@ -83,7 +78,6 @@ void DevicePage::read(const char* callName, Reader<Record> reader, std::function
         return;
     // What the page holds is not this read's until it answers.
     setLoaded(false);
-    setReading(true);
     m_device.call<Answer<Record>>(
         [reader = std::move(reader)](ZSDK_LoginId login) {
             Answer<Record> answer;
@@ -91,7 +85,6 @@ void DevicePage::read(const char* callName, Reader<Record> reader, std::function
             return answer;
         },
         [this, callName, store = std::move(store), quiet = std::move(quiet)](const Answer<Record>& answer) {
-            setReading(false);
             if (!answer.ok) {
                 readFailed(callName, answer.result, quiet);
                 return;

@@ -18,9 +18,6 @@ SettingsController::SettingsController(QObject* parent) : QObject(parent)
     connect(&m_connected, &ConnectedDevice::showMessage, this, &SettingsController::showMessage);
     connect(this, &SettingsController::rebootDevice, this, &SettingsController::onReboot);
     connect(this, &SettingsController::resetDevice, this, &SettingsController::onReset);
-    connect(&m_storageManager, &StorageManager::showWait, this, &SettingsController::showWait);
-    connect(&m_storageManager, &StorageManager::showMessage, this, &SettingsController::showMessage);
-    connect(&m_storageManager, &StorageManager::closeWait, this, &SettingsController::closeWait);
     connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::rebootRequired, this,
             [this] { startReboot(m_connected.login(), false); });
     m_firmwareUpgrade.setStateCallback(&SettingsController::upgradeCallback);
@@ -38,9 +35,7 @@ SettingsController::SettingsController(QObject* parent) : QObject(parent)
 
 SettingsController::~SettingsController()
 {
-    stopThreads();
-    m_connected.setLogin(nullptr); // the answers still to come find another generation
-    m_connected.waitForCalls();
+    stopThreads(); // every page's call has run; the answers still queued go with the connected device
 }
 
 void SettingsController::setWaits(int rebootMs, int resetMs)

@@ -166,6 +166,9 @@ TEST(PersonDatabaseJourney, VipListPagesSortAddEditAndDeleteReachTheCamera)
     }
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(", ").toStdString();
     ASSERT_TRUE(journey.click(QStringLiteral("addPersonSave")));
+    // The camera is asked off the GUI thread: its list changes a moment later.
+    ASSERT_TRUE(journey.waitFor([&] { return findPerson(vipList(journey), "9001").is_object(); },
+                                "the camera holds the new person"));
     const json added = findPerson(vipList(journey), "9001");
     ASSERT_TRUE(added.is_object()) << "the camera holds the new person";
     EXPECT_EQ(added["PersonName"], "Journey Person");
@@ -205,6 +208,9 @@ TEST(PersonDatabaseJourney, VipListPagesSortAddEditAndDeleteReachTheCamera)
     ASSERT_TRUE(journey.typeInto(QStringLiteral("editPersonName"), QStringLiteral("Renamed VIP")));
     journey.savePicture("person-database-edit-form");
     ASSERT_TRUE(journey.click(QStringLiteral("editPersonSave")));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return findPerson(vipList(journey), editedId)["PersonName"] == "Renamed VIP"; },
+                        "the camera holds the edited person"));
     const json edited = findPerson(vipList(journey), editedId);
     EXPECT_EQ(edited["PersonName"], "Renamed VIP");
     EXPECT_EQ(edited["PersonPhoto"], photoBefore) << "an edit without a new photo keeps the stored one";
@@ -223,7 +229,8 @@ TEST(PersonDatabaseJourney, VipListPagesSortAddEditAndDeleteReachTheCamera)
     EXPECT_EQ(vipList(journey).size(), before);
     ASSERT_TRUE(journey.click(QStringLiteral("personDelete")));
     ASSERT_TRUE(journey.click(QStringLiteral("choice_3"))); // Yes
-    EXPECT_EQ(vipList(journey).size(), before - 2);
+    ASSERT_TRUE(journey.waitFor([&] { return vipList(journey).size() == before - 2; },
+                                "the camera no longer holds the two persons"));
     EXPECT_TRUE(findPerson(vipList(journey), first).is_null());
     EXPECT_TRUE(findPerson(vipList(journey), second).is_null());
     ASSERT_TRUE(journey.waitFor(

@@ -108,8 +108,14 @@ protected:
         return journey.click(item) && journey.item(pageName) != nullptr;
     }
 
-    // Answers the popup shown now with that choice.
-    bool answer(int choice) { return journey.click(QStringLiteral("choice_%1").arg(choice)); }
+    // Answers the popup shown now with that choice, once its button stands still (a popup that has
+    // just opened is still moving in).
+    bool answer(int choice)
+    {
+        const QString button = QStringLiteral("choice_%1").arg(choice);
+        return journey.waitSettled(journey.item(button), "the popup's button stands still") &&
+               journey.click(button);
+    }
 
     Journey journey{demoRecorderSite(), "settings"};
     SettingsController* settings = nullptr;

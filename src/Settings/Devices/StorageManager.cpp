@@ -1,6 +1,7 @@
 #include "StorageManager.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <chrono>
 #include <zsdk/result.h>
 
@@ -98,24 +99,6 @@ void StorageTableModel::setEntries(const ZSDK_StorageList& entries)
     endResetModel();
 }
 
-void FormatThread::run()
-{
-    qDebug() << "started";
-    emit showWait(qtTrId("devices.settings.storage.formatting"));
-    ZSDK_Result result{};
-    if (!ZSDK_formatStorage(m_login, &m_list, m_index, &result)) {
-        emit closeWait();
-        emit showMessage(qtTrId("devices.settings.storage.status.error"));
-        qDebug() << "ZSDK_formatStorage() error:" << result.code << result.vendorCode;
-        return;
-    }
-    const bool waited = m_wait.waitFor(std::chrono::milliseconds(m_waitMs));
-    qDebug() << "finished";
-    emit closeWait();
-    if (waited)
-        emit storageFormated();
-}
-
 StorageManager::StorageManager(ConnectedDevice& device, QObject* parent) : DevicePage(device, parent) {}
 
 StorageManager::~StorageManager()
@@ -176,29 +159,37 @@ bool StorageManager::formatStorage()
     const int row = m_model.getSelectedStorageIndex();
     if (row < 0 || !loaded())
         return false;
-    auto* thread = new FormatThread(device().login(), m_list, static_cast<quint16>(row), m_formatWaitMs);
-    qDebug() << "FormatThread" << row;
-    connect(thread, &FormatThread::storageFormated, this, &StorageManager::storageFormated);
-    connect(thread, &FormatThread::showWait, this, &StorageManager::showWait);
-    connect(thread, &FormatThread::showMessage, this, &StorageManager::showMessage);
-    connect(thread, &FormatThread::closeWait, this, &StorageManager::closeWait);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_threads.removeAll(nullptr);
-    m_threads.append(thread);
-    thread->start(QThread::InheritPriority);
+    qDebug() << "format" << row;
+    auto pause = std::make_shared<InterruptibleWait>();
+    m_pauses.erase(
+        std::remove_if(m_pauses.begin(), m_pauses.end(), [](const auto& p) { return p.expired(); }),
+        m_pauses.end());
+    m_pauses.push_back(pause);
+    const auto index = static_cast<quint16>(row);
+    const std::chrono::milliseconds pauseTime(m_formatWaitMs);
+    // Formatted and shown: the format went through and the pause ran to its end.
+    device().call<std::pair<bool, bool>>(
+        [list = m_list, index, pause, pauseTime](ZSDK_LoginId login) {
+            ZSDK_Result result{};
+            if (!ZSDK_formatStorage(login, &list, index, &result)) {
+                qDebug() << "ZSDK_formatStorage() error:" << result.code << result.vendorCode;
+                return std::make_pair(false, false);
+            }
+            return std::make_pair(true, pause->waitFor(pauseTime));
+        },
+        [this](const std::pair<bool, bool>& outcome) {
+            if (!outcome.first)
+                emit device().showMessage(qtTrId("devices.settings.storage.status.error"));
+            else if (outcome.second)
+                emit storageFormated();
+        },
+        {DeviceTasks::Lane::Ordered, true, qtTrId("devices.settings.storage.formatting")});
     return true;
 }
 
 void StorageManager::stopThreads()
 {
-    const auto threads = std::exchange(m_threads, {});
-    for (const QPointer<FormatThread>& thread : threads)
-        if (thread)
-            thread->requestStop();
-    for (const QPointer<FormatThread>& thread : threads) {
-        if (!thread)
-            continue;
-        thread->wait();
-        delete thread.data();
-    }
+    for (const std::weak_ptr<InterruptibleWait>& pause : std::exchange(m_pauses, {}))
+        if (const auto running = pause.lock())
+            running->stop();
 }

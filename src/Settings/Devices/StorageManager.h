@@ -4,9 +4,9 @@
 #include "InterruptibleWait.h"
 
 #include <QAbstractTableModel>
-#include <QPointer>
-#include <QThread>
 #include <QVector>
+#include <memory>
+#include <vector>
 #include <zsdk/settings.h>
 #include <zsdk/types.h>
 
@@ -55,36 +55,9 @@ private:
     QVector<Row> m_rows;
 };
 
-// Formats one entry of a storage list on a thread of its own, then waits before reporting (the
-// device takes a while to show the new state); the wait ends early on a stop.
-class FormatThread : public QThread
-{
-    Q_OBJECT
-
-public:
-    FormatThread(ZSDK_LoginId login, ZSDK_StorageList list, quint16 index, int waitMs)
-        : m_login(login), m_list(std::move(list)), m_index(index), m_waitMs(waitMs)
-    {}
-    void requestStop() { m_wait.stop(); }
-
-signals:
-    void storageFormated();
-    void showWait(const QString& text);
-    void showMessage(const QString& text);
-    void closeWait();
-
-protected:
-    void run() override;
-
-private:
-    const ZSDK_LoginId m_login;
-    const ZSDK_StorageList m_list;
-    const quint16 m_index;
-    const int m_waitMs;
-    InterruptibleWait m_wait;
-};
-
-// The storage page's object: the disk list of the connected device's last read.
+// The storage page's object: the disk list of the connected device's last read, and the format of
+// one entry of it (behind the wait, which stays while the device takes a while to show the new
+// state; the pause ends early on a stop).
 class StorageManager : public DevicePage
 {
     Q_OBJECT
@@ -96,7 +69,8 @@ public:
     ~StorageManager() override;
 
     void getStorageInfo();
-    // Formats the checked entry (the page confirms first); false when none is checked.
+    // Formats the checked entry (the page confirms first); false when none is checked or nothing of
+    // the connected device is loaded.
     Q_INVOKABLE bool formatStorage();
     // "Disk n, partition p" of the checked row, for the confirmation; empty when none.
     Q_INVOKABLE QString selectedStorageName() const;
@@ -108,9 +82,6 @@ public:
 signals:
     void storageFormated();
     void offeredChanged();
-    void showWait(const QString& text);
-    void showMessage(const QString& text);
-    void closeWait();
 
 private:
     void forget() override;
@@ -121,5 +92,6 @@ private:
     ZSDK_StorageList m_list;
     bool m_offered = true;
     int m_formatWaitMs = 5000;
-    QList<QPointer<FormatThread>> m_threads;
+    // The pauses of the formats that run (each ends early on a stop).
+    std::vector<std::weak_ptr<InterruptibleWait>> m_pauses;
 };
