@@ -275,6 +275,8 @@ TEST_F(SettingsJourney, AnUnrelatedWaitClosingKeepsTheUnsavedMotionEdits)
                    cameraBox->property("currentIndex").toInt() == 0;
         },
         "the motion settings are read"));
+    // The page slides in while the settings arrive: the keys go to a box that stands still.
+    ASSERT_TRUE(journey().waitSettled(cameraBox, "the motion page stands still"));
     choose(QStringLiteral("motionCameraBox"), 0, 1);
     QQuickItem* sensitivity = journey().item(QStringLiteral("motionSensitivityBox"));
     ASSERT_NE(sensitivity, nullptr);

@@ -372,8 +372,11 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
             ASSERT_NE(toggle->property("checked").toBool(), read);
             QMetaObject::invokeMethod(journey.find(QString::fromLatin1(p.page)), "init",
                                       Q_ARG(QVariant, QVariant()));
-            ASSERT_TRUE(journey.waitFor([&] { return toggle->property("checked").toBool() == read; },
-                                        "the switch shows the device's value again"))
+            // The page's values hold again once the read is over (its switches and fields take no
+            // input before: the steps below would act on a page that is still reading).
+            ASSERT_TRUE(
+                journey.waitFor([&] { return !waiting && toggle->property("checked").toBool() == read; },
+                                "the switch shows the device's value again"))
                 << p.page;
         }
         if (p.pageId == 12) {
