@@ -90,10 +90,11 @@ Rectangle {
             }
             Component.onCompleted: init()
 
-            // Whenever the wait closes (a read or write ended, or anything else), camera 1 is shown.
+            // A read that brings the settings (of this or another device) shows camera 1; other
+            // popups closing leave the page and its unsaved edits as they are.
             Connections {
-                target: mainController
-                function onCloseWait() {
+                target: alarmMotionSettingsModel
+                function onModelReset() {
                     frame.camera = -1
                     frame.load(0)
                 }

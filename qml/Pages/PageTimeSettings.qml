@@ -3,18 +3,24 @@ import "../style"
 
 // The time settings of the connected device: zone, NTP and its server, daylight saving, and the
 // date and time (while NTP is off). Detect takes the PC's zone, and with NTP off its date and time.
+// With NTP off, Save needs a date and a time that exist.
 SettingsPageFrame {
     id: page
     objectName: "pageTimeSettings"
     title: qsTrId("devices.settings.timezone.time_settings")
+
+    readonly property bool dateValid: timeSettings.isDateText(date.text)
+    readonly property bool timeValid: timeSettings.isTimeText(time.text)
 
     function init(data) { timeSettings.getTimeSettings() }
     function cleanup() {}
     function save() {
         timeSettings.isNTPenable = ntp.checked
         timeSettings.ntpServerName = server.currentIndex
-        timeSettings.systemDate = date.text
-        timeSettings.systemTime = time.text
+        if (!ntp.checked) { // with NTP on the fields are not the operator's
+            timeSettings.systemDate = date.text
+            timeSettings.systemTime = time.text
+        }
         timeSettings.isDSTenable = dst.checked
         timeSettings.timeZone = zone.currentIndex
         timeSettings.setTimeSettings()
@@ -50,7 +56,7 @@ SettingsPageFrame {
             objectName: "ntpServerBox"
             width: page.fieldWidth
             enabled: ntp.checked
-            model: ["pool.ntp.org", "time.google.com", "time.cloudflare.com"]
+            model: timeSettings.ntpServers
             currentIndex: timeSettings.ntpServerName
             Accessible.name: qsTrId("devices.settings.timezone.ntp_server")
         }
@@ -74,6 +80,7 @@ SettingsPageFrame {
             width: page.fieldWidth
             enabled: !ntp.checked
             validatorType: EnumValidatorTypes.date
+            valid: page.dateValid || !enabled
             text: timeSettings.systemDate
             accessibleName: qsTrId("devices.settings.timezone.date")
         }
@@ -87,6 +94,7 @@ SettingsPageFrame {
             width: page.fieldWidth
             enabled: !ntp.checked
             validatorType: EnumValidatorTypes.shortTime
+            valid: page.timeValid || !enabled
             text: timeSettings.systemTime
             accessibleName: qsTrId("devices.settings.timezone.time")
         }
@@ -96,7 +104,7 @@ SettingsPageFrame {
         ZentravoGreenButton {
             objectName: "saveTime"
             text: qsTrId("common.buttons.save")
-            enabled: timeSettings.loaded && date.acceptableInput && time.acceptableInput
+            enabled: timeSettings.loaded && (ntp.checked || (page.dateValid && page.timeValid))
             onClicked: page.save()
         }
         ZentravoButton {

@@ -2,20 +2,26 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../style"
 
-// The Wi-Fi settings of the connected device and the networks it sees.
+// The Wi-Fi settings of the connected device and the networks it sees. With fixed addresses, Save
+// needs every address to be four numbers of 0 to 255.
 SettingsPageFrame {
     id: page
     objectName: "pageWifiSettings"
     title: qsTrId("devices.settings.networking.wifi_settings")
+
+    readonly property bool addressesInUse: wifi.checked && !dhcp.checked
+    readonly property bool addressesValid: address.valid && mask.valid && gateway.valid
 
     function init(data) { wifiSettings.getWifiSettings() }
     function cleanup() {}
     function save() {
         wifiSettings.isWIFIenable = wifi.checked
         wifiSettings.isDHCPenable = dhcp.checked
-        wifiSettings.wifiIPadress = address.text
-        wifiSettings.subnetMask = mask.text
-        wifiSettings.defaultGateway = gateway.text
+        if (page.addressesInUse) { // with DHCP (or Wi-Fi off) the fields are not the operator's
+            wifiSettings.wifiIPadress = address.text
+            wifiSettings.subnetMask = mask.text
+            wifiSettings.defaultGateway = gateway.text
+        }
         wifiSettings.networkTitle = networkName.text
         wifiSettings.password = password.text
         wifiSettings.setWifiSettings()
@@ -169,7 +175,7 @@ SettingsPageFrame {
     ZentravoGreenButton {
         objectName: "saveWifi"
         text: qsTrId("common.buttons.save")
-        enabled: wifiSettings.loaded
+        enabled: wifiSettings.loaded && (!page.addressesInUse || page.addressesValid)
         onClicked: page.save()
     }
 }

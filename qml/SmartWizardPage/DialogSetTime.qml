@@ -76,7 +76,7 @@ WizardDialogWindow {
                 objectName: "ntpServerBox"
                 width: 240
                 enabled: ntp.checked
-                model: ["pool.ntp.org", "time.google.com", "time.cloudflare.com"]
+                model: dialog.controller ? dialog.controller.ntpServers() : []
                 currentIndex: 0
                 Accessible.name: qsTrId("devices.settings.timezone.ntp_server")
             }

@@ -27,6 +27,11 @@ ENGLISH = {
     'devices.addPersonToUserDatabase.error': 'The device did not add the person.',
     'devices.editPersonInUserDatabase.error': 'The device did not change the person.',
     'devices.deletePersonFromUserDatabase.error': 'The device did not delete the persons.',
+    'devices.settings.std.card_number_changed':
+        'The card number of a saved person cannot be changed. To give the person another number, '
+        'delete the person and add them again.',
+    'devices.firmware.errors.device_silent': 'The device stopped reporting the upgrade: it failed.',
+    'devices.settings.config.field_refused': 'Nothing was saved: %1 is not valid.',
     'devices.settings.std.photo_file_too_large': 'The file is larger than 2 MB.',
     'devices.settings.std.photo_not_a_picture': 'The file is not a picture.',
     'devices.settings.std.page': 'Page %1',

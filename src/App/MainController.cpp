@@ -116,6 +116,7 @@ void MainController::connectSettings()
     connect(settings, &SettingsController::setWaitMessage, this, &MainController::setWaitMessage);
     settings->firmwareUpgrade()->setTemporaryFolder([this] { return m_temporaryDir.path(); });
     connect(settings, &SettingsController::relogin, this, &MainController::relogin);
+    settings->setFactoryAccount(factoryUser(), factoryPassword());
     connect(settings, &SettingsController::disconnectDevice, this, &MainController::logoutDevice);
     connect(settings, &SettingsController::connectedDeviceUpdated, this,
             [this](const DeviceTree::Device& device) {

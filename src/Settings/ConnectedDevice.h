@@ -22,10 +22,17 @@ public:
     void setDevice(const DeviceTree::Device& device);
     // A new login (or none): a new generation; what the pages read of the previous one goes.
     void setLogin(ZSDK_LoginId login);
-    // The device's password changed on the device.
-    void setPassword(const QString& password) { m_device.password = password; }
+    // The device's account changed on the device (a new password, a factory reset).
+    void setAccount(const QString& user, const QString& password)
+    {
+        m_device.login = user;
+        m_device.password = password;
+    }
     const DeviceTree::Device& device() const { return m_device; }
     ZSDK_LoginId login() const { return m_login; }
+    // Which connection this is: an answer that comes by another way than call() (a maintenance
+    // thread's) is for this device only while the generation is unchanged.
+    quint64 generation() const { return m_tasks.generation(); }
 
     // Runs `call` with this device's login off the GUI thread, and `apply` with its answer on the
     // GUI thread unless another device came meanwhile. Ordered calls keep their order.

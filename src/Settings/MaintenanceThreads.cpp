@@ -1,5 +1,8 @@
 #include "MaintenanceThreads.h"
 
+#include "DeviceLogin.h"
+#include "LoginRecord.h"
+
 #include <QDebug>
 #include <zsdk/lifecycle.h>
 
@@ -42,6 +45,15 @@ void ResetThread::run()
         emit closeWait();
         return;
     }
+    const auto account = accountAfterReset(m_accounts, [this](const DeviceAccount& candidate) {
+        DeviceTree::Device tried = m_device;
+        tried.login = candidate.user;
+        tried.password = candidate.password;
+        return DeviceTasks::DeviceLogin(DeviceTasks::loginRecord(tried, DeviceTasks::PortRule::MediaPort))
+            .ok();
+    });
+    if (account)
+        emit accountRestored(account->user, account->password);
     qDebug() << "finished";
     emit closeWait();
     emit deviceReseted();

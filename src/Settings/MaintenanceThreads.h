@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DeviceTree/Items.h"
 #include "InterruptibleWait.h"
+#include "ResetAccount.h"
 
 #include <QThread>
 #include <zsdk/types.h>
@@ -51,17 +53,28 @@ private:
     const bool m_afterReset;
 };
 
-// Restores the device's factory settings; the reboot follows (deviceReseted).
+// Restores the device's factory settings; the reboot follows (deviceReseted). Before it, the
+// factory accounts are tried on the device (a login to `device`, by its tree entry) and the one it took
+// is reported (accountRestored), so that the reconnection does not use the account the reset undid.
 class ResetThread : public MaintenanceThread
 {
     Q_OBJECT
 
 public:
-    using MaintenanceThread::MaintenanceThread;
+    ResetThread(ZSDK_LoginId login, int waitMs, DeviceTree::Device device = {},
+                QList<DeviceAccount> factoryAccounts = {})
+        : MaintenanceThread(login, waitMs), m_device(std::move(device)),
+          m_accounts(std::move(factoryAccounts))
+    {}
 
 signals:
+    void accountRestored(const QString& user, const QString& password);
     void deviceReseted();
 
 protected:
     void run() override;
+
+private:
+    const DeviceTree::Device m_device;
+    const QList<DeviceAccount> m_accounts;
 };

@@ -44,6 +44,12 @@ void SettingsController::setWaits(int rebootMs, int resetMs)
     m_resetWaitMs = resetMs;
 }
 
+void SettingsController::setFactoryAccount(const QString& user, const QString& password)
+{
+    m_factoryUser = user;
+    m_factoryPassword = password;
+}
+
 void SettingsController::waitForDeviceCalls()
 {
     m_connected.waitForCalls();
@@ -166,13 +172,18 @@ void SettingsController::changePassword(const QString& newPassword)
                 qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
                 return;
             }
-            // The next login (a reconnection after a reboot) and the QR code need the new password.
-            m_connected.setPassword(newPassword);
-            updateQrCode();
-            emit cloudInfoChanged();
-            emit connectedDeviceUpdated(device());
+            takeAccount(device().login, newPassword);
             emit showMessage(qtTrId("devices.settings.config.write_config_success"));
         });
+}
+
+void SettingsController::takeAccount(const QString& user, const QString& password)
+{
+    // The next login (a reconnection after a reboot) and the QR code need the new account.
+    m_connected.setAccount(user, password);
+    updateQrCode();
+    emit cloudInfoChanged();
+    emit connectedDeviceUpdated(device());
 }
 
 void SettingsController::track(MaintenanceThread* thread)
@@ -201,8 +212,16 @@ void SettingsController::startReboot(ZSDK_LoginId login, bool afterReset)
 
 void SettingsController::onReset()
 {
+    // The reset restores the factory account: the thread finds out which one the device took.
     const ZSDK_LoginId login = m_connected.login();
-    auto* thread = new ResetThread(login, m_resetWaitMs);
+    auto* thread =
+        new ResetThread(login, m_resetWaitMs, device(), factoryAccounts(m_factoryUser, m_factoryPassword));
+    const quint64 generation = m_connected.generation();
+    connect(thread, &ResetThread::accountRestored, this,
+            [this, generation](const QString& user, const QString& password) {
+                if (generation == m_connected.generation()) // still the device that was reset
+                    takeAccount(user, password);
+            });
     // The reboot that follows a reset runs on the login the reset ran on.
     connect(thread, &ResetThread::deviceReseted, this, [this, login] { startReboot(login, true); });
     track(thread);

@@ -75,6 +75,8 @@ public:
     void setShowLiveView(std::function<bool()> showLiveView) { m_showLiveView = std::move(showLiveView); }
     // The restart time of a rebooted device and the pause after a reset (tests shorten them).
     void setWaits(int rebootMs, int resetMs);
+    // The devices' factory account: a reset device is logged in to with it again.
+    void setFactoryAccount(const QString& user, const QString& password);
     // Returns once the device reads asked so far have run and their results arrived (tests).
     void waitForDeviceCalls();
     // Ends every reboot and reset thread early and waits for them (shutdown, restart).
@@ -156,7 +158,8 @@ signals:
     void confirmationAsked(SettingsController::Confirmation what, const QString& deviceName);
     void relogin();
     void disconnectDevice();
-    // The configured device changed (a new password): the tree item follows, and is saved.
+    // The configured device changed (a new password, or the factory account after a reset): the tree
+    // item follows, and is saved.
     void connectedDeviceUpdated(const DeviceTree::Device& device);
     // The firmware upgrade's wait, in its text colour, and the changes of its text.
     void showFirmwareWait(const QString& text, const QString& textColor);
@@ -174,6 +177,8 @@ private:
     void forgetCloudInfo();
     void showMenuWhenRead();
     void updateQrCode();
+    // The device's account changed: the QR text, the next login and the tree entry follow.
+    void takeAccount(const QString& user, const QString& password);
 
     // First: the pages below and the calls of this object use it until they go.
     ConnectedDevice m_connected;
@@ -186,6 +191,8 @@ private:
     std::function<bool()> m_showLiveView;
     int m_rebootWaitMs = 120000;
     int m_resetWaitMs = 5000;
+    QString m_factoryUser;
+    QString m_factoryPassword;
     QList<QPointer<MaintenanceThread>> m_threads;
     NetworkSettings m_networkSettings{m_connected};
     WifiSettings m_wifiSettings{m_connected};

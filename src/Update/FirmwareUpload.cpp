@@ -14,14 +14,9 @@ FirmwareCatalogueAnswer withoutPackage(int status)
 
 } // namespace
 
-FirmwareCatalogueAnswer firmwareCatalogueAnswer(const ZSDK_FirmwareVersionInfo& info)
-{
-    return info.url.empty() ? withoutPackage(info.status) : FirmwareCatalogueAnswer::Available;
-}
-
 FirmwareCatalogueAnswer firmwareCatalogueAnswer(const ZSDK_FirmwareVersionInfo& info, bool answered)
 {
-    return answered ? firmwareCatalogueAnswer(info) : withoutPackage(info.status);
+    return answered && !info.url.empty() ? FirmwareCatalogueAnswer::Available : withoutPackage(info.status);
 }
 
 FirmwareUploadStage firmwareUploadStage(ZSDK_FirmwareStates state)

@@ -18,9 +18,9 @@ enum class FirmwareCatalogueAnswer
 constexpr int kFirmwareQueryPreset = 8;
 constexpr int kFirmwareQueryRefused = 2;
 
-FirmwareCatalogueAnswer firmwareCatalogueAnswer(const ZSDK_FirmwareVersionInfo& info);
-// For a caller that reads the query's bool too: a failed query offers no package, whatever address
-// it left behind; its status still tells a refusal from no answer.
+// `answered` is the query's bool: a failed query offers no package, whatever address the reader
+// left behind (an entry it refused still fills the address); its status tells a refusal from no
+// answer.
 FirmwareCatalogueAnswer firmwareCatalogueAnswer(const ZSDK_FirmwareVersionInfo& info, bool answered);
 
 // The stage an upload state stands for. The layer names four stages; any other value means the

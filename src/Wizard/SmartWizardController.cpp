@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QThreadPool>
 #include <chrono>
+#include <zsdk/settings.h>
 
 namespace {
 
@@ -607,6 +608,14 @@ QStringList SmartWizardController::timeZoneNames() const
     QStringList names;
     for (int index = 0; index < platform::timeZoneCount(); ++index)
         names << QString::fromStdString(platform::timeZoneTextId(index));
+    return names;
+}
+
+QStringList SmartWizardController::ntpServers() const
+{
+    QStringList names;
+    for (const char* name : ZSDK_NTP_SERVERS)
+        names << QString::fromLatin1(name);
     return names;
 }
 

@@ -109,6 +109,8 @@ public:
     Q_INVOKABLE QVariantList getLocalSystemTime() const;
     // The time dialog's zone list: text ids whose position is the device's zone index.
     Q_INVOKABLE QStringList timeZoneNames() const;
+    // The NTP server list: position = the device's NTP server index.
+    Q_INVOKABLE QStringList ntpServers() const;
     Q_INVOKABLE void setTimeSettings(const QVariantList& config);
     Q_INVOKABLE void formatStorage();
     Q_INVOKABLE void setWriteMode(bool isAlwaysWrite);

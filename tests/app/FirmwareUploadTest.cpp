@@ -11,8 +11,8 @@
 
 namespace {
 
-// A query that answered (or whose bool the caller does not read): the address decides, then the
-// status. A failed query offers no package, whatever address it left.
+// A query that answered: the address decides, then the status. A failed query offers no package,
+// whatever address it left.
 TEST(FirmwareCatalogueAnswer, AddressDecidesThenStatusUnlessTheQueryFailed)
 {
     const char* const url = "http://127.0.0.1/files/a.bin";
@@ -39,9 +39,6 @@ TEST(FirmwareCatalogueAnswer, AddressDecidesThenStatusUnlessTheQueryFailed)
         info.url = c.url;
         EXPECT_EQ(firmwareCatalogueAnswer(info, c.answered), c.answer)
             << c.answered << " " << c.status << " " << c.url;
-        if (c.answered) {
-            EXPECT_EQ(firmwareCatalogueAnswer(info), c.answer) << c.status << " " << c.url;
-        }
     }
 }
 

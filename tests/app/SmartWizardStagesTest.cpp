@@ -489,6 +489,9 @@ TEST_F(WizardStages, FirmwareEndsWithTheStatusOfWhatTheCatalogueAndTheDownloadSa
          Status::FIRMWARE_SERVICE_IS_NOT_REACHABLE, false},
         {"error answer", true, 2, "", Outcome::Downloaded, 0, Status::FIRMWARE_NOT_FOUND, false},
         {"failed with error answer", false, 2, "", Outcome::Downloaded, 0, Status::FIRMWARE_NOT_FOUND, false},
+        // An entry without a checksum: refused by the reader after it took the address.
+        {"refused entry with an address", false, 2, "0", Outcome::Downloaded, 0, Status::FIRMWARE_NOT_FOUND,
+         false},
         {"404 page", true, 8, "http://h/a.b.c.d", Outcome::HttpError, 0, Status::FIRMWARE_FAILED, true},
         {"wrong md5", true, 8, "http://h/a.b.c.d", Outcome::DigestMismatch, 0, Status::FIRMWARE_FAILED, true},
         {"stalled", true, 8, "http://h/a.b.c.d", Outcome::TimedOut, 0, Status::FIRMWARE_FAILED, true},

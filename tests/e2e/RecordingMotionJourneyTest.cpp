@@ -261,6 +261,43 @@ TEST_F(SettingsJourney, RegionDraggedOverTheLivePictureIsSaved)
     EXPECT_EQ(cameras->camera(1) ? 1 : 0, 1);
 }
 
+// Another popup's wait closing (here: one the main window closes for its own reasons) leaves the
+// motion page on the camera chosen, with its unsaved edit, which the save then writes.
+TEST_F(SettingsJourney, AnUnrelatedWaitClosingKeepsTheUnsavedMotionEdits)
+{
+    open(demoDevice("recorder1"), "recorder1", 1, DeviceTree::DeviceType::DVR);
+    ASSERT_TRUE(openPage("devices.settings.alarms", PageId::AlarmMotion));
+    QQuickItem* cameraBox = journey().item(QStringLiteral("motionCameraBox"));
+    ASSERT_NE(cameraBox, nullptr);
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            return cameraBox->property("count").toInt() == 4 &&
+                   cameraBox->property("currentIndex").toInt() == 0;
+        },
+        "the motion settings are read"));
+    // The page slides in while the settings arrive: the keys go to a box that stands still.
+    ASSERT_TRUE(journey().waitSettled(cameraBox, "the motion page stands still"));
+    choose(QStringLiteral("motionCameraBox"), 0, 1);
+    QQuickItem* sensitivity = journey().item(QStringLiteral("motionSensitivityBox"));
+    ASSERT_NE(sensitivity, nullptr);
+    const int before = sensitivity->property("currentIndex").toInt();
+    const int edited = before == 0 ? 1 : 0;
+    choose(QStringLiteral("motionSensitivityBox"), before, edited);
+    const int levelBefore = device().section("motionAreas")[1]["level"];
+
+    emit MainController::instance()->closeWait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cameraBox->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(sensitivity->property("currentIndex").toInt(), edited);
+
+    ASSERT_TRUE(journey().click(QStringLiteral("saveMotionSettings")));
+    auto* settings = qobject_cast<SettingsController*>(journey().contextObject("settingsController"));
+    ASSERT_NE(settings, nullptr);
+    settings->alarmSettingsManager()->waitForTasks();
+    ASSERT_TRUE(journey().waitFor([&] { return device().section("motionAreas")[1]["level"] != levelBefore; },
+                                  "camera 2's edited sensitivity reaches the device"));
+}
+
 // The device's motion block after its grid, as the protocol-6 camera keeps it: each day's first
 // period 08:00-17:30, PTZ actions offered and on, camera 1's action preset 5.
 json motionTail()

@@ -381,9 +381,45 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
             ASSERT_NE(toggle->property("checked").toBool(), read);
             QMetaObject::invokeMethod(journey.find(QString::fromLatin1(p.page)), "init",
                                       Q_ARG(QVariant, QVariant()));
-            ASSERT_TRUE(journey.waitFor([&] { return toggle->property("checked").toBool() == read; },
-                                        "the switch shows the device's value again"))
+            // The page's values hold again once the read is over (its switches and fields take no
+            // input before: the steps below would act on a page that is still reading).
+            ASSERT_TRUE(
+                journey.waitFor([&] { return !waiting && toggle->property("checked").toBool() == read; },
+                                "the switch shows the device's value again"))
                 << p.page;
+        }
+        if (p.pageId == 12) {
+            // With NTP off the date is the operator's: a day that does not exist keeps Save off, for
+            // the mouse, the keys and assistive technology alike.
+            QQuickItem* ntp = journey.item(QStringLiteral("ntpSwitch"));
+            ASSERT_NE(ntp, nullptr);
+            if (ntp->property("checked").toBool())
+                ASSERT_TRUE(journey.click(QStringLiteral("ntpSwitch")));
+            QQuickItem* save = journey.item(QStringLiteral("saveTime"));
+            ASSERT_NE(save, nullptr);
+            ASSERT_TRUE(journey.typeInto(QStringLiteral("dateField"), QStringLiteral("31.02.2024")));
+            EXPECT_FALSE(save->isEnabled());
+            EXPECT_TRUE(e2e::accessibleState(save).disabled);
+            journey.savePicture("page-pageTimeSettings-impossible-date");
+            ASSERT_TRUE(journey.typeInto(QStringLiteral("dateField"), QStringLiteral("29.02.2024")));
+            EXPECT_TRUE(save->isEnabled());
+        }
+        if (p.pageId == 11) {
+            // With fixed addresses, an address that is not four numbers of 0 to 255 keeps Save off.
+            for (const char* toggle : {"wifiSwitch", "wifiDhcpSwitch"}) {
+                QQuickItem* item = journey.item(QString::fromLatin1(toggle));
+                ASSERT_NE(item, nullptr);
+                if (item->property("checked").toBool() != (qstrcmp(toggle, "wifiSwitch") == 0))
+                    ASSERT_TRUE(journey.click(item->objectName()));
+            }
+            QQuickItem* save = journey.item(QStringLiteral("saveWifi"));
+            ASSERT_NE(save, nullptr);
+            ASSERT_TRUE(journey.typeInto(QStringLiteral("wifiAddressField"), QStringLiteral("10.0.0.300")));
+            EXPECT_FALSE(save->isEnabled());
+            EXPECT_TRUE(e2e::accessibleState(save).disabled);
+            journey.savePicture("page-pageWifiSettings-refused-address");
+            ASSERT_TRUE(journey.typeInto(QStringLiteral("wifiAddressField"), QStringLiteral("10.0.0.30")));
+            EXPECT_TRUE(save->isEnabled());
         }
         if (p.pageId == 11) { // the scan fills the list of networks
             ASSERT_TRUE(journey.click(QStringLiteral("wifiSearch")));

@@ -20,6 +20,7 @@ TestCase {
         function getLocalSystemTime() { return [18, "03.02.2025", "07:05"] }
         // The settings' time page's list: the wizard's controller hands over the same one.
         function timeZoneNames() { return timeSettings.timeZoneNames }
+        function ntpServers() { return timeSettings.ntpServers }
         function setTimeSettings(values) { record("setTimeSettings", values) }
         function setWriteMode(allDay) { record("setWriteMode", [allDay]) }
         function setDigitalChannelSettings() { record("setDigitalChannelSettings", []) }

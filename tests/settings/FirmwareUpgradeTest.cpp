@@ -288,6 +288,44 @@ TEST_F(UnreachableService, SaysSoAndUploadsNothing)
                                    "message " + qtTrId("devices.firmware.errors.service_is_not_reachable")}));
 }
 
+// A service whose entry has an address but no checksum: the layer's reader refuses it (status 2),
+// though it has filled in the address by then.
+class RefusedEntry : public FirmwareUpgradeTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start("127.0.0.1", 0));
+        infoUrl = "http://127.0.0.1:" + std::to_string(service.port()) +
+                  zsim::services::FirmwareInfoService::kInfoPath;
+        FirmwareUpgradeTest::SetUp();
+    }
+    zsim::services::HttpServer service{[](const zsim::services::HttpRequest&) {
+        return zsim::services::HttpReply::json(R"([{"id":0,"date":0,"url":0}])");
+    }};
+};
+
+TEST_F(RefusedEntry, TheSettingsJudgeTheAnswerAsTheWizardDoes)
+{
+    EXPECT_FALSE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    EXPECT_EQ(events, (QStringList{"wait " + downloading + " 0% #4e5f68", "close",
+                                   "message " + qtTrId("devices.firmware.errors.firmware_not_found")}))
+        << events.join("\n").toStdString();
+
+    // The wizard's verdict on the same answer: its firmware stage judges the query's bool and record
+    // with the same rule and ends the row as "not found".
+    ZSDK_GeneralDeviceInfo query;
+    query.udid = 1;
+    query.firmwareBoard = "U.good..";
+    ZSDK_FirmwareVersionInfo latest;
+    latest.status = kFirmwareQueryPreset;
+    ZSDK_Result result{};
+    const bool answered = ZSDK_getLastFirmwareVersion(&query, &latest, &result);
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(latest.url.empty()); // what made the settings try a download before
+    EXPECT_EQ(firmwareCatalogueAnswer(latest, answered), FirmwareCatalogueAnswer::NotFound);
+}
+
 TEST_F(FirmwareUpgradeTest, DownloadProgressWithAnUnknownTotalKeepsTheText)
 {
     const struct
@@ -330,6 +368,28 @@ protected:
     }
     void* token = nullptr;
 };
+
+TEST_F(ReportedStates, ADeviceThatStopsReportingEndsTheUploadAndANewOneMayStart)
+{
+    upgrade.setSilenceLimit(300);
+    start(); // the device has gone silent after its first report
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(waitForEnd(5000)) << events.join("\n").toStdString();
+    EXPECT_GE(timer.elapsed(), 250);
+    EXPECT_EQ(events, (QStringList{"close", "message " + qtTrId("devices.firmware.errors.device_silent")}))
+        << events.join("\n").toStdString();
+    report(UPGRADE_FINISHED, 100); // a late state of the upload given up: dropped
+    EXPECT_EQ(events.size(), 2);
+
+    // The next press starts an upgrade again, and a device that reports is not cut short.
+    sim.device("nvr").faults().clear();
+    ASSERT_TRUE(relogin());
+    events.clear();
+    ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"close", "message " + complete, "disconnect"}));
+}
 
 TEST_F(ReportedStates, TextsFollowStateAndProgressAndAnUnknownStateFails)
 {

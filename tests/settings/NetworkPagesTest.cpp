@@ -1,12 +1,16 @@
 // The wired, Wi-Fi and time pages' objects: the address texts they accept, the wired write's order
-// and failure, the Wi-Fi name's round trip through a scan and a write, and every time zone's round
-// trip through the device.
+// and failure, the Wi-Fi name's round trip through a scan and a write, every time zone's round trip
+// through the device, the NTP server written being the one shown, the device clock left alone
+// unless the operator set it, and a refused field blocking the save.
 #include "AddressText.h"
+#include "Network/ClockWrite.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
 #include "WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zsdk/zsdk.h>
 
@@ -233,6 +237,174 @@ TEST_F(NetworkPagesTest, EveryTimeZoneRoundTrips)
             << zone;
         EXPECT_EQ(time.timeZone(), zone);
     }
+}
+
+// The name the page lists at each position is the server the device is told to use.
+TEST_F(NetworkPagesTest, TheNtpServerShownIsTheOneWritten)
+{
+    TimeSettings& time = *controller->timeSettings();
+    time.getTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return time.loaded(); }));
+    const QStringList shown = TimeSettings::ntpServers();
+    ASSERT_EQ(shown.size(), 3);
+    for (int index = 0; index < shown.size(); ++index) {
+        messages.clear();
+        time.setNTPenable(true);
+        time.setNtpServerName(index);
+        time.setTimeSettings();
+        ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); })) << index;
+        EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success")) << index;
+        const nlohmann::json ntp = sim.device("cam").section("time")["ntp"];
+        EXPECT_EQ(ntp.value("server", ""), shown.at(index).toStdString()) << index;
+    }
+}
+
+// The device's clock moved by a save: how far it is from where it would be without the save.
+class ClockShift
+{
+public:
+    explicit ClockShift(zsim::Device& device) : m_device(device), m_before(device.deviceTimeUs())
+    {
+        m_host.start();
+    }
+    double seconds() const
+    {
+        return double(m_device.deviceTimeUs() - m_before - m_host.nsecsElapsed() / 1000) / 1e6;
+    }
+
+private:
+    zsim::Device& m_device;
+    std::int64_t m_before;
+    QElapsedTimer m_host;
+};
+
+TEST_F(NetworkPagesTest, ASaveKeepsTheDeviceClockUnlessTheOperatorSetIt)
+{
+    TimeSettings& time = *controller->timeSettings();
+    time.getTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return time.loaded(); }));
+    const ClockShift shift(sim.device("cam"));
+    // The page stays open while the device's clock runs on three seconds.
+    const std::int64_t readAt = sim.device("cam").deviceTimeUs();
+    ASSERT_TRUE(waitUntil([&] { return sim.device("cam").deviceTimeUs() >= readAt + 3000000; }, 8000));
+    // Saved as the page does: the fields hand back what they show.
+    time.setSystemDate(time.systemDate());
+    time.setSystemTime(time.systemTime());
+    time.setDSTenable(!time.isDSTenable());
+    time.setTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success"));
+    EXPECT_NEAR(shift.seconds(), 0.0, 1.1); // the device tells whole seconds
+
+    // A date and time the operator typed are written.
+    messages.clear();
+    time.setSystemDate(QStringLiteral("05.03.2021"));
+    time.setSystemTime(QStringLiteral("09:05"));
+    time.setTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    time.getTimeSettings();
+    ASSERT_TRUE(waitUntil([&] { return time.loaded(); }));
+    EXPECT_EQ(time.systemDate(), QStringLiteral("05.03.2021"));
+    EXPECT_EQ(time.systemTime(), QStringLiteral("09:05"));
+}
+
+TEST(ClockWrite, OnlyTheOperatorsDateAndTimeOrDetectSetTheClock)
+{
+    ZSDK_DateTime read;
+    read.year = 2024;
+    read.month = 2;
+    read.day = 29;
+    read.hour = 23;
+    read.minute = 59;
+    read.second = 40;
+    const auto changed = [&](auto change) {
+        ZSDK_DateTime t = read;
+        change(t);
+        return t;
+    };
+    const struct
+    {
+        const char* what;
+        ZSDK_DateTime shown;
+        bool detect;
+        bool write;
+    } cases[] = {
+        {"as read", read, false, false},
+        {"other seconds only", changed([](ZSDK_DateTime& t) { t.second = 0; }), false, false},
+        {"minute", changed([](ZSDK_DateTime& t) { t.minute = 58; }), false, true},
+        {"hour", changed([](ZSDK_DateTime& t) { t.hour = 0; }), false, true},
+        {"day", changed([](ZSDK_DateTime& t) { t.day = 28; }), false, true},
+        {"month", changed([](ZSDK_DateTime& t) { t.month = 3; }), false, true},
+        {"year", changed([](ZSDK_DateTime& t) { t.year = 2025; }), false, true},
+        {"detect", read, true, true},
+    };
+    for (const auto& c : cases) {
+        ClockWrite clock;
+        clock.read(read);
+        if (c.detect)
+            clock.detected();
+        EXPECT_EQ(clock.mustWrite(c.shown), c.write) << c.what;
+        ZSDK_DateTime now = read;
+        now.minute = 7;
+        ZSDK_TimeSettings page;
+        page.deviceTime = c.shown;
+        EXPECT_EQ(ClockWrite::record(page, c.write, now).deviceTime.minute, c.write ? c.shown.minute : 7)
+            << c.what;
+        clock.read(read); // a new read: Detect was for the last one
+        EXPECT_FALSE(clock.mustWrite(read)) << c.what;
+    }
+}
+
+// A field whose text was refused blocks the save, which names it; nothing reaches the device.
+TEST_F(NetworkPagesTest, ARefusedFieldIsNamedAndNothingIsWritten)
+{
+    TimeSettings& time = *controller->timeSettings();
+    WifiSettings& wifi = *controller->wifiSettings();
+    const struct
+    {
+        const char* field;
+        std::function<void()> refuse;
+        std::function<void()> save;
+        const char* section;
+    } cases[] = {
+        {"devices.settings.timezone.date", [&] { time.setSystemDate(QStringLiteral("31.02.2024")); },
+         [&] { time.setTimeSettings(); }, "time"},
+        {"devices.settings.timezone.time", [&] { time.setSystemTime(QStringLiteral("24:30")); },
+         [&] { time.setTimeSettings(); }, "time"},
+        {"connection.method.ip_address", [&] { wifi.setWifiIPadress(QStringLiteral("10.0.0.300")); },
+         [&] { wifi.setWifiSettings(); }, "network"},
+        {"connection.method.netmask", [&] { wifi.setSubnetMask(QStringLiteral("255.255.0")); },
+         [&] { wifi.setWifiSettings(); }, "network"},
+        {"connection.method.gateway", [&] { wifi.setDefaultGateway(QStringLiteral("abc")); },
+         [&] { wifi.setWifiSettings(); }, "network"},
+    };
+    for (const auto& c : cases) {
+        // A fresh read: no refusal from the case before.
+        time.getTimeSettings();
+        wifi.getWifiSettings();
+        ASSERT_TRUE(waitUntil([&] { return time.loaded() && wifi.loaded(); })) << c.field;
+        const nlohmann::json before = sim.device("cam").section(c.section);
+        // Something else changed too, which must not go out either.
+        time.setNtpServerName(time.ntpServerName() == 2 ? 1 : 2);
+        wifi.setNetworkTitle(QStringLiteral("Elsewhere"));
+        messages.clear();
+        closed = 0;
+        c.refuse();
+        c.save();
+        QCoreApplication::processEvents();
+        controller->waitForDeviceCalls();
+        EXPECT_EQ(messages, QStringList{qtTrId("devices.settings.config.field_refused").arg(qtTrId(c.field))})
+            << c.field;
+        EXPECT_EQ(closed, 0) << c.field; // no wait opened: nothing was sent
+        EXPECT_EQ(sim.device("cam").section(c.section), before) << c.field;
+    }
+    // Valid texts lift the refusal (the gateway's is the last one left).
+    wifi.setDefaultGateway(QStringLiteral("10.0.0.1"));
+    wifi.setWifiIPadress(QStringLiteral("10.0.0.30"));
+    messages.clear();
+    wifi.setWifiSettings();
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success"));
 }
 
 TEST_F(NetworkPagesTest, DateAndTimeTexts)

@@ -631,6 +631,45 @@ TEST_F(PersonDatabaseDevice, EditNeedsOneSelectedPersonAndAKey)
     EXPECT_EQ(actions("face"), std::vector<std::string>{"editPerson"});
 }
 
+// The card number is the device's key of a person: an edit that changed it would overwrite whoever
+// holds the new number, or add a person. It is refused, and nothing reaches the device.
+TEST_F(PersonDatabaseDevice, AnEditWithAChangedCardNumberIsRefused)
+{
+    connect("face");
+    load(1, 2);
+    table.sort(4, Qt::AscendingOrder); // Anna Ben Cleo
+    ASSERT_EQ(nameAt(table, 1), "Ben");
+    // Who holds which number (the photos unchanged with them).
+    const auto holders = [this] {
+        std::vector<std::string> seen;
+        for (const json& p : list("face", 2))
+            seen.push_back(p.value("PersonId", "") + "=" + p.value("PersonName", "") + "/" +
+                           std::to_string(std::hash<std::string>()(p.value("PersonPhoto", ""))));
+        return seen;
+    };
+    const std::vector<std::string> before = holders();
+    for (const char* number : {"10A", "9999"}) { // Anna's number, and nobody's
+        table.selectItem(1, true);
+        table.detailedUserInformation(1);
+        table.setPersonControlCard(QString::fromLatin1(number));
+        table.setPersonName("Mallory");
+        clearRequests("face");
+        events.clear();
+        controller->editPersonInUserDatabase();
+        settle();
+        EXPECT_TRUE(actions("face").empty()) << number;
+        EXPECT_EQ(events, QStringList{"message " + qtTrId("devices.settings.std.card_number_changed")})
+            << number << ": " << events.join(", ").toStdString();
+        EXPECT_EQ(holders(), before) << number;
+    }
+    // The selected person's own number goes out as before.
+    table.setPersonControlCard(QStringLiteral("10B"));
+    controller->editPersonInUserDatabase();
+    settle();
+    EXPECT_EQ(findIn(list("face", 2), "10B")["PersonName"], "Mallory");
+    EXPECT_EQ(findIn(list("face", 2), "10A")["PersonName"], "Anna");
+}
+
 TEST_F(PersonDatabaseDevice, AddAndEditSendTheKeyAsTheInnerIdentifier)
 {
     connect("face");

@@ -3,6 +3,7 @@
 // in the log, and the reboot and reset sequences with shortened waits.
 #include "SettingsController.h"
 
+#include "ResetAccount.h"
 #include "SiteFixture.h"
 #include "WaitUntil.h"
 
@@ -25,7 +26,12 @@ nlohmann::json site()
     cam["rebootSeconds"] = 0.2;
     auto few = zsim::testing::smallDevice("few", 9, "camera", 1, 4);
     few["mac"] = "00:12:41:aa:00:04";
-    return {{"devices", nlohmann::json::array({nvr, cam, few})}};
+    // Its reset brings back the factory user without a password.
+    auto fresh = zsim::testing::smallDevice("fresh", 1, "camera", 1, 5);
+    fresh["mac"] = "00:12:41:aa:00:05";
+    fresh["rebootSeconds"] = 0.2;
+    fresh["factoryCredentials"] = {{"user", "admin"}, {"password", ""}};
+    return {{"devices", nlohmann::json::array({nvr, cam, few, fresh})}};
 }
 
 // Every Qt log line of the test, to look for secrets in.
@@ -260,6 +266,53 @@ TEST_F(SettingsControllerTest, RebootAndResetSequences)
             EXPECT_EQ(login(d), nullptr) << "the device's own password still opens it";
         }
     }
+}
+
+// After a factory reset the old password is gone: the reconnection and the tree entry take the
+// factory account the device came back with.
+TEST_F(SettingsControllerTest, AResetDeviceIsReconnectedWithItsFactoryAccount)
+{
+    controller->setFactoryAccount(QStringLiteral("admin"), QStringLiteral("qoput"));
+    const DeviceTree::Device d = device("fresh", DeviceTree::DeviceType::IPC, 1);
+    const ZSDK_LoginId id = login(d);
+    ASSERT_NE(id, nullptr);
+    connect(d, id);
+    QObject::connect(controller.get(), &SettingsController::connectedDeviceUpdated,
+                     [this](const DeviceTree::Device& updated) {
+                         events << "tree " + updated.login + "/" + updated.password;
+                     });
+    events.clear();
+    emit controller->resetDevice();
+    ASSERT_TRUE(waitUntil([&] { return events.contains("relogin"); }, 10000))
+        << events.join(", ").toStdString();
+    // The tree entry follows before the reconnection starts.
+    const int tree = events.indexOf("tree admin/");
+    ASSERT_GE(tree, 0) << events.join(", ").toStdString();
+    EXPECT_LT(tree, events.indexOf("relogin"));
+    EXPECT_EQ(controller->device().password, QString());
+    EXPECT_TRUE(controller->qrCode().contains(QStringLiteral(";admin;;")))
+        << controller->qrCode().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return login(controller->device()) != nullptr; }, 10000)); // back up
+}
+
+TEST(ResetAccount, TheFirstAcceptedFactoryAccountOrTheFactoryPassword)
+{
+    const QList<DeviceAccount> accounts = factoryAccounts(QStringLiteral("admin"), QStringLiteral("qoput"));
+    ASSERT_EQ(accounts.size(), 2);
+    const struct
+    {
+        QString accepted; // the password the device takes; "-" none
+        QString chosen;
+    } cases[] = {{"", ""}, {"qoput", "qoput"}, {"-", "qoput"}};
+    for (const auto& c : cases) {
+        const auto account = accountAfterReset(
+            accounts, [&](const DeviceAccount& a) { return a.user == "admin" && a.password == c.accepted; });
+        ASSERT_TRUE(account.has_value());
+        EXPECT_EQ(account->password, c.chosen) << c.accepted.toStdString();
+    }
+    EXPECT_FALSE(accountAfterReset(factoryAccounts(QString(), QStringLiteral("x")), [](const DeviceAccount&) {
+                     return true;
+                 }).has_value());
 }
 
 TEST_F(SettingsControllerTest, StopEndsWaitingThreadsAtOnce)

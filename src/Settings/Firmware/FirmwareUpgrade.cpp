@@ -55,13 +55,15 @@ struct FirmwareUpgrade::Upload
 {
     int lastState = -1;
     int lastProgress = -1;
-    bool ended = false;
+    std::atomic<bool> ended{false};
     void* token = nullptr; // set before the start, read after the last state
 };
 
 FirmwareUpgrade::FirmwareUpgrade(QObject* parent)
     : QObject(parent), m_transferTimeoutMs(FirmwarePackageDownload::kDefaultTransferTimeoutMs)
-{}
+{
+    connect(&m_silence, &SilenceWatch::silent, this, &FirmwareUpgrade::uploadWentSilent);
+}
 
 FirmwareUpgrade::~FirmwareUpgrade()
 {
@@ -93,11 +95,12 @@ bool FirmwareUpgrade::startAutomatic(ZSDK_LoginId login, const DeviceTree::Devic
     query.firmwareBoard = (firmwareStamp + QStringLiteral("..")).toStdString();
     ZSDK_FirmwareVersionInfo answer;
     answer.status = kFirmwareQueryPreset;
-    runAside([&query, &answer] {
+    bool answered = false;
+    runAside([&query, &answer, &answered] {
         ZSDK_Result result{};
-        ZSDK_getLastFirmwareVersion(&query, &answer, &result);
+        answered = ZSDK_getLastFirmwareVersion(&query, &answer, &result);
     });
-    switch (firmwareCatalogueAnswer(answer)) {
+    switch (firmwareCatalogueAnswer(answer, answered)) {
     case FirmwareCatalogueAnswer::NotFound:
         return fail("devices.firmware.errors.firmware_not_found", true);
     case FirmwareCatalogueAnswer::NotReachable:
@@ -160,6 +163,7 @@ bool FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo r
         [this, upload](ZSDK_FirmwareStates state, uint8_t progress, const ZSDK_Result* result) {
             if (upload->ended)
                 return;
+            m_silence.heard();
             qDebug() << "SettingsController::upgradeCallback progress " << progress;
             const FirmwareUploadStage stage = firmwareUploadStage(state);
             // The text changes when the state or the progress does (a new stage at the same
@@ -191,6 +195,8 @@ bool FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo r
         });
     upload->token = token;
     m_uploadToken = token;
+    m_upload = upload;
+    m_silence.start();
     request.stateCallback = m_stateCallback ? m_stateCallback : &FirmwareUploadRegistry::callback;
     request.userData = token;
     request.result = nullptr;
@@ -202,7 +208,9 @@ bool FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo r
     if (!started) {
         qWarning() << "ZSDK_firmwareStartUpgrade() error:" << result.code << result.vendorCode;
         FirmwareUploadRegistry::remove(token);
+        m_silence.stop();
         m_uploadToken = nullptr;
+        m_upload.reset();
         m_handle = 0;
         return fail("devices.firmware.errors.upgrade_failed", true);
     }
@@ -215,8 +223,27 @@ void FirmwareUpgrade::uploadEnded(void* token)
     if (!token || token != m_uploadToken)
         return;
     FirmwareUploadRegistry::remove(token);
+    m_silence.stop();
     m_uploadToken = nullptr;
+    m_upload.reset();
     m_running = false;
+}
+
+void FirmwareUpgrade::uploadWentSilent()
+{
+    if (!m_uploadToken)
+        return;
+    // Once removed, the upload's handler runs no more: whether it ended the upload stays as it is.
+    FirmwareUploadRegistry::remove(m_uploadToken);
+    m_uploadToken = nullptr;
+    const bool announced = m_upload && m_upload->ended;
+    m_upload.reset();
+    m_running = false;
+    if (announced)
+        return; // its last state came just before: its end is shown already
+    qWarning() << "Firmware upload: no state for" << m_silence.limit() << "ms, given up";
+    emit closeWait();
+    emit showMessage(qtTrId("devices.firmware.errors.device_silent"));
 }
 
 void FirmwareUpgrade::downloadProgress(qint64 received, qint64 total)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceTree/Items.h"
+#include "SilenceWatch.h"
 
 #include <QObject>
 #include <QString>
@@ -27,6 +28,8 @@ public:
     void setStateCallback(ZSDK_FirmwareStateCallback callback) { m_stateCallback = callback; }
     // The longest pause of a package download (tests shorten it).
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
+    // How long an upload may go without a state before it counts as failed (tests shorten it).
+    void setSilenceLimit(int milliseconds) { m_silence.setLimit(milliseconds); }
 
     // True when the upload has started. Both refuse while another upgrade runs.
     bool startAutomatic(ZSDK_LoginId login, const DeviceTree::Device& device, const QString& firmwareStamp);
@@ -52,6 +55,8 @@ private:
     bool startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo request, bool downloadWaitOpen);
     bool fail(const char* textId, bool waitOpen);
     void uploadEnded(void* token);
+    // The device stopped reporting: the upload is given up as failed.
+    void uploadWentSilent();
 
     std::function<QString()> m_temporaryFolder;
     ZSDK_FirmwareStateCallback m_stateCallback = nullptr; // the registry's own when not set
@@ -59,5 +64,7 @@ private:
     // From the press of a button until the upload's last state (or a failure before it).
     std::atomic<bool> m_running{false};
     int32_t m_handle = 0;
-    void* m_uploadToken = nullptr; // of the running upload, until its last state
+    void* m_uploadToken = nullptr;    // of the running upload, until its last state
+    std::shared_ptr<Upload> m_upload; // the same upload's progress
+    SilenceWatch m_silence;
 };

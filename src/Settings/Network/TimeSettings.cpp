@@ -22,6 +22,14 @@ QStringList TimeSettings::timeZoneNames()
     return names;
 }
 
+QStringList TimeSettings::ntpServers()
+{
+    QStringList names;
+    for (const char* name : ZSDK_NTP_SERVERS)
+        names << QString::fromLatin1(name);
+    return names;
+}
+
 void TimeSettings::setTimeZone(int index)
 {
     if (index >= 0 && index < platform::timeZoneCount())
@@ -40,9 +48,20 @@ QString TimeSettings::systemDate() const
         .arg(t.year);
 }
 
+bool TimeSettings::isDateText(const QString& text)
+{
+    return QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid();
+}
+
+bool TimeSettings::isTimeText(const QString& text)
+{
+    return QTime::fromString(text, QStringLiteral("hh:mm")).isValid();
+}
+
 void TimeSettings::setSystemDate(const QString& text)
 {
     const QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    m_refused.set("devices.settings.timezone.date", !date.isValid());
     if (!date.isValid())
         return;
     m_record.deviceTime.day = static_cast<uint8_t>(date.day());
@@ -63,6 +82,7 @@ QString TimeSettings::systemTime() const
 void TimeSettings::setSystemTime(const QString& text)
 {
     const QTime time = QTime::fromString(text, QStringLiteral("hh:mm"));
+    m_refused.set("devices.settings.timezone.time", !time.isValid());
     if (!time.isValid())
         return;
     m_record.deviceTime.hour = static_cast<uint8_t>(time.hour());
@@ -82,12 +102,30 @@ void TimeSettings::emitAll()
 void TimeSettings::getTimeSettings()
 {
     read<ZSDK_TimeSettings>("ZSDK_GetTimeAndTimeSettings()", &ZSDK_GetTimeAndTimeSettings,
-                            [this](const ZSDK_TimeSettings& record) { setRecord(record); });
+                            [this](const ZSDK_TimeSettings& record) {
+                                m_clock.read(record.deviceTime);
+                                setRecord(record);
+                            });
 }
 
 void TimeSettings::setTimeSettings()
 {
-    write<ZSDK_TimeSettings>("ZSDK_SetTimeAndTimeSettings()", &ZSDK_SetTimeAndTimeSettings, m_record);
+    if (m_refused.any()) {
+        emit device().showMessage(m_refused.message());
+        return;
+    }
+    const bool writeClock = m_clock.mustWrite(m_record.deviceTime);
+    write<ZSDK_TimeSettings>(
+        "ZSDK_SetTimeAndTimeSettings()",
+        [writeClock](ZSDK_LoginId login, const ZSDK_TimeSettings* page, ZSDK_Result* result) {
+            // The device's clock of now, unless the operator set one.
+            ZSDK_TimeSettings now = *page;
+            if (!writeClock && !(ZSDK_GetTimeAndTimeSettings(login, &now, result) && result->code == ZSDK_OK))
+                return false;
+            const ZSDK_TimeSettings record = ClockWrite::record(*page, writeClock, now.deviceTime);
+            return ZSDK_SetTimeAndTimeSettings(login, &record, result);
+        },
+        m_record);
 }
 
 void TimeSettings::forget()
@@ -100,6 +138,7 @@ void TimeSettings::forget()
 void TimeSettings::setRecord(const ZSDK_TimeSettings& record)
 {
     m_record = record;
+    m_refused.clear();
     emitAll();
 }
 
@@ -107,6 +146,8 @@ void TimeSettings::getLocalSystemTime()
 {
     // The PC's clock and zone; the flags and the server stay as they are.
     ZSDK_GetSystemtimeAndTimezone(device().login(), &m_record);
+    m_clock.detected();
+    m_refused.clear();
     emit timeZoneChanged();
     if (!isNTPenable()) {
         emit systemDateChanged();

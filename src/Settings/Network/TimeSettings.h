@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ClockWrite.h"
 #include "DevicePage.h"
+#include "RefusedFields.h"
 
 #include <QStringList>
 #include <zsdk/settings.h>
 
 // The time settings of the connected device, as read from it: zone, NTP and its server, daylight
-// saving, date and time. Reads and writes run off the GUI thread on copies.
+// saving, date and time. Reads and writes run off the GUI thread on copies. The date and time are
+// written only when the operator changed them or pressed Detect (ClockWrite); a refused date or
+// time text blocks the write and is named in its message.
 class TimeSettings : public DevicePage
 {
     Q_OBJECT
@@ -18,12 +22,15 @@ class TimeSettings : public DevicePage
     Q_PROPERTY(int timeZone READ timeZone WRITE setTimeZone NOTIFY timeZoneChanged)
     // The zone list's text ids: position = the device's time-zone index.
     Q_PROPERTY(QStringList timeZoneNames READ timeZoneNames CONSTANT)
+    // The NTP server names: position = the device's NTP server index.
+    Q_PROPERTY(QStringList ntpServers READ ntpServers CONSTANT)
 
 public:
     explicit TimeSettings(ConnectedDevice& device, QObject* parent = nullptr);
 
     QString systemDate() const;
-    // "dd.MM.yyyy" and "hh:mm"; a text of another form is refused (the record keeps its value).
+    // "dd.MM.yyyy" and "hh:mm"; a text of another form or a day that does not exist is refused (the
+    // record keeps its value, and no write goes out until a valid text comes).
     void setSystemDate(const QString& text);
     QString systemTime() const;
     void setSystemTime(const QString& text);
@@ -36,6 +43,10 @@ public:
     int timeZone() const { return m_record.timeZone; }
     void setTimeZone(int index);
     static QStringList timeZoneNames();
+    static QStringList ntpServers();
+    // Whether the page's date and time fields hold texts the setters take.
+    Q_INVOKABLE static bool isDateText(const QString& text);
+    Q_INVOKABLE static bool isTimeText(const QString& text);
 
     Q_INVOKABLE void getTimeSettings();
     Q_INVOKABLE void setTimeSettings();
@@ -57,4 +68,6 @@ private:
     void emitAll();
 
     ZSDK_TimeSettings m_record;
+    ClockWrite m_clock;
+    RefusedFields m_refused;
 };

@@ -47,22 +47,31 @@ QString WifiSettings::defaultGateway() const
     return loaded() ? ipv4Text(m_record.gateway) : QString();
 }
 
+namespace {
+
+void storeAddress(ZSDK_IPv4& field, const QString& text, RefusedFields& refused, const char* labelId)
+{
+    const auto address = parseIPv4(text);
+    refused.set(labelId, !address);
+    if (address)
+        field = *address;
+}
+
+} // namespace
+
 void WifiSettings::setWifiIPadress(const QString& text)
 {
-    if (const auto address = parseIPv4(text))
-        m_record.address = *address;
+    storeAddress(m_record.address, text, m_refused, "connection.method.ip_address");
 }
 
 void WifiSettings::setSubnetMask(const QString& text)
 {
-    if (const auto address = parseIPv4(text))
-        m_record.netmask = *address;
+    storeAddress(m_record.netmask, text, m_refused, "connection.method.netmask");
 }
 
 void WifiSettings::setDefaultGateway(const QString& text)
 {
-    if (const auto address = parseIPv4(text))
-        m_record.gateway = *address;
+    storeAddress(m_record.gateway, text, m_refused, "connection.method.gateway");
 }
 
 QString WifiSettings::networkTitle() const
@@ -90,6 +99,10 @@ void WifiSettings::getWifiSettings()
 
 void WifiSettings::setWifiSettings()
 {
+    if (m_refused.any()) {
+        emit device().showMessage(m_refused.message());
+        return;
+    }
     write<ZSDK_WIFIsettings>("ZSDK_setWIFIsettings()", &ZSDK_setWIFIsettings, m_record);
 }
 
@@ -118,6 +131,7 @@ void WifiSettings::forget()
 void WifiSettings::setRecord(const ZSDK_WIFIsettings& record)
 {
     m_record = record;
+    m_refused.clear();
     announce();
     emit refreshWIFI();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DevicePage.h"
+#include "RefusedFields.h"
 
 #include <QAbstractListModel>
 #include <zsdk/settings.h>
@@ -28,7 +29,8 @@ public:
     bool isDHCPenable() const { return m_record.dhcp != 0; }
     void setDHCPenable(bool value) { m_record.dhcp = value ? 1 : 0; }
     QString wifiIPadress() const;
-    // Address texts that are not four parts of 0 to 255 are refused (the field keeps its value).
+    // Address texts that are not four parts of 0 to 255 are refused: the field keeps its value and
+    // no write goes out (its message names the field) until a valid text comes.
     void setWifiIPadress(const QString& text);
     QString subnetMask() const;
     void setSubnetMask(const QString& text);
@@ -67,6 +69,7 @@ private:
     void announce();
 
     ZSDK_WIFIsettings m_record;
+    RefusedFields m_refused;
 };
 
 // The networks the device sees, as the last scan or read left them in the Wi-Fi record.

@@ -1,6 +1,7 @@
 #include "SortFilterTable.h"
 
 #include "ConnectedDevice.h"
+#include "PersonEditCheck.h"
 #include "PersonPhoto.h"
 
 #include <QDate>
@@ -237,12 +238,29 @@ void SortFilterTable::addPersonToUserDatabase(ConnectedDevice& device)
     forgetPendingPhoto();
 }
 
+const ZSDK_STD_Person* SortFilterTable::singleSelectedPerson() const
+{
+    if (m_model.selectedCount() != 1)
+        return nullptr;
+    int row = 0;
+    while (!m_model.isSelected(row))
+        ++row;
+    return &m_model.persons().at(row);
+}
+
 void SortFilterTable::editPersonInUserDatabase(ConnectedDevice& device)
 {
-    if (m_model.selectedCount() != 1 || m_editedPerson.id.empty()) {
+    switch (checkPersonEdit(singleSelectedPerson(), m_editedPerson)) {
+    case PersonEditCheck::NoSinglePerson:
         qDebug() << "editPersonInUserDatabase: no single selected person, nothing sent";
         forgetPendingPhoto();
         return;
+    case PersonEditCheck::CardNumberChanged:
+        // Nothing sent; the form and its photo stay for the operator to correct.
+        emit showMessage(qtTrId("devices.settings.std.card_number_changed"));
+        return;
+    case PersonEditCheck::Send:
+        break;
     }
     m_editedPerson.PersonInfo.PersonId = m_editedPerson.id;
     send(device, "devices.editPersonInUserDatabase.error",
@@ -260,11 +278,8 @@ void SortFilterTable::deletePersonsFromUserDatabase(ConnectedDevice& device)
     const QVector<ZSDK_STD_Person>& persons = m_model.persons();
     if (n == 1) {
         // The selected person itself: the edit record may have been changed by a form since.
-        int row = 0;
-        while (!m_model.isSelected(row))
-            ++row;
         send(device, "devices.deletePersonFromUserDatabase.error",
-             [person = persons.at(row)](ZSDK_LoginId login, ZSDK_Result* result) {
+             [person = *singleSelectedPerson()](ZSDK_LoginId login, ZSDK_Result* result) {
                  return ZSDK_STD_deletePerson(login, result, person);
              });
     } else {

@@ -81,7 +81,8 @@ public:
                                uint usersPerPage);
 
     void addPersonToUserDatabase(ConnectedDevice& device);
-    // Needs exactly one selected person and a non-empty key.
+    // Needs exactly one selected person and the form's key to be that person's (a changed card
+    // number is refused with a message).
     void editPersonInUserDatabase(ConnectedDevice& device);
     void deletePersonsFromUserDatabase(ConnectedDevice& device);
     void setUserDatabase(const QVector<ZSDK_STD_Person>& persons, int numberOfPagesUsers);
@@ -154,6 +155,8 @@ private:
     // The source row of a proxy row; -1 outside the rows.
     int sourceRow(int row) const;
     void forgetPendingPhoto();
+    // The page's one selected person; null when none or several are selected.
+    const ZSDK_STD_Person* singleSelectedPerson() const;
     // Logs a refused request and shows its message; true when the device carried it out.
     bool report(const ZSDK_Result& result, const ZSDK_STD_Reply& reply, const char* messageId);
     // Runs a person change through the device; a refusal shows the message of errorId.

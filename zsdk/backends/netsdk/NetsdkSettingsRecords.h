@@ -20,7 +20,7 @@ ZSDK_INTERNAL int32_t timeZoneOffsetFromIndex(int32_t index);
 ZSDK_INTERNAL int32_t timeZoneIndexFromOffset(int32_t minutesWest);
 
 // The three NTP servers behind the layer's NTP server index 0, 1 and 2.
-constexpr std::array<const char*, 3> kNtpServers{"pool.ntp.org", "europe.pool.ntp.org", "time.nist.gov"};
+inline constexpr const auto& kNtpServers = ZSDK_NTP_SERVERS;
 // The index of a server name: 2 for the third, 1 for the second, 0 for anything else.
 ZSDK_INTERNAL int32_t ntpServerIndex(const std::string& server);
 

@@ -6,6 +6,7 @@
 #include "zsdk/result.h"
 #include "zsdk/types.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -101,9 +102,14 @@ struct ZSDK_TimeSettings
     uint8_t daylightSaving = 0;
     int32_t timeZone = 0; // time-zone index
     uint8_t ntp = 0;
-    int32_t ntpServer = 0; // 0, 1 or 2: position in the fixed list of NTP servers
+    int32_t ntpServer = 0; // 0, 1 or 2: position in ZSDK_NTP_SERVERS
     ZSDK_DateTime deviceTime;
 };
+
+// The NTP servers behind ZSDK_TimeSettings::ntpServer 0, 1 and 2: what every backend writes and
+// what a client offers for the same index.
+inline constexpr std::array<const char*, 3> ZSDK_NTP_SERVERS{"pool.ntp.org", "europe.pool.ntp.org",
+                                                             "time.nist.gov"};
 typedef ZSDK_TimeSettings ZSDK_SystemTimeInfo;
 
 // One period of a recording or motion schedule (hour and minute only, date 0).
