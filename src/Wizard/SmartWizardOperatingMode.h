@@ -47,8 +47,8 @@ public:
     // count when none). Writes the mode; when the device answers 55 (it must restart for the mode)
     // restarts it and returns true, otherwise posts the recorder's row and returns false. Every login
     // is closed on return. *recorder receives the recorder's row.
-    bool setOperatingModeSettings(SmartWizardTaskFrame* frame, int chosenMode, SmartWizardDeviceModelItem* recorder,
-                                  quint64 generation);
+    bool setOperatingModeSettings(SmartWizardTaskFrame* frame, int chosenMode,
+                                  SmartWizardDeviceModelItem* recorder, quint64 generation);
 
 private:
     std::shared_ptr<SmartWizardStagePort> port() const;

@@ -9,7 +9,8 @@
 
 // The device-layer calls of the wizard's setting stages (password, time, storage, digital
 // channels, recording, motion), one virtual per exported function (the login and logout are the
-// device-task floor's). The default port forwards to the exported ZSDK_ functions; tests wrap it to watch what the stages ask.
+// device-task floor's). The default port forwards to the exported ZSDK_ functions; tests wrap it to watch
+// what the stages ask.
 class SmartWizardSettingPort : public DeviceTasks::LoginPort
 {
 public:
