@@ -473,7 +473,8 @@ TEST_F(SmartWizard, ARecorderPreviewShowsFourChannelsAndManyOpensLeaveNoLoginBeh
     ASSERT_TRUE(previews.waitForDeviceWork(20000));
     EXPECT_EQ(previews.count(), 0);
     EXPECT_TRUE(waitUntil([&] { return m_site->device("nvr").stateJson()["sessions"] == 0; }, 5000));
-    EXPECT_EQ(m_site->device("nvr").activeStreams(), 0);
+    // The device ends a stream's sending a moment after its session closes.
+    EXPECT_TRUE(waitUntil([&] { return m_site->device("nvr").activeStreams() == 0; }, 5000));
 }
 
 TEST_F(SmartWizard, ClosingDuringALoginKeepsTheWaitUntilTheLoginHasEnded)

@@ -697,7 +697,8 @@ TEST_F(SmartWizardChannels, ChannelPreviewsPlayAndLeaveNoLoginBehind)
     m_controller->setDigitChannelModel(nullptr);
     for (const char* id : {"nvr", "cam"}) {
         EXPECT_TRUE(waitUntil([&] { return m_site->device(id).stateJson()["sessions"] == 0; }, 10000)) << id;
-        EXPECT_EQ(m_site->device(id).activeStreams(), 0) << id;
+        // The device ends a stream's sending a moment after its session closes.
+        EXPECT_TRUE(waitUntil([&] { return m_site->device(id).activeStreams() == 0; }, 10000)) << id;
     }
 }
 

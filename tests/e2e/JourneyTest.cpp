@@ -455,8 +455,15 @@ TEST_F(Journeys, TheReadmesFirstStepsReachLiveVideoOfTheDemoRecorder)
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000));
     ASSERT_TRUE(
         journey.waitFor([&] { return deviceAddresses(found).size() == 3; }, "the three devices are found"));
-    ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
-    ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+    // The page slides in: a click before it stands still is lost; Next follows the checks.
+    QQuickItem* selectAll = journey.item(QStringLiteral("selectAllCheck"));
+    ASSERT_NE(selectAll, nullptr);
+    ASSERT_TRUE(journey.waitSettled(selectAll, "the select-all box stands still"));
+    journey.click(selectAll);
+    QQuickItem* next = journey.item(QStringLiteral("nextButton"));
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(next); }, "Next is enabled by the checks"));
+    journey.click(next);
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
     ASSERT_TRUE(journey.waitFor(
         [&] {

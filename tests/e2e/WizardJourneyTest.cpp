@@ -205,7 +205,9 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     discovery->setAnswerDelay(zsim::discovery::kLibraryFamily, std::chrono::milliseconds(15000));
     openWizard(journey);
     EXPECT_EQ(rows->rowCount(), 0);
-    EXPECT_EQ(stageState(journey, "SEARCH"), "IN PROGRESS");
+    // The stage list is drawn a moment after the window opens; the search lasts 15 s meanwhile.
+    EXPECT_TRUE(journey.waitFor([&] { return stageState(journey, "SEARCH") == "IN PROGRESS"; },
+                                "the search stage shows IN PROGRESS"));
     ASSERT_TRUE(journey.waitFor([&] { return !controller->searching() && !controller->pending(); },
                                 "the empty search has ended", 30000));
     EXPECT_EQ(rows->rowCount(), 0);

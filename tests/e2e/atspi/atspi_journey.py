@@ -212,6 +212,11 @@ class Journey:
         for _ in range(40):  # more than the 31 characters a field takes
             registry.generateKeyboardEvent(0xff08, None, pyatspi.KEY_SYM)  # BackSpace
         registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+        # Keys travel through the display, actions through the bus: before the next field takes the
+        # focus, the keys must have landed here, or they land there. A password field's text cannot
+        # be read, and no action follows it before its page checks the effect.
+        if field.getRole() != pyatspi.ROLE_PASSWORD_TEXT:
+            self.wait(lambda: field.queryText().getText(0, -1) == text, 'the typed text lands in its field')
 
     # --- evidence --------------------------------------------------------------------------------
     def save_evidence(self, name):
