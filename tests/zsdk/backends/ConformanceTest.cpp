@@ -361,6 +361,39 @@ struct ExportReports
     }
 };
 
+// One export of some seconds of yesterday, its reports collected; built in place (the log is not
+// movable) and started by startExport.
+struct ExportRun
+{
+    ExportReports log;
+    ZSDK_Result result{};
+    ZSDK_ArchiveExportInfo request{};
+};
+
+// An empty folder of this process for one export test of a family.
+std::string freshExportFolder(const std::string& kind, const std::string& family)
+{
+    const std::string folder =
+        ::testing::TempDir() + "conformance-" + kind + "-" + family + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Starts the export of [from, to) seconds of yesterday into the folder; `answer` holds the start's
+// result.
+bool startExport(ZSDK_LoginId id, const zsim::Device& device, ExportRun& run, int64_t from, int64_t to,
+                 const std::string& folder, ZSDK_Result& answer)
+{
+    ExportReports::current() = &run.log;
+    run.request.begin = yesterdayAt(device, from);
+    run.request.end = yesterdayAt(device, to);
+    run.request.result = &run.result;
+    run.request.progressCallback = &ExportReports::callback;
+    run.request.targetFolder = folder;
+    return ZSDK_archiveVideoStartExport(id, &run.request, &answer);
+}
+
 // The reports of an export that ended well run forward: the download's progress never falls, the
 // family's conversion report (if it makes one) comes right before the end, and the end is reported
 // once, last, at 100.
@@ -378,8 +411,9 @@ void expectReportsRunForward(ExportReports& log, bool converts)
     const auto conversions = std::count_if(reports.begin(), reports.end(),
                                            [](const auto& r) { return r.first == ZSDK_EXPORT_CONVERTING; });
     EXPECT_EQ(conversions, converts ? 1 : 0);
-    if (converts)
+    if (converts) {
         EXPECT_EQ(reports[reports.size() - 2], (std::pair<int, int>{ZSDK_EXPORT_CONVERTING, 0}));
+    }
 }
 
 TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
@@ -390,23 +424,14 @@ TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
     const int sessionsBefore = device().stateJson()["sessions"].get<int>();
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
-    const std::string folder =
-        ::testing::TempDir() + "conformance-export-" + c.name + std::to_string(::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ExportReports log;
-    ExportReports::current() = &log;
-    ZSDK_Result exportResult;
-    ZSDK_ArchiveExportInfo request;
+    const std::string folder = freshExportFolder("export", c.name);
     // 01:29:50 to 01:35:00: the recording ends ten seconds in.
-    request.begin = yesterdayAt(device(), 5390);
-    request.end = yesterdayAt(device(), 5700);
-    request.result = &exportResult;
-    request.progressCallback = &ExportReports::callback;
-    request.targetFolder = folder;
+    ExportRun run;
     ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+    ASSERT_TRUE(startExport(id, device(), run, 5390, 5700, folder, result))
         << result.code << " " << result.vendorCode;
+    ExportReports& log = run.log;
+    ZSDK_Result& exportResult = run.result;
     EXPECT_TRUE(waitFor([&] { return log.finished.load(); }, 30s))
         << "the export did not end with the recording";
     {
@@ -431,24 +456,16 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
         GTEST_SKIP() << c.name << " serves no archive";
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
-    const std::string folder =
-        ::testing::TempDir() + "conformance-export-" + c.name + "-" + std::to_string(::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ExportReports log;
-    ExportReports::current() = &log;
-    ZSDK_Result exportResult;
-    ZSDK_ArchiveExportInfo request;
+    const std::string folder = freshExportFolder("export", c.name);
     // 01:00:10 to 01:00:16, inside the recording: the file holds the pictures of those six seconds,
     // counted by their times (a range a second off, or a download cut short, fails).
-    request.begin = yesterdayAt(device(), 3610);
-    request.end = yesterdayAt(device(), 3616);
-    request.result = &exportResult;
-    request.progressCallback = &ExportReports::callback;
-    request.targetFolder = folder;
+    ExportRun run;
     ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+    ASSERT_TRUE(startExport(id, device(), run, 3610, 3616, folder, result))
         << result.code << " " << result.vendorCode;
+    ExportReports& log = run.log;
+    ZSDK_Result& exportResult = run.result;
+    ZSDK_ArchiveExportInfo& request = run.request;
     ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
     expectReportsRunForward(log, c.exportConverts);
     EXPECT_EQ(exportResult.code, ZSDK_OK);
@@ -513,22 +530,13 @@ TEST_P(Conformance, AnExportStoppedByHandLeavesNothing)
         GTEST_SKIP() << c.name << " serves no archive";
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
-    const std::string folder =
-        ::testing::TempDir() + "conformance-stop-" + c.name + "-" + std::to_string(::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ExportReports log;
-    ExportReports::current() = &log;
-    ZSDK_Result exportResult;
-    ZSDK_ArchiveExportInfo request;
-    request.begin = yesterdayAt(device(), 3600);
-    request.end = yesterdayAt(device(), 5400);
-    request.result = &exportResult;
-    request.progressCallback = &ExportReports::callback;
-    request.targetFolder = folder;
+    const std::string folder = freshExportFolder("stop", c.name);
+    ExportRun run;
     ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+    ASSERT_TRUE(startExport(id, device(), run, 3600, 5400, folder, result))
         << result.code << " " << result.vendorCode;
+    ExportReports& log = run.log;
+    ZSDK_ArchiveExportInfo& request = run.request;
     ASSERT_TRUE(waitFor([&] { return device().activeStreams() > 0; })) << "the download runs";
     EXPECT_TRUE(ZSDK_archiveVideoStopExport(id, request.exportHandle, &result)) << result.code;
     std::size_t reports = 0;
@@ -572,25 +580,16 @@ TEST_P(Conformance, ADownloadTheDeviceBreaksOffIsAFailureAndLeavesNothing)
         GTEST_SKIP() << c.name << " serves no archive";
     const ZSDK_LoginId id = login();
     ASSERT_NE(id, nullptr);
-    const std::string folder =
-        ::testing::TempDir() + "conformance-broken-" + c.name + "-" + std::to_string(::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::string folder = freshExportFolder("broken", c.name);
     zsim::FaultStage stage;
     stage.afterFrames = 20;
     device().faults().setOperation("archive.download", zsim::OperationFault{0, 66, 1}, stage);
-    ExportReports log;
-    ExportReports::current() = &log;
-    ZSDK_Result exportResult;
-    ZSDK_ArchiveExportInfo request;
-    request.begin = yesterdayAt(device(), 3610);
-    request.end = yesterdayAt(device(), 3618);
-    request.result = &exportResult;
-    request.progressCallback = &ExportReports::callback;
-    request.targetFolder = folder;
+    ExportRun run;
     ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result))
+    ASSERT_TRUE(startExport(id, device(), run, 3610, 3618, folder, result))
         << result.code << " " << result.vendorCode;
+    ExportReports& log = run.log;
+    ZSDK_Result& exportResult = run.result;
     ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
     ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; })) << "the export ended itself";
     {
