@@ -747,20 +747,10 @@ QVariantList SmartWizardController::getSystemConfig() const
     return m_stages->network.getSystemConfig();
 }
 
-int SmartWizardController::staticIpConfigError(const QVariantList& config) const
-{
-    return SmartWizardNetworkStage::staticIpConfigError(config);
-}
-
 void SmartWizardController::setStaticIP(const QVariantList& config)
 {
     if (!m_closing)
         m_stages->network.setStaticIP(config);
-}
-
-int SmartWizardController::networkConfigError(const QVariantList& config) const
-{
-    return SmartWizardNetworkStage::networkConfigError(config);
 }
 
 void SmartWizardController::setNetworkConfig(int row, const QVariantList& config)

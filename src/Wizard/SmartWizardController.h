@@ -134,9 +134,7 @@ public:
     Q_INVOKABLE void getOperatingMode();
     Q_INVOKABLE void setOperatingMode();
     Q_INVOKABLE QVariantList getSystemConfig() const;
-    Q_INVOKABLE int staticIpConfigError(const QVariantList& config) const;
     Q_INVOKABLE void setStaticIP(const QVariantList& config);
-    Q_INVOKABLE int networkConfigError(const QVariantList& config) const;
     Q_INVOKABLE void setNetworkConfig(int row, const QVariantList& config);
     // From closeSmartWizard until the close has finished.
     bool closing() const override { return m_closing; }

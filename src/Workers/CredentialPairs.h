@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <zsdk/result.h>
 
 // The one way a login walks through user-name-and-password pairs, for the device tree's LAN search
 // and for the setup wizard alike: in order, each pair once, until one logs in or a login fails for
@@ -13,7 +14,7 @@ namespace CredentialPairs {
 using Pair = QPair<QString, QString>; // user, password
 
 // The layer's code for a login refused because of its user name or password.
-constexpr int kWrongCredentials = 17;
+constexpr int kWrongCredentials = ZSDK_ERR_BAD_CREDENTIALS;
 
 struct Outcome
 {
