@@ -120,7 +120,6 @@ void SettingsController::clearDeviceInfo()
 void SettingsController::updateQrCode()
 {
     m_qrCode = settingsQrText(device(), m_cloudInfo.cloudMacAddress);
-    qDebug() << "QString SettingsController::QRInfo() = ";
 }
 
 void SettingsController::registerQml(QQmlEngine* engine)

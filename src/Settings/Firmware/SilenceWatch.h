@@ -19,7 +19,6 @@ public:
     // On this object's thread: counts from now; stop() ends the watch.
     void start() { m_timer.start(); }
     void stop() { m_timer.stop(); }
-    bool watching() const { return m_timer.isActive(); }
     // From any thread: a report came, the count starts again (a stopped watch stays stopped).
     void heard();
 
