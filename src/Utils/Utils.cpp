@@ -361,3 +361,19 @@ void Utils::registerMetaTypes()
     Q_UNUSED(deviceInfoType)
     Q_UNUSED(addressType)
 }
+
+QStringList Utils::timeZoneTextIds()
+{
+    QStringList names;
+    for (int index = 0; index < platform::timeZoneCount(); ++index)
+        names << QString::fromStdString(platform::timeZoneTextId(index));
+    return names;
+}
+
+QStringList Utils::ntpServerNames()
+{
+    QStringList names;
+    for (const char* name : ZSDK_NTP_SERVERS)
+        names << QString::fromLatin1(name);
+    return names;
+}

@@ -21,6 +21,10 @@ class Utils
 public:
     Utils() = delete;
 
+    // The time zones' text ids and the NTP servers, in the devices' index order: what the time page
+    // and the wizard's time dialog both offer.
+    static QStringList timeZoneTextIds();
+    static QStringList ntpServerNames();
     static bool validateIPv4(const QString& text, bool withPort = false);
     static bool validateUrl(const QString& text, bool withPort = false);
     static bool validatePort(const QString& text);

@@ -12,7 +12,7 @@
 #include "SmartWizardStages.h"
 #include "SmartWizardTreeStage.h"
 #include "SwShowDeviceQrCode.h"
-#include "platform/TimeZone.h"
+#include "Utils.h"
 
 #include <QDebug>
 #include <QThreadPool>
@@ -605,18 +605,12 @@ QVariantList SmartWizardController::getLocalSystemTime() const
 
 QStringList SmartWizardController::timeZoneNames() const
 {
-    QStringList names;
-    for (int index = 0; index < platform::timeZoneCount(); ++index)
-        names << QString::fromStdString(platform::timeZoneTextId(index));
-    return names;
+    return Utils::timeZoneTextIds();
 }
 
 QStringList SmartWizardController::ntpServers() const
 {
-    QStringList names;
-    for (const char* name : ZSDK_NTP_SERVERS)
-        names << QString::fromLatin1(name);
-    return names;
+    return Utils::ntpServerNames();
 }
 
 void SmartWizardController::setTimeSettings(const QVariantList& config)

@@ -162,6 +162,42 @@ TEST_P(DigitalChannels, AFailedWriteShowsTheErrorAndWhatTheRecorderHolds)
     EXPECT_EQ(link(1).value("port", 0), sim.port("linked"));
 }
 
+TEST_P(DigitalChannels, SaveWritesNothingAfterAFailedReadOrADeviceChange)
+{
+    const json before = sim.device("recorder").section("digital");
+    // Waits for an answer that leaves the list empty (settle() waits for rows).
+    const auto answered = [&](const QString& message) {
+        settings.waitForDeviceCalls();
+        return waitUntil([&] {
+            QCoreApplication::processEvents();
+            return events.contains(message);
+        });
+    };
+    ASSERT_FALSE(before.empty());
+    // A failed read leaves an empty list: saving it would free every linked channel.
+    zsim::OperationFault refused;
+    refused.vendorError = 1;
+    sim.device("recorder").faults().setOperation("digital.get", refused);
+    channels.getDigitalChannelSettings();
+    ASSERT_TRUE(answered(qtTrId("devices.settings.config.read_config_error")));
+    events.clear();
+    channels.setDigitalChannelSettings();
+    EXPECT_TRUE(answered(writeError)) << events.join(", ").toStdString();
+    EXPECT_EQ(sim.device("recorder").section("digital"), before);
+
+    // A good read, then the device goes: what it showed is not written anywhere.
+    sim.device("recorder").faults().clear();
+    channels.getDigitalChannelSettings();
+    settle();
+    ASSERT_GT(channels.rowCount(), 0);
+    settings.clearDeviceInfo();
+    EXPECT_EQ(channels.rowCount(), 0);
+    events.clear();
+    channels.setDigitalChannelSettings();
+    EXPECT_TRUE(answered(writeError)) << events.join(", ").toStdString();
+    EXPECT_EQ(sim.device("recorder").section("digital"), before);
+}
+
 TEST_P(DigitalChannels, AFoundCameraFillsAFreeChannel)
 {
     channels.getDigitalChannelSettings();

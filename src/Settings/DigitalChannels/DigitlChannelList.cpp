@@ -20,7 +20,12 @@ std::optional<ZSDK_IPv4> addressOfText(const QString& text)
 
 DigitlChannelList::DigitlChannelList(ConnectedDevice& device, QObject* parent)
     : QAbstractListModel(parent), m_device(device)
-{}
+{
+    connect(&m_device, &ConnectedDevice::changed, this, [this] {
+        m_loaded = false;
+        setChannels(ZSDK_DigitalChannelList());
+    });
+}
 
 int DigitlChannelList::rowCount(const QModelIndex& parent) const
 {
@@ -135,6 +140,7 @@ void DigitlChannelList::getDigitalChannelSettings()
     beginResetModel();
     m_list.channels.clear();
     endResetModel();
+    m_loaded = false;
     // No device, no read: a read with no login only fails.
     if (!m_device.login())
         return;
@@ -148,6 +154,7 @@ void DigitlChannelList::getDigitalChannelSettings()
         [this](const Read& read) {
             if (!read.first)
                 emit m_device.showMessage(qtTrId("devices.settings.config.read_config_error"));
+            m_loaded = read.first;
             setChannels(read.second);
         });
 }
@@ -160,6 +167,10 @@ void DigitlChannelList::setDigitalChannelSettings()
         bool readBack = false;
         ZSDK_DigitalChannelList list; // what the recorder holds now, written or not
     };
+    if (!m_loaded) {
+        emit m_device.showMessage(qtTrId("devices.settings.config.write_config_error"));
+        return;
+    }
     m_device.call<Outcome>(
         [written = m_list](ZSDK_LoginId login) {
             Outcome outcome;
@@ -177,6 +188,7 @@ void DigitlChannelList::setDigitalChannelSettings()
                 emit m_device.showMessage(qtTrId("devices.settings.config.read_config_error"));
             if (outcome.written)
                 emit m_device.showMessage(qtTrId("devices.settings.config.write_config_success"));
+            m_loaded = outcome.readBack;
             setChannels(outcome.list);
         });
 }

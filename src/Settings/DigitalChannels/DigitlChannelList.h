@@ -82,5 +82,8 @@ private:
 
     ConnectedDevice& m_device;
     ZSDK_DigitalChannelList m_list;
+    // The list came from a successful read of the connected device: only then may Save write it (an
+    // empty list after a failed read, or another device's, would replace the recorder's links).
+    bool m_loaded = false;
     int m_current = -1;
 };

@@ -1,5 +1,6 @@
 #include "TimeSettings.h"
 
+#include "Utils.h"
 #include "platform/TimeZone.h"
 
 #include <QDate>
@@ -16,18 +17,12 @@ TimeSettings::TimeSettings(ConnectedDevice& device, QObject* parent) : DevicePag
 
 QStringList TimeSettings::timeZoneNames()
 {
-    QStringList names;
-    for (int index = 0; index < platform::timeZoneCount(); ++index)
-        names << QString::fromStdString(platform::timeZoneTextId(index));
-    return names;
+    return Utils::timeZoneTextIds();
 }
 
 QStringList TimeSettings::ntpServers()
 {
-    QStringList names;
-    for (const char* name : ZSDK_NTP_SERVERS)
-        names << QString::fromLatin1(name);
-    return names;
+    return Utils::ntpServerNames();
 }
 
 void TimeSettings::setTimeZone(int index)
