@@ -510,6 +510,20 @@ TEST_F(PersonDatabaseDevice, APageWithPhotosThenAddEditAndDeleteRoundTrips)
     EXPECT_FALSE(events.contains("message " + qtTrId("devices.deletePersonFromUserDatabase.error")));
 }
 
+TEST_F(PersonDatabaseDevice, AnotherDeviceEmptiesThePageAndADeleteSendsNothingToIt)
+{
+    connect("face");
+    load(1, 3);
+    ASSERT_GT(table.rowCount(), 0);
+    table.selectItem(0);
+    connect("empty");
+    EXPECT_EQ(table.rowCount(), 0) << "the previous device's persons are still shown";
+    clearRequests("empty");
+    controller->deletePersonFromUserDatabase();
+    settle();
+    EXPECT_TRUE(actions("empty").empty());
+}
+
 TEST_F(PersonDatabaseDevice, DeletesOfNoneOneAndThreeSelectedPersons)
 {
     connect("face");

@@ -6,11 +6,20 @@
 
 void SettingsController::setUserDatabase(SortFilterTable* userDatabase)
 {
-    if (m_userDatabase)
+    if (m_userDatabase) {
         disconnect(m_userDatabase, nullptr, this, nullptr);
+        disconnect(&m_connected, nullptr, m_userDatabase, nullptr);
+    }
     m_userDatabase = userDatabase;
-    if (userDatabase)
-        connect(userDatabase, &SortFilterTable::showMessage, this, &SettingsController::showMessage);
+    if (!userDatabase)
+        return;
+    connect(userDatabase, &SortFilterTable::showMessage, this, &SettingsController::showMessage);
+    // The persons shown belong to the device they were read from: an edit or delete after another
+    // device came would act on the new device by the old one's card numbers.
+    connect(&m_connected, &ConnectedDevice::changed, userDatabase, [userDatabase] {
+        userDatabase->clearUserDatabase();
+        userDatabase->clearEditedPerson();
+    });
 }
 
 void SettingsController::getUserDatabase(uint pageNumber, int personType, uint usersPerPage)
