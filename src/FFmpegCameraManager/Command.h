@@ -29,4 +29,6 @@ struct Command
 
     int32_t id = Unknown;
     QVariantList args;
+    // The archive play a position command asks for, numbered by the camera when it is queued.
+    quint64 play = 0;
 };

@@ -275,6 +275,8 @@ FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder
     : m_port(std::move(port)), m_decoder(std::move(audio))
 {
     setObjectName(QStringLiteral("zvideo-camera"));
+    connect(this, &FFmpegCamera::positionReported, this, &FFmpegCamera::forwardPosition,
+            Qt::QueuedConnection);
     qDebug() << "";
 }
 
@@ -360,9 +362,24 @@ bool FFmpegCamera::isIdle() const
 void FFmpegCamera::addCommand(const Command& command)
 {
     qDebug() << "CommandID =" << command.id << "channel =" << m_channel << "index =" << m_index;
+    Command queued = command;
+    if (command.id == Command::SetPositionPlayback && !command.args.value(1).toBool()) {
+        // A position sync is for the other cameras: the current one's play sets the time.
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        if (m_current)
+            return;
+    }
+    if (command.id == Command::InitPlayback || command.id == Command::SetPositionPlayback)
+        queued.play = ++m_latestPlay;
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queue.push_back(command);
+    m_queue.push_back(std::move(queued));
     m_queueCondition.notify_one();
+}
+
+void FFmpegCamera::forwardPosition(quint64 play, int minutes, int secs)
+{
+    if (play == m_latestPlay)
+        emit minutesChanged(minutes, secs);
 }
 
 void FFmpegCamera::run()
@@ -411,7 +428,7 @@ void FFmpegCamera::runCommand(const Command& command)
         playStream(a.value(0).toBool());
         break;
     case Command::InitPlayback:
-        initPlayback(a.value(0).toDate(), a.value(2).toInt(), a.value(3).toBool());
+        initPlayback(a.value(0).toDate(), a.value(2).toInt(), a.value(3).toBool(), command.play);
         break;
     case Command::StopPlayback:
         stopPlayback();
@@ -420,7 +437,7 @@ void FFmpegCamera::runCommand(const Command& command)
         pausePlayback();
         break;
     case Command::SetPositionPlayback:
-        setPositionPlayback(a.value(0).toInt(), a.value(1).toBool(), a.value(2).toInt());
+        setPositionPlayback(a.value(0).toInt(), a.value(1).toBool(), a.value(2).toInt(), command.play);
         break;
     case Command::GetPlaybackMap:
         getPlaybackMap();
@@ -531,7 +548,7 @@ ZSDK_DateTime FFmpegCamera::dateTime(const QDate& date, int hour, int minute, in
     return t;
 }
 
-void FFmpegCamera::initPlayback(const QDate& date, int minutes, bool forced)
+void FFmpegCamera::initPlayback(const QDate& date, int minutes, bool forced, quint64 play)
 {
     qDebug() << "";
     stopStream();
@@ -552,11 +569,15 @@ void FFmpegCamera::initPlayback(const QDate& date, int minutes, bool forced)
         setMinuteThreshold(-1, 0);
         m_archive.begin = dateTime(date, minutes / 60, minutes % 60, 0);
     }
-    startArchivePlay(minutes, true);
+    startArchivePlay(minutes, true, play);
 }
 
-void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes)
+void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, quint64 play)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        m_playing = play;
+    }
     ZSDK_Result result;
     m_decoder.start();
     if (!m_port->archiveVideoPlay(m_login, &m_archive, &result)) {
@@ -569,16 +590,11 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes)
     // The play stays open even when nothing is recorded in its range.
     emit message(m_index, checkPlayback() ? CameraErrors::OK : CameraErrors::NO_PLAYBACK);
     if (emitMinutes)
-        emit minutesChanged(minutesForSignal, 0);
+        emit positionReported(play, minutesForSignal, 0);
 }
 
-void FFmpegCamera::setPositionPlayback(int minutes, bool forced, int seconds)
+void FFmpegCamera::setPositionPlayback(int minutes, bool forced, int seconds, quint64 play)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_streamMutex);
-        if (m_current && !forced)
-            return;
-    }
     emit message(m_index, CameraErrors::CONNECTING);
     stopPlayback();
     bool current;
@@ -604,7 +620,7 @@ void FFmpegCamera::setPositionPlayback(int minutes, bool forced, int seconds)
         m_archive.end.minute = uint8_t((minutes + 1) % 60);
         m_archive.end.second = uint8_t(second);
     }
-    startArchivePlay(minutes, false);
+    startArchivePlay(minutes, false, play);
 }
 
 bool FFmpegCamera::search(const ZSDK_DateTime& begin, const ZSDK_DateTime& end, ZSDK_ArchiveSearchInfo& out)
@@ -800,5 +816,5 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     m_reportedSecond = second;
     const int minute = second / 60;
     if (minute >= m_minuteThreshold)
-        emit minutesChanged(minute, packet.dateTime.second);
+        emit positionReported(m_playing, minute, packet.dateTime.second);
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QThread>
 #include <QVariantList>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -87,7 +88,11 @@ public:
 
 signals:
     void message(int channel, int messageID);
+    // The current camera's picture time (on the camera's own thread, and only from the play last
+    // asked for).
     void minutesChanged(int minutes, int secs);
+    // The same, from the thread that delivers the packets or runs the commands.
+    void positionReported(quint64 play, int minutes, int secs);
     void playBackMapReady(QVariantList playbackMap);
     void StopExport(QString text);
     void Error(QString text);
@@ -102,9 +107,10 @@ private:
     void checkLiveSilence();
 
     void stopPlayback();
-    void initPlayback(const QDate& date, int minutes, bool forced);
-    void setPositionPlayback(int minutes, bool forced, int seconds);
-    void startArchivePlay(int minutesForSignal, bool emitMinutes);
+    void initPlayback(const QDate& date, int minutes, bool forced, quint64 play);
+    void setPositionPlayback(int minutes, bool forced, int seconds, quint64 play);
+    void startArchivePlay(int minutesForSignal, bool emitMinutes, quint64 play);
+    void forwardPosition(quint64 play, int minutes, int secs);
     void getPlaybackMap();
     int getLastAvailbaleMinutes();
     bool checkPlayback();
@@ -124,6 +130,10 @@ private:
     int m_minuteThreshold = 0;
     int m_storedSecond = 0;
     int m_reportedSecond = -1; // the second of the day last reported by minutesChanged
+    quint64 m_playing = 0;     // the archive play whose packets arrive now
+    // The archive play asked for last. A seek is queued behind the running command, and reports of
+    // the play before it (still arriving, or already posted) would pull the timeline back.
+    std::atomic<quint64> m_latestPlay{0};
 
     mutable std::mutex m_queueMutex;
     std::condition_variable m_queueCondition;

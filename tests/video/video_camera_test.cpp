@@ -241,6 +241,7 @@ TEST_P(InitPlayback, StartsNearTheEndOfTheDaysRecording)
     QSignalSpy message(camera.get(), &FFmpegCamera::message);
     QSignalSpy minutes(camera.get(), &FFmpegCamera::minutesChanged);
     runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, c.givenMinute, false}}});
+    ASSERT_TRUE(waitUntil([&] { return minutes.count() > 0; }));
     const ZSDK_ArchivePlayInfo play = device->lastArchivePlay();
     EXPECT_EQ(play.begin.hour * 60 + play.begin.minute, c.expectedMinute) << c.name;
     EXPECT_EQ(play.begin.day, 4);
@@ -340,6 +341,41 @@ TEST_F(CameraTest, PacketsReportTheMinuteFromTheThreshold)
     ASSERT_TRUE(waitUntil([&] { return !minutes.empty(); }));
     EXPECT_EQ(minutes.front(), 10);
     camera->addCommand({Command::StopLive, {}});
+}
+
+TEST_F(CameraTest, ASeekDropsTheTimesOfThePlayBeforeIt)
+{
+    camera->setCurrent(true);
+    std::vector<int> minutes;
+    QObject receiver;
+    QObject::connect(camera.get(), &FFmpegCamera::minutesChanged, &receiver,
+                     [&](int minute, int) { minutes.push_back(minute); });
+    runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, 23 * 60 + 54, true}}});
+    ASSERT_TRUE(waitUntil([&] { return !minutes.empty(); }));
+    const auto deliver = [&](int minute, int second) {
+        ZSDK_MediaPacket packet;
+        const FixtureEncoder::Packet& picture = h264().front();
+        packet.data = reinterpret_cast<const uint8_t*>(picture.data.constData());
+        packet.size = uint32_t(picture.data.size());
+        packet.codec = 27;
+        packet.frameKind = 1;
+        packet.dateTime.hour = uint8_t(minute / 60);
+        packet.dateTime.minute = uint8_t(minute % 60);
+        packet.dateTime.second = uint8_t(second);
+        FFmpegCamera::streamDataCallback(1, &packet, camera.get());
+    };
+    // The first play goes on: one time is posted before the operator picks noon, one arrives
+    // after the pick and before the camera's thread gets to the seek.
+    deliver(23 * 60 + 55, 10);
+    camera->addCommand({Command::SetPositionPlayback, {12 * 60, true, 0}});
+    deliver(23 * 60 + 55, 11);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(minutes, std::vector<int>{23 * 60 + 54});
+    // The seek runs; the new play's times come through.
+    runCommands({});
+    deliver(12 * 60, 5);
+    ASSERT_TRUE(waitUntil([&] { return minutes.size() == 2; }));
+    EXPECT_EQ(minutes.back(), 12 * 60);
 }
 
 TEST_F(CameraTest, TheCurrentCameraReportsEachSecondOfItsPicturesOnce)
