@@ -111,49 +111,61 @@ QDate pastWorkingDay()
 }
 
 // Archive time (seconds of the day) the current camera reports, against wall time.
-class ArchiveClock : public QObject
+class ArchiveClock
 {
 public:
-    explicit ArchiveClock(const FFmpegCamera* camera)
+    // Each second is timed where its first picture arrives, on the thread that delivers it: the time
+    // the report then takes to reach the GUI thread varies with the machine's load, the device's
+    // pace does not. The samples outlive the clock as long as a report may still be running.
+    explicit ArchiveClock(const FFmpegCamera* camera) : m_state(std::make_shared<State>())
     {
-        m_wall.start();
-        connect(camera, &FFmpegCamera::minutesChanged, this, [this](int minutes, int seconds) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_samples.push_back({m_wall.elapsed(), minutes * 60 + seconds});
-        });
+        m_state->wall.start();
+        m_connection = QObject::connect(
+            camera, &FFmpegCamera::positionReported, camera,
+            [state = m_state](quint64, int minutes, int seconds) {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->samples.push_back({state->wall.elapsed(), minutes * 60 + seconds});
+            },
+            Qt::DirectConnection);
     }
+    ~ArchiveClock() { QObject::disconnect(m_connection); }
+    ArchiveClock(const ArchiveClock&) = delete;
+    ArchiveClock& operator=(const ArchiveClock&) = delete;
+
     void clear()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_samples.clear();
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->samples.clear();
     }
     size_t count() const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_samples.size();
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->samples.size();
     }
     // Archive seconds per wall second over the samples since the last clear, or over those of the
     // last `windowMs` only; -1 without enough.
     double rate(qint64 windowMs = -1) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_samples.empty())
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        const std::vector<Sample>& samples = m_state->samples;
+        if (samples.empty())
             return -1;
-        auto first = m_samples.begin();
+        auto first = samples.begin();
         if (windowMs >= 0)
-            first = std::find_if(m_samples.begin(), m_samples.end(), [&](const Sample& sample) {
-                return sample.wallMs >= m_samples.back().wallMs - windowMs;
+            first = std::find_if(samples.begin(), samples.end(), [&](const Sample& sample) {
+                return sample.wallMs >= samples.back().wallMs - windowMs;
             });
-        if (m_samples.end() - first < 3 || m_samples.back().wallMs - first->wallMs < 1000)
+        if (samples.end() - first < 3 || samples.back().wallMs - first->wallMs < 1000)
             return -1;
-        return double(m_samples.back().archiveSeconds - first->archiveSeconds) * 1000.0 /
-               double(m_samples.back().wallMs - first->wallMs);
+        return double(samples.back().archiveSeconds - first->archiveSeconds) * 1000.0 /
+               double(samples.back().wallMs - first->wallMs);
     }
     // Wall time between the first and the last sample since the last clear.
     qint64 spanMs() const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_samples.size() < 2 ? 0 : m_samples.back().wallMs - m_samples.front().wallMs;
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        const std::vector<Sample>& samples = m_state->samples;
+        return samples.size() < 2 ? 0 : samples.back().wallMs - samples.front().wallMs;
     }
 
 private:
@@ -162,9 +174,14 @@ private:
         qint64 wallMs;
         int archiveSeconds;
     };
-    QElapsedTimer m_wall;
-    mutable std::mutex m_mutex;
-    std::vector<Sample> m_samples;
+    struct State
+    {
+        QElapsedTimer wall; // started before any report can come
+        std::mutex mutex;
+        std::vector<Sample> samples;
+    };
+    std::shared_ptr<State> m_state;
+    QMetaObject::Connection m_connection;
 };
 
 struct ExportedFile
