@@ -64,6 +64,20 @@ function(zentravo_sanitizer_test_environment)
     # Qt's own locks, which ThreadSanitizer cannot see; QML tests render on the GUI thread here
     # unless a test asks for a loop itself (video_items_threaded does).
     string(APPEND lines "if(NOT DEFINED ENV{QSG_RENDER_LOOP})\n  set(ENV{QSG_RENDER_LOOP} basic)\nendif()\n")
+    # Mesa's software rasteriser hands its tiles between its own threads through its own futexes;
+    # drawn on the calling thread instead, it shows ThreadSanitizer nothing of its own.
+    string(APPEND lines "if(NOT DEFINED ENV{LP_NUM_THREADS})\n  set(ENV{LP_NUM_THREADS} 0)\nendif()\n")
+    # GLib's slice allocator passes freed blocks between threads' magazines through its own atomics;
+    # with plain malloc ThreadSanitizer sees every block.
+    string(APPEND lines "if(NOT DEFINED ENV{G_SLICE})\n  set(ENV{G_SLICE} always-malloc)\nendif()\n")
+    # With an instrumented libQt5Core (scripts/qt-tsan) ThreadSanitizer sees Qt's mutexes, wait
+    # conditions, event queues and reference counts; the rest of Qt stays the system's.
+    if(ZENTRAVO_TSAN_QT_LIB)
+      if(NOT EXISTS ${ZENTRAVO_TSAN_QT_LIB}/libQt5Core.so.5)
+        message(FATAL_ERROR "ZENTRAVO_TSAN_QT_LIB: no libQt5Core.so.5 in ${ZENTRAVO_TSAN_QT_LIB}")
+      endif()
+      prepend_option(LD_LIBRARY_PATH "${ZENTRAVO_TSAN_QT_LIB}")
+    endif()
   endif()
   file(GENERATE OUTPUT ${script} CONTENT "${lines}")
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})

@@ -24,7 +24,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QStandardPaths>
@@ -32,6 +31,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
+#include <mutex>
 #include <utility>
 #include <zsdk/lifecycle.h>
 #include <zsdk/person.h>
@@ -43,7 +43,7 @@ const char* const logPattern =
 
 // The process-wide log file of "-log"; opened once, kept across the cycles of the restart loop.
 std::ofstream logFile;
-QMutex logMutex;
+std::mutex logMutex;
 
 // The cloud access text is a deployment setting; its default is the one the device-control
 // layer is configured with out of the box.
@@ -430,10 +430,12 @@ void MainController::initLogging()
 void MainController::logMessageHandler(QtMsgType type, const QMessageLogContext& context,
                                        const QString& message)
 {
-    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
-    QMutexLocker lock(&logMutex);
+    // Stamped and written under one lock, so that the file's lines keep the order of their time
+    // stamps whatever threads log.
+    std::lock_guard<std::mutex> lock(logMutex);
     if (!logFile.is_open())
         return;
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
     logFile << line.constData() << '\n';
     logFile.flush();
 }

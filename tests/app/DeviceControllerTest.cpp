@@ -40,10 +40,13 @@ protected:
 
     void TearDown() override
     {
+        // The application's order: the controller goes first (its destructor cleans the main window's
+        // manager once more), then every window's stops and logouts end before the layer goes.
+        // Cleaned the other way round, that last clean still ran on the manager's thread after the
+        // layer's cleanup, into the program's exit.
         controller->stopAll();
-        // Every window's stops and logouts end before the layer goes.
-        FFmpegCameraManagerWindowsList::instance().cleanAll();
         controller.reset();
+        FFmpegCameraManagerWindowsList::instance().cleanAll();
         ZSDK_cleanup(nullptr);
     }
 

@@ -354,20 +354,27 @@ TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReport)
     std::future<bool> call;
     std::atomic<bool> returnedInsideReport{false};
     std::atomic<bool> finishedBeforeReturn{false};
+    // A short download may report "converting" before the start has written the handle back.
+    std::promise<int32_t> startReturned;
+    const std::shared_future<int32_t> exportHandle = startReturned.get_future().share();
     ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
         if (stage != ZSDK_EXPORT_CONVERTING)
+            return;
+        if (exportHandle.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
             return;
         call = std::async(std::launch::async, [&] {
             ZSDK_Result result{};
             const bool answer = GetParam().logout
                                     ? ZSDK_logout(id, &result)
-                                    : ZSDK_archiveVideoStopExport(id, info.exportHandle, &result);
+                                    : ZSDK_archiveVideoStopExport(id, exportHandle.get(), &result);
             finishedBeforeReturn = ProgressLog::instance().finished(&exportResult);
             return answer;
         });
         returnedInsideReport = call.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
     });
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, nullptr));
+    const bool started = ZSDK_archiveVideoStartExport(id, &info, nullptr);
+    startReturned.set_value(info.exportHandle);
+    ASSERT_TRUE(started);
     const bool finished = waitFor([&] { return ProgressLog::instance().finished(&exportResult); });
     ProgressLog::instance().setHook({});
     ASSERT_TRUE(finished);
