@@ -59,7 +59,25 @@ function(zentravo_sanitizer_test_environment)
     string(APPEND lines "set(ENV{LD_PRELOAD} \"$<TARGET_FILE:zentravo_keep_libraries_loaded>\")\n")
   endif()
   if(ZENTRAVO_TSAN)
-    prepend_option(TSAN_OPTIONS "suppressions=${dir}/tsan.supp:second_deadlock_stack=1")
+    # TSAN_OPTIONS takes one suppression file: the common entries, plus Qt's own hand-overs only
+    # when the tests run on the system's libQt5Core, whose locks ThreadSanitizer cannot see (with
+    # the instrumented one those entries would only hide races in our queued slots). Written again
+    # whenever either source changes.
+    set(tsan_sources ${dir}/tsan.supp)
+    if(NOT ZENTRAVO_TSAN_QT_LIB)
+      list(APPEND tsan_sources ${dir}/tsan-system-qt.supp)
+    endif()
+    set(tsan_supp ${CMAKE_BINARY_DIR}/tsan.supp)
+    set(tsan_entries "")
+    foreach(source ${tsan_sources})
+      file(READ ${source} content)
+      string(APPEND tsan_entries "# ---- ${source}\n${content}\n")
+    endforeach()
+    file(WRITE ${tsan_supp}
+      "# Written by cmake/ZentravoTesting.cmake; edit the sources named below instead.\n${tsan_entries}")
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      ${dir}/tsan.supp ${dir}/tsan-system-qt.supp)
+    prepend_option(TSAN_OPTIONS "suppressions=${tsan_supp}:second_deadlock_stack=1")
     # Qt Quick's threaded render loop hands every frame between the GUI and render threads through
     # Qt's own locks, which ThreadSanitizer cannot see; QML tests render on the GUI thread here
     # unless a test asks for a loop itself (video_items_threaded does).

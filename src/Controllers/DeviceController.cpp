@@ -63,7 +63,6 @@ void DeviceController::startWorker()
     worker->moveToThread(thread);
     m_worker = worker;
     m_workerThread = thread;
-    connect(worker, &DeviceWorker::stop, thread, &QThread::quit);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(this, &DeviceController::connectDeviceSignal, worker, &DeviceWorker::connectDevice);
@@ -82,11 +81,15 @@ void DeviceController::stopAll()
     if (m_worker) {
         // A channel-count question still open ends unanswered, so the thread can quit.
         m_worker->cancel();
-        emit m_worker->stop();
-        // Its connection under way ends within the layer's time-outs; the layer must not go before.
+        // The thread is told to quit, not the worker: the worker is deleted on its thread as soon as
+        // the loop ends, so a signal emitted here on the worker would still be reading its
+        // connections while that thread frees them.
         QThread* thread = m_workerThread;
-        if (thread)
+        if (thread) {
+            thread->quit();
+            // Its connection under way ends within the layer's time-outs; the layer must not go before.
             thread->wait();
+        }
         m_worker = nullptr;
     }
 }
