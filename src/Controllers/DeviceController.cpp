@@ -63,6 +63,9 @@ void DeviceController::startWorker()
     worker->moveToThread(thread);
     m_worker = worker;
     m_workerThread = thread;
+    // Direct: the worker emits its stop on its own thread (see stopAll), and the quit must not wait
+    // for the GUI thread, which is waiting for that thread to end.
+    connect(worker, &DeviceWorker::stop, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(this, &DeviceController::connectDeviceSignal, worker, &DeviceWorker::connectDevice);
@@ -81,15 +84,13 @@ void DeviceController::stopAll()
     if (m_worker) {
         // A channel-count question still open ends unanswered, so the thread can quit.
         m_worker->cancel();
-        // The thread is told to quit, not the worker: the worker is deleted on its thread as soon as
-        // the loop ends, so a signal emitted here on the worker would still be reading its
-        // connections while that thread frees them.
-        QThread* thread = m_workerThread;
-        if (thread) {
-            thread->quit();
-            // Its connection under way ends within the layer's time-outs; the layer must not go before.
+        // The stop is emitted on the worker's own thread, after whatever it is doing: the worker is
+        // deleted there as soon as the loop ends, so an emission from here could still be reading
+        // its connections while that thread frees them.
+        QMetaObject::invokeMethod(m_worker, &DeviceWorker::stop, Qt::QueuedConnection);
+        // Its connection under way ends within the layer's time-outs; the layer must not go before.
+        if (QThread* thread = m_workerThread)
             thread->wait();
-        }
         m_worker = nullptr;
     }
 }

@@ -27,6 +27,7 @@ public:
     void cancel();
 
 signals:
+    void stop();
     void deviceConnected(bool success, int windowID, ZSDK_LoginId loginId, DeviceTree::Device device,
                          DeviceInfo deviceInfo);
     void showMessage(QString text);
