@@ -17,6 +17,13 @@
 
 namespace {
 
+// Archive plays are numbered across all cameras, so that a report can be told apart by its number alone.
+quint64 nextPlayNumber()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 // One running export: the result record the layer writes, and where its popups go. The layer reports
 // progress with the result pointer only, so that pointer is the key. A context lives until the layer
 // will write its result no more: the export's final stage, or a stop the layer accepted. The camera
@@ -275,8 +282,9 @@ FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder
     : m_port(std::move(port)), m_decoder(std::move(audio))
 {
     setObjectName(QStringLiteral("zvideo-camera"));
-    connect(this, &FFmpegCamera::positionReported, this, &FFmpegCamera::forwardPosition,
-            Qt::QueuedConnection);
+    // Its live reports carry a number of its own too, so no other camera's can match them.
+    m_playing = nextPlayNumber();
+    m_latestPlay = m_playing;
     qDebug() << "";
 }
 
@@ -369,17 +377,13 @@ void FFmpegCamera::addCommand(const Command& command)
         if (m_current)
             return;
     }
-    if (command.id == Command::InitPlayback || command.id == Command::SetPositionPlayback)
-        queued.play = ++m_latestPlay;
     std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (command.id == Command::InitPlayback || command.id == Command::SetPositionPlayback) {
+        queued.play = nextPlayNumber();
+        m_latestPlay = queued.play;
+    }
     m_queue.push_back(std::move(queued));
     m_queueCondition.notify_one();
-}
-
-void FFmpegCamera::forwardPosition(quint64 play, int minutes, int secs)
-{
-    if (play == m_latestPlay)
-        emit minutesChanged(minutes, secs);
 }
 
 void FFmpegCamera::run()

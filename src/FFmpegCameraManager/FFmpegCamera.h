@@ -53,6 +53,10 @@ public:
     // ThreadSanitizer, which does not see QThread::wait's).
     void waitForThreadEnd();
     void addCommand(const Command& command);
+    // Whether a reported position belongs to the archive play asked for last (plays are numbered
+    // across all cameras). A seek is queued behind the running command, and reports of the play
+    // before it, still arriving or already posted, would pull the timeline back.
+    bool isLatestPlay(quint64 play) const { return play == m_latestPlay; }
     // No command queued and none running.
     bool isIdle() const;
 
@@ -88,10 +92,8 @@ public:
 
 signals:
     void message(int channel, int messageID);
-    // The current camera's picture time (on the camera's own thread, and only from the play last
-    // asked for).
-    void minutesChanged(int minutes, int secs);
-    // The same, from the thread that delivers the packets or runs the commands.
+    // The current camera's picture time, from the thread that delivers the packets or runs the
+    // commands, with the number of the archive play it belongs to (see isLatestPlay).
     void positionReported(quint64 play, int minutes, int secs);
     void playBackMapReady(QVariantList playbackMap);
     void StopExport(QString text);
@@ -110,7 +112,6 @@ private:
     void initPlayback(const QDate& date, int minutes, bool forced, quint64 play);
     void setPositionPlayback(int minutes, bool forced, int seconds, quint64 play);
     void startArchivePlay(int minutesForSignal, bool emitMinutes, quint64 play);
-    void forwardPosition(quint64 play, int minutes, int secs);
     void getPlaybackMap();
     int getLastAvailbaleMinutes();
     bool checkPlayback();
@@ -129,10 +130,8 @@ private:
     bool m_current = false;
     int m_minuteThreshold = 0;
     int m_storedSecond = 0;
-    int m_reportedSecond = -1; // the second of the day last reported by minutesChanged
+    int m_reportedSecond = -1; // the second of the day last reported by positionReported
     quint64 m_playing = 0;     // the archive play whose packets arrive now
-    // The archive play asked for last. A seek is queued behind the running command, and reports of
-    // the play before it (still arriving, or already posted) would pull the timeline back.
     std::atomic<quint64> m_latestPlay{0};
 
     mutable std::mutex m_queueMutex;

@@ -109,7 +109,8 @@ std::unique_ptr<FFmpegCamera> FFmpegCameraManager::makeCamera(ZSDK_LoginId login
     camera->setChannel(source.channel);
     camera->setIndex(index);
     connect(camera.get(), &FFmpegCamera::message, this, &FFmpegCameraManager::message);
-    connect(camera.get(), &FFmpegCamera::minutesChanged, this, &FFmpegCameraManager::minutesChanged);
+    // Received by the manager, which outlives the reports still queued when a camera goes.
+    connect(camera.get(), &FFmpegCamera::positionReported, this, &FFmpegCameraManager::onPositionReported);
     connect(camera.get(), &FFmpegCamera::playBackMapReady, this, &FFmpegCameraManager::playBackMapReady);
     connect(camera.get(), &FFmpegCamera::StopExport, this, &FFmpegCameraManager::StopExport);
     connect(camera.get(), &FFmpegCamera::Error, this, &FFmpegCameraManager::Error);
@@ -550,6 +551,17 @@ void FFmpegCameraManager::setCurrentChannel(int channel)
 {
     m_currentChannel = channel;
     emit currentChannelChanged(channel);
+}
+
+void FFmpegCameraManager::onPositionReported(quint64 play, int minutes, int secs)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (std::none_of(m_cameras.begin(), m_cameras.end(),
+                         [play](const auto& camera) { return camera->isLatestPlay(play); }))
+            return;
+    }
+    minutesChanged(minutes, secs);
 }
 
 void FFmpegCameraManager::minutesChanged(int minutes, int secs)

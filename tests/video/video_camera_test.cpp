@@ -239,9 +239,8 @@ TEST_P(InitPlayback, StartsNearTheEndOfTheDaysRecording)
     device->intervals = c.intervals;
     device->failSearch = c.failSearch;
     QSignalSpy message(camera.get(), &FFmpegCamera::message);
-    QSignalSpy minutes(camera.get(), &FFmpegCamera::minutesChanged);
+    QSignalSpy minutes(camera.get(), &FFmpegCamera::positionReported);
     runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, c.givenMinute, false}}});
-    ASSERT_TRUE(waitUntil([&] { return minutes.count() > 0; }));
     const ZSDK_ArchivePlayInfo play = device->lastArchivePlay();
     EXPECT_EQ(play.begin.hour * 60 + play.begin.minute, c.expectedMinute) << c.name;
     EXPECT_EQ(play.begin.day, 4);
@@ -250,7 +249,8 @@ TEST_P(InitPlayback, StartsNearTheEndOfTheDaysRecording)
     EXPECT_EQ(play.recordType, 0);
     EXPECT_EQ(codes(message).back(), c.expectedMessage) << c.name;
     ASSERT_EQ(minutes.count(), 1);
-    EXPECT_EQ(minutes.front().at(0).toInt(), c.expectedMinute);
+    EXPECT_EQ(minutes.front().at(1).toInt(), c.expectedMinute);
+    EXPECT_TRUE(camera->isLatestPlay(minutes.front().at(0).value<quint64>()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,8 +328,8 @@ TEST_F(CameraTest, PacketsReportTheMinuteFromTheThreshold)
     std::vector<int> minutes;
     QObject receiver;
     QObject::connect(
-        camera.get(), &FFmpegCamera::minutesChanged, &receiver,
-        [&](int minute, int) { minutes.push_back(minute); }, Qt::QueuedConnection);
+        camera.get(), &FFmpegCamera::positionReported, &receiver,
+        [&](quint64, int minute, int) { minutes.push_back(minute); }, Qt::QueuedConnection);
     camera->setMinuteThreshold(11, 0); // packets are of minute 10
     camera->startThread();
     camera->addCommand({Command::PlayLive, {true}});
@@ -346,10 +346,17 @@ TEST_F(CameraTest, PacketsReportTheMinuteFromTheThreshold)
 TEST_F(CameraTest, ASeekDropsTheTimesOfThePlayBeforeIt)
 {
     camera->setCurrent(true);
+    // What the camera's manager keeps: the reports of the play asked for last, judged when they
+    // reach the GUI thread.
     std::vector<int> minutes;
     QObject receiver;
-    QObject::connect(camera.get(), &FFmpegCamera::minutesChanged, &receiver,
-                     [&](int minute, int) { minutes.push_back(minute); });
+    QObject::connect(
+        camera.get(), &FFmpegCamera::positionReported, &receiver,
+        [&](quint64 play, int minute, int) {
+            if (camera->isLatestPlay(play))
+                minutes.push_back(minute);
+        },
+        Qt::QueuedConnection);
     runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, 23 * 60 + 54, true}}});
     ASSERT_TRUE(waitUntil([&] { return !minutes.empty(); }));
     const auto deliver = [&](int minute, int second) {
@@ -386,8 +393,9 @@ TEST_F(CameraTest, TheCurrentCameraReportsEachSecondOfItsPicturesOnce)
     std::vector<int> seconds;
     QObject receiver;
     QObject::connect(
-        camera.get(), &FFmpegCamera::minutesChanged, &receiver,
-        [&](int minute, int second) { seconds.push_back(minute * 60 + second); }, Qt::QueuedConnection);
+        camera.get(), &FFmpegCamera::positionReported, &receiver,
+        [&](quint64, int minute, int second) { seconds.push_back(minute * 60 + second); },
+        Qt::QueuedConnection);
     camera->startThread();
     camera->addCommand({Command::PlayLive, {true}});
     // More than a second of the packets' clock delivered, and what it sent received.
