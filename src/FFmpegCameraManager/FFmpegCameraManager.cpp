@@ -6,6 +6,7 @@
 #include "VideoStreamView.h"
 
 #include <QDebug>
+#include <algorithm>
 
 FFmpegCameraManager::FFmpegCameraManager(QObject* parent)
     : FFmpegCameraManager(DevicePort::library(), ZentravoH264Decoder::AudioOutput{}, parent)
