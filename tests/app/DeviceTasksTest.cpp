@@ -136,28 +136,38 @@ TEST(DeviceTaskRunner, AnswerArrivesOnTheGuiThreadFromAnother)
     }
 }
 
-TEST(DeviceTaskRunner, AnswerOfAnOlderGenerationIsDroppedAndItsWaitCloses)
+TEST(DeviceTaskRunner, AnswerOfAnOlderGenerationIsDroppedUnlessItMustReachItsDevice)
 {
-    for (Lane lane : {Lane::Ordered, Lane::Pool}) {
+    struct Case
+    {
+        Lane lane;
+        bool answerAfterDeviceChange;
+    };
+    for (const Case c : {Case{Lane::Ordered, false}, Case{Lane::Pool, false}, Case{Lane::Ordered, true},
+                         Case{Lane::Pool, true}}) {
         RunnerFixture f;
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         bool applied = false;
+        TaskOptions options{c.lane, true, {}};
+        options.answerAfterDeviceChange = c.answerAfterDeviceChange;
         f.runner.run<int>(
             [released] {
                 released.wait();
                 return 1;
             },
-            [&](const int&) { applied = true; }, {lane, true, {}});
+            [&](const int&) { applied = true; }, options);
         f.runner.newGeneration(); // another device connected while the call ran
         release.set_value();
         f.runner.waitForIdle();
         ASSERT_TRUE(waitUntil([&] { return f.closed.count() == 1; }));
         QCoreApplication::processEvents();
-        EXPECT_FALSE(applied);
+        // A write's outcome still reaches its device's owner; a read of the old device does not.
+        EXPECT_EQ(applied, c.answerAfterDeviceChange) << int(c.lane);
         EXPECT_EQ(f.shown.count(), 1);
         EXPECT_EQ(f.runner.openWaits(), 0);
         // A call of the new generation is answered.
+        applied = false;
         f.runner.run<int>([] { return 2; }, [&](const int&) { applied = true; });
         ASSERT_TRUE(waitUntil([&] { return applied; }));
     }

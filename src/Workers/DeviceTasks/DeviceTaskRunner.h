@@ -31,6 +31,10 @@ struct TaskOptions
     Lane lane = Lane::Ordered;
     bool wait = true; // the wait popup while it runs
     QString waitText; // the popup's text (the first waited call's while several run)
+    // The answer is applied even after a device change: the outcome of a write that may have
+    // reached the device belongs to that device (its entry, found by its identity), whatever is
+    // connected now. `apply` then checks for itself what it may still touch.
+    bool answerAfterDeviceChange = false;
 };
 
 class DeviceTaskRunner : public QObject
@@ -89,8 +93,10 @@ void DeviceTaskRunner::run(std::function<Answer()> call, std::function<void(cons
 {
     const quint64 generation = m_generation;
     const bool waited = options.wait;
+    const bool answerAfterDeviceChange = options.answerAfterDeviceChange;
     auto slot = std::make_shared<Slot<Answer>>();
-    start(options, [this, generation, waited, slot, call = std::move(call), apply = std::move(apply)] {
+    start(options, [this, generation, waited, answerAfterDeviceChange, slot, call = std::move(call),
+                    apply = std::move(apply)] {
         {
             Answer answer = call();
             std::lock_guard<std::mutex> lock(slot->mutex);
@@ -98,10 +104,10 @@ void DeviceTaskRunner::run(std::function<Answer()> call, std::function<void(cons
         }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, waited, slot, apply] {
+            [this, generation, waited, answerAfterDeviceChange, slot, apply] {
                 // The wait closes first: what the answer shows (a message, a page) comes after it.
                 finish(waited);
-                if (generation != m_generation)
+                if (generation != m_generation && !answerAfterDeviceChange)
                     return;
                 std::unique_lock<std::mutex> lock(slot->mutex);
                 const Answer answer = std::move(slot->answer);
