@@ -50,6 +50,28 @@ TEST(LoginRecord, EachCallersPortRule)
         "AA:BB:CC:00:11:22");
 }
 
+// The relay connections a caller asks for (a recorder's tile count, a preview's views) reach the
+// record as they are while the record's byte holds them; a count it cannot hold neither wraps to
+// another nor asks for none.
+TEST(LoginRecord, ConnectionCountWithinTheRecordsRange)
+{
+    const struct
+    {
+        int asked;
+        int recorded;
+    } cases[] = {{1, 1}, {16, 16}, {255, 255}, {256, 255}, {260, 255}, {0, 1}, {-3, 1}};
+    DeviceTree::Device device;
+    device.address = QStringLiteral("127.0.0.9");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        LoginFields fields;
+        fields.host = device.address;
+        fields.connectionCount = c.asked;
+        EXPECT_EQ(int(loginRecord(fields).connectionCount), c.recorded);
+        EXPECT_EQ(int(loginRecord(device, PortRule::MediaPort, c.asked).connectionCount), c.recorded);
+    }
+}
+
 // A layer that answers logins with a scripted code and counts logouts by identifier.
 class ScriptedLogins : public LoginPort
 {

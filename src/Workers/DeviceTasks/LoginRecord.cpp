@@ -1,5 +1,8 @@
 #include "LoginRecord.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace DeviceTasks {
 
 ZSDK_LoginInfo loginRecord(const LoginFields& fields)
@@ -11,10 +14,12 @@ ZSDK_LoginInfo loginRecord(const LoginFields& fields)
     info.connectString = connection.toUtf8().toStdString();
     info.user = fields.user.toUtf8().toStdString();
     info.password = fields.password.toUtf8().toStdString();
+    info.connectionCount = static_cast<uint8_t>(std::clamp(
+        fields.connectionCount, 1, int(std::numeric_limits<decltype(info.connectionCount)>::max())));
     return info;
 }
 
-ZSDK_LoginInfo loginRecord(const DeviceTree::Device& device, PortRule rule)
+ZSDK_LoginInfo loginRecord(const DeviceTree::Device& device, PortRule rule, int connectionCount)
 {
     LoginFields fields;
     fields.protocol = static_cast<int>(device.udid);
@@ -23,6 +28,7 @@ ZSDK_LoginInfo loginRecord(const DeviceTree::Device& device, PortRule rule)
         fields.port = device.mediaPort;
     fields.user = device.login;
     fields.password = device.password;
+    fields.connectionCount = connectionCount;
     return loginRecord(fields);
 }
 

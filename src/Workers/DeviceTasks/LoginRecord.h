@@ -1,8 +1,9 @@
 #pragma once
 
-// The one place a login record (ZSDK_LoginInfo) is built, for a device of the tree or from the
-// plain fields of a wizard row, so that every caller fills the record the same way and only the
-// port rule differs where the caller's connection string does.
+// The one place a login record (ZSDK_LoginInfo) is built: for a device of the tree (settings, the
+// device worker, the address worker, the tree's own calls) or from plain fields (a wizard row, a
+// camera source of the video windows), so that every caller fills the record the same way and only
+// the port rule and the connection count differ where the caller's do.
 
 #include "DeviceTree/Items.h"
 
@@ -20,9 +21,11 @@ struct LoginFields
     std::optional<int> port; // joined to the host as "host:port" when set; the host alone else
     QString user;
     QString password;
+    int connectionCount = 1; // relay connections asked for a cloud device (a recorder's: one a tile)
 };
 
-// Texts go to the layer as UTF-8; the login identifier is 0 and the flag byte its default.
+// Texts go to the layer as UTF-8; the login identifier is 0. The connection count is kept within
+// what the record's byte holds, and at least one: a count out of that range would wrap.
 ZSDK_LoginInfo loginRecord(const LoginFields& fields);
 
 // How a tree device's connection string is made.
@@ -33,6 +36,6 @@ enum class PortRule
 };
 
 // A tree device's login: its protocol, address (by the rule), login and password.
-ZSDK_LoginInfo loginRecord(const DeviceTree::Device& device, PortRule rule);
+ZSDK_LoginInfo loginRecord(const DeviceTree::Device& device, PortRule rule, int connectionCount = 1);
 
 } // namespace DeviceTasks
