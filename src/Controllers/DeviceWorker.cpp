@@ -4,6 +4,7 @@
 #include "DeviceTree/DeviceCalls.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
+#include "LoginRecord.h"
 #include "Utils.h"
 #include "ZsdkErrorText.h"
 
@@ -64,15 +65,10 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
     qDebug() << "DeviceWorker::connectDevice";
     device.loginValid = true;
     const bool detect = device.udid == DeviceTree::UDID::UNDEFINED;
-    ZSDK_LoginInfo login;
-    login.protocol = int32_t(device.udid);
-    login.connectString = device.address.toStdString();
-    if (device.mediaPort >= 1)
-        login.connectString += ":" + std::to_string(device.mediaPort);
-    login.user = device.login.toStdString();
-    login.password = device.password.toStdString();
-    login.connectionCount =
-        uint8_t(device.deviceType == DeviceTree::DeviceType::DVR && m_channelLimit ? m_channelLimit() : 1);
+    const int relayConnections =
+        device.deviceType == DeviceTree::DeviceType::DVR && m_channelLimit ? m_channelLimit() : 1;
+    ZSDK_LoginInfo login =
+        DeviceTasks::loginRecord(device, DeviceTasks::PortRule::MediaPort, relayConnections);
     qDebug() << "device.address.toStdString(); " << device.address;
     qDebug() << "device.connectionType "
              << QMetaEnum::fromType<DeviceTree::ConnectionType::Enum>().valueToKey(device.connectionType);

@@ -1,5 +1,7 @@
 #include "DeviceCalls.h"
 
+#include "LoginRecord.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <zsdk/lifecycle.h>
@@ -15,21 +17,13 @@ QString channelCountRefusal(qint64 reported)
         .arg(maxDeviceChannels);
 }
 
-QString connectString(const QString& address, int port)
-{
-    return port > 0 ? address + QLatin1Char(':') + QString::number(port) : address;
-}
-
 namespace {
 
-ZSDK_LoginInfo loginRequest(const Device& device, const QString& user, const QString& password)
+ZSDK_LoginInfo loginRequest(Device device, const QString& user, const QString& password)
 {
-    ZSDK_LoginInfo info;
-    info.protocol = static_cast<int32_t>(device.udid);
-    info.connectString = connectString(device.address, device.mediaPort).toStdString();
-    info.user = user.toStdString();
-    info.password = password.toStdString();
-    return info;
+    device.login = user;
+    device.password = password;
+    return DeviceTasks::loginRecord(device, DeviceTasks::PortRule::MediaPort);
 }
 
 } // namespace

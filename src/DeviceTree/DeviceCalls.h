@@ -27,9 +27,6 @@ struct ChannelProbe
     QStringList names; // empty when they could not be read
 };
 
-// "address" or "address:port" when the port is above 0.
-QString connectString(const QString& address, int port);
-
 ChannelProbe probeDeviceChannels(const Device& device);
 
 // Logs in with the pair and logs out again: the login's result code, 0 when it went through.

@@ -1,6 +1,7 @@
 #include "ConnectionInfo.h"
 
 #include "DeviceTree/Items.h"
+#include "LoginRecord.h"
 
 #include <cstdio>
 
@@ -83,4 +84,17 @@ std::optional<ConnectionInfo> ConnectionInfo::fromViewChannel(const QVariant& va
     info.udid = channel.device.udid;
     info.name = channel.device.getName();
     return info;
+}
+
+ZSDK_LoginInfo ConnectionInfo::loginRecord(int connectionCount) const
+{
+    DeviceTasks::LoginFields fields;
+    fields.protocol = udid;
+    fields.host = address;
+    if (mediaPort > 0)
+        fields.port = mediaPort;
+    fields.user = login;
+    fields.password = password;
+    fields.connectionCount = connectionCount;
+    return DeviceTasks::loginRecord(fields);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <zsdk/types.h>
 
 // The source of one camera. Ordered so that all channels of one device at one address compare equal
 // and share one login in a camera manager's login cache.
@@ -20,6 +21,10 @@ struct ConnectionInfo
 
     // The address as one number for the ordering (IP: with the media port; MAC: six bytes).
     qint64 addressNumber() const;
+
+    // The login of this source's device ("address:mediaPort" when the port is set), asking a cloud
+    // relay for the given number of connections.
+    ZSDK_LoginInfo loginRecord(int connectionCount = 1) const;
 
     // The source named by a view channel of the device tree; none for another kind of value.
     static std::optional<ConnectionInfo> fromViewChannel(const QVariant& value);

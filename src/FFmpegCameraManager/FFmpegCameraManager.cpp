@@ -84,14 +84,7 @@ void FFmpegCameraManager::waitForWorker()
 
 ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source)
 {
-    ZSDK_LoginInfo info;
-    info.protocol = source.udid;
-    info.connectString = source.address.toStdString();
-    if (source.mediaPort > 0)
-        info.connectString += ":" + std::to_string(source.mediaPort);
-    info.user = source.login.toStdString();
-    info.password = source.password.toStdString();
-    info.connectionCount = 1;
+    ZSDK_LoginInfo info = source.loginRecord();
     ZSDK_Result result;
     if (!m_port->login(&info, &result) || result.code != ZSDK_OK) {
         qDebug() << "ZSDK_login() error:" << result.code << result.vendorCode;

@@ -36,14 +36,6 @@ PreviewRegistry::~PreviewRegistry()
     waitForDeviceWork(30000);
 }
 
-std::string PreviewRegistry::connectString(const ConnectionInfo& source)
-{
-    std::string text = source.address.toStdString();
-    if (source.mediaPort >= 1)
-        text += ":" + std::to_string(source.mediaPort);
-    return text;
-}
-
 void PreviewRegistry::runTask(std::function<void()> task)
 {
     {
@@ -97,12 +89,7 @@ void PreviewRegistry::play(int windowID, int index, const ConnectionInfo& source
         entry.items.emplace_back(item);
     entry.channel = source.channel;
 
-    ZSDK_LoginInfo info;
-    info.protocol = source.udid;
-    info.connectString = connectString(source);
-    info.user = source.login.toStdString();
-    info.password = source.password.toStdString();
-    info.connectionCount = uint8_t(qBound(1, int(items.size()), 255));
+    ZSDK_LoginInfo info = source.loginRecord(int(items.size()));
     runTask([this, key, info, ticket = entry.ticket, previous]() mutable {
         if (previous)
             previous();

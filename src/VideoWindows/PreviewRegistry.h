@@ -60,9 +60,6 @@ public:
     const FFmpegCamera* camera(int windowID, int index, int view = 0) const;
     int cameraCount(int windowID, int index) const;
 
-    // The connection text of a source: the address, and ":port" when the media port is set.
-    static std::string connectString(const ConnectionInfo& source);
-
 signals:
     // The camera of that place was made and asked to play.
     void started(int windowID, int index);

@@ -1,5 +1,6 @@
 #include "ApplyIpWorker.h"
 
+#include "LoginRecord.h"
 #include "ZsdkErrorText.h"
 
 #include <QDebug>
@@ -48,14 +49,7 @@ void ApplyIpWorker::run()
     bool success = false;
     QString message = qtTrId("devices.ip_address_changed");
     if (result.code == ZSDK_OK) {
-        ZSDK_LoginInfo login;
-        login.protocol = int32_t(d.udid);
-        login.connectString = d.address.toStdString();
-        if (d.mediaPort > 0)
-            login.connectString += ":" + std::to_string(d.mediaPort);
-        login.user = d.login.toStdString();
-        login.password = d.password.toStdString();
-        login.connectionCount = 1;
+        ZSDK_LoginInfo login = DeviceTasks::loginRecord(d, DeviceTasks::PortRule::MediaPort);
         for (int attempt = 1; attempt <= kLoginAttempts; ++attempt) {
             ZSDK_login(&login, &result);
             qDebug() << "ZSDK_login() res:" << result.code << result.vendorCode;

@@ -400,9 +400,9 @@ protected:
 
 TEST_F(Previews, ConnectionTextCarriesThePortOnlyWhenSet)
 {
-    EXPECT_EQ(PreviewRegistry::connectString(source("127.0.0.5", 0)), "127.0.0.5");
-    EXPECT_EQ(PreviewRegistry::connectString(source("127.0.0.5", 8000)), "127.0.0.5:8000");
-    EXPECT_EQ(PreviewRegistry::connectString(source("cam.local", 1)), "cam.local:1");
+    EXPECT_EQ(source("127.0.0.5", 0).loginRecord().connectString, "127.0.0.5");
+    EXPECT_EQ(source("127.0.0.5", 8000).loginRecord().connectString, "127.0.0.5:8000");
+    EXPECT_EQ(source("cam.local", 1).loginRecord().connectString, "cam.local:1");
 }
 
 TEST_F(Previews, APreviewPlaysItsChannelAndItsStopEndsTheLogin)
