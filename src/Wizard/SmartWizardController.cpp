@@ -512,10 +512,29 @@ void SmartWizardController::postOperatingModeDialog(quint64 generation)
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
-            if (generation == m_generation && !m_closing)
-                emit showDialogOperationMode();
+            offerDialog(generation, SmartWizardDeviceModel::GET_OPERATION_MODE,
+                        &SmartWizardController::showDialogOperationMode);
         },
         Qt::QueuedConnection);
+}
+
+void SmartWizardController::offerDialog(quint64 generation, int readStatus,
+                                        void (SmartWizardController::*dialog)())
+{
+    if (generation != m_generation)
+        return;
+    if (!m_closing) {
+        emit(this->*dialog)();
+        return;
+    }
+    // Nobody answers a dialog any more, and the close waits until no row is busy.
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        SmartWizardDeviceModelItem row = m_model->item(i);
+        if (!row.checked || row.status != readStatus)
+            continue;
+        row.status = SmartWizardDeviceModel::NO_ERRORS;
+        updateItem(row);
+    }
 }
 
 void SmartWizardController::postDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -680,8 +699,8 @@ void SmartWizardController::getDigitalChannels()
             QMetaObject::invokeMethod(
                 this,
                 [this, generation] {
-                    if (generation == m_generation)
-                        emit showDialogDigitalChannels();
+                    offerDialog(generation, SmartWizardDeviceModel::GET_DIGITAL_SETTINGS,
+                                &SmartWizardController::showDialogDigitalChannels);
                 },
                 Qt::QueuedConnection);
             return;

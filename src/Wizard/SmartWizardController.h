@@ -188,6 +188,9 @@ private:
     void updateDvrChecked();
     // Runs the call after every search call asked before it, then `then` on the GUI thread.
     void runInOrder(std::function<void()> call, std::function<void()> then = {});
+    // GUI thread: a stage's read has ended and its dialog may open. While the wizard closes none
+    // opens: the checked rows the read still holds are settled instead (nothing was written).
+    void offerDialog(quint64 generation, int readStatus, void (SmartWizardController::*dialog)());
     void onCloseScanStopped();
     void onClosePoll();
     void finishClose();
