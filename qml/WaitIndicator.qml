@@ -18,6 +18,9 @@ Column {
         color: Style.colors.white
         font.bold: true
         font.pixelSize: Style.bigFontPixelSize + 6
+        // Read out as what the layer is waiting for.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     ZentravoLoadingAnimation {
         id: loading

@@ -513,6 +513,8 @@ ApplicationWindow {
     }
     function openSmartWizard() {
         disconnectItem(0)
+        // The search panel goes with its toggle: after the wizard one press opens it again.
+        mainColumn.searchDeviceButton.state = "Unactive"
         secondaryColumn.state = "InitState"
         var component = Qt.createComponent("SmartWizardWindow.qml")
         if (component.status !== Component.Ready) {

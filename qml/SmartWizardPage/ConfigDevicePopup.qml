@@ -67,9 +67,11 @@ Popup {
         if (!addressesValid || !credentialsValid || row < 0)
             return
         var config = []
-        var fields = addressFields.concat([loginField, passwordField])
+        var fields = addressFields.concat([loginField])
         for (var i = 0; i < fields.length; ++i)
             config.push(fields[i].text.trim())
+        // A password is kept as typed, blanks included, as everywhere else it is typed.
+        config.push(passwordField.text)
         close()
         controller.setNetworkConfig(row, config)
     }

@@ -2,7 +2,6 @@
 
 #include "CredentialPairs.h"
 #include "DevicePort.h"
-#include "PoolHandOver.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
@@ -16,7 +15,6 @@
 
 #include <QDebug>
 #include <QThreadPool>
-#include <chrono>
 #include <zsdk/settings.h>
 
 namespace {
@@ -50,11 +48,11 @@ SmartWizardController::SmartWizardController(std::shared_ptr<SmartWizardDeviceMo
                                              std::shared_ptr<ProxySmartWizardDeviceModel> proxy,
                                              Options options)
     : m_model(std::move(model)), m_proxy(std::move(proxy)), m_port(std::move(options.port)),
-      m_pool(options.pool ? options.pool : QThreadPool::globalInstance()),
       m_credentials(factoryPairs(options.factoryUser, options.factoryPassword)),
       m_previews(options.previewPort ? options.previewPort : DevicePort::library()),
       m_settingStages(std::make_unique<SmartWizardSettingStages>(
-          *this, options.settingPort ? options.settingPort : SmartWizardSettingPort::library()))
+          *this, options.settingPort ? options.settingPort : SmartWizardSettingPort::library())),
+      m_tasks(nullptr, options.pool ? options.pool : QThreadPool::globalInstance())
 {
     // Logins, camera stops and logouts of the previews in the order asked, never on this thread.
     connect(&m_previews, &PreviewRegistry::loginEnded, this, [this] { emit playSuccess(true); });
@@ -69,13 +67,11 @@ SmartWizardController::~SmartWizardController()
     m_closeTimer.stop();
     m_previews.stopAll();
     // No search event comes after the stop has returned; the logins it started end by themselves.
-    m_calls.post([port = m_port] {
+    runInOrder([port = m_port] {
         ZSDK_Result result;
         port->stopScan(&result);
     });
-    m_calls.waitForIdle();
-    std::unique_lock<std::mutex> lock(m_tasksMutex);
-    m_tasksDone.wait(lock, [this] { return m_tasks == 0; });
+    m_tasks.waitForIdle();
 }
 
 // --- properties ---
@@ -133,7 +129,7 @@ void SmartWizardController::search(const QString& login, const QString& password
 {
     // Whatever the previous search and its logins still post belongs to the old table.
     const quint64 generation = ++m_generation;
-    m_calls.post([port = m_port] {
+    runInOrder([port = m_port] {
         ZSDK_Result result;
         port->stopScan(&result);
     });
@@ -157,7 +153,7 @@ void SmartWizardController::search(const QString& login, const QString& password
     info.callback = &SmartWizardController::onSearchEvent;
     info.userData = m_runs.back().get();
     info.noLogin = true; // the wizard logs in itself, with its own candidates
-    m_calls.post([port = m_port, info] {
+    runInOrder([port = m_port, info] {
         ZSDK_Result stopped;
         port->stopScan(&stopped);
         ZSDK_Result started;
@@ -168,7 +164,7 @@ void SmartWizardController::search(const QString& login, const QString& password
 void SmartWizardController::clean()
 {
     ++m_generation;
-    m_calls.post([port = m_port] {
+    runInOrder([port = m_port] {
         ZSDK_Result result;
         port->stopScan(&result);
     });
@@ -440,24 +436,49 @@ void SmartWizardController::setItemStatus(int status)
 
 // --- the frame of the stage tasks ---
 
+namespace {
+
+// The wizard's device work shows no wait of the floor: the stage page shows each row's state, and
+// the close has a wait of its own.
+DeviceTasks::TaskOptions quietTask(DeviceTasks::Lane lane)
+{
+    DeviceTasks::TaskOptions options;
+    options.lane = lane;
+    options.wait = false;
+    return options;
+}
+
+} // namespace
+
+// A row task hands its rows back itself (postUpdate, for its table's generation): the floor's
+// answer only tells that it has ended.
 void SmartWizardController::runTask(std::function<void()> work)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_tasksMutex);
-        ++m_tasks;
-    }
-    startWithVisibleHandOver(*m_pool, [this, work = std::move(work)] {
-        work();
-        std::lock_guard<std::mutex> lock(m_tasksMutex);
-        if (--m_tasks == 0)
-            m_tasksDone.notify_all();
-    });
+    m_tasks.run<bool>(
+        [work = std::move(work)] {
+            work();
+            return true;
+        },
+        [](const bool&) {}, quietTask(DeviceTasks::Lane::Pool));
+}
+
+void SmartWizardController::runInOrder(std::function<void()> call, std::function<void()> then)
+{
+    m_tasks.run<bool>(
+        [call = std::move(call)] {
+            call();
+            return true;
+        },
+        [then = std::move(then)](const bool&) {
+            if (then)
+                then();
+        },
+        quietTask(DeviceTasks::Lane::Ordered));
 }
 
 bool SmartWizardController::waitForTasks(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(m_tasksMutex);
-    return m_tasksDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_tasks == 0; });
+    return m_tasks.waitForIdle(timeoutMs);
 }
 
 void SmartWizardController::startRowTasks(const RowWork& work)
@@ -491,10 +512,29 @@ void SmartWizardController::postOperatingModeDialog(quint64 generation)
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
-            if (generation == m_generation && !m_closing)
-                emit showDialogOperationMode();
+            offerDialog(generation, SmartWizardDeviceModel::GET_OPERATION_MODE,
+                        &SmartWizardController::showDialogOperationMode);
         },
         Qt::QueuedConnection);
+}
+
+void SmartWizardController::offerDialog(quint64 generation, int readStatus,
+                                        void (SmartWizardController::*dialog)())
+{
+    if (generation != m_generation)
+        return;
+    if (!m_closing) {
+        emit(this->*dialog)();
+        return;
+    }
+    // Nobody answers a dialog any more, and the close waits until no row is busy.
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        SmartWizardDeviceModelItem row = m_model->item(i);
+        if (!row.checked || row.status != readStatus)
+            continue;
+        row.status = SmartWizardDeviceModel::NO_ERRORS;
+        updateItem(row);
+    }
 }
 
 void SmartWizardController::postDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -543,11 +583,12 @@ void SmartWizardController::closeSmartWizard()
     emit closingChanged();
     emit showUncanceledWait(qtTrId("wizards.common.awaiting_wizard_interrupt"), QString());
     stop();
-    m_calls.post([this, port = m_port] {
-        ZSDK_Result result;
-        port->stopScan(&result);
-        QMetaObject::invokeMethod(this, &SmartWizardController::onCloseScanStopped, Qt::QueuedConnection);
-    });
+    runInOrder(
+        [port = m_port] {
+            ZSDK_Result result;
+            port->stopScan(&result);
+        },
+        [this] { onCloseScanStopped(); });
 }
 
 void SmartWizardController::onCloseScanStopped()
@@ -658,8 +699,8 @@ void SmartWizardController::getDigitalChannels()
             QMetaObject::invokeMethod(
                 this,
                 [this, generation] {
-                    if (generation == m_generation)
-                        emit showDialogDigitalChannels();
+                    offerDialog(generation, SmartWizardDeviceModel::GET_DIGITAL_SETTINGS,
+                                &SmartWizardController::showDialogDigitalChannels);
                 },
                 Qt::QueuedConnection);
             return;

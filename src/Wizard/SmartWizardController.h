@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceCallQueue.h"
+#include "DeviceTaskRunner.h"
 #include "PreviewRegistry.h"
 #include "SmartWizardDeviceModelItem.h"
 #include "SmartWizardDevicePort.h"
@@ -16,10 +16,8 @@
 #include <QTimer>
 #include <QVariantList>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class DevicePort;
@@ -37,9 +35,9 @@ class SmartWizardStages;
 
 // The setup wizard's spine: the LAN search and the background logins to every device it finds,
 // the selection, the status of the rows and the frame of the stage tasks, the live previews and
-// the close. QML calls it on the GUI thread; device work runs on pool tasks and on a serial call
-// queue, and comes back only as copies of rows posted to the GUI thread, the only thread that
-// changes the model.
+// the close. QML calls it on the GUI thread; device work runs on the device-task floor's runner
+// (row tasks beside each other, the search calls in order), and comes back only as copies of rows
+// posted to the GUI thread, the only thread that changes the model.
 //
 // Every search (and every close) starts a new generation: whatever a task of an earlier one posts
 // afterwards is dropped, so a late login never brings back a row of a table that was cleared. The
@@ -188,6 +186,11 @@ private:
     void onSearchFinished(quint64 generation);
     void postAddItem(const SmartWizardDeviceModelItem& row, quint64 generation);
     void updateDvrChecked();
+    // Runs the call after every search call asked before it, then `then` on the GUI thread.
+    void runInOrder(std::function<void()> call, std::function<void()> then = {});
+    // GUI thread: a stage's read has ended and its dialog may open. While the wizard closes none
+    // opens: the checked rows the read still holds are settled instead (nothing was written).
+    void offerDialog(quint64 generation, int readStatus, void (SmartWizardController::*dialog)());
     void onCloseScanStopped();
     void onClosePoll();
     void finishClose();
@@ -196,7 +199,6 @@ private:
     const std::shared_ptr<SmartWizardDeviceModel> m_model;
     const std::shared_ptr<ProxySmartWizardDeviceModel> m_proxy;
     const std::shared_ptr<SmartWizardDevicePort> m_port;
-    QThreadPool* const m_pool;
     const QList<Credentials> m_credentials;
 
     std::atomic<bool> m_searching{true};
@@ -219,11 +221,8 @@ private:
     DeviceTree::Manager* m_tree = nullptr;
     SwShowDeviceQrCode* m_qrCodes = nullptr;
 
-    std::mutex m_tasksMutex;
-    std::condition_variable m_tasksDone;
-    int m_tasks = 0;
-
-    DeviceCallQueue m_calls; // its thread ends early, before the members its calls use
+    // The row tasks and the search calls; it ends before the members they use.
+    DeviceTasks::DeviceTaskRunner m_tasks;
     // Destroyed first: stops its reconnect waits while everything they use is still there.
     std::unique_ptr<SmartWizardStages> m_stages;
 };

@@ -25,7 +25,7 @@ public:
     virtual quint64 generation() const = 0;
     // From the start of the close until its end: no dialog opens any more.
     virtual bool closing() const = 0;
-    // Runs the work on the pool; the frame outlives it.
+    // Any thread: runs the work beside the other row tasks, off the GUI thread; the frame outlives it.
     virtual void runTask(std::function<void()> work) = 0;
     // One task per checked row, in table order, each with its own copy of the row.
     virtual void startRowTasks(const RowWork& work) = 0;

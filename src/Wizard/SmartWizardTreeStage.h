@@ -22,7 +22,8 @@ QVector<SmartWizardDeviceModelItem> devicesToAdd(const QVector<SmartWizardDevice
 DeviceTree::Device treeDevice(const SmartWizardDeviceModelItem& row);
 
 // GUI thread: appends at the top of the shown tree (saved at once) every device it does not hold
-// yet; answers the filter proxy's indexes of the new ones.
+// yet, and gives the entries it holds already the row's login and password; answers the filter
+// proxy's indexes of the new ones.
 QList<QModelIndex> addToTree(DeviceTree::Manager& manager, const QVector<SmartWizardDeviceModelItem>& rows);
 
 } // namespace SmartWizardTreeStage

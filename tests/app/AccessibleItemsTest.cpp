@@ -140,6 +140,26 @@ TEST_F(AccessibleItemsTest, PasswordFieldIsNamedAfterItsLabelAndGivesNoText)
     EXPECT_EQ(description->textInterface(), nullptr);
 }
 
+// The wait layer's text is read out, and follows the message the layer is given meanwhile.
+TEST_F(AccessibleItemsTest, WaitLayerTextIsReadable)
+{
+    QQuickItem* layer = load("import \"qrc:/qml\"\n"
+                             "Window { PopupWait { objectName: 'layer'; width: 400; height: 300 } }",
+                             "layer");
+    ASSERT_NE(layer, nullptr);
+    for (const QString message : {QStringLiteral("Waiting for the wizard's work on the devices to end..."),
+                                  QStringLiteral("Connecting")}) {
+        QMetaObject::invokeMethod(layer, "show", Q_ARG(QVariant, message), Q_ARG(QVariant, QVariant()),
+                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, false));
+        auto* text = layer->findChild<QQuickItem*>("waitMessage");
+        ASSERT_NE(text, nullptr);
+        QAccessibleInterface* description = describe(text);
+        ASSERT_NE(description, nullptr) << "assistive technology does not see the text";
+        EXPECT_EQ(description->role(), QAccessible::StaticText);
+        EXPECT_EQ(description->text(QAccessible::Name), message);
+    }
+}
+
 TEST_F(AccessibleItemsTest, RowOutOfViewIsOffscreenUntilScrolledTo)
 {
     QQuickItem* list =

@@ -13,6 +13,7 @@
 #include "SmartWizardDeviceModel.h"
 #include "SmartWizardDigitChannelModel.h"
 #include "SmartWizardSettingPort.h"
+#include "SmartWizardTreeStage.h"
 #include "SwShowDeviceQrCode.h"
 #include "WaitUntil.h"
 
@@ -814,6 +815,69 @@ TEST_F(SmartWizardSettingStagesTest, SetUpDevicesGoIntoTheTreeOnceAndOntoTheFina
     for (std::size_t i = 0; i < devices.size(); ++i) {
         EXPECT_TRUE(reloaded[i].isSame(devices[i])) << i;
         EXPECT_EQ(reloaded[i].password, devices[i].password) << i;
+    }
+}
+
+// A device the tree holds already (wherever it stands) is not added again: its entry takes the
+// login the wizard gave the device, and the tree is saved with it; its QR code says the same.
+TEST_F(SmartWizardSettingStagesTest, AnEntryTheTreeHoldsTakesTheLoginTheWizardSet)
+{
+    start(json::array());
+    struct Case
+    {
+        const char* name;
+        const char* folder; // where the entry stands; empty: at the top
+        QString login;      // the entry's login before the wizard
+        QString password;
+        bool saved; // the tree asks for a save
+    };
+    const Case cases[] = {
+        {"old password, at the top", "", "admin", "old-pass", true},
+        {"old account, in a folder", "Site/Gate", "installer", "old-pass", true},
+        {"the same login already", "", "admin", "N3w-pass", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceTree::Manager tree(nullptr);
+        tree.getConfigRoot();
+        SwShowDeviceQrCode qrCodes;
+        m_controller->setTreeTargets(&tree, &qrCodes);
+        const SmartWizardDeviceModelItem row = listedRow(2, "10.3.0.2", true, "00:00:00:00:03:02");
+        DeviceTree::Device entry = SmartWizardTreeStage::treeDevice(row);
+        entry.setName("Gate camera");
+        entry.login = c.login;
+        entry.password = c.password;
+        QModelIndex parent;
+        if (*c.folder)
+            parent = tree.model()->insertFolder(c.folder);
+        ASSERT_TRUE(tree.model()->appendDevice(entry, parent).isValid());
+        QSignalSpy saves(&tree, &DeviceTree::Manager::saveRequested);
+        QSignalSpy added(m_controller.get(), &SmartWizardController::addNewDevice);
+        m_model->clear();
+        m_model->addItem(row);
+
+        m_controller->addDeviceToTree();
+        EXPECT_EQ(added.count(), 0);
+        int entries = 0;
+        tree.model()->forEach(
+            [&](const QModelIndex& index) {
+                const DeviceTree::Device device = tree.model()->itemAsDevice(index);
+                if (!device.isValid())
+                    return true;
+                ++entries;
+                EXPECT_EQ(device.getName().toStdString(), "Gate camera");
+                EXPECT_EQ(device.login.toStdString(), "admin");
+                EXPECT_EQ(device.password.toStdString(), "N3w-pass");
+                return true;
+            },
+            QModelIndex());
+        EXPECT_EQ(entries, 1);
+        EXPECT_EQ(saves.count() > 0, c.saved);
+        ASSERT_EQ(qrCodes.rowCount(), 1);
+        EXPECT_TRUE(qrCodes.data(qrCodes.index(0), SwShowDeviceQrCode::QrCodeRole)
+                        .toString()
+                        .contains(";admin;N3w-pass;"));
+        m_controller->setTreeTargets(nullptr, nullptr);
     }
 }
 

@@ -10,8 +10,10 @@
 #include "SmartWizardAddressChecks.h"
 #include "SmartWizardController.h"
 #include "SmartWizardDeviceModel.h"
+#include "SmartWizardDigitChannelModel.h"
 #include "SmartWizardNetworkStage.h"
 #include "SmartWizardOperatingMode.h"
+#include "SmartWizardSettingPort.h"
 #include "SmartWizardStagePort.h"
 #include "WaitUntil.h"
 #include "platform/NetworkSource.h"
@@ -26,6 +28,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
@@ -79,9 +82,48 @@ struct FakeDevice
     ZSDK_FirmwareUpgradeInfo* upload = nullptr;
 };
 
+// Holds the calls of one kind at their start until released: a device that answers late.
+class HeldCalls
+{
+public:
+    void hold(std::string call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = std::move(call);
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.clear();
+        m_changed.notify_all();
+    }
+    bool entered() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entered;
+    }
+    // At the start of a call of that kind.
+    void pass(const char* call)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_held != call)
+            return;
+        m_entered = true;
+        m_changed.wait(lock, [this, call] { return m_held != call; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_held;
+    bool m_entered = false;
+};
+
 class FakeLayer : public SmartWizardDevicePort, public SmartWizardStagePort
 {
 public:
+    HeldCalls held;
+
     FakeDevice& add(FakeDevice device)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -157,6 +199,7 @@ public:
     }
     bool firmwareStartUpgrade(ZSDK_LoginId id, ZSDK_FirmwareUpgradeInfo* info, ZSDK_Result* result) override
     {
+        held.pass("firmwareStartUpgrade");
         std::lock_guard<std::mutex> lock(m_mutex);
         FakeDevice& d = device(id);
         *result = {};
@@ -168,6 +211,7 @@ public:
     // A reset the device takes brings back its factory account.
     bool resetDevice(ZSDK_LoginId id, ZSDK_Result* result) override
     {
+        held.pass("resetDevice");
         std::lock_guard<std::mutex> lock(m_mutex);
         FakeDevice& d = device(id);
         ++d.resets;
@@ -217,6 +261,7 @@ public:
     }
     bool setDeviceIpInfo(ZSDK_LoginId id, const ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override
     {
+        held.pass("setDeviceIpInfo");
         std::lock_guard<std::mutex> lock(m_mutex);
         FakeDevice& d = device(id);
         *result = {};
@@ -240,6 +285,7 @@ public:
     bool getOperatingModeSettings(ZSDK_LoginId id, ZSDK_OperatingModeSettings* settings,
                                   ZSDK_Result* result) override
     {
+        held.pass("getOperatingModeSettings");
         std::lock_guard<std::mutex> lock(m_mutex);
         const FakeDevice& d = device(id);
         *result = {};
@@ -274,6 +320,85 @@ private:
     std::map<std::string, FakeDevice> m_devices;
     std::map<ZSDK_LoginId, std::string> m_logins;
     quintptr m_lastId = 0;
+};
+
+// A recorder with two digital channels, reached through the fake layer's logins; its channel
+// read may be held. Every write is counted and refused.
+class ChannelPort : public SmartWizardSettingPort
+{
+public:
+    explicit ChannelPort(std::shared_ptr<FakeLayer> layer) : m_layer(std::move(layer)) {}
+
+    bool login(ZSDK_LoginInfo* info, ZSDK_Result* result) override { return m_layer->login(info, result); }
+    bool logout(ZSDK_LoginId id, ZSDK_Result* result) override { return m_layer->logout(id, result); }
+    bool getSupported(ZSDK_LoginId, int32_t feature) override
+    {
+        return feature == ZSDK_FEATURE_DIGITAL_CHANNELS;
+    }
+    bool getDeviceInfo(ZSDK_LoginId, ZSDK_DeviceInfo* info, ZSDK_Result* result) override
+    {
+        info->deviceType = 1;
+        *result = {};
+        return true;
+    }
+    bool getDigitalChannels(ZSDK_LoginId, ZSDK_DigitalChannelList* list, ZSDK_Result* result) override
+    {
+        m_layer->held.pass("getDigitalChannels");
+        list->analogChannelCount = 2;
+        list->channels.resize(2);
+        *result = {};
+        return true;
+    }
+    bool getChannelNames(ZSDK_LoginId, std::vector<std::string>* names, ZSDK_Result* result) override
+    {
+        *names = {"A1", "A2", "D1", "D2"};
+        *result = {};
+        return true;
+    }
+    bool changePassword(const ZSDK_LoginInfo*, const std::string&, ZSDK_Result* result) override
+    {
+        return refuse(result);
+    }
+    bool setTime(ZSDK_LoginId, const ZSDK_TimeSettings*, ZSDK_Result* result) override
+    {
+        return refuse(result);
+    }
+    bool getStorageInfo(ZSDK_LoginId, ZSDK_StorageList*, ZSDK_Result* result) override
+    {
+        return refuse(result);
+    }
+    bool formatStorage(ZSDK_LoginId, const ZSDK_StorageList*, uint16_t, ZSDK_Result* result) override
+    {
+        return refuse(result);
+    }
+    bool setDigitalChannels(ZSDK_LoginId, const ZSDK_DigitalChannelList*, ZSDK_Result* result) override
+    {
+        return refuse(result);
+    }
+    bool setChannelNames(ZSDK_LoginId, const std::vector<std::string>*, ZSDK_Result* result) override
+    {
+        return refuse(result);
+    }
+    bool setRecordSettings(ZSDK_LoginId, const ZSDK_RecordSettingsMap*, ZSDK_Result* result) override
+    {
+        return refuse(result);
+    }
+    bool setMotionSettings(ZSDK_LoginId, const std::vector<ZSDK_VideoMotionSettings>*,
+                           ZSDK_Result* result) override
+    {
+        return refuse(result);
+    }
+    int writes() const { return m_writes; }
+
+private:
+    bool refuse(ZSDK_Result* result)
+    {
+        ++m_writes;
+        result->code = ZSDK_ERR_NOT_SUPPORTED;
+        return false;
+    }
+    const std::shared_ptr<FakeLayer> m_layer;
+    std::atomic<int> m_writes{0};
 };
 
 // A pinger that answers for the addresses it was given, and counts every echo.
@@ -1227,6 +1352,71 @@ TEST_F(WizardStages, NoStageStartsWhileTheCloseRuns)
         EXPECT_TRUE(x.ipWrites.empty());
         EXPECT_EQ(x.resets, 1);
     });
+}
+
+// Close is pressed while a stage waits for its device's answer. However the stage ends, the close
+// ends: a read that comes back during the close opens no dialog, writes nothing and settles its
+// rows; the restart-type stages end by their own limits (the reconnect wait, the upload's watchdog).
+TEST_F(WizardStages, TheCloseEndsWhicheverStageWaitsForItsDevice)
+{
+    struct Case
+    {
+        const char* name;
+        const char* held; // the call that answers only after Close
+        std::function<void(SmartWizardController&)> stage;
+    };
+    const Case cases[] = {
+        {"operating-mode read", "getOperatingModeSettings",
+         [](SmartWizardController& c) { c.getOperatingMode(); }},
+        {"channel read", "getDigitalChannels", [](SmartWizardController& c) { c.getDigitalChannels(); }},
+        {"reset", "resetDevice",
+         [](SmartWizardController& c) {
+             c.setItemStatus(Status::RESETTING);
+             c.resetDevice();
+         }},
+        {"firmware", "firmwareStartUpgrade", [](SmartWizardController& c) { c.upgradeFirmware(); }},
+        {"static address", "setDeviceIpInfo",
+         [](SmartWizardController& c) {
+             c.setStaticIP({"10.0.0.2", "10.0.0.4", "10.0.0.1", "255.255.255.0", "10.0.0.1", ""});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_layer = std::make_shared<FakeLayer>();
+        m_pinger = std::make_shared<ScriptedPinger>(std::set<std::string>{"10.0.0.2"});
+        start();
+        const auto channelPort = std::make_shared<ChannelPort>(m_layer);
+        SmartWizardDigitChannelModel channels({channelPort, nullptr, 1});
+        m_controller->setDigitChannelModel(&channels);
+        FakeDevice recorder = camera("00:00:00:00:04:01", "10.0.0.50");
+        recorder.deviceType = 1;
+        recorder.modes = threeModes(0);
+        addRow(recorder);
+        addRow(camera("00:00:00:00:04:02", "10.0.0.51"));
+        QSignalSpy closed(m_controller.get(), &SmartWizardController::closeWait);
+        QSignalSpy modeDialog(m_controller.get(), &SmartWizardController::showDialogOperationMode);
+        QSignalSpy channelDialog(m_controller.get(), &SmartWizardController::showDialogDigitalChannels);
+        m_layer->held.hold(c.held);
+        struct Release
+        {
+            FakeLayer& layer;
+            ~Release() { layer.held.release(); }
+        } release{*m_layer};
+
+        c.stage(*m_controller);
+        ASSERT_TRUE(waitUntil([&] { return m_layer->held.entered(); }));
+        m_controller->closeSmartWizard();
+        QCoreApplication::processEvents();
+        m_layer->held.release();
+        EXPECT_TRUE(waitUntil([&] { return closed.count() == 1; }, 10000)) << "the close never ended";
+        EXPECT_FALSE(m_controller->closing());
+        EXPECT_EQ(m_model->rowCount(), 0);
+        EXPECT_EQ(modeDialog.count(), 0);
+        EXPECT_EQ(channelDialog.count(), 0);
+        m_layer->with(recorder.mac, [](FakeDevice& x) { EXPECT_EQ(x.modeWrites, 0); });
+        EXPECT_EQ(channelPort->writes(), 0);
+        TearDown();
+    }
 }
 
 } // namespace

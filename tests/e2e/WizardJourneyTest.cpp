@@ -225,6 +225,35 @@ TEST_F(WizardJourney, FromTheMainMenuToAChosenRecorderWithCamerasAndBackToAnEmpt
     }
 }
 
+// Opening the wizard closes the LAN search panel, and turns its menu toggle off with it: after the
+// wizard the toggle says the panel is closed, and one press opens it again.
+TEST_F(WizardJourney, AfterTheWizardOnePressOfSearchOpensItsPanel)
+{
+    Journey& journey = *m_journey;
+    ASSERT_TRUE(journey.closeAssistant());
+    if (!journey.find(QStringLiteral("searchDeviceButton"))) {
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    }
+    QQuickItem* toggle = journey.item(QStringLiteral("searchDeviceButton"));
+    ASSERT_NE(toggle, nullptr);
+    const auto panelShown = [&] { return journey.find(QStringLiteral("editDefaultPassword")) != nullptr; };
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    ASSERT_TRUE(journey.waitFor([&] { return panelShown() && e2e::accessibleState(toggle).checked; },
+                                "the search panel is open"));
+
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardMenuButton")));
+    ASSERT_NE(journey.waitWindow(QStringLiteral("smartWizardWindow")), nullptr);
+    ASSERT_TRUE(journey.click(QStringLiteral("smartWizardClose")));
+    ASSERT_TRUE(journey.click(QStringLiteral("wizardCloseYes")));
+    ASSERT_TRUE(journey.waitFor([&] { return !Journey::topLevel(QStringLiteral("smartWizardWindow")); },
+                                "the wizard is closed"));
+    EXPECT_FALSE(panelShown());
+    EXPECT_FALSE(e2e::accessibleState(toggle).checked) << "the toggle shows a panel that is gone";
+
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    EXPECT_TRUE(journey.waitFor(panelShown, "one press opens the search panel"));
+}
+
 // The demo site's fresh hybrid recorder and its two fresh cameras, all running firmware older than the
 // catalogue's, with the cloud entries that name their firmware and the catalogue's two packages.
 // They restart in a second, and are factory-fresh: the factory user with an empty password.

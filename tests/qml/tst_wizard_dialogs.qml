@@ -163,6 +163,50 @@ TestCase {
         compare(findChild(item, "editPassword").text, "", "the typed password does not stay behind")
     }
 
+    // One rule for a password wherever the wizard takes one: it leaves as typed, blanks at either
+    // end included, so a password the password stage set can be typed back into the row edit.
+    QtObject {
+        id: passwordController
+        property var changed: []
+        function changePassword(password) { changed = changed.concat([password]) }
+    }
+    function rowEditSends(typed) {
+        editController.saved = []
+        var popup = createTemporaryObject(popupComponent, test)
+        popup.openFor(1)
+        tryCompare(popup, "opened", true)
+        findChild(popup.contentItem, "editPassword").text = typed
+        mouseClick(findChild(popup.contentItem, "editSave"))
+        tryCompare(popup, "opened", false)
+        var saved = editController.saved
+        editController.saved = []
+        compare(saved.length, 1)
+        return saved[0][1][6]
+    }
+    function passwordStageSends(typed) {
+        passwordController.changed = []
+        var component = Qt.createComponent("qrc:/qml/SmartWizardPage/DialogChangePassword.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        var window = createTemporaryObject(component, test, { controller: passwordController, channels: null })
+        window.show()
+        tryCompare(window, "visible", true)
+        findChild(window.contentItem, "newPasswordField").text = typed
+        findChild(window.contentItem, "confirmPasswordField").text = typed
+        var apply = findChild(window.contentItem, "wizardDialogApply")
+        verify(apply.enabled)
+        mouseClick(apply)
+        tryCompare(window, "visible", false)
+        compare(passwordController.changed.length, 1)
+        return passwordController.changed[0]
+    }
+    function test_a_password_leaves_as_typed_everywhere() {
+        var places = [{ name: "row edit", send: rowEditSends }, { name: "password stage", send: passwordStageSends }]
+        var passwords = [" lead", "trail ", "  both  ", "in side", "plain"]
+        for (var p = 0; p < places.length; ++p)
+            for (var i = 0; i < passwords.length; ++i)
+                compare(places[p].send(passwords[i]), passwords[i], places[p].name + ": '" + passwords[i] + "'")
+    }
+
     // The login and password fields refuse ";", which would break the device's QR text: Save
     // stays off until it is gone.
     function test_row_edit_credentials_take_no_semicolon() {

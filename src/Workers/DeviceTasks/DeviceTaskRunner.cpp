@@ -2,6 +2,8 @@
 
 #include "PoolHandOver.h"
 
+#include <chrono>
+
 namespace DeviceTasks {
 
 DeviceTaskRunner::DeviceTaskRunner(QObject* parent, QThreadPool* pool) : QObject(parent), m_pool(pool) {}
@@ -45,6 +47,12 @@ void DeviceTaskRunner::waitForIdle()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_idle.wait(lock, [this] { return m_running == 0; });
+}
+
+bool DeviceTaskRunner::waitForIdle(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_running == 0; });
 }
 
 } // namespace DeviceTasks

@@ -59,6 +59,8 @@ public:
 
     // Returns once every call started so far has run (their answers may still be queued).
     void waitForIdle();
+    // The same, for at most `timeoutMs`; false when calls still run then.
+    bool waitForIdle(int timeoutMs);
     // How many waited calls run now (the popup is shown while it is above 0).
     int openWaits() const { return m_openWaits; }
 
