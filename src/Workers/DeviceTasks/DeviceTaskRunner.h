@@ -6,13 +6,16 @@
 // runner's ordered queue (one at a time, in the order asked: a device's reads and writes) or on
 // the thread pool (calls that may overlap). While waited calls run, the wait popup is shown: one
 // showWait when the first starts, one closeWait when the last has ended, whether its answer was
-// used, dropped or told of a failure.
+// used, dropped or told of a failure. A call without a wait may also be started from another
+// thread (a device's own callback, a task that starts the next): its answer still comes back on
+// the runner's thread.
 
 #include "DeviceCallQueue.h"
 
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -80,7 +83,7 @@ private:
     void finish(bool waited);
     void taskEnded();
 
-    quint64 m_generation = 0;
+    std::atomic<quint64> m_generation{0};
     int m_openWaits = 0;
     QThreadPool* m_pool;
     std::mutex m_mutex;
