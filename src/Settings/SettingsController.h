@@ -122,7 +122,8 @@ public:
     Q_INVOKABLE void getUserDatabase(uint pageNumber = 1, int personType = ZSDK_STD_PERSON_WHITE_LIST,
                                      uint usersPerPage = 20);
     Q_INVOKABLE void addPersonToUserDatabase();
-    Q_INVOKABLE void editPersonInUserDatabase();
+    // True when the edit was sent (the page reloads then; a refused edit keeps its form).
+    Q_INVOKABLE bool editPersonInUserDatabase();
     Q_INVOKABLE void deletePersonFromUserDatabase();
     StorageManager* storageManager() { return &m_storageManager; }
     VideoSettingsManager* videoSettingsManager() { return &m_videoSettingsManager; }
