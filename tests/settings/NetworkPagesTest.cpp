@@ -8,6 +8,7 @@
 #include "SiteFixture.h"
 #include "WaitUntil.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <functional>
