@@ -14,9 +14,8 @@ SettingsPageFrame {
         newField.text = ""
         confirmField.text = ""
     }
+    // The change's wait shows until the device answers (the settings show and close it).
     function apply() {
-        if (typeof approot !== "undefined")
-            approot.wait.show("", null, "", false)
         var error = ""
         if (currentField.text !== settingsController.device.password)
             error = "user.credentials.errors.current_password_is_incorrect"
@@ -26,11 +25,8 @@ SettingsPageFrame {
             settingsController.changePassword(confirmField.text)
             cleanup()
         }
-        if (typeof approot !== "undefined") {
-            approot.wait.close()
-            if (error !== "")
-                approot.popup.showError(qsTrId(error))
-        }
+        if (error !== "" && typeof approot !== "undefined")
+            approot.popup.showError(qsTrId(error))
         errorText.text = error === "" ? "" : qsTrId(error)
     }
 

@@ -5,7 +5,7 @@ import "../style"
 
 // The person database of the connected face-recognising device: one page of the white or VIP
 // list in a sortable, resizable table, a side panel to add, edit and delete persons, and page
-// buttons. Every change reloads page 1 of the list shown.
+// buttons. Every change sent reloads page 1 of the list shown.
 Rectangle {
     id: page
     objectName: "pageDatabaseUser"
@@ -82,10 +82,13 @@ Rectangle {
             return
         }
         form.applyToRecord()
-        if (form.isEdit)
-            settingsController.editPersonInUserDatabase()
-        else
+        if (form.isEdit) {
+            // A refused edit (a changed card number) was not sent: its form stays for correction.
+            if (!settingsController.editPersonInUserDatabase())
+                return
+        } else {
             settingsController.addPersonToUserDatabase()
+        }
         reload()
     }
 

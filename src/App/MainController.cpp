@@ -123,6 +123,11 @@ void MainController::connectSettings()
                 m_deviceTreeManager.updateConnectedDevice(device);
                 m_configSaver.requestSave();
             });
+    connect(settings, &SettingsController::deviceAccountChanged, this,
+            [this](const DeviceTree::Device& device) {
+                if (m_deviceTreeManager.updateDeviceAccount(device))
+                    m_configSaver.requestSave();
+            });
     connect(settings, &SettingsController::confirmationAsked, this,
             [this](SettingsController::Confirmation what, const QString& deviceName) {
                 if (what == SettingsController::Confirmation::FormatStorage) {

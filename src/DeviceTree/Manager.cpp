@@ -16,6 +16,26 @@
 namespace DeviceTree {
 namespace {
 
+// Sets the account on every entry of the device under `item`; calls `changed` with each item changed.
+template <typename Changed> void setAccountUnder(Item& item, const Device& device, const Changed& changed)
+{
+    for (int row = 0; row < item.childCount(); ++row) {
+        Item* child = item.child(row);
+        Device* entry = nullptr;
+        if (child->getType() == ItemType::Device)
+            entry = static_cast<Device*>(child);
+        else if (child->getType() == ItemType::ViewChannel)
+            entry = &static_cast<ViewChannel*>(child)->device;
+        if (entry && entry->isSame(device) &&
+            (entry->login != device.login || entry->password != device.password)) {
+            entry->login = device.login;
+            entry->password = device.password;
+            changed(child);
+        }
+        setAccountUnder(*child, device, changed);
+    }
+}
+
 bool isCopiedKind(ItemType::Enum type)
 {
     return type == ItemType::Folder || type == ItemType::Device || type == ItemType::View ||
@@ -205,6 +225,20 @@ void Manager::updateConnectedDevice(const Device& device)
     }
     item->copyProperties(device);
     emit m_connectedModel->dataChanged(index, index);
+}
+
+bool Manager::updateDeviceAccount(const Device& device)
+{
+    bool updated = false;
+    setAccountUnder(m_modelRoot, device, [&](Item* item) {
+        updated = true;
+        const QModelIndex index = m_model->indexOfItem(item);
+        emit m_model->dataChanged(index, index);
+    });
+    // The configuration tree is kept aside while a cloud tree is shown: it is what config.dat stores.
+    if (m_modelRoot.rootType() != RootType::Config)
+        setAccountUnder(m_configRoot, device, [&](Item*) { updated = true; });
+    return updated;
 }
 
 QModelIndex Manager::mapToSource(const QModelIndex& filterProxyIndex) const

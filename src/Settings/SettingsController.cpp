@@ -3,6 +3,7 @@
 #include "FirmwareUpload.h"
 #include "LoginRecord.h"
 #include "MaintenanceThreads.h"
+#include "PasswordChange.h"
 
 #include <QDebug>
 #include <QQmlContext>
@@ -155,25 +156,37 @@ void SettingsController::changePassword(const QString& newPassword)
         emit showMessage(qtTrId("devices.settings.config.general_error"));
         return;
     }
-    ZSDK_LoginInfo login = DeviceTasks::loginRecord(device(), DeviceTasks::PortRule::HostOnly);
-    const std::string password = newPassword.toStdString();
-    m_connected.call<ZSDK_Result>(
-        [login, password](ZSDK_LoginId id) mutable {
-            login.loginId = id;
-            ZSDK_Result result{};
-            if (!ZSDK_changePassword(&login, password, &result) && result.code == ZSDK_OK)
-                result.code = ZSDK_ERR_FAILED;
-            return result;
-        },
-        [this, newPassword](const ZSDK_Result& result) {
-            if (result.code != ZSDK_OK) {
+    // The device as it is now: the answer belongs to it, whatever is connected when it comes.
+    const DeviceTree::Device target = device();
+    DeviceTree::Device changed = target;
+    changed.password = newPassword;
+    const ZSDK_LoginInfo account = DeviceTasks::loginRecord(target, DeviceTasks::PortRule::MediaPort);
+    const std::string password = newPassword.toUtf8().toStdString();
+    DeviceTasks::TaskOptions options;
+    options.answerAfterDeviceChange = true;
+    m_connected.call<PasswordChangeAnswer>(
+        [account, password](ZSDK_LoginId) { return changeDevicePassword(account, password); },
+        [this, changed](const PasswordChangeAnswer& answer) {
+            if (answer.outcome == PasswordOutcome::Kept) {
+                qDebug() << "ZSDK_changePassword() error:" << answer.result.code << answer.result.vendorCode;
                 emit showMessage(qtTrId("devices.settings.config.general_error"));
-                qDebug() << "ZSDK_changePassword() error:" << result.code << result.vendorCode;
                 return;
             }
-            takeAccount(device().login, newPassword);
+            if (answer.outcome == PasswordOutcome::Taken)
+                qDebug() << "ZSDK_changePassword() failed with" << answer.result.code
+                         << "but the device takes the new password";
+            // The changed device's entries follow, whichever device is connected now; the
+            // connected device's record and pairing code only when it is that device.
+            emit deviceAccountChanged(changed);
+            if (device().isSame(changed)) {
+                m_connected.setAccount(changed.login, changed.password);
+                if (m_cloudInfoRead)
+                    updateQrCode();
+                emit cloudInfoChanged();
+            }
             emit showMessage(qtTrId("devices.settings.config.write_config_success"));
-        });
+        },
+        options);
 }
 
 void SettingsController::takeAccount(const QString& user, const QString& password)

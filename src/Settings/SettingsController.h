@@ -122,7 +122,8 @@ public:
     Q_INVOKABLE void getUserDatabase(uint pageNumber = 1, int personType = ZSDK_STD_PERSON_WHITE_LIST,
                                      uint usersPerPage = 20);
     Q_INVOKABLE void addPersonToUserDatabase();
-    Q_INVOKABLE void editPersonInUserDatabase();
+    // True when the edit was sent (the page reloads then; a refused edit keeps its form).
+    Q_INVOKABLE bool editPersonInUserDatabase();
     Q_INVOKABLE void deletePersonFromUserDatabase();
     StorageManager* storageManager() { return &m_storageManager; }
     VideoSettingsManager* videoSettingsManager() { return &m_videoSettingsManager; }
@@ -158,9 +159,12 @@ signals:
     void confirmationAsked(SettingsController::Confirmation what, const QString& deviceName);
     void relogin();
     void disconnectDevice();
-    // The configured device changed (a new password, or the factory account after a reset): the tree
+    // The configured device changed (the factory account after a reset): the tree
     // item follows, and is saved.
     void connectedDeviceUpdated(const DeviceTree::Device& device);
+    // A device took a new account (login and password): every tree entry of that device follows,
+    // and is saved, whether or not it is still the connected one.
+    void deviceAccountChanged(const DeviceTree::Device& device);
     // The firmware upgrade's wait, in its text colour, and the changes of its text.
     void showFirmwareWait(const QString& text, const QString& textColor);
     void setWaitMessage(const QString& text);

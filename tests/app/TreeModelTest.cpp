@@ -695,3 +695,44 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// A device's new account reaches every entry of that device (by its identity: the address and
+// port, not the name or the place), in folders and saved views alike, and no other entry.
+TEST_F(TreeModel, ANewAccountReachesEveryEntryOfThatDeviceOnly)
+{
+    load("F:site(D:cam,D:@10.0.0.2),D:again,V:view(C:a)");
+    Device changed = model().itemAsDevice(at("/site/cam"));
+    changed.password = QStringLiteral("n3w");
+    QSignalSpy shown(&model(), &QAbstractItemModel::dataChanged);
+
+    EXPECT_TRUE(m_manager.updateDeviceAccount(changed));
+
+    QMap<QString, QString> passwords; // path (or address) -> password
+    model().forEach(
+        [&](const QModelIndex& index) {
+            const Item* item = model().itemFromIndex(index);
+            if (item->getType() == ItemType::Device) {
+                const auto* device = static_cast<const Device*>(item);
+                passwords[device->getName().isEmpty() ? device->address : item->getPath()] = device->password;
+            } else if (item->getType() == ItemType::ViewChannel) {
+                passwords[item->getPath()] = static_cast<const ViewChannel*>(item)->device.password;
+            }
+            return true;
+        },
+        QModelIndex());
+    const QMap<QString, QString> expected{
+        {"/site/cam", "n3w"}, {"10.0.0.2", "pw"}, {"/again", "n3w"}, {"/view/a", "n3w"}};
+    EXPECT_EQ(passwords, expected);
+    EXPECT_EQ(shown.count(), 3);
+    // What config.dat stores follows.
+    EXPECT_EQ(QJsonDocument(m_manager.toJson()).toJson().count("\"n3w\""), 3);
+
+    EXPECT_FALSE(m_manager.updateDeviceAccount(changed)) << "nothing left to change";
+    Device unknown = changed;
+    unknown.address = QStringLiteral("10.0.0.77");
+    EXPECT_FALSE(m_manager.updateDeviceAccount(unknown));
+}
+
+} // namespace

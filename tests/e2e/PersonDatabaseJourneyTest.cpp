@@ -1,6 +1,7 @@
 // The person database of the demo site's face-recognising camera, as an operator keeps it: from the
 // camera's settings menu to the VIP list's last page, sorted by name, a person added with a photo,
-// another edited, two deleted after the confirmation; the camera's state shows each change.
+// another edited (after an edit with a changed card number was refused, keeping its form), two
+// deleted after the confirmation; the camera's state shows each change.
 #include "DeviceTree/Items.h"
 #include "Journey.h"
 #include "MainController.h"
@@ -205,7 +206,31 @@ TEST(PersonDatabaseJourney, VipListPagesSortAddEditAndDeleteReachTheCamera)
                        .toStdString() == editedId;
         },
         "the edit form holds the row's person"));
+    // A changed card number is refused: nothing is sent, and the edit panel keeps its form for the
+    // operator to correct.
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("editPersonAccn"), QStringLiteral("77777")));
     ASSERT_TRUE(journey.typeInto(QStringLiteral("editPersonName"), QStringLiteral("Renamed VIP")));
+    bool refused = false;
+    const auto refusal =
+        QObject::connect(MainController::instance(), &MainController::showMessage, [&](const QString& text) {
+            refused = refused || text == qtTrId("devices.settings.std.card_number_changed");
+        });
+    ASSERT_TRUE(journey.click(QStringLiteral("editPersonSave")));
+    ASSERT_TRUE(journey.waitFor([&] { return refused; }, "the changed card number is refused"));
+    QObject::disconnect(refusal);
+    ASSERT_TRUE(
+        journey.waitSettled(journey.item(QStringLiteral("choice_1")), "the message's button stands still"));
+    ASSERT_TRUE(journey.click(QStringLiteral("choice_1")));
+    EXPECT_NE(journey.find(QStringLiteral("personEditForm")), nullptr) << "the edit panel stays open";
+    QQuickItem* accn = journey.find(QStringLiteral("editPersonAccn"));
+    QQuickItem* name = journey.find(QStringLiteral("editPersonName"));
+    ASSERT_TRUE(accn && name);
+    EXPECT_EQ(accn->property("text").toString(), QStringLiteral("77777"));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Renamed VIP"));
+    EXPECT_TRUE(findPerson(vipList(journey), "77777").is_null());
+    EXPECT_NE(findPerson(vipList(journey), editedId)["PersonName"], "Renamed VIP");
+    // The card number put back, the same form is sent.
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("editPersonAccn"), QString::fromStdString(editedId)));
     journey.savePicture("person-database-edit-form");
     ASSERT_TRUE(journey.click(QStringLiteral("editPersonSave")));
     ASSERT_TRUE(

@@ -141,6 +141,17 @@ QString decodeQr(QQuickWindow* window, QQuickItem* code)
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
+// The main window's wait layer, shown or not.
+QQuickItem* waitLayer(QQuickItem* item)
+{
+    if (item->objectName() == QLatin1String("wait"))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = waitLayer(child))
+            return found;
+    return nullptr;
+}
+
 TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWithIt)
 {
     ASSERT_TRUE(connectRecorder());
@@ -165,10 +176,21 @@ TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWi
     ASSERT_TRUE(journey.typeInto(QStringLiteral("currentPassword"), QStringLiteral("demo1234")));
     ASSERT_TRUE(journey.typeInto(QStringLiteral("newPassword"), QStringLiteral("Shop-2468")));
     ASSERT_TRUE(journey.typeInto(QStringLiteral("confirmPassword"), QStringLiteral("Shop-2468")));
+    // The recorder answers late: the wait stays over the window until the answer.
+    journey.site().device("recorder1").faults().setOperation("users.setPassword", {800, std::nullopt, 1});
+    QQuickItem* wait = waitLayer(journey.window()->contentItem());
+    ASSERT_NE(wait, nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("applyPassword")));
+    bool waitedThrough = true;
     ASSERT_TRUE(journey.waitFor(
-        [&] { return popups.contains("message " + qtTrId("devices.settings.config.write_config_success")); },
+        [&] {
+            const bool answered =
+                popups.contains("message " + qtTrId("devices.settings.config.write_config_success"));
+            waitedThrough = waitedThrough && (answered || wait->isVisible());
+            return answered;
+        },
         "the device took the new password"));
+    EXPECT_TRUE(waitedThrough) << "the wait closed before the device answered";
     ASSERT_TRUE(answer(1));
     EXPECT_EQ(settings->device().password, QStringLiteral("Shop-2468"));
 

@@ -8,10 +8,12 @@
 #include "SiteFixture.h"
 #include "WaitUntil.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <zsdk/zsdk.h>
 
 namespace {
@@ -308,51 +310,147 @@ TEST_F(NetworkPagesTest, ASaveKeepsTheDeviceClockUnlessTheOperatorSetIt)
     EXPECT_EQ(time.systemTime(), QStringLiteral("09:05"));
 }
 
-TEST(ClockWrite, OnlyTheOperatorsDateAndTimeOrDetectSetTheClock)
+// The PC's local wall clock, as seconds of the same scale as the simulated device's clock.
+double computerClockSeconds()
 {
-    ZSDK_DateTime read;
-    read.year = 2024;
-    read.month = 2;
-    read.day = 29;
-    read.hour = 23;
-    read.minute = 59;
-    read.second = 40;
+    const QDateTime local = QDateTime::currentDateTime();
+    return double(QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch()) / 1e3;
+}
+
+// A save writes the clock of the moment of the write: the PC's after Detect (however long the
+// page stayed open after it), the device's own otherwise (which the save must not move), also on a
+// device that answers every time request late.
+TEST_F(NetworkPagesTest, ASaveWritesTheClockOfTheMomentOfTheWrite)
+{
+    const struct
+    {
+        const char* what;
+        int lateMs; // how late the device answers each time request
+        bool detect;
+    } cases[] = {
+        {"Detect, Save 3 s later", 0, true},
+        {"a late device, Save", 900, false},
+        {"a late device, Detect, Save 3 s later", 900, true},
+    };
+    TimeSettings& time = *controller->timeSettings();
+    zsim::Device& cam = sim.device("cam");
+    for (const auto& c : cases) {
+        cam.faults().clear();
+        for (const char* op : {"time.get", "time.set"})
+            cam.faults().setOperation(op, {c.lateMs, std::nullopt, -1});
+        time.getTimeSettings();
+        ASSERT_TRUE(waitUntil([&] { return time.loaded(); }, 30000)) << c.what;
+        const ClockShift shift(cam);
+        if (c.detect) {
+            time.getLocalSystemTime();
+            // The page stays open while the clocks run on three seconds.
+            const std::int64_t detectedAt = cam.deviceTimeUs();
+            ASSERT_TRUE(waitUntil([&] { return cam.deviceTimeUs() >= detectedAt + 3000000; }, 8000));
+        }
+        // Saved as the page does: the fields hand back what they show.
+        messages.clear();
+        time.setSystemDate(time.systemDate());
+        time.setSystemTime(time.systemTime());
+        time.setTimeSettings();
+        ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, 30000)) << c.what;
+        EXPECT_EQ(messages.last(), qtTrId("devices.settings.config.write_config_success")) << c.what;
+        const double off =
+            c.detect ? double(cam.deviceTimeUs()) / 1e6 - computerClockSeconds() : shift.seconds();
+        std::cout << c.what << ": the device clock is " << off << " s off" << std::endl;
+        EXPECT_NEAR(off, 0.0, 1.1) << c.what; // the device tells whole seconds
+    }
+    cam.faults().clear();
+}
+
+ZSDK_DateTime dateTime(int year, int month, int day, int hour, int minute, int second)
+{
+    ZSDK_DateTime t;
+    t.year = static_cast<uint16_t>(year);
+    t.month = static_cast<uint8_t>(month);
+    t.day = static_cast<uint8_t>(day);
+    t.hour = static_cast<uint8_t>(hour);
+    t.minute = static_cast<uint8_t>(minute);
+    t.second = static_cast<uint8_t>(second);
+    return t;
+}
+
+std::string text(const ZSDK_DateTime& t)
+{
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                             t.second)
+        .toStdString();
+}
+
+// Only a date and time the operator changed go out as shown; otherwise the clock they came from
+// (the device's as read, or the PC's after Detect) goes out as it stands at the moment of the write.
+TEST(ClockWrite, OnlyTheOperatorsDateAndTimeGoOutAsShown)
+{
+    const ZSDK_DateTime read = dateTime(2024, 2, 29, 23, 59, 40);
     const auto changed = [&](auto change) {
         ZSDK_DateTime t = read;
         change(t);
         return t;
     };
+    using Kind = ClockSource::Kind;
     const struct
     {
         const char* what;
         ZSDK_DateTime shown;
-        bool detect;
-        bool write;
+        bool detect; // Detect gave the page `read` as the PC's clock
+        Kind kind;
     } cases[] = {
-        {"as read", read, false, false},
-        {"other seconds only", changed([](ZSDK_DateTime& t) { t.second = 0; }), false, false},
-        {"minute", changed([](ZSDK_DateTime& t) { t.minute = 58; }), false, true},
-        {"hour", changed([](ZSDK_DateTime& t) { t.hour = 0; }), false, true},
-        {"day", changed([](ZSDK_DateTime& t) { t.day = 28; }), false, true},
-        {"month", changed([](ZSDK_DateTime& t) { t.month = 3; }), false, true},
-        {"year", changed([](ZSDK_DateTime& t) { t.year = 2025; }), false, true},
-        {"detect", read, true, true},
+        {"as read", read, false, Kind::Device},
+        {"other seconds only", changed([](ZSDK_DateTime& t) { t.second = 0; }), false, Kind::Device},
+        {"minute", changed([](ZSDK_DateTime& t) { t.minute = 58; }), false, Kind::Operator},
+        {"hour", changed([](ZSDK_DateTime& t) { t.hour = 0; }), false, Kind::Operator},
+        {"day", changed([](ZSDK_DateTime& t) { t.day = 28; }), false, Kind::Operator},
+        {"month", changed([](ZSDK_DateTime& t) { t.month = 3; }), false, Kind::Operator},
+        {"year", changed([](ZSDK_DateTime& t) { t.year = 2025; }), false, Kind::Operator},
+        {"detect", read, true, Kind::Computer},
+        {"detect, then the minute changed", changed([](ZSDK_DateTime& t) { t.minute = 58; }), true,
+         Kind::Operator},
     };
+    const ClockSource::Moment readAt{std::chrono::seconds(1000)};
+    // The moment of the write: 3.2 s after the read; the PC's clock then.
+    const ClockSource::Moment writeAt = readAt + std::chrono::milliseconds(3200);
+    const QDateTime computer(QDate(2024, 3, 1), QTime(0, 0, 7, 600));
     for (const auto& c : cases) {
         ClockWrite clock;
-        clock.read(read);
+        clock.read(read, readAt);
         if (c.detect)
-            clock.detected();
-        EXPECT_EQ(clock.mustWrite(c.shown), c.write) << c.what;
-        ZSDK_DateTime now = read;
-        now.minute = 7;
-        ZSDK_TimeSettings page;
-        page.deviceTime = c.shown;
-        EXPECT_EQ(ClockWrite::record(page, c.write, now).deviceTime.minute, c.write ? c.shown.minute : 7)
-            << c.what;
-        clock.read(read); // a new read: Detect was for the last one
-        EXPECT_FALSE(clock.mustWrite(read)) << c.what;
+            clock.detected(read);
+        const ClockSource source = clock.source(c.shown);
+        EXPECT_EQ(source.kind, c.kind) << c.what;
+        const ZSDK_DateTime expected = c.kind == Kind::Operator   ? c.shown
+                                       : c.kind == Kind::Computer ? dateTime(2024, 3, 1, 0, 0, 8)
+                                                                  : dateTime(2024, 2, 29, 23, 59, 44);
+        EXPECT_EQ(text(source.at(writeAt, computer)), text(expected)) << c.what;
+        clock.read(read, readAt); // a new read: Detect was for the last one
+        EXPECT_EQ(clock.source(read).kind, Kind::Device) << c.what;
     }
+}
+
+// The device's clock run on past midnight of a leap day, to the nearest second (a reading of
+// whole seconds stands half a second on).
+TEST(ClockWrite, TheDevicesClockRunsOnFromItsReading)
+{
+    const ClockSource::Moment readAt{std::chrono::seconds(50)};
+    ClockSource source;
+    source.kind = ClockSource::Kind::Device;
+    source.clock = dateTime(2024, 2, 29, 23, 59, 40);
+    source.readAt = readAt;
+    const struct
+    {
+        int ranMs;
+        ZSDK_DateTime expected;
+    } cases[] = {{0, dateTime(2024, 2, 29, 23, 59, 41)},
+                 {400, dateTime(2024, 2, 29, 23, 59, 41)},
+                 {1100, dateTime(2024, 2, 29, 23, 59, 42)},
+                 {20000, dateTime(2024, 3, 1, 0, 0, 1)},
+                 {3600000, dateTime(2024, 3, 1, 0, 59, 41)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(text(source.at(readAt + std::chrono::milliseconds(c.ranMs), QDateTime())), text(c.expected))
+            << c.ranMs;
 }
 
 // A field whose text was refused blocks the save, which names it; nothing reaches the device.

@@ -185,7 +185,7 @@ TEST_F(SettingsControllerTest, PasswordChangeUpdatesDeviceTreeAndQrWithoutLoggin
     logLines.clear();
     qInstallMessageHandler(captureLog);
     connect(d, id);
-    QSignalSpy updated(controller.get(), &SettingsController::connectedDeviceUpdated);
+    QSignalSpy updated(controller.get(), &SettingsController::deviceAccountChanged);
     controller->changePassword(QStringLiteral("n3wPass"));
     ASSERT_TRUE(waitUntil([&] { return updated.count() == 1; }));
     controller->waitForDeviceCalls();
@@ -216,7 +216,7 @@ TEST_F(SettingsControllerTest, PasswordChangeRefusedKeepsEverything)
     ASSERT_NE(id, nullptr);
     connect(d, id);
     const QString qr = controller->qrCode();
-    QSignalSpy updated(controller.get(), &SettingsController::connectedDeviceUpdated);
+    QSignalSpy updated(controller.get(), &SettingsController::deviceAccountChanged);
     controller->changePassword(QStringLiteral("other"));
     controller->waitForDeviceCalls();
     QCoreApplication::processEvents();
@@ -224,6 +224,74 @@ TEST_F(SettingsControllerTest, PasswordChangeRefusedKeepsEverything)
     EXPECT_EQ(controller->device().password, QStringLiteral("secret"));
     EXPECT_EQ(controller->qrCode(), qr);
     EXPECT_EQ(events.last(), "message " + qtTrId("devices.settings.config.general_error"));
+}
+
+// A password change ends with the client holding the password the device has: also when the
+// device answers after the layer stopped waiting (it took the new one all the same), and also when
+// another device is connected before the answer (the changed device's entry follows, by its
+// identity; the device connected now keeps its own). The wait lasts until the answer.
+TEST_F(SettingsControllerTest, APasswordChangeLeavesTheClientWithThePasswordTheDeviceHas)
+{
+    const QString success = "message " + qtTrId("devices.settings.config.write_config_success");
+    const QString failure = "message " + qtTrId("devices.settings.config.general_error");
+    const struct
+    {
+        const char* what;
+        zsim::OperationFault fault; // of the device's password write
+        bool deviceTakesIt;
+    } writes[] = {
+        {"answered", {}, true},
+        // The layer waits 1 s for this family's password write.
+        {"answered after the layer's limit", {1500, std::nullopt, 1}, true},
+        {"refused", {0, 8, 1}, false},
+    };
+    int round = 0;
+    QString current = QStringLiteral("secret"); // the camera's password now
+    for (const auto& w : writes) {
+        for (const bool switched : {false, true}) {
+            const std::string what = std::string(w.what) + (switched ? ", another device connected" : "");
+            DeviceTree::Device cam = device("cam", DeviceTree::DeviceType::IPC, 3);
+            cam.password = current;
+            const ZSDK_LoginId camLogin = login(cam);
+            ASSERT_NE(camLogin, nullptr) << what;
+            connect(cam, camLogin);
+            const QString fresh = QStringLiteral("pass-%1").arg(++round);
+            sim.device("cam").faults().setOperation("users.setPassword", w.fault);
+            QSignalSpy accounts(controller.get(), &SettingsController::deviceAccountChanged);
+            events.clear();
+            controller->changePassword(fresh);
+            const DeviceTree::Device nvr = device("nvr", DeviceTree::DeviceType::DVR, 4);
+            if (switched)
+                connect(nvr, login(nvr));
+            ASSERT_TRUE(
+                waitUntil([&] { return events.contains(success) || events.contains(failure); }, 10000))
+                << what;
+            controller->waitForDeviceCalls();
+            QCoreApplication::processEvents();
+            sim.device("cam").faults().clear();
+
+            EXPECT_EQ(events.filter("wait").size(), events.filter("close").size()) << what;
+            EXPECT_EQ(events.last(), w.deviceTakesIt ? success : failure) << what;
+            DeviceTree::Device after = cam;
+            after.password = w.deviceTakesIt ? fresh : cam.password;
+            EXPECT_NE(login(after), nullptr) << what << ": the device has the password the client keeps";
+            current = after.password;
+            if (!w.deviceTakesIt) {
+                EXPECT_EQ(accounts.count(), 0) << what;
+                if (!switched)
+                    EXPECT_EQ(controller->device().password, cam.password) << what;
+                continue;
+            }
+            ASSERT_EQ(accounts.count(), 1) << what;
+            const auto entry = accounts.at(0).at(0).value<DeviceTree::Device>();
+            EXPECT_TRUE(entry.isSame(cam)) << what;
+            EXPECT_EQ(entry.password, fresh) << what;
+            const DeviceTree::Device& connected = switched ? nvr : cam;
+            EXPECT_EQ(controller->device().address, connected.address) << what;
+            EXPECT_EQ(controller->device().password, switched ? nvr.password : fresh) << what;
+            EXPECT_EQ(controller->qrCode().contains(fresh), !switched) << what;
+        }
+    }
 }
 
 TEST_F(SettingsControllerTest, RebootAndResetSequences)

@@ -4,10 +4,11 @@
 #include "platform/TimeZone.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDebug>
 #include <QTime>
+#include <chrono>
 #include <utility>
-#include <zsdk/lifecycle.h>
 
 TimeSettings::TimeSettings(ConnectedDevice& device, QObject* parent) : DevicePage(device, parent)
 {
@@ -94,13 +95,30 @@ void TimeSettings::emitAll()
     emit timeZoneChanged();
 }
 
+namespace {
+
+// The device's time record and the moment its answer came.
+struct TimeReading
+{
+    ZSDK_TimeSettings record;
+    ClockSource::Moment at;
+};
+
+} // namespace
+
 void TimeSettings::getTimeSettings()
 {
-    read<ZSDK_TimeSettings>("ZSDK_GetTimeAndTimeSettings()", &ZSDK_GetTimeAndTimeSettings,
-                            [this](const ZSDK_TimeSettings& record) {
-                                m_clock.read(record.deviceTime);
-                                setRecord(record);
-                            });
+    read<TimeReading>(
+        "ZSDK_GetTimeAndTimeSettings()",
+        [](ZSDK_LoginId login, TimeReading* reading, ZSDK_Result* result) {
+            const bool ok = ZSDK_GetTimeAndTimeSettings(login, &reading->record, result);
+            reading->at = std::chrono::steady_clock::now();
+            return ok;
+        },
+        [this](const TimeReading& reading) {
+            m_clock.read(reading.record.deviceTime, reading.at);
+            setRecord(reading.record);
+        });
 }
 
 void TimeSettings::setTimeSettings()
@@ -109,15 +127,13 @@ void TimeSettings::setTimeSettings()
         emit device().showMessage(m_refused.message());
         return;
     }
-    const bool writeClock = m_clock.mustWrite(m_record.deviceTime);
+    const ClockSource clock = m_clock.source(m_record.deviceTime);
     write<ZSDK_TimeSettings>(
         "ZSDK_SetTimeAndTimeSettings()",
-        [writeClock](ZSDK_LoginId login, const ZSDK_TimeSettings* page, ZSDK_Result* result) {
-            // The device's clock of now, unless the operator set one.
-            ZSDK_TimeSettings now = *page;
-            if (!writeClock && !(ZSDK_GetTimeAndTimeSettings(login, &now, result) && result->code == ZSDK_OK))
-                return false;
-            const ZSDK_TimeSettings record = ClockWrite::record(*page, writeClock, now.deviceTime);
+        [clock](ZSDK_LoginId login, const ZSDK_TimeSettings* page, ZSDK_Result* result) {
+            // The clock of this moment, not of the moment Save was pressed.
+            ZSDK_TimeSettings record = *page;
+            record.deviceTime = clock.now();
             return ZSDK_SetTimeAndTimeSettings(login, &record, result);
         },
         m_record);
@@ -139,9 +155,11 @@ void TimeSettings::setRecord(const ZSDK_TimeSettings& record)
 
 void TimeSettings::getLocalSystemTime()
 {
-    // The PC's clock and zone; the flags and the server stay as they are.
-    ZSDK_GetSystemtimeAndTimezone(device().login(), &m_record);
-    m_clock.detected();
+    // The PC's clock and zone, read here: no device is asked. The flags and the server stay as
+    // they are.
+    m_record.deviceTime = dateTimeRecord(QDateTime::currentDateTime());
+    m_record.timeZone = platform::currentTimeZoneIndex();
+    m_clock.detected(m_record.deviceTime);
     m_refused.clear();
     emit timeZoneChanged();
     if (!isNTPenable()) {

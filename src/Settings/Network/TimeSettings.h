@@ -8,8 +8,9 @@
 #include <zsdk/settings.h>
 
 // The time settings of the connected device, as read from it: zone, NTP and its server, daylight
-// saving, date and time. Reads and writes run off the GUI thread on copies. The date and time are
-// written only when the operator changed them or pressed Detect (ClockWrite); a refused date or
+// saving, date and time. Reads and writes run off the GUI thread on copies. The date and time
+// written are the operator's when changed, else the clock they came from (the PC's after Detect,
+// which is read here, or the device's) at the moment of the write (ClockWrite); a refused date or
 // time text blocks the write and is named in its message.
 class TimeSettings : public DevicePage
 {

@@ -50,10 +50,9 @@ void SettingsController::addPersonToUserDatabase()
         m_userDatabase->addPersonToUserDatabase(m_connected);
 }
 
-void SettingsController::editPersonInUserDatabase()
+bool SettingsController::editPersonInUserDatabase()
 {
-    if (m_userDatabase)
-        m_userDatabase->editPersonInUserDatabase(m_connected);
+    return m_userDatabase && m_userDatabase->editPersonInUserDatabase(m_connected);
 }
 
 void SettingsController::deletePersonFromUserDatabase()

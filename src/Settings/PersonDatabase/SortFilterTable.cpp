@@ -248,17 +248,17 @@ const ZSDK_STD_Person* SortFilterTable::singleSelectedPerson() const
     return &m_model.persons().at(row);
 }
 
-void SortFilterTable::editPersonInUserDatabase(ConnectedDevice& device)
+bool SortFilterTable::editPersonInUserDatabase(ConnectedDevice& device)
 {
     switch (checkPersonEdit(singleSelectedPerson(), m_editedPerson)) {
     case PersonEditCheck::NoSinglePerson:
         qDebug() << "editPersonInUserDatabase: no single selected person, nothing sent";
         forgetPendingPhoto();
-        return;
+        return false;
     case PersonEditCheck::CardNumberChanged:
         // Nothing sent; the form and its photo stay for the operator to correct.
         emit showMessage(qtTrId("devices.settings.std.card_number_changed"));
-        return;
+        return false;
     case PersonEditCheck::Send:
         break;
     }
@@ -268,6 +268,7 @@ void SortFilterTable::editPersonInUserDatabase(ConnectedDevice& device)
              return ZSDK_STD_editPerson(login, result, person, photo);
          });
     forgetPendingPhoto();
+    return true;
 }
 
 void SortFilterTable::deletePersonsFromUserDatabase(ConnectedDevice& device)

@@ -82,8 +82,8 @@ public:
 
     void addPersonToUserDatabase(ConnectedDevice& device);
     // Needs exactly one selected person and the form's key to be that person's (a changed card
-    // number is refused with a message).
-    void editPersonInUserDatabase(ConnectedDevice& device);
+    // number is refused with a message). True when the edit was sent.
+    bool editPersonInUserDatabase(ConnectedDevice& device);
     void deletePersonsFromUserDatabase(ConnectedDevice& device);
     void setUserDatabase(const QVector<ZSDK_STD_Person>& persons, int numberOfPagesUsers);
 

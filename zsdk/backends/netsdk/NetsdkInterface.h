@@ -45,7 +45,8 @@ public:
 
     // Time, recording, motion, storage and maintenance.
     bool GetTimeAndTimeSettings(ZSDK_TimeSettings* settings, ZSDK_Result* result) override;
-    bool SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result) override;
+    bool SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result,
+                                std::chrono::steady_clock::time_point askedAt) override;
     bool resetDevice(ZSDK_Result* result) override;
     bool rebootDevice(ZSDK_Result* result) override;
     bool changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> info, std::string newPassword,
@@ -111,7 +112,8 @@ private:
     static bool succeed(ZSDK_Result* result, bool restartNeeded = false);
     // The step of the time write that sets the time zone, and the one that sets the clock.
     bool writeTimeZone(const ZSDK_TimeSettings& settings, ZSDK_Result* result);
-    bool writeSystemTime(const ZSDK_TimeSettings& settings, ZSDK_Result* result);
+    bool writeSystemTime(const ZSDK_TimeSettings& settings, std::chrono::steady_clock::time_point askedAt,
+                         ZSDK_Result* result);
     // The login handle as the live flow's session value.
     uintptr_t sessionKey() const;
 

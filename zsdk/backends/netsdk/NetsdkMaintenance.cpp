@@ -3,6 +3,7 @@
 
 #include "core/Log.h"
 #include "core/ResultCodes.h"
+#include "core/Utils.h"
 #include "netsdk/NetsdkInterface.h"
 #include "netsdk/NetsdkSettingsRecords.h"
 #include "netsdk/NetsdkTables.h"
@@ -53,6 +54,8 @@ bool NetsdkInterface::GetTimeAndTimeSettings(ZSDK_TimeSettings* settings, ZSDK_R
     answer = readConfig(NETSDK_CONFIG_SYSTEM_TIME, -1, &clock, sizeof clock, wait);
     if (answer != 1)
         return timeFailed("get system time", answer, result);
+    // The reads after it take their time: the clock given back is the one of the call's end.
+    const auto clockRead = std::chrono::steady_clock::now();
     NetsdkDstRecord dst{};
     answer = readConfig(NETSDK_CONFIG_DST, 0, &dst, sizeof dst, wait);
     if (answer != 1)
@@ -71,10 +74,12 @@ bool NetsdkInterface::GetTimeAndTimeSettings(ZSDK_TimeSettings* settings, ZSDK_R
     if (answer != 1)
         return timeFailed("get tzConfig", answer, result);
     settings->timeZone = tables::timeZoneIndexFromOffset(zone.minutesWest);
+    settings->deviceTime = zsdk::runOn(settings->deviceTime, clockRead);
     return succeed(result);
 }
 
-bool NetsdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result)
+bool NetsdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result,
+                                             std::chrono::steady_clock::time_point askedAt)
 {
     if (!settings)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
@@ -105,7 +110,7 @@ bool NetsdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, 
     answer = writeConfig(NETSDK_CONFIG_DST, -1, &dst, sizeof dst, wait);
     if (answer != 1)
         return timeFailed("", answer, result);
-    return writeTimeZone(*settings, result) && writeSystemTime(*settings, result);
+    return writeTimeZone(*settings, result) && writeSystemTime(*settings, askedAt, result);
 }
 
 bool NetsdkInterface::writeTimeZone(const ZSDK_TimeSettings& settings, ZSDK_Result* result)
@@ -122,19 +127,22 @@ bool NetsdkInterface::writeTimeZone(const ZSDK_TimeSettings& settings, ZSDK_Resu
     return true;
 }
 
-bool NetsdkInterface::writeSystemTime(const ZSDK_TimeSettings& settings, ZSDK_Result* result)
+bool NetsdkInterface::writeSystemTime(const ZSDK_TimeSettings& settings,
+                                      std::chrono::steady_clock::time_point askedAt, ZSDK_Result* result)
 {
     const int32_t wait = waitMs("time");
     NetsdkSystemTimeRecord clock{};
     int32_t answer = readConfig(NETSDK_CONFIG_SYSTEM_TIME, -1, &clock, sizeof clock, wait);
     if (answer != 1)
         return timeFailed("get sdkSysTime", answer, result);
-    clock.year = settings.deviceTime.year;
-    clock.month = settings.deviceTime.month;
-    clock.day = settings.deviceTime.day;
-    clock.hour = settings.deviceTime.hour;
-    clock.minute = settings.deviceTime.minute;
-    clock.second = settings.deviceTime.second;
+    // The settings before it took their time: the clock has run on since it was asked for.
+    const ZSDK_DateTime now = zsdk::runOn(settings.deviceTime, askedAt);
+    clock.year = now.year;
+    clock.month = now.month;
+    clock.day = now.day;
+    clock.hour = now.hour;
+    clock.minute = now.minute;
+    clock.second = now.second;
     answer = writeConfig(NETSDK_CONFIG_SYSTEM_TIME, -1, &clock, sizeof clock, wait);
     if (answer != 1)
         return timeFailed("", answer, result);

@@ -49,7 +49,8 @@ public:
     bool digitChannelConfig_SearchDevice(ZSDK_DigitalChannelDecorderConfig* found,
                                          ZSDK_Result* result) override;
     bool GetTimeAndTimeSettings(ZSDK_TimeSettings* settings, ZSDK_Result* result) override;
-    bool SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result) override;
+    bool SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result,
+                                std::chrono::steady_clock::time_point askedAt) override;
     bool resetDevice(ZSDK_Result* result) override;
     bool rebootDevice(ZSDK_Result* result) override;
     bool changePassword(std::shared_ptr<ZSDK_LoginInfoInternal> info, std::string newPassword,

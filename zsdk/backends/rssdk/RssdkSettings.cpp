@@ -375,7 +375,8 @@ bool RssdkInterface::GetTimeAndTimeSettings(ZSDK_TimeSettings* settings, ZSDK_Re
     return succeed(result);
 }
 
-bool RssdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result)
+bool RssdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result,
+                                            std::chrono::steady_clock::time_point askedAt)
 {
     if (!settings)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
@@ -386,7 +387,7 @@ bool RssdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, Z
     // An NTP server without a vendor number is refused rather than written as another one.
     if (settings->ntpServer < 0 || settings->ntpServer > 2)
         return zsdk::fail(result, ZSDK_ERR_TIME);
-    const ZSDK_DateTime& time = settings->deviceTime;
+    const ZSDK_DateTime time = zsdk::runOn(settings->deviceTime, askedAt);
     record.zone = settings->timeZone >= 0 && settings->timeZone < RSNET_TIME_ZONES
                       ? static_cast<uint8_t>(settings->timeZone)
                       : 14;

@@ -35,9 +35,10 @@ bool ZSDK_GetTimeAndTimeSettings(ZSDK_LoginId id, ZSDK_TimeSettings* settings, Z
 
 bool ZSDK_SetTimeAndTimeSettings(ZSDK_LoginId id, const ZSDK_TimeSettings* settings, ZSDK_Result* result)
 {
+    const auto askedAt = std::chrono::steady_clock::now();
     return integrator().onDevice(
         id, result, recordRequired(settings),
-        [&](BaseSdkInterface& b, ZSDK_Result* r) { return b.SetTimeAndTimeSettings(settings, r); });
+        [&](BaseSdkInterface& b, ZSDK_Result* r) { return b.SetTimeAndTimeSettings(settings, r, askedAt); });
 }
 
 bool ZSDK_getDeviceIpInfo(ZSDK_LoginId id, ZSDK_DeviceIpInfo* info, ZSDK_Result* result)

@@ -106,7 +106,8 @@ bool BaseSdkInterface::GetTimeAndTimeSettings(ZSDK_TimeSettings*, ZSDK_Result* r
 {
     return notSupported(result);
 }
-bool BaseSdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings*, ZSDK_Result* result)
+bool BaseSdkInterface::SetTimeAndTimeSettings(const ZSDK_TimeSettings*, ZSDK_Result* result,
+                                              std::chrono::steady_clock::time_point)
 {
     return notSupported(result);
 }

@@ -6,6 +6,7 @@
 #include "core/InternalApi.h"
 #include "zsdk/zsdk.h"
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -54,11 +55,14 @@ public:
     virtual bool getDigitalChannelSettings(ZSDK_DigitalChannelList* list, ZSDK_Result* result);       // 12
     virtual bool setDigitalChannelSettings(const ZSDK_DigitalChannelList* list, ZSDK_Result* result); // 13
     virtual bool digitChannelConfig_SearchDevice(ZSDK_DigitalChannelDecorderConfig* found,
-                                                 ZSDK_Result* result);                           // 14
-    virtual bool GetTimeAndTimeSettings(ZSDK_TimeSettings* settings, ZSDK_Result* result);       // 15
-    virtual bool SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result); // 16
-    virtual bool resetDevice(ZSDK_Result* result);                                               // 17
-    virtual bool rebootDevice(ZSDK_Result* result);                                              // 18
+                                                 ZSDK_Result* result);                     // 14
+    virtual bool GetTimeAndTimeSettings(ZSDK_TimeSettings* settings, ZSDK_Result* result); // 15
+    // The clock to set is the one of the moment the call was asked (`askedAt`): it runs on while the
+    // call waits and works, up to the moment it goes to the device.
+    virtual bool SetTimeAndTimeSettings(const ZSDK_TimeSettings* settings, ZSDK_Result* result,
+                                        std::chrono::steady_clock::time_point askedAt); // 16
+    virtual bool resetDevice(ZSDK_Result* result);                                      // 17
+    virtual bool rebootDevice(ZSDK_Result* result);                                     // 18
 
     // Person database (result first).
     virtual StdPersonsAnswer STD_getPersons(ZSDK_Result* result, int32_t personType, int32_t pageNumber,

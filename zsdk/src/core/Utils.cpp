@@ -200,6 +200,19 @@ ZSDK_DateTime timeToNetTime(int64_t seconds)
     return dateTime;
 }
 
+ZSDK_DateTime runOn(const ZSDK_DateTime& dateTime, std::chrono::steady_clock::time_point since)
+{
+    const auto elapsed = std::chrono::steady_clock::now() - since;
+    const int64_t seconds = std::chrono::round<std::chrono::seconds>(elapsed).count();
+    const int64_t start = netTimeToTime(dateTime);
+    if (seconds <= 0 || isZeroDateTime(dateTime) || start < 0)
+        return dateTime;
+    ZSDK_DateTime later = timeToNetTime(start + seconds);
+    later.reserved = dateTime.reserved;
+    later.lastByte = dateTime.lastByte;
+    return later;
+}
+
 bool isZeroDateTime(const ZSDK_DateTime& dateTime)
 {
     return dateTime.year == 0 && dateTime.month == 0 && dateTime.day == 0 && dateTime.hour == 0 &&

@@ -6,6 +6,7 @@
 #include "zsdk/result.h"
 #include "zsdk/types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -48,6 +49,9 @@ ZSDK_INTERNAL int64_t netTimeToTime(const ZSDK_DateTime& dateTime);
 // The date-time of seconds since 1970 (UTC); all zero when they are out of range.
 ZSDK_INTERNAL ZSDK_DateTime timeToNetTime(int64_t seconds);
 ZSDK_INTERNAL bool isZeroDateTime(const ZSDK_DateTime& dateTime);
+// A clock reading run on by the time since `since` (to the nearest second), as a clock runs while
+// a call works; the all-zero date-time (no clock) stays as it is.
+ZSDK_INTERNAL ZSDK_DateTime runOn(const ZSDK_DateTime& dateTime, std::chrono::steady_clock::time_point since);
 // The minute (0 to 1440) of the searched day of month at which the time value lies,
 // clipped to that day.
 ZSDK_INTERNAL int32_t minuteOfDay(int64_t time, int searchedDay);
