@@ -124,10 +124,7 @@ void MainController::connectSettings()
                 m_configSaver.requestSave();
             });
     connect(settings, &SettingsController::deviceAccountChanged, this,
-            [this](const DeviceTree::Device& device) {
-                if (m_deviceTreeManager.updateDeviceAccount(device))
-                    m_configSaver.requestSave();
-            });
+            [this](const DeviceTree::Device& device) { m_deviceTreeManager.updateDeviceAccount(device); });
     connect(settings, &SettingsController::confirmationAsked, this,
             [this](SettingsController::Confirmation what, const QString& deviceName) {
                 if (what == SettingsController::Confirmation::FormatStorage) {

@@ -238,6 +238,8 @@ bool Manager::updateDeviceAccount(const Device& device)
     // The configuration tree is kept aside while a cloud tree is shown: it is what config.dat stores.
     if (m_modelRoot.rootType() != RootType::Config)
         setAccountUnder(m_configRoot, device, [&](Item*) { updated = true; });
+    if (updated)
+        emit saveRequested();
     return updated;
 }
 

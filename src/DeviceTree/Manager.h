@@ -71,7 +71,8 @@ public:
     void connectItem(Model* model, const QModelIndex& index, int windowID);
     void updateConnectedDevice(const Device& device);
     // Every entry of that device (found by its identity, wherever it stands: in a folder, in a
-    // saved view, in the kept configuration tree) takes its login and password. True when one did.
+    // saved view, in the kept configuration tree) takes its login and password, and the tree asks to
+    // be saved. True when one changed.
     bool updateDeviceAccount(const Device& device);
     void setItemConnector(ItemConnector* connector) { m_connector = connector; }
 

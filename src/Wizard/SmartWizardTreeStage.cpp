@@ -8,27 +8,17 @@ namespace SmartWizardTreeStage {
 
 namespace {
 
-// Gives every entry of the tree for the same device the login the wizard set it up with; true when
-// the tree holds the device.
-bool updateLogins(DeviceTree::Model& model, const DeviceTree::Device& device)
+bool treeHolds(const DeviceTree::Item& item, const DeviceTree::Device& device)
 {
-    bool held = false;
-    model.forEach(
-        [&](const QModelIndex& index) {
-            const auto* entry = dynamic_cast<const DeviceTree::Device*>(model.itemFromIndex(index));
-            if (!entry || entry->getType() != DeviceTree::ItemType::Device || !entry->isSame(device))
-                return true;
-            held = true;
-            if (entry->login != device.login || entry->password != device.password) {
-                DeviceTree::Device updated = *entry;
-                updated.login = device.login;
-                updated.password = device.password;
-                model.setDevice(updated, index); // saved with the tree
-            }
+    for (int i = 0; i < item.childCount(); ++i) {
+        const DeviceTree::Item* child = item.child(i);
+        if (child->getType() == DeviceTree::ItemType::Device &&
+            static_cast<const DeviceTree::Device*>(child)->isSame(device))
             return true;
-        },
-        QModelIndex());
-    return held;
+        if (treeHolds(*child, device))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -72,8 +62,10 @@ QList<QModelIndex> addToTree(DeviceTree::Manager& manager, const QVector<SmartWi
         const DeviceTree::Device device = treeDevice(row);
         // Running the wizard again over a device does not list it twice; the entry takes the login
         // the device has now (a password stage may have changed it).
-        if (updateLogins(*manager.model(), device))
+        if (treeHolds(*manager.model()->root(), device)) {
+            manager.updateDeviceAccount(device);
             continue;
+        }
         const QModelIndex index = manager.filterProxyModel()->appendDevice(device, QModelIndex());
         if (index.isValid())
             added << index;
