@@ -213,8 +213,10 @@ void SettingsController::stopThreads()
     // Their pauses end here; what they still asked of the device is dropped when it answers.
     for (const QPointer<DeviceRestart>& restart : std::exchange(m_restarts, {}))
         delete restart.data();
-    // Every call of the pages (and of the restarts) ends by itself, before the layer goes.
+    // Every call of the pages (and of the restarts) ends by itself, before the layer goes; so does
+    // a firmware step (a running upload is the layer's own).
     m_connected.waitForCalls();
+    m_firmwareUpgrade.waitForSteps();
 }
 
 QObject* SettingsController::networkSettings()

@@ -20,7 +20,10 @@
 #include <QUrl>
 #include <Utils.h>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <zsdk/zsdk.h>
 
 namespace {
@@ -328,6 +331,56 @@ TEST_F(RefusedEntry, TheSettingsJudgeTheAnswerAsTheWizardDoes)
     EXPECT_FALSE(answered);
     EXPECT_FALSE(latest.url.empty()); // what made the settings try a download before
     EXPECT_EQ(firmwareCatalogueAnswer(latest, answered), FirmwareCatalogueAnswer::NotFound);
+}
+
+// A firmware service that answers only once the test lets it (the refused entry above).
+class HeldService : public FirmwareUpgradeTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start("127.0.0.1", 0));
+        infoUrl = "http://127.0.0.1:" + std::to_string(service.port()) +
+                  zsim::services::FirmwareInfoService::kInfoPath;
+        FirmwareUpgradeTest::SetUp();
+    }
+    void TearDown() override
+    {
+        release();
+        FirmwareUpgradeTest::TearDown();
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        letGo.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool released = false;
+    std::atomic<bool> answered{false};
+    zsim::services::HttpServer service{[this](const zsim::services::HttpRequest&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        letGo.wait_for(lock, std::chrono::seconds(10), [this] { return released; });
+        answered = true;
+        return zsim::services::HttpReply::json(R"([{"id":0,"date":0,"url":0}])");
+    }};
+};
+
+// The press returns at once: the service is asked off the GUI thread, not under an event loop of its
+// own, and its answer ends the upgrade later.
+TEST_F(HeldService, ThePressReturnsBeforeTheServiceAnswers)
+{
+    EXPECT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    EXPECT_FALSE(answered) << "the press waited for the firmware service";
+    EXPECT_TRUE(upgrade.running());
+    release();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events, (QStringList{"wait " + downloading + " 0% #4e5f68", "close",
+                                   "message " + qtTrId("devices.firmware.errors.firmware_not_found")}))
+        << events.join("\n").toStdString();
 }
 
 TEST_F(FirmwareUpgradeTest, DownloadProgressWithAnUnknownTotalKeepsTheText)

@@ -44,6 +44,9 @@ public:
     // The user data of the running upload's requests (tests report states through it).
     void* uploadToken() const { return m_uploadToken; }
 
+    // Returns once the steps started so far have run (their answers may still be queued).
+    void waitForSteps() { m_tasks.waitForIdle(); }
+
     // The wait text of the download; a total that is not known (0 or less) shows no percentage.
     void downloadProgress(qint64 received, qint64 total);
 
