@@ -343,7 +343,7 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
         ASSERT_TRUE(waitUntil([&] { return events.contains(during); }, 10000)) << name;
         if (c.meanwhile == Meanwhile::Nothing) {
             ASSERT_TRUE(waitUntil([&] { return events.contains("relogin"); }, 10000))
-                << name << events.join(", ").toStdString();
+                << name << ": " << events.join(", ").toStdString();
             EXPECT_EQ(events.count("disconnect"), 1) << name;
             continue;
         }
@@ -363,12 +363,12 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
                        events.count("close") == events.count(rebooting) + events.count(resetting);
             },
             10000))
-            << name << events.join(", ").toStdString();
+            << name << ": " << events.join(", ").toStdString();
         controller->waitForDeviceCalls();
         QCoreApplication::processEvents();
         const QStringList after = events.mid(acted);
-        EXPECT_FALSE(after.contains("disconnect")) << name << after.join(", ").toStdString();
-        EXPECT_FALSE(after.contains("relogin")) << name << after.join(", ").toStdString();
+        EXPECT_FALSE(after.contains("disconnect")) << name << ": " << after.join(", ").toStdString();
+        EXPECT_FALSE(after.contains("relogin")) << name << ": " << after.join(", ").toStdString();
         EXPECT_EQ(controller->loginId(), otherLogin) << name;
     }
 }
