@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <optional>
 #include <zsdk/result.h>
 
 // One restart of the connected device, or its factory reset and the restart that follows, from the
