@@ -2,7 +2,6 @@
 
 #include "FirmwareUpload.h"
 #include "LoginRecord.h"
-#include "MaintenanceThreads.h"
 #include "PasswordChange.h"
 
 #include <QDebug>
@@ -20,7 +19,7 @@ SettingsController::SettingsController(QObject* parent) : QObject(parent)
     connect(this, &SettingsController::rebootDevice, this, &SettingsController::onReboot);
     connect(this, &SettingsController::resetDevice, this, &SettingsController::onReset);
     connect(&m_operatingModeSettingsManager, &OperatingModeSettingsManager::rebootRequired, this,
-            [this] { startReboot(m_connected.login(), false); });
+            [this] { startRestart()->restart(); });
     m_firmwareUpgrade.setStateCallback(&SettingsController::upgradeCallback);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::showWait, this, &SettingsController::showFirmwareWait);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::setWaitMessage, this, &SettingsController::setWaitMessage);
@@ -28,10 +27,6 @@ SettingsController::SettingsController(QObject* parent) : QObject(parent)
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::showMessage, this, &SettingsController::showMessage);
     connect(&m_firmwareUpgrade, &FirmwareUpgrade::disconnectDevice, this,
             &SettingsController::disconnectDevice);
-    connect(&m_alarmSettingsManager, &AlarmSettingsManager::showWait, this, &SettingsController::showWait);
-    connect(&m_alarmSettingsManager, &AlarmSettingsManager::showMessage, this,
-            &SettingsController::showMessage);
-    connect(&m_alarmSettingsManager, &AlarmSettingsManager::closeWait, this, &SettingsController::closeWait);
 }
 
 SettingsController::~SettingsController()
@@ -198,65 +193,43 @@ void SettingsController::takeAccount(const QString& user, const QString& passwor
     emit connectedDeviceUpdated(device());
 }
 
-void SettingsController::track(MaintenanceThread* thread)
+DeviceRestart* SettingsController::startRestart()
 {
-    connect(thread, &MaintenanceThread::showWait, this, &SettingsController::showWait);
-    connect(thread, &MaintenanceThread::showMessage, this, &SettingsController::showMessage);
-    connect(thread, &MaintenanceThread::closeWait, this, &SettingsController::closeWait);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_threads.removeAll(nullptr);
-    m_threads.append(thread);
-    thread->start(QThread::InheritPriority);
+    auto* restart = new DeviceRestart(m_connected, {m_rebootWaitMs, m_resetWaitMs}, this);
+    connect(restart, &DeviceRestart::showWait, this, &SettingsController::showWait);
+    connect(restart, &DeviceRestart::showMessage, this, &SettingsController::showMessage);
+    connect(restart, &DeviceRestart::closeWait, this, &SettingsController::closeWait);
+    connect(restart, &DeviceRestart::disconnectDevice, this, &SettingsController::disconnectDevice);
+    connect(restart, &DeviceRestart::reconnect, this, &SettingsController::relogin);
+    // Told only while the window still holds the reset device: the entry is the connected one.
+    connect(restart, &DeviceRestart::accountRestored, this, &SettingsController::takeAccount);
+    connect(restart, &DeviceRestart::finished, restart, &QObject::deleteLater);
+    m_restarts.removeAll(nullptr);
+    m_restarts.append(restart);
+    return restart;
 }
 
 void SettingsController::onReboot()
 {
-    startReboot(m_connected.login(), false);
-}
-
-void SettingsController::startReboot(ZSDK_LoginId login, bool afterReset)
-{
-    auto* thread = new RebootThread(login, m_rebootWaitMs, afterReset);
-    connect(thread, &RebootThread::disconnectDevice, this, &SettingsController::disconnectDevice);
-    connect(thread, &RebootThread::deviceReboted, this, &SettingsController::relogin);
-    track(thread);
+    startRestart()->restart();
 }
 
 void SettingsController::onReset()
 {
-    // The reset restores the factory account: the thread finds out which one the device took.
-    const ZSDK_LoginId login = m_connected.login();
-    auto* thread =
-        new ResetThread(login, m_resetWaitMs, device(), factoryAccounts(m_factoryUser, m_factoryPassword));
-    const quint64 generation = m_connected.generation();
-    connect(thread, &ResetThread::accountRestored, this,
-            [this, generation](const QString& user, const QString& password) {
-                if (generation == m_connected.generation()) // still the device that was reset
-                    takeAccount(user, password);
-            });
-    // The reboot that follows a reset runs on the login the reset ran on.
-    connect(thread, &ResetThread::deviceReseted, this, [this, login] { startReboot(login, true); });
-    track(thread);
+    // The reset restores the factory account: the restart finds out which one the device took.
+    startRestart()->reset(factoryAccounts(m_factoryUser, m_factoryPassword));
 }
 
 void SettingsController::stopThreads()
 {
     m_storageManager.stopThreads();
-    // A motion read or write is one device call: it ends by itself, before the layer goes.
-    m_alarmSettingsManager.waitForTasks();
-    // So does every call of the pages.
+    // Their pauses end here; what they still asked of the device is dropped when it answers.
+    for (const QPointer<DeviceRestart>& restart : std::exchange(m_restarts, {}))
+        delete restart.data();
+    // Every call of the pages (and of the restarts) ends by itself, before the layer goes; so does
+    // a firmware step (a running upload is the layer's own).
     m_connected.waitForCalls();
-    const auto threads = m_threads;
-    m_threads.clear();
-    for (const QPointer<MaintenanceThread>& thread : threads)
-        if (thread)
-            thread->requestStop();
-    for (const QPointer<MaintenanceThread>& thread : threads) {
-        if (!thread)
-            continue;
-        thread->wait();
-        delete thread.data();
-    }
+    m_firmwareUpgrade.waitForSteps();
 }
 
 QObject* SettingsController::networkSettings()
@@ -346,7 +319,8 @@ bool SettingsController::getAlarmMotionSettings()
     // Without a connected device there is nothing to read (and no error to show).
     if (!m_connected.login())
         return false;
-    return m_alarmSettingsManager.getSettings(m_connected.login());
+    m_alarmSettingsManager.getSettings();
+    return true;
 }
 
 bool SettingsController::setAlarmMotionSettings()

@@ -3,6 +3,7 @@
 #include "Alarms/AlarmSettingsManager.h"
 #include "ConnectedDevice.h"
 #include "DeviceReadout.h"
+#include "DeviceRestart.h"
 #include "DeviceTree/Items.h"
 #include "Devices/CameraNames.h"
 #include "Devices/OperatingModeSettings.h"
@@ -26,7 +27,6 @@
 #include <optional>
 #include <zsdk/types.h>
 
-class MaintenanceThread;
 class QQmlEngine;
 
 // The root of the device settings: the device connected to the main video window (ConnectedDevice,
@@ -79,7 +79,8 @@ public:
     void setFactoryAccount(const QString& user, const QString& password);
     // Returns once the device reads asked so far have run and their results arrived (tests).
     void waitForDeviceCalls();
-    // Ends every reboot and reset thread early and waits for them (shutdown, restart).
+    // Ends every restart and reset at once (no reconnection follows) and waits for the device calls
+    // (shutdown, restart).
     void stopThreads();
 
     QString cloudMacAddress() const { return m_cloudInfo.cloudMacAddress; }
@@ -138,7 +139,7 @@ public:
     Q_INVOKABLE void getRecordSettings();
     Q_INVOKABLE void setRecordSettings();
     RecordSettingsManager* recordSettingsManager() { return &m_recordSettingsManager; }
-    // The motion pages: the same, as tasks behind the wait popup.
+    // The motion pages: the same. The write is refused (false) unless the last read succeeded.
     Q_INVOKABLE bool getAlarmMotionSettings();
     Q_INVOKABLE bool setAlarmMotionSettings();
     AlarmSettingsManager* alarmSettingsManager() { return &m_alarmSettingsManager; }
@@ -176,8 +177,8 @@ public slots:
     void onReset();
 
 private:
-    void startReboot(ZSDK_LoginId login, bool afterReset);
-    void track(MaintenanceThread* thread);
+    // A restart (or reset) of the connected device, with its popups and window requests.
+    DeviceRestart* startRestart();
     void forgetCloudInfo();
     void showMenuWhenRead();
     void updateQrCode();
@@ -197,7 +198,7 @@ private:
     int m_resetWaitMs = 5000;
     QString m_factoryUser;
     QString m_factoryPassword;
-    QList<QPointer<MaintenanceThread>> m_threads;
+    QList<QPointer<DeviceRestart>> m_restarts;
     NetworkSettings m_networkSettings{m_connected};
     WifiSettings m_wifiSettings{m_connected};
     ScanWifi m_wifiScan{m_wifiSettings};
@@ -207,7 +208,7 @@ private:
     OperatingModeSettingsManager m_operatingModeSettingsManager{m_connected};
     FirmwareUpgrade m_firmwareUpgrade;
     RecordSettingsManager m_recordSettingsManager{m_connected};
-    AlarmSettingsManager m_alarmSettingsManager;
+    AlarmSettingsManager m_alarmSettingsManager{m_connected};
     QPointer<SortFilterTable> m_userDatabase;
     // The newest load: an older one's page is dropped.
     quint64 m_lastPersonLoad = 0;

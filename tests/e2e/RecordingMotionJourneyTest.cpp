@@ -293,7 +293,7 @@ TEST_F(SettingsJourney, AnUnrelatedWaitClosingKeepsTheUnsavedMotionEdits)
     ASSERT_TRUE(journey().click(QStringLiteral("saveMotionSettings")));
     auto* settings = qobject_cast<SettingsController*>(journey().contextObject("settingsController"));
     ASSERT_NE(settings, nullptr);
-    settings->alarmSettingsManager()->waitForTasks();
+    settings->waitForDeviceCalls();
     ASSERT_TRUE(journey().waitFor([&] { return device().section("motionAreas")[1]["level"] != levelBefore; },
                                   "camera 2's edited sensitivity reaches the device"));
 }
@@ -346,10 +346,10 @@ TEST_F(SettingsJourney, ScheduleEditorOpenedAndClosedChangesNothing)
     look("settings-motion-ptz");
     ASSERT_TRUE(journey().click(QStringLiteral("ptzBack")));
     ASSERT_TRUE(journey().click(QStringLiteral("saveMotionSettings")));
-    // The write has run once the settings' task queue is idle.
+    // The write has run once the connected device's calls have.
     auto* settings = qobject_cast<SettingsController*>(journey().contextObject("settingsController"));
     ASSERT_NE(settings, nullptr);
-    settings->alarmSettingsManager()->waitForTasks();
+    settings->waitForDeviceCalls();
     EXPECT_EQ(device().section("motionAreas")[0], before);
 }
 

@@ -20,7 +20,7 @@ using e2e::Journey;
 using nlohmann::json;
 
 // The demo site's recorder with the cloud services and the firmware catalogue, on free ports and
-// with short restarts.
+// with short restarts, and the demo camera.
 json demoRecorderSite()
 {
     std::ifstream in(ZENTRAVO_SOURCE_DIR "/sim/sites/demo.json");
@@ -30,7 +30,9 @@ json demoRecorderSite()
         if (device["id"] == "recorder1") {
             device["rebootSeconds"] = 0.5;
             device["upgradeSeconds"] = 0.5;
-            devices.push_back(device);
+            devices.insert(devices.begin(), device);
+        } else if (device["id"] == "camera1") {
+            devices.push_back(device); // for the operator to open while the recorder restarts
         }
     json cloud = demo["cloud"];
     cloud.erase("ports");
@@ -123,6 +125,47 @@ protected:
     QStringList popups;
     QList<QMetaObject::Connection> connections;
 };
+
+// The recorder restarts; the operator opens the camera meanwhile. The camera stays connected in the
+// main window: the recorder's restart lets the window be once something else came to it.
+TEST_F(SettingsJourney, ACameraOpenedWhileTheRecorderRestartsStaysConnected)
+{
+    DeviceTree::Device camera = recorder;
+    camera.setName(QStringLiteral("Gate camera"));
+    camera.deviceType = DeviceTree::DeviceType::IPC;
+    camera.address = QString::fromStdString(journey.site().host("camera1"));
+    camera.mediaPort = journey.site().port("camera1");
+    camera.channelCount = 1;
+    ASSERT_TRUE(MainController::instance()->deviceTreeManager()->model()->appendDevice(camera).isValid());
+    settings->setWaits(60000, 500); // the restart time outlasts the camera's connection by far
+    int reconnections = 0;
+    connections << QObject::connect(MainController::instance(), &MainController::relogin,
+                                    [&reconnections] { ++reconnections; });
+
+    ASSERT_TRUE(connectRecorder());
+    ASSERT_TRUE(openPage(6, qtTrId("devices.settings.maintenance"), QStringLiteral("pageService")));
+    ASSERT_TRUE(
+        journey.waitSettled(journey.item(QStringLiteral("rebootDevice")), "the restart button stands still"));
+    ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
+    ASSERT_TRUE(answer(3));
+    ASSERT_TRUE(journey.waitFor([&] { return !settings->findChildren<DeviceRestart*>().isEmpty(); },
+                                "the restart runs"));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return settings->loginId() == nullptr; }, "window 0 lets go of the recorder"));
+
+    ASSERT_TRUE(journey.click(QStringLiteral("treeRow_") + camera.getName()));
+    ASSERT_TRUE(journey.waitFor(
+        [&] { return settings->loginId() != nullptr && settings->device().address == camera.address; },
+        "window 0 shows the camera", 20000));
+    const ZSDK_LoginId cameraLogin = settings->loginId();
+    // The restart ends with the camera's arrival, long before its restart time.
+    ASSERT_TRUE(journey.waitFor([&] { return settings->findChildren<DeviceRestart*>().isEmpty(); },
+                                "the restart lets the window be"));
+    EXPECT_EQ(reconnections, 0);
+    EXPECT_EQ(settings->loginId(), cameraLogin);
+    EXPECT_EQ(settings->device().address, camera.address);
+    journey.savePicture("settings-camera-opened-during-a-restart");
+}
 
 // What a phone reads from the pairing code on the screen.
 QString decodeQr(QQuickWindow* window, QQuickItem* code)

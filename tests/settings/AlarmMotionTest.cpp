@@ -1,11 +1,12 @@
 // The motion pages' models and their manager: the region grid's bits, the drag rectangle, the
 // Monday-first schedule and its time bar, the copies the flags allow, and the reads and writes
-// against a simulated recorder, one at a time in start order.
+// against a simulated recorder, one at a time in start order, with their popups on the GUI thread.
 #include "SettingsController.h"
 #include "SiteFixture.h"
 #include "WaitUntil.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <bitset>
 #include <gtest/gtest.h>
 #include <zsdk/zsdk.h>
@@ -261,7 +262,7 @@ TEST(AlarmMotionSchedule, OpeningAndClosingTheEditorChangesNothing)
     }
 }
 
-// Against a simulated recorder with four cameras.
+// Against a simulated recorder with four cameras, as a page of the connected device.
 class AlarmMotionDeviceTest : public testing::Test
 {
 protected:
@@ -277,20 +278,31 @@ protected:
             ASSERT_TRUE(ZSDK_login(&info, nullptr)) << id;
             logins.push_back(info.loginId);
         }
-        // The tasks emit from the manager's device-call thread; the manager as context queues those
-        // to this thread, where the test reads the events.
-        QObject::connect(&manager, &AlarmSettingsManager::showWait, &manager, [this] { events << "wait"; });
-        QObject::connect(&manager, &AlarmSettingsManager::closeWait, &manager, [this] { events << "close"; });
-        QObject::connect(&manager, &AlarmSettingsManager::showMessage, &manager, [this](const QString& t) {
-            events << (t == qtTrId("devices.settings.config.write_config_success") ? "written"
+        // Direct: the page's popups must come on this (GUI) thread by themselves.
+        const auto record = [this](const QString& event) {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                offThread << event;
+            events << event;
+        };
+        QObject::connect(
+            &device, &ConnectedDevice::showWait, &device, [record] { record("wait"); }, Qt::DirectConnection);
+        QObject::connect(
+            &device, &ConnectedDevice::closeWait, &device, [record] { record("close"); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &device, &ConnectedDevice::showMessage, &device,
+            [record](const QString& t) {
+                record(t == qtTrId("devices.settings.config.write_config_success") ? "written"
                        : t == qtTrId("devices.settings.config.write_config_error") ? "write error"
                        : t == qtTrId("devices.settings.config.read_config_error")  ? "read error"
                                                                                    : t);
-        });
+            },
+            Qt::DirectConnection);
     }
     void TearDown() override
     {
-        manager.waitForTasks();
+        device.waitForCalls();
+        EXPECT_TRUE(offThread.isEmpty()) << offThread.join(", ").toStdString();
         for (ZSDK_LoginId login : logins)
             ZSDK_logout(login, nullptr);
         ZSDK_cleanup(nullptr);
@@ -309,13 +321,16 @@ protected:
         {{"devices", nlohmann::json::array({zsim::testing::smallDevice("hvr", 1, "recorder", 4, 2),
                                             zsim::testing::smallDevice("other", 1, "recorder", 4, 3)})}}};
     std::vector<ZSDK_LoginId> logins;
-    AlarmSettingsManager manager;
+    ConnectedDevice device;
+    AlarmSettingsManager manager{device};
     QStringList events;
+    QStringList offThread; // popups that came from another thread
 };
 
 TEST_F(AlarmMotionDeviceTest, SaveThenReadReturnsWhatWasWritten)
 {
-    ASSERT_TRUE(manager.getSettings(logins[0]));
+    device.setLogin(logins[0]);
+    manager.getSettings();
     ASSERT_TRUE(settled(1));
     ASSERT_EQ(model().rowCount(), 4);
     model().getAlarmMotionRecord(1);
@@ -325,11 +340,11 @@ TEST_F(AlarmMotionDeviceTest, SaveThenReadReturnsWhatWasWritten)
     model().regionModel()->selectNone();
     model().regionModel()->toggleCells(2, 3, 4, 1);
     model().setAlarmMotionRegion(1);
-    // Started back to back: the read runs after the write.
+    // Started back to back: the read runs after the write, under one wait.
     ASSERT_TRUE(manager.setSettings());
-    ASSERT_TRUE(manager.getSettings(logins[0]));
-    ASSERT_TRUE(settled(3));
-    EXPECT_EQ(events, (QStringList{"wait", "close", "wait", "wait", "close", "written", "close"}));
+    manager.getSettings();
+    ASSERT_TRUE(settled(2));
+    EXPECT_EQ(events, (QStringList{"wait", "close", "wait", "written", "close"}));
     EXPECT_EQ(model().data(model().index(1), AlarmMotionSettingsModel::SensitivityRole).toInt(), 5);
     // The record model let go of the old list.
     EXPECT_EQ(model().recordModel()->rowCount(), 0);
@@ -348,30 +363,39 @@ TEST_F(AlarmMotionDeviceTest, SaveThenReadReturnsWhatWasWritten)
 
 TEST_F(AlarmMotionDeviceTest, FailedReadAfterADeviceChangeWritesNothing)
 {
-    ASSERT_TRUE(manager.getSettings(logins[0]));
+    device.setLogin(logins[0]);
+    manager.getSettings();
     ASSERT_TRUE(settled(1));
     model().setData(model().index(0), 0, AlarmMotionSettingsModel::SensitivityRole);
     const nlohmann::json before = sim.device("other").section("motionAreas");
     const nlohmann::json hvrBefore = sim.device("hvr").section("motionAreas");
     // The other device's read fails: nothing of the first device stays to be saved.
     ZSDK_logout(logins[1], nullptr);
-    ASSERT_TRUE(manager.getSettings(logins[1]));
+    device.setLogin(logins[1]);
+    EXPECT_FALSE(manager.hasSettings()); // gone with the device change already
+    manager.getSettings();
     ASSERT_TRUE(settled(2));
     EXPECT_FALSE(manager.hasSettings());
     EXPECT_EQ(model().rowCount(), 0);
-    ASSERT_TRUE(manager.setSettings());
+    EXPECT_FALSE(manager.setSettings());
+    EXPECT_EQ(events.mid(2), (QStringList{"wait", "close", "read error", "write error"}));
+    // A failed read of the same device leaves nothing to save either: the page shows no values
+    // the device did not just give.
+    device.setLogin(logins[0]);
+    manager.getSettings();
     ASSERT_TRUE(settled(3));
-    EXPECT_EQ(events.mid(3), (QStringList{"close", "read error", "wait", "close", "write error"}));
+    ASSERT_TRUE(manager.hasSettings());
+    model().setData(model().index(0), 0, AlarmMotionSettingsModel::SensitivityRole);
+    ZSDK_logout(logins[0], nullptr);
+    manager.getSettings();
+    ASSERT_TRUE(settled(4));
+    EXPECT_FALSE(manager.hasSettings());
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_FALSE(manager.setSettings());
+    device.waitForCalls();
+    QCoreApplication::processEvents();
     EXPECT_EQ(sim.device("other").section("motionAreas"), before);
     EXPECT_EQ(sim.device("hvr").section("motionAreas"), hvrBefore);
-    // A failed read of the same device keeps its data.
-    ASSERT_TRUE(manager.getSettings(logins[0]));
-    ASSERT_TRUE(settled(4));
-    ZSDK_logout(logins[0], nullptr);
-    ASSERT_TRUE(manager.getSettings(logins[0]));
-    ASSERT_TRUE(settled(5));
-    EXPECT_TRUE(manager.hasSettings());
-    EXPECT_EQ(model().rowCount(), 4);
     logins.clear();
 }
 

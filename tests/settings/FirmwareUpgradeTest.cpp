@@ -20,7 +20,10 @@
 #include <QUrl>
 #include <Utils.h>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <zsdk/zsdk.h>
 
 namespace {
@@ -184,8 +187,8 @@ TEST_F(FirmwareUpgradeTest, AutomaticUpgradeShowsEveryStageAndEndsWithTheDisconn
     const std::string before = deviceFirmware();
     const int restarts = deviceRestarts();
     ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
-    EXPECT_NE(upgrade.handle(), 0);
     ASSERT_TRUE(waitForEnd());
+    EXPECT_NE(upgrade.handle(), 0);
     EXPECT_NE(deviceFirmware(), before);
 
     // Download wait, then the upload wait that follows the layer's states, then the message.
@@ -228,9 +231,10 @@ TEST_F(FirmwareUpgradeTest, ServiceAnswersAndBadDownloadsEndBeforeTheUpload)
         events.clear();
         QElapsedTimer timer;
         timer.start();
-        EXPECT_FALSE(upgrade.startAutomatic(login, device, QString::fromLatin1(c.stamp))) << c.stamp;
+        EXPECT_TRUE(upgrade.startAutomatic(login, device, QString::fromLatin1(c.stamp))) << c.stamp;
+        EXPECT_TRUE(waitForEnd(10000)) << c.stamp;
         EXPECT_LT(timer.elapsed(), 10000) << c.stamp;
-        EXPECT_FALSE(upgrade.running()) << c.stamp;
+        EXPECT_EQ(upgrade.handle(), 0) << c.stamp; // no upload started
         ASSERT_GE(events.size(), 3) << c.stamp;
         EXPECT_EQ(events.first(), "wait " + downloading + " 0% #4e5f68") << c.stamp;
         EXPECT_EQ(events.mid(events.size() - 2), (QStringList{"close", "message " + qtTrId(c.message)}))
@@ -283,7 +287,9 @@ protected:
 
 TEST_F(UnreachableService, SaysSoAndUploadsNothing)
 {
-    EXPECT_FALSE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    EXPECT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(upgrade.handle(), 0);
     EXPECT_EQ(events, (QStringList{"wait " + downloading + " 0% #4e5f68", "close",
                                    "message " + qtTrId("devices.firmware.errors.service_is_not_reachable")}));
 }
@@ -307,7 +313,8 @@ protected:
 
 TEST_F(RefusedEntry, TheSettingsJudgeTheAnswerAsTheWizardDoes)
 {
-    EXPECT_FALSE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    EXPECT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(events, (QStringList{"wait " + downloading + " 0% #4e5f68", "close",
                                    "message " + qtTrId("devices.firmware.errors.firmware_not_found")}))
         << events.join("\n").toStdString();
@@ -324,6 +331,56 @@ TEST_F(RefusedEntry, TheSettingsJudgeTheAnswerAsTheWizardDoes)
     EXPECT_FALSE(answered);
     EXPECT_FALSE(latest.url.empty()); // what made the settings try a download before
     EXPECT_EQ(firmwareCatalogueAnswer(latest, answered), FirmwareCatalogueAnswer::NotFound);
+}
+
+// A firmware service that answers only once the test lets it (the refused entry above).
+class HeldService : public FirmwareUpgradeTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start("127.0.0.1", 0));
+        infoUrl = "http://127.0.0.1:" + std::to_string(service.port()) +
+                  zsim::services::FirmwareInfoService::kInfoPath;
+        FirmwareUpgradeTest::SetUp();
+    }
+    void TearDown() override
+    {
+        release();
+        FirmwareUpgradeTest::TearDown();
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        letGo.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool released = false;
+    std::atomic<bool> answered{false};
+    zsim::services::HttpServer service{[this](const zsim::services::HttpRequest&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        letGo.wait_for(lock, std::chrono::seconds(10), [this] { return released; });
+        answered = true;
+        return zsim::services::HttpReply::json(R"([{"id":0,"date":0,"url":0}])");
+    }};
+};
+
+// The press returns at once: the service is asked off the GUI thread, not under an event loop of its
+// own, and its answer ends the upgrade later.
+TEST_F(HeldService, ThePressReturnsBeforeTheServiceAnswers)
+{
+    EXPECT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    EXPECT_FALSE(answered) << "the press waited for the firmware service";
+    EXPECT_TRUE(upgrade.running());
+    release();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events, (QStringList{"wait " + downloading + " 0% #4e5f68", "close",
+                                   "message " + qtTrId("devices.firmware.errors.firmware_not_found")}))
+        << events.join("\n").toStdString();
 }
 
 TEST_F(FirmwareUpgradeTest, DownloadProgressWithAnUnknownTotalKeepsTheText)
@@ -389,6 +446,25 @@ TEST_F(ReportedStates, ADeviceThatStopsReportingEndsTheUploadAndANewOneMayStart)
     ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"close", "message " + complete, "disconnect"}));
+}
+
+// The device holds a given-up upload open until the client ends it: the upgrade stops it itself, so
+// the next press uploads on the same login, with no reconnection in between.
+TEST_F(ReportedStates, AGivenUpUploadIsStoppedSoThatTheNextOneRuns)
+{
+    upgrade.setSilenceLimit(300);
+    start();
+    ASSERT_TRUE(waitForEnd(5000)) << events.join("\n").toStdString();
+    EXPECT_TRUE(waitUntil([this] { return !sim.device("nvr").stateJson()["upgrading"].get<bool>(); }, 5000))
+        << "the device still holds the upload given up";
+    sim.device("nvr").faults().clear();
+    events.clear();
+    const std::string before = deviceFirmware();
+    ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"close", "message " + complete, "disconnect"}))
+        << events.join("\n").toStdString();
+    EXPECT_NE(deviceFirmware(), before);
 }
 
 TEST_F(ReportedStates, TextsFollowStateAndProgressAndAnUnknownStateFails)
@@ -465,7 +541,7 @@ TEST_F(FirmwareUpgradeTest, ManualUpgradeTakesAFileUrlOrAPath)
     const struct
     {
         QString argument;
-        bool starts;
+        bool uploads;
         QStringList firstEvents;
     } cases[] = {
         {QString(), false, {"message " + failed}}, // no wait was open
@@ -479,14 +555,14 @@ TEST_F(FirmwareUpgradeTest, ManualUpgradeTakesAFileUrlOrAPath)
         events.clear();
         const std::string before = deviceFirmware();
         const int restarts = deviceRestarts();
-        EXPECT_EQ(upgrade.startManual(login, c.argument), c.starts) << c.argument.toStdString();
-        QCoreApplication::processEvents();
+        // Begun unless no file was chosen; whether it uploads, the end tells.
+        EXPECT_EQ(upgrade.startManual(login, c.argument), !c.argument.isEmpty()) << c.argument.toStdString();
+        ASSERT_TRUE(waitForEnd());
         EXPECT_EQ(events.mid(0, c.firstEvents.size()), c.firstEvents) << c.argument.toStdString();
-        if (!c.starts) {
+        if (!c.uploads) {
             EXPECT_EQ(events.size(), c.firstEvents.size()) << c.argument.toStdString();
             continue;
         }
-        ASSERT_TRUE(waitForEnd());
         EXPECT_EQ(events.last(), "disconnect");
         EXPECT_NE(deviceFirmware(), before);
         ASSERT_TRUE(relogin(restarts));
@@ -505,7 +581,8 @@ TEST_F(FirmwareUpgradeTest, AChosenPackageCannotWriteOutsideTheUnpackFolder)
     file.write(bytes.data(), qint64(bytes.size()));
     file.close();
 
-    EXPECT_FALSE(upgrade.startManual(login, QUrl::fromLocalFile(path).toString()));
+    EXPECT_TRUE(upgrade.startManual(login, QUrl::fromLocalFile(path).toString()));
+    ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(events, (QStringList{"wait " + upgrading + " 0% white", "close", "message " + failed}));
     // The unpacking's own files may be there; nothing went beside the folder.
     QDir parent(unpackDir.path());

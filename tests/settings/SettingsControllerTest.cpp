@@ -363,6 +363,84 @@ TEST_F(SettingsControllerTest, AResetDeviceIsReconnectedWithItsFactoryAccount)
     EXPECT_TRUE(waitUntil([&] { return login(controller->device()) != nullptr; }, 10000)); // back up
 }
 
+// The main window lets go of a restarted device at once, as the window does on disconnectDevice.
+// Whatever the operator connects to it while the device restarts decides whether it comes back:
+// the restarted device returns only into a window that still waits for it, and a device (or view)
+// connected meanwhile stays as it is.
+TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheWindowStillHoldsIt)
+{
+    QObject::connect(controller.get(), &SettingsController::disconnectDevice, controller.get(),
+                     [this] { controller->clearDeviceInfo(); });
+    controller->setWaits(1500, 1500);
+    enum class Meanwhile
+    {
+        Nothing,
+        AnotherDevice,
+        AView // the window lets go of the device and shows no device of the settings
+    };
+    const struct
+    {
+        bool reset;
+        Meanwhile meanwhile;
+    } cases[] = {{false, Meanwhile::Nothing},
+                 {false, Meanwhile::AnotherDevice},
+                 {false, Meanwhile::AView},
+                 {true, Meanwhile::Nothing},
+                 {true, Meanwhile::AnotherDevice}};
+    DeviceTree::Device restarted = device("nvr", DeviceTree::DeviceType::DVR, 4);
+    const DeviceTree::Device other = device("cam", DeviceTree::DeviceType::IPC, 1);
+    const QString rebooting = "wait " + qtTrId("devices.firmware.stages.rebooting");
+    const QString resetting = "wait " + qtTrId("devices.firmware.stages.resetting");
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.reset ? "reset, " : "restart, ") +
+                                 (c.meanwhile == Meanwhile::Nothing         ? "nothing"
+                                  : c.meanwhile == Meanwhile::AnotherDevice ? "another device"
+                                                                            : "a view");
+        const int restarts = sim.device("nvr").stateJson()["restarts"].get<int>();
+        ASSERT_TRUE(waitUntil([&] { return login(restarted) != nullptr; }, 10000)) << name;
+        connect(restarted, logins.back());
+        events.clear();
+        if (c.reset)
+            emit controller->resetDevice();
+        else
+            emit controller->rebootDevice();
+        if (c.reset)
+            restarted.password.clear(); // the account the reset brings back
+        // The operator acts while the device restarts (or settles after its reset).
+        const QString during = c.reset ? resetting : "disconnect";
+        ASSERT_TRUE(waitUntil([&] { return events.contains(during); }, 10000)) << name;
+        if (c.meanwhile == Meanwhile::Nothing) {
+            ASSERT_TRUE(waitUntil([&] { return events.contains("relogin"); }, 10000))
+                << name << ": " << events.join(", ").toStdString();
+            EXPECT_EQ(events.count("disconnect"), 1) << name;
+            continue;
+        }
+        const int acted = events.size();
+        ZSDK_LoginId otherLogin = nullptr;
+        if (c.meanwhile == Meanwhile::AnotherDevice) {
+            otherLogin = login(other);
+            ASSERT_NE(otherLogin, nullptr) << name;
+            connect(other, otherLogin);
+        } else {
+            controller->clearDeviceInfo();
+        }
+        // The restarted device is back (the reset's own restart included) and its waits are closed.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return sim.device("nvr").stateJson()["restarts"].get<int>() > restarts &&
+                       events.count("close") == events.count(rebooting) + events.count(resetting);
+            },
+            10000))
+            << name << ": " << events.join(", ").toStdString();
+        controller->waitForDeviceCalls();
+        QCoreApplication::processEvents();
+        const QStringList after = events.mid(acted);
+        EXPECT_FALSE(after.contains("disconnect")) << name << ": " << after.join(", ").toStdString();
+        EXPECT_FALSE(after.contains("relogin")) << name << ": " << after.join(", ").toStdString();
+        EXPECT_EQ(controller->loginId(), otherLogin) << name;
+    }
+}
+
 TEST(ResetAccount, TheFirstAcceptedFactoryAccountOrTheFactoryPassword)
 {
     const QList<DeviceAccount> accounts = factoryAccounts(QStringLiteral("admin"), QStringLiteral("qoput"));

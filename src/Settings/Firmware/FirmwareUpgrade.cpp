@@ -6,24 +6,19 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
-#include <QThread>
 #include <QUrl>
 #include <mutex>
 #include <zsdk/firmware.h>
 
 namespace {
 
-// Runs a blocking layer call on a thread of its own while the calling (GUI) thread goes on
-// painting and handling events, as under the download's wait popup.
-template <typename Call> void runAside(Call call)
+// The steps of an upgrade keep no popup of the runner's own: the upgrade has its wait.
+DeviceTasks::TaskOptions step(DeviceTasks::Lane lane)
 {
-    QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create(std::move(call)));
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    thread->start();
-    loop.exec();
-    thread->wait();
+    DeviceTasks::TaskOptions options;
+    options.lane = lane;
+    options.wait = false;
+    return options;
 }
 
 QString percentText(const char* textId, int percent)
@@ -57,6 +52,25 @@ struct FirmwareUpgrade::Upload
     int lastProgress = -1;
     std::atomic<bool> ended{false};
     void* token = nullptr; // set before the start, read after the last state
+    // On the GUI thread: the device it goes to, and whether it was given up before its start
+    // answered (its stop then follows the answer).
+    ZSDK_LoginId login = nullptr;
+    bool givenUp = false;
+};
+
+// The firmware service's answer and the package it named.
+struct FirmwareUpgrade::Package
+{
+    FirmwareCatalogueAnswer answer = FirmwareCatalogueAnswer::NotReachable;
+    FirmwarePackageResult file;
+};
+
+// The layer's answer to an upload's start.
+struct FirmwareUpgrade::Start
+{
+    bool started = false;
+    ZSDK_Result result;
+    int32_t handle = 0;
 };
 
 FirmwareUpgrade::FirmwareUpgrade(QObject* parent)
@@ -93,38 +107,56 @@ bool FirmwareUpgrade::startAutomatic(ZSDK_LoginId login, const DeviceTree::Devic
     ZSDK_GeneralDeviceInfo query;
     query.udid = device.udid;
     query.firmwareBoard = (firmwareStamp + QStringLiteral("..")).toStdString();
-    ZSDK_FirmwareVersionInfo answer;
-    answer.status = kFirmwareQueryPreset;
-    bool answered = false;
-    runAside([&query, &answer, &answered] {
-        ZSDK_Result result{};
-        answered = ZSDK_getLastFirmwareVersion(&query, &answer, &result);
-    });
-    switch (firmwareCatalogueAnswer(answer, answered)) {
+    const int transferTimeoutMs = m_transferTimeoutMs;
+    m_tasks.run<Package>(
+        [this, query, transferTimeoutMs] {
+            Package package;
+            ZSDK_FirmwareVersionInfo answer;
+            answer.status = kFirmwareQueryPreset;
+            ZSDK_Result result{};
+            const bool answered = ZSDK_getLastFirmwareVersion(&query, &answer, &result);
+            package.answer = firmwareCatalogueAnswer(answer, answered);
+            if (package.answer != FirmwareCatalogueAnswer::Available)
+                return package;
+            // The download runs its own event loop on this thread; its progress is queued to the
+            // upgrade's.
+            FirmwarePackageDownload download;
+            download.setTransferTimeout(transferTimeoutMs);
+            connect(&download, &FirmwarePackageDownload::downloadProgress, this,
+                    &FirmwareUpgrade::downloadProgress);
+            package.file =
+                download.fetch(QString::fromStdString(answer.hash), QString::fromStdString(answer.url));
+            return package;
+        },
+        [this, login, device](const Package& package) { packageFetched(login, device, package); },
+        step(DeviceTasks::Lane::Pool));
+    return true;
+}
+
+void FirmwareUpgrade::packageFetched(ZSDK_LoginId login, const DeviceTree::Device& device,
+                                     const Package& package)
+{
+    switch (package.answer) {
     case FirmwareCatalogueAnswer::NotFound:
-        return fail("devices.firmware.errors.firmware_not_found", true);
+        fail("devices.firmware.errors.firmware_not_found", true);
+        return;
     case FirmwareCatalogueAnswer::NotReachable:
-        return fail("devices.firmware.errors.service_is_not_reachable", true);
+        fail("devices.firmware.errors.service_is_not_reachable", true);
+        return;
     case FirmwareCatalogueAnswer::Available:
         break;
     }
-
-    FirmwarePackageDownload download;
-    download.setTransferTimeout(m_transferTimeoutMs);
-    connect(&download, &FirmwarePackageDownload::downloadProgress, this, &FirmwareUpgrade::downloadProgress);
-    const FirmwarePackageResult package =
-        download.fetch(QString::fromStdString(answer.hash), QString::fromStdString(answer.url));
-    qDebug() << "filepath " << package.path;
-    if (!package.ok()) {
-        qWarning().noquote() << "Firmware package refused:" << package.reason;
-        return fail("devices.firmware.errors.upgrade_failed", true);
+    qDebug() << "filepath " << package.file.path;
+    if (!package.file.ok()) {
+        qWarning().noquote() << "Firmware package refused:" << package.file.reason;
+        fail("devices.firmware.errors.upgrade_failed", true);
+        return;
     }
-
     ZSDK_FirmwareUpgradeInfo request;
-    request.firmwareFile = QDir::toNativeSeparators(package.path).toStdString();
-    request.workFolder = QDir::toNativeSeparators(package.folder).toStdString();
+    request.firmwareFile = QDir::toNativeSeparators(package.file.path).toStdString();
+    request.workFolder = QDir::toNativeSeparators(package.file.folder).toStdString();
     request.login = DeviceTasks::loginRecord(device, DeviceTasks::PortRule::HostOnly);
-    return startUpload(login, std::move(request), true);
+    startUpload(login, std::move(request), true);
 }
 
 bool FirmwareUpgrade::startManual(ZSDK_LoginId login, const QString& fileUrl)
@@ -147,10 +179,11 @@ bool FirmwareUpgrade::startManual(ZSDK_LoginId login, const QString& fileUrl)
     ZSDK_FirmwareUpgradeInfo request;
     request.firmwareFile = path.toStdString();
     request.workFolder = folder.toStdString();
-    return startUpload(login, std::move(request), false);
+    startUpload(login, std::move(request), false);
+    return true;
 }
 
-bool FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo request, bool downloadWaitOpen)
+void FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo request, bool downloadWaitOpen)
 {
     // The upload's wait opens before the start: the layer may report its first states (even its
     // last, for a small package) before the start returns, and they must land on this wait.
@@ -194,28 +227,68 @@ bool FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo r
                     this, [this, token = upload->token] { uploadEnded(token); }, Qt::QueuedConnection);
         });
     upload->token = token;
+    upload->login = login;
     m_uploadToken = token;
+    m_latestToken = token;
+    m_handle = 0; // until its start answers
     m_upload = upload;
     m_silence.start();
     request.stateCallback = m_stateCallback ? m_stateCallback : &FirmwareUploadRegistry::callback;
     request.userData = token;
     request.result = nullptr;
     qDebug() << "ZSDK_firmwareStartUpgrade() loginID:" << login;
+    // In order: after the stop of an upload given up before, which the device must have let go of.
+    m_tasks.run<Start>(
+        [login, request] {
+            ZSDK_FirmwareUpgradeInfo sent = request;
+            Start start;
+            start.started = ZSDK_firmwareStartUpgrade(login, &sent, &start.result);
+            start.handle = sent.handle;
+            return start;
+        },
+        [this, upload](const Start& start) { uploadStartAnswered(upload, start); },
+        step(DeviceTasks::Lane::Ordered));
+}
 
-    bool started = false;
-    ZSDK_Result result{};
-    runAside([&] { started = ZSDK_firmwareStartUpgrade(login, &request, &result); });
-    if (!started) {
-        qWarning() << "ZSDK_firmwareStartUpgrade() error:" << result.code << result.vendorCode;
-        FirmwareUploadRegistry::remove(token);
+void FirmwareUpgrade::uploadStartAnswered(const std::shared_ptr<Upload>& upload, const Start& start)
+{
+    const bool current = upload->token == m_uploadToken && m_uploadToken;
+    if (!start.started) {
+        qWarning() << "ZSDK_firmwareStartUpgrade() error:" << start.result.code << start.result.vendorCode;
+        if (!current)
+            return; // given up already, and said so
+        FirmwareUploadRegistry::remove(upload->token);
         m_silence.stop();
         m_uploadToken = nullptr;
         m_upload.reset();
         m_handle = 0;
-        return fail("devices.firmware.errors.upgrade_failed", true);
+        fail("devices.firmware.errors.upgrade_failed", true);
+        return;
     }
-    m_handle = request.handle;
-    return true;
+    if (upload->token == m_latestToken) // not an older upload's late answer
+        m_handle = start.handle;
+    // Given up while it started: the layer still holds it.
+    if (upload->givenUp)
+        stopUpload(upload->login, start.handle);
+}
+
+void FirmwareUpgrade::stopUpload(ZSDK_LoginId login, int32_t handle)
+{
+    m_tasks.run<ZSDK_Result>(
+        [login, handle] {
+            ZSDK_FirmwareUpgradeInfo info;
+            info.handle = handle;
+            ZSDK_Result result{};
+            if (!ZSDK_firmwareStopUpgrade(login, &info, &result) && result.code == ZSDK_OK)
+                result.code = ZSDK_ERR_FAILED;
+            return result;
+        },
+        [handle](const ZSDK_Result& result) {
+            if (result.code != ZSDK_OK)
+                qWarning() << "ZSDK_firmwareStopUpgrade() of" << handle << "error:" << result.code
+                           << result.vendorCode;
+        },
+        step(DeviceTasks::Lane::Ordered));
 }
 
 void FirmwareUpgrade::uploadEnded(void* token)
@@ -236,11 +309,18 @@ void FirmwareUpgrade::uploadWentSilent()
     // Once removed, the upload's handler runs no more: whether it ended the upload stays as it is.
     FirmwareUploadRegistry::remove(m_uploadToken);
     m_uploadToken = nullptr;
-    const bool announced = m_upload && m_upload->ended;
-    m_upload.reset();
+    const std::shared_ptr<Upload> upload = std::exchange(m_upload, nullptr);
+    const bool announced = upload && upload->ended;
     m_running = false;
     if (announced)
         return; // its last state came just before: its end is shown already
+    // The layer and the device still hold it: it is stopped before any next upload starts. One
+    // whose start has not answered yet is stopped when it does.
+    if (upload) {
+        upload->givenUp = true;
+        if (m_handle != 0)
+            stopUpload(upload->login, m_handle);
+    }
     qWarning() << "Firmware upload: no state for" << m_silence.limit() << "ms, given up";
     emit closeWait();
     emit showMessage(qtTrId("devices.firmware.errors.device_silent"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceTaskRunner.h"
 #include "DeviceTree/Items.h"
 #include "SilenceWatch.h"
 
@@ -13,7 +14,10 @@
 // The firmware upgrade of the settings' maintenance page: the newest package of the configured
 // device from the firmware service (downloaded into the firmware cache unless a checked copy is
 // there), or a package file the operator chose, uploaded through the layer. The wait popup follows
-// the download and then the states the layer reports for this upload.
+// the download and then the states the layer reports for this upload. The service query, the
+// download and the layer's calls run as device tasks off the GUI thread; the upload's start and a
+// given-up upload's stop run in the order asked, so that a new upload never overtakes the stop of
+// the one before.
 class FirmwareUpgrade : public QObject
 {
     Q_OBJECT
@@ -31,13 +35,17 @@ public:
     // How long an upload may go without a state before it counts as failed (tests shorten it).
     void setSilenceLimit(int milliseconds) { m_silence.setLimit(milliseconds); }
 
-    // True when the upload has started. Both refuse while another upgrade runs.
+    // True when the upgrade began: its steps run in the background, the wait and the last message
+    // tell how it went. Both refuse while another upgrade runs.
     bool startAutomatic(ZSDK_LoginId login, const DeviceTree::Device& device, const QString& firmwareStamp);
     bool startManual(ZSDK_LoginId login, const QString& fileUrl);
     bool running() const { return m_running.load(); }
     int32_t handle() const { return m_handle; }
     // The user data of the running upload's requests (tests report states through it).
     void* uploadToken() const { return m_uploadToken; }
+
+    // Returns once the steps started so far have run (their answers may still be queued).
+    void waitForSteps() { m_tasks.waitForIdle(); }
 
     // The wait text of the download; a total that is not known (0 or less) shows no percentage.
     void downloadProgress(qint64 received, qint64 total);
@@ -52,7 +60,13 @@ signals:
 
 private:
     struct Upload;
-    bool startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo request, bool downloadWaitOpen);
+    struct Package;
+    struct Start;
+    void packageFetched(ZSDK_LoginId login, const DeviceTree::Device& device, const Package& package);
+    void startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo request, bool downloadWaitOpen);
+    void uploadStartAnswered(const std::shared_ptr<Upload>& upload, const Start& start);
+    // Ends an upload in the layer (and so on the device), off the GUI thread.
+    void stopUpload(ZSDK_LoginId login, int32_t handle);
     bool fail(const char* textId, bool waitOpen);
     void uploadEnded(void* token);
     // The device stopped reporting: the upload is given up as failed.
@@ -65,6 +79,8 @@ private:
     std::atomic<bool> m_running{false};
     int32_t m_handle = 0;
     void* m_uploadToken = nullptr;    // of the running upload, until its last state
+    void* m_latestToken = nullptr;    // of the upload started last (the one m_handle is of)
     std::shared_ptr<Upload> m_upload; // the same upload's progress
     SilenceWatch m_silence;
+    DeviceTasks::DeviceTaskRunner m_tasks; // last: it waits for the steps before the rest goes
 };

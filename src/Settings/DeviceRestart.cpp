@@ -1,0 +1,205 @@
+#include "DeviceRestart.h"
+
+#include "DeviceLogin.h"
+#include "LoginRecord.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <utility>
+#include <zsdk/lifecycle.h>
+
+namespace {
+
+// A call whose bool and result disagree counts as failed.
+ZSDK_Result outcome(bool ok, ZSDK_Result result)
+{
+    if (!ok && result.code == ZSDK_OK)
+        result.code = ZSDK_ERR_FAILED;
+    return result;
+}
+
+// The restart's calls keep their place after the page calls asked before them, and their answers
+// reach the restart even after the window moved on: the device restarted all the same.
+DeviceTasks::TaskOptions restartCall()
+{
+    DeviceTasks::TaskOptions options;
+    options.wait = false; // the restart shows its own wait, which outlasts the calls
+    options.answerAfterDeviceChange = true;
+    return options;
+}
+
+} // namespace
+
+DeviceRestart::DeviceRestart(ConnectedDevice& device, Waits waits, QObject* parent)
+    : QObject(parent), m_device(device), m_waits(waits), m_login(device.login()), m_entry(device.device())
+{
+    m_pause.setSingleShot(true);
+    connect(&m_pause, &QTimer::timeout, this, &DeviceRestart::pauseEnded);
+    connect(&m_device, &ConnectedDevice::changed, this, [this] {
+        if (!m_releasingWindow)
+            windowMovedOn();
+    });
+}
+
+void DeviceRestart::restart()
+{
+    startRestart(false);
+}
+
+void DeviceRestart::reset(QList<DeviceAccount> factoryAccounts)
+{
+    m_accounts = std::move(factoryAccounts);
+    m_step = Step::Resetting;
+    openWait("devices.firmware.stages.resetting");
+    QPointer<DeviceRestart> self(this);
+    const ZSDK_LoginId login = m_login;
+    m_device.call<ZSDK_Result>(
+        [login](ZSDK_LoginId) {
+            ZSDK_Result result{};
+            const bool ok = ZSDK_resetDevice(login, &result);
+            return outcome(ok, result);
+        },
+        [self](const ZSDK_Result& result) {
+            if (self)
+                self->resetAnswered(result);
+        },
+        restartCall());
+}
+
+void DeviceRestart::resetAnswered(const ZSDK_Result& result)
+{
+    if (result.code != ZSDK_OK) {
+        failed("ZSDK_resetDevice()", result);
+        return;
+    }
+    m_step = Step::Settling;
+    m_pause.start(m_waits.resetMs);
+}
+
+void DeviceRestart::findAccount()
+{
+    m_step = Step::FindingAccount;
+    QPointer<DeviceRestart> self(this);
+    DeviceTasks::TaskOptions options = restartCall();
+    options.lane = DeviceTasks::Lane::Pool; // logins of their own, beside the page calls
+    m_device.call<std::optional<DeviceAccount>>(
+        [accounts = m_accounts, entry = m_entry](ZSDK_LoginId) {
+            return accountAfterReset(accounts, [&entry](const DeviceAccount& candidate) {
+                DeviceTree::Device tried = entry;
+                tried.login = candidate.user;
+                tried.password = candidate.password;
+                return DeviceTasks::DeviceLogin(
+                           DeviceTasks::loginRecord(tried, DeviceTasks::PortRule::MediaPort))
+                    .ok();
+            });
+        },
+        [self](const std::optional<DeviceAccount>& account) {
+            if (self)
+                self->accountFound(account);
+        },
+        options);
+}
+
+void DeviceRestart::accountFound(const std::optional<DeviceAccount>& account)
+{
+    if (account && m_holdsWindow)
+        emit accountRestored(account->user, account->password);
+    endWait();
+    startRestart(true);
+}
+
+void DeviceRestart::startRestart(bool afterReset)
+{
+    m_step = Step::Restarting;
+    if (m_holdsWindow)
+        openWait("devices.firmware.stages.rebooting");
+    QPointer<DeviceRestart> self(this);
+    const ZSDK_LoginId login = m_login;
+    m_device.call<ZSDK_Result>(
+        [login](ZSDK_LoginId) {
+            ZSDK_Result result{};
+            const bool ok = ZSDK_rebootDevice(login, &result);
+            return outcome(ok, result);
+        },
+        [self, afterReset](const ZSDK_Result& result) {
+            if (self)
+                self->restartAnswered(result, afterReset);
+        },
+        restartCall());
+}
+
+void DeviceRestart::restartAnswered(const ZSDK_Result& result, bool afterReset)
+{
+    // A device just reset may restart by itself or refuse the old login: no error then.
+    if (result.code != ZSDK_OK && !afterReset) {
+        failed("ZSDK_rebootDevice()", result);
+        return;
+    }
+    if (result.code != ZSDK_OK)
+        qDebug() << "ZSDK_rebootDevice() after the reset:" << result.code << result.vendorCode;
+    if (!m_holdsWindow) {
+        finish(); // nobody waits for the device to come back
+        return;
+    }
+    m_releasingWindow = true;
+    emit disconnectDevice();
+    m_releasingWindow = false;
+    m_step = Step::RestartPause;
+    m_pause.start(m_waits.restartMs);
+}
+
+void DeviceRestart::pauseEnded()
+{
+    if (m_step == Step::Settling) {
+        findAccount();
+        return;
+    }
+    if (m_step != Step::RestartPause)
+        return;
+    endWait();
+    emit reconnect();
+    finish();
+}
+
+void DeviceRestart::windowMovedOn()
+{
+    if (!m_holdsWindow)
+        return;
+    m_holdsWindow = false;
+    endWait();
+    // During the restart time nothing is left to do; a reset still has its restart to run.
+    if (m_step == Step::RestartPause) {
+        m_pause.stop();
+        finish();
+    }
+}
+
+void DeviceRestart::failed(const char* callName, const ZSDK_Result& result)
+{
+    qDebug() << callName << "error:" << result.code << result.vendorCode;
+    // The message has no device name: it is shown only while the window holds the device.
+    if (m_holdsWindow)
+        emit showMessage(qtTrId("devices.settings.config.general_error"));
+    endWait();
+    finish();
+}
+
+void DeviceRestart::openWait(const char* textId)
+{
+    m_waitOpen = true;
+    emit showWait(qtTrId(textId));
+}
+
+void DeviceRestart::endWait()
+{
+    if (std::exchange(m_waitOpen, false))
+        emit closeWait();
+}
+
+void DeviceRestart::finish()
+{
+    if (m_step == Step::Done)
+        return;
+    m_step = Step::Done;
+    emit finished();
+}

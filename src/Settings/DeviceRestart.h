@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ConnectedDevice.h"
+#include "ResetAccount.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <optional>
+#include <zsdk/result.h>
+
+// One restart of the connected device, or its factory reset and the restart that follows, from the
+// device call to the reconnection. The device calls are tasks of the connected device, kept for the
+// device they were started on; the pauses (the restart time, the settling after a reset) are timers.
+//
+// The restart holds the main window only while the window holds the device: once anything else
+// comes to the window (another device, a view, nothing), its wait closes at once, the window is not
+// touched again, and only the device's own calls (the restart after a reset) still run.
+class DeviceRestart : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Waits
+    {
+        int restartMs = 120000; // until the restarted device answers again
+        int resetMs = 5000;     // after a reset, before its account is looked for
+    };
+
+    DeviceRestart(ConnectedDevice& device, Waits waits, QObject* parent = nullptr);
+
+    // Restarts the device: the window lets go of it at once and asks for it again after the
+    // restart time.
+    void restart();
+    // Restores the factory settings, finds the factory account the device took (one of
+    // `factoryAccounts`), then restarts it.
+    void reset(QList<DeviceAccount> factoryAccounts);
+
+signals:
+    void showWait(const QString& text);
+    void showMessage(const QString& text);
+    void closeWait();
+    // The window lets go of the device, and later connects it again.
+    void disconnectDevice();
+    void reconnect();
+    // The reset device took this account (told only while the window holds it).
+    void accountRestored(const QString& user, const QString& password);
+    // Nothing more comes from this restart.
+    void finished();
+
+private:
+    enum class Step
+    {
+        Resetting,
+        Settling,
+        FindingAccount,
+        Restarting,
+        RestartPause,
+        Done
+    };
+
+    void startRestart(bool afterReset);
+    void resetAnswered(const ZSDK_Result& result);
+    void findAccount();
+    void accountFound(const std::optional<DeviceAccount>& account);
+    void restartAnswered(const ZSDK_Result& result, bool afterReset);
+    void pauseEnded();
+    // Another thing came to the window (or it was emptied).
+    void windowMovedOn();
+    void failed(const char* callName, const ZSDK_Result& result);
+    void openWait(const char* textId);
+    void endWait();
+    void finish();
+
+    ConnectedDevice& m_device;
+    const Waits m_waits;
+    // The device this restart is for, whatever the window shows later.
+    const ZSDK_LoginId m_login;
+    const DeviceTree::Device m_entry;
+    QList<DeviceAccount> m_accounts;
+    Step m_step = Step::Done;
+    bool m_holdsWindow = true;
+    bool m_waitOpen = false;
+    bool m_releasingWindow = false; // its own disconnection is not another thing in the window
+    QTimer m_pause;
+};
