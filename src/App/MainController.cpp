@@ -118,11 +118,6 @@ void MainController::connectSettings()
     connect(settings, &SettingsController::relogin, this, &MainController::relogin);
     settings->setFactoryAccount(factoryUser(), factoryPassword());
     connect(settings, &SettingsController::disconnectDevice, this, &MainController::logoutDevice);
-    connect(settings, &SettingsController::connectedDeviceUpdated, this,
-            [this](const DeviceTree::Device& device) {
-                m_deviceTreeManager.updateConnectedDevice(device);
-                m_configSaver.requestSave();
-            });
     connect(settings, &SettingsController::deviceAccountChanged, this,
             [this](const DeviceTree::Device& device) { m_deviceTreeManager.updateDeviceAccount(device); });
     connect(settings, &SettingsController::confirmationAsked, this,

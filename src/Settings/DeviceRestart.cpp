@@ -102,8 +102,12 @@ void DeviceRestart::findAccount()
 
 void DeviceRestart::accountFound(const std::optional<DeviceAccount>& account)
 {
-    if (account && m_holdsWindow)
-        emit accountRestored(account->user, account->password);
+    if (account) {
+        DeviceTree::Device reset = m_entry;
+        reset.login = account->user;
+        reset.password = account->password;
+        emit accountRestored(reset);
+    }
     endWait();
     startRestart(true);
 }

@@ -43,8 +43,9 @@ signals:
     // The window lets go of the device, and later connects it again.
     void disconnectDevice();
     void reconnect();
-    // The reset device took this account (told only while the window holds it).
-    void accountRestored(const QString& user, const QString& password);
+    // The reset device (its entry, with the account it took), whatever the window shows now: its
+    // tree entries follow it.
+    void accountRestored(const DeviceTree::Device& device);
     // Nothing more comes from this restart.
     void finished();
 

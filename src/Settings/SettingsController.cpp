@@ -170,27 +170,24 @@ void SettingsController::changePassword(const QString& newPassword)
             if (answer.outcome == PasswordOutcome::Taken)
                 qDebug() << "ZSDK_changePassword() failed with" << answer.result.code
                          << "but the device takes the new password";
-            // The changed device's entries follow, whichever device is connected now; the
-            // connected device's record and pairing code only when it is that device.
-            emit deviceAccountChanged(changed);
-            if (device().isSame(changed)) {
-                m_connected.setAccount(changed.login, changed.password);
-                if (m_cloudInfoRead)
-                    updateQrCode();
-                emit cloudInfoChanged();
-            }
+            takeAccount(changed);
             emit showMessage(qtTrId("devices.settings.config.write_config_success"));
         },
         options);
 }
 
-void SettingsController::takeAccount(const QString& user, const QString& password)
+void SettingsController::takeAccount(const DeviceTree::Device& changed)
 {
-    // The next login (a reconnection after a reboot) and the QR code need the new account.
-    m_connected.setAccount(user, password);
-    updateQrCode();
+    // The changed device's entries follow, whichever device is connected now; the connected
+    // device's record (the next login, a reconnection after a restart) and pairing code only when
+    // it is that device.
+    emit deviceAccountChanged(changed);
+    if (!device().isSame(changed))
+        return;
+    m_connected.setAccount(changed.login, changed.password);
+    if (m_cloudInfoRead)
+        updateQrCode();
     emit cloudInfoChanged();
-    emit connectedDeviceUpdated(device());
 }
 
 DeviceRestart* SettingsController::startRestart()
@@ -201,7 +198,6 @@ DeviceRestart* SettingsController::startRestart()
     connect(restart, &DeviceRestart::closeWait, this, &SettingsController::closeWait);
     connect(restart, &DeviceRestart::disconnectDevice, this, &SettingsController::disconnectDevice);
     connect(restart, &DeviceRestart::reconnect, this, &SettingsController::relogin);
-    // Told only while the window still holds the reset device: the entry is the connected one.
     connect(restart, &DeviceRestart::accountRestored, this, &SettingsController::takeAccount);
     connect(restart, &DeviceRestart::finished, restart, &QObject::deleteLater);
     m_restarts.removeAll(nullptr);

@@ -160,11 +160,8 @@ signals:
     void confirmationAsked(SettingsController::Confirmation what, const QString& deviceName);
     void relogin();
     void disconnectDevice();
-    // The configured device changed (the factory account after a reset): the tree
-    // item follows, and is saved.
-    void connectedDeviceUpdated(const DeviceTree::Device& device);
-    // A device took a new account (login and password): every tree entry of that device follows,
-    // and is saved, whether or not it is still the connected one.
+    // A device took a new account (a new password, the factory account after a reset): every tree
+    // entry of that device follows, and is saved, whether or not it is still the connected one.
     void deviceAccountChanged(const DeviceTree::Device& device);
     // The firmware upgrade's wait, in its text colour, and the changes of its text.
     void showFirmwareWait(const QString& text, const QString& textColor);
@@ -183,7 +180,7 @@ private:
     void showMenuWhenRead();
     void updateQrCode();
     // The device's account changed: the QR text, the next login and the tree entry follow.
-    void takeAccount(const QString& user, const QString& password);
+    void takeAccount(const DeviceTree::Device& changed);
 
     // First: the pages below and the calls of this object use it until they go.
     ConnectedDevice m_connected;

@@ -345,7 +345,7 @@ TEST_F(SettingsControllerTest, AResetDeviceIsReconnectedWithItsFactoryAccount)
     const ZSDK_LoginId id = login(d);
     ASSERT_NE(id, nullptr);
     connect(d, id);
-    QObject::connect(controller.get(), &SettingsController::connectedDeviceUpdated,
+    QObject::connect(controller.get(), &SettingsController::deviceAccountChanged,
                      [this](const DeviceTree::Device& updated) {
                          events << "tree " + updated.login + "/" + updated.password;
                      });
@@ -372,6 +372,7 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
     QObject::connect(controller.get(), &SettingsController::disconnectDevice, controller.get(),
                      [this] { controller->clearDeviceInfo(); });
     controller->setWaits(1500, 1500);
+    controller->setFactoryAccount(QStringLiteral("admin"), QStringLiteral("qoput"));
     enum class Meanwhile
     {
         Nothing,
@@ -391,7 +392,11 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
     const DeviceTree::Device other = device("cam", DeviceTree::DeviceType::IPC, 1);
     const QString rebooting = "wait " + qtTrId("devices.firmware.stages.rebooting");
     const QString resetting = "wait " + qtTrId("devices.firmware.stages.resetting");
+    QList<DeviceTree::Device> accounts;
+    QObject::connect(controller.get(), &SettingsController::deviceAccountChanged,
+                     [&](const DeviceTree::Device& changed) { accounts << changed; });
     for (const auto& c : cases) {
+        accounts.clear();
         const std::string name = std::string(c.reset ? "reset, " : "restart, ") +
                                  (c.meanwhile == Meanwhile::Nothing         ? "nothing"
                                   : c.meanwhile == Meanwhile::AnotherDevice ? "another device"
@@ -438,6 +443,17 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
         EXPECT_FALSE(after.contains("disconnect")) << name << ": " << after.join(", ").toStdString();
         EXPECT_FALSE(after.contains("relogin")) << name << ": " << after.join(", ").toStdString();
         EXPECT_EQ(controller->loginId(), otherLogin) << name;
+        // The reset device's entries take the factory account it came back with, whatever the
+        // window shows now; the device shown now keeps its own.
+        if (c.reset) {
+            ASSERT_EQ(accounts.size(), 1) << name;
+            EXPECT_TRUE(accounts.front().isSame(restarted)) << name;
+            EXPECT_EQ(accounts.front().password, QString()) << name;
+            if (otherLogin)
+                EXPECT_EQ(controller->device().password, other.password) << name;
+        } else {
+            EXPECT_TRUE(accounts.isEmpty()) << name;
+        }
     }
 }
 
