@@ -10,6 +10,7 @@
 #include "SettingsController.h"
 #include "Utils.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QMetaEnum>
 #include <QNetworkInterface>
@@ -63,9 +64,6 @@ void DeviceController::startWorker()
     worker->moveToThread(thread);
     m_worker = worker;
     m_workerThread = thread;
-    // Direct: the worker emits its stop on its own thread (see stopAll), and the quit must not wait
-    // for the GUI thread, which is waiting for that thread to end.
-    connect(worker, &DeviceWorker::stop, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(this, &DeviceController::connectDeviceSignal, worker, &DeviceWorker::connectDevice);
@@ -82,16 +80,21 @@ void DeviceController::stopAll()
     FFmpegCameraManagerWindowsList::instance().getMainManager()->clean();
     clearCurrent();
     if (m_worker) {
-        // A channel-count question still open ends unanswered, so the thread can quit.
+        // A channel-count question still open ends unanswered, and the connections still queued
+        // return at once.
         m_worker->cancel();
-        // The stop is emitted on the worker's own thread, after whatever it is doing: the worker is
-        // deleted there as soon as the loop ends, so an emission from here could still be reading
-        // its connections while that thread frees them.
-        QMetaObject::invokeMethod(m_worker, &DeviceWorker::stop, Qt::QueuedConnection);
-        // Its connection under way ends within the layer's time-outs; the layer must not go before.
-        if (QThread* thread = m_workerThread)
-            thread->wait();
         m_worker = nullptr;
+    }
+    // The thread is quit directly (thread-safe), not through a signal of the worker: a stop queued to
+    // the worker would wait behind every connection queued before it, and one emitted here would still
+    // read the worker's connections while its thread, quitting, deletes it. A thread that outlasted an
+    // earlier stop's limit is waited for again.
+    if (QThread* thread = m_workerThread) {
+        thread->quit();
+        // Its connection under way ends within the layer's time-outs; the layer must not go before.
+        if (!thread->wait(QDeadlineTimer(m_workerStopLimit)))
+            qWarning() << "Device worker still busy after" << m_workerStopLimit.count()
+                       << "ms at its stop; left to end by itself";
     }
 }
 

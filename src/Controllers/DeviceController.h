@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,7 +36,12 @@ public:
     void setChannelLimit(std::function<int()> channelLimit) { m_channelLimit = std::move(channelLimit); }
 
     void startWorker();
+    // Ends the device worker: a connection under way runs to its end (within the layer's time-outs),
+    // those still queued return at once. The wait is bounded by the stop limit; past it a line is
+    // logged and the worker's thread is left to end by itself.
     void stopAll();
+    static constexpr std::chrono::milliseconds kWorkerStopLimit{60000};
+    void setWorkerStopLimit(std::chrono::milliseconds limit) { m_workerStopLimit = limit; }
     void connectView(const DeviceTree::View& view, int windowID) override;
     void connectDevice(const DeviceTree::Device& device, int windowID) override;
     void disconnectWindow(int windowID) override;
@@ -97,6 +103,7 @@ private:
     std::map<int, std::unique_ptr<PTZController>> m_windowPtz; // the extra windows', made when asked
     QPointer<DeviceWorker> m_worker;
     QPointer<QThread> m_workerThread;
+    std::chrono::milliseconds m_workerStopLimit = kWorkerStopLimit;
     ZSDK_LoginId m_currentLogin = nullptr;
     DeviceTree::Device m_currentDevice;
     DeviceInfo m_deviceInfo;

@@ -42,6 +42,12 @@ void DeviceWorker::cancel()
     m_answered.notify_all();
 }
 
+bool DeviceWorker::cancelled()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cancelled;
+}
+
 int DeviceWorker::askChannelCount()
 {
     // The lock is taken before the dialog shows, so its answer cannot come before the wait.
@@ -63,6 +69,10 @@ void DeviceWorker::fail(int windowID, const DeviceTree::Device& device, int resu
 void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
 {
     qDebug() << "DeviceWorker::connectDevice";
+    if (cancelled()) {
+        qDebug() << "Device worker cancelled: connection skipped";
+        return;
+    }
     device.loginValid = true;
     const bool detect = device.udid == DeviceTree::UDID::UNDEFINED;
     const int relayConnections =

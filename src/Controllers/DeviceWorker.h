@@ -23,11 +23,11 @@ public:
 
     // Any thread: the operator's answer of the channel-count dialog (0 or less: dismissed).
     void applyChannelCount(int channelCount);
-    // Any thread: an open channel-count question ends unanswered and no later one waits.
+    // Any thread: an open channel-count question ends unanswered, no later one waits, and a connection
+    // asked after it returns at once (the program is closing).
     void cancel();
 
 signals:
-    void stop();
     void deviceConnected(bool success, int windowID, ZSDK_LoginId loginId, DeviceTree::Device device,
                          DeviceInfo deviceInfo);
     void showMessage(QString text);
@@ -38,6 +38,7 @@ public slots:
 
 private:
     int askChannelCount();
+    bool cancelled();
     void fail(int windowID, const DeviceTree::Device& device, int resultCode);
 
     const std::function<int()> m_channelLimit;

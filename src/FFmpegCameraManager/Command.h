@@ -2,7 +2,7 @@
 
 #include <QVariantList>
 
-// One queued unit of a camera's device work: a command id (0 to 17) and its arguments by position.
+// One queued unit of a camera's device work: a command id (0 to 18) and its arguments by position.
 struct Command
 {
     enum Id
@@ -25,6 +25,9 @@ struct Command
         StopScreenshot = 15,
         GetScreenshotsMap = 16,
         SetPositionScreenshots = 17,
+        // The camera has just become the current one: an open archive play is reopened from the
+        // given minute and second to the day's end, paused if it was (the timeline follows it).
+        FollowAsCurrent = 18,
     };
 
     int32_t id = Unknown;

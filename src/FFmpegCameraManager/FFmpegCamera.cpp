@@ -316,6 +316,12 @@ void FFmpegCamera::setCurrent(bool current)
     m_reportedSecond = -1;
 }
 
+bool FFmpegCamera::isCurrent() const
+{
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    return m_current;
+}
+
 void FFmpegCamera::setMinuteThreshold(int minutes, int seconds)
 {
     std::lock_guard<std::mutex> lock(m_streamMutex);
@@ -378,7 +384,8 @@ void FFmpegCamera::addCommand(const Command& command)
             return;
     }
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (command.id == Command::InitPlayback || command.id == Command::SetPositionPlayback) {
+    if (command.id == Command::InitPlayback || command.id == Command::SetPositionPlayback ||
+        command.id == Command::FollowAsCurrent) {
         queued.play = nextPlayNumber();
         m_latestPlay = queued.play;
     }
@@ -435,6 +442,7 @@ void FFmpegCamera::runCommand(const Command& command)
         initPlayback(a.value(0).toDate(), a.value(2).toInt(), a.value(3).toBool(), command.play);
         break;
     case Command::StopPlayback:
+        m_archiveOpen = false;
         stopPlayback();
         break;
     case Command::PausePlayback:
@@ -442,6 +450,9 @@ void FFmpegCamera::runCommand(const Command& command)
         break;
     case Command::SetPositionPlayback:
         setPositionPlayback(a.value(0).toInt(), a.value(1).toBool(), a.value(2).toInt(), command.play);
+        break;
+    case Command::FollowAsCurrent:
+        followAsCurrent(a.value(0).toInt(), a.value(1).toInt(), command.play);
         break;
     case Command::GetPlaybackMap:
         getPlaybackMap();
@@ -478,6 +489,7 @@ void FFmpegCamera::playStream(bool quality)
         return;
     emit message(m_index, CameraErrors::CONNECTING);
     stopStream();
+    m_archiveOpen = false;
     stopPlayback();
     ZSDK_LivePlayInfo request;
     request.channel = uint16_t(m_channel);
@@ -557,6 +569,7 @@ void FFmpegCamera::initPlayback(const QDate& date, int minutes, bool forced, qui
     qDebug() << "";
     stopStream();
     stopPlayback();
+    m_archiveOpen = true;
     m_playbackDate = date;
     m_archive = ZSDK_ArchivePlayInfo();
     m_archive.recordType = 0;
@@ -573,10 +586,10 @@ void FFmpegCamera::initPlayback(const QDate& date, int minutes, bool forced, qui
         setMinuteThreshold(-1, 0);
         m_archive.begin = dateTime(date, minutes / 60, minutes % 60, 0);
     }
-    startArchivePlay(minutes, true, play);
+    startArchivePlay(minutes, true, false, play);
 }
 
-void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, quint64 play)
+void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool paused, quint64 play)
 {
     {
         std::lock_guard<std::mutex> lock(m_streamMutex);
@@ -591,6 +604,8 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, quin
         emit message(m_index, CameraErrors::NO_PLAYBACK);
         return;
     }
+    if (paused)
+        controlPlayback(ZSDK_PLAY_PAUSE);
     // The play stays open even when nothing is recorded in its range.
     emit message(m_index, checkPlayback() ? CameraErrors::OK : CameraErrors::NO_PLAYBACK);
     if (emitMinutes)
@@ -599,32 +614,59 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, quin
 
 void FFmpegCamera::setPositionPlayback(int minutes, bool forced, int seconds, quint64 play)
 {
-    emit message(m_index, CameraErrors::CONNECTING);
-    stopPlayback();
     bool current;
     {
         std::lock_guard<std::mutex> lock(m_streamMutex);
-        m_minuteThreshold = minutes;
         current = m_current;
+    }
+    // A position the operator chose plays; a minute's sync leaves a paused camera paused, so that the
+    // tiles of a page stay in one state until Play.
+    const bool paused = !forced && m_paused;
+    if (current)
+        reopenArchive(minutes, 0, true, paused, play);
+    else
+        reopenArchive(minutes, forced ? 0 : seconds, false, paused, play);
+}
+
+void FFmpegCamera::followAsCurrent(int minutes, int seconds, quint64 play)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        if (!m_current)
+            return; // another camera was chosen meanwhile; it follows the timeline instead
+    }
+    // Only an archive shown now is followed (not live, not a stopped archive). The camera had one
+    // minute of a sync; as the current camera its play must run on, or the timeline stops with it.
+    if (!m_archiveOpen)
+        return;
+    reopenArchive(minutes, seconds, true, m_paused, play);
+}
+
+void FFmpegCamera::reopenArchive(int minutes, int second, bool toDayEnd, bool paused, quint64 play)
+{
+    emit message(m_index, CameraErrors::CONNECTING);
+    stopPlayback();
+    m_archiveOpen = true;
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        m_minuteThreshold = minutes;
     }
     m_archive.packetCallback = &FFmpegCamera::streamDataCallback;
     m_archive.userData = this;
     m_archive.begin.hour = uint8_t(minutes / 60);
     m_archive.begin.minute = uint8_t(minutes % 60);
-    if (current) {
-        m_archive.begin.second = 0;
+    m_archive.begin.second = uint8_t(second);
+    if (toDayEnd) {
         m_archive.end.hour = 23;
         m_archive.end.minute = 59;
         m_archive.end.second = 0;
     } else {
-        const int second = forced ? 0 : seconds;
-        m_archive.begin.second = uint8_t(second);
         // One minute; minute 1439 asks for hour 24, which the layer carries into the next day.
         m_archive.end.hour = uint8_t((minutes + 1) / 60);
         m_archive.end.minute = uint8_t((minutes + 1) % 60);
         m_archive.end.second = uint8_t(second);
     }
-    startArchivePlay(minutes, false, play);
+    startArchivePlay(minutes, false, paused, play);
 }
 
 bool FFmpegCamera::search(const ZSDK_DateTime& begin, const ZSDK_DateTime& end, ZSDK_ArchiveSearchInfo& out)
@@ -811,14 +853,19 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
         return;
     // The current camera reports its time once per second of the picture's clock. (The vendor's own
     // frame time is no measure: in milliseconds cut to 32 bits it may never be a multiple of ten.)
-    std::lock_guard<std::mutex> lock(m_streamMutex);
-    if (!m_current)
-        return;
     const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
-    if (second == m_reportedSecond)
-        return;
-    m_reportedSecond = second;
     const int minute = second / 60;
-    if (minute >= m_minuteThreshold)
-        emit positionReported(m_playing, minute, packet.dateTime.second);
+    quint64 play;
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        if (!m_current || second == m_reportedSecond)
+            return;
+        m_reportedSecond = second;
+        if (minute < m_minuteThreshold)
+            return;
+        play = m_playing;
+    }
+    // Emitted after the lock: a receiver on the calling thread (a direct delivery) calls back into
+    // this camera, into the same lock.
+    emit positionReported(play, minute, packet.dateTime.second);
 }

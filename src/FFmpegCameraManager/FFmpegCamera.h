@@ -38,6 +38,7 @@ public:
     void setSavedPath(const QString& path);
     void setVideoOutput(IVideoStreamView* item) { m_decoder.setVideoOutput(item); }
     void setCurrent(bool current);
+    bool isCurrent() const;
     void setMinuteThreshold(int minutes, int seconds);
     void switchSound(bool on) { m_decoder.switchSound(on); }
     void setBrightness(int percent) { m_decoder.setBrightness(percent); }
@@ -111,7 +112,11 @@ private:
     void stopPlayback();
     void initPlayback(const QDate& date, int minutes, bool forced, quint64 play);
     void setPositionPlayback(int minutes, bool forced, int seconds, quint64 play);
-    void startArchivePlay(int minutesForSignal, bool emitMinutes, quint64 play);
+    void startArchivePlay(int minutesForSignal, bool emitMinutes, bool paused, quint64 play);
+    void followAsCurrent(int minutes, int seconds, quint64 play);
+    // Stops the archive play and opens it again from minutes:second, for one minute or to the day's
+    // end, paused when asked.
+    void reopenArchive(int minutes, int second, bool toDayEnd, bool paused, quint64 play);
     void getPlaybackMap();
     int getLastAvailbaleMinutes();
     bool checkPlayback();
@@ -126,7 +131,7 @@ private:
 
     const std::shared_ptr<DevicePort> m_port;
 
-    std::mutex m_streamMutex; // current flag, minute threshold and stored second
+    mutable std::mutex m_streamMutex; // current flag, minute threshold and stored second
     bool m_current = false;
     int m_minuteThreshold = 0;
     int m_storedSecond = 0;
@@ -159,6 +164,7 @@ private:
     int m_index = 0;
     std::atomic<int> m_windowId{0};
     bool m_paused = false;
+    bool m_archiveOpen = false; // an archive play was asked for and not stopped (camera thread)
     bool m_lastQuality = false;
     QDate m_playbackDate;
     QString m_savedPath; // under the queue mutex

@@ -6,7 +6,6 @@
 #include "VideoStreamView.h"
 
 #include <QDebug>
-#include <algorithm>
 
 FFmpegCameraManager::FFmpegCameraManager(QObject* parent)
     : FFmpegCameraManager(DevicePort::library(), ZentravoH264Decoder::AudioOutput{}, parent)
@@ -550,9 +549,11 @@ void FFmpegCameraManager::setCurrentChannel(int channel)
 void FFmpegCameraManager::onPositionReported(quint64 play, int minutes, int secs)
 {
     {
+        // Only the current camera sets the time: a report posted by the camera that was current a
+        // moment ago, or another tile's start, would pull the timeline (and the next sync) to its time.
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (std::none_of(m_cameras.begin(), m_cameras.end(),
-                         [play](const auto& camera) { return camera->isLatestPlay(play); }))
+        const FFmpegCamera* camera = currentCamera();
+        if (!camera || !camera->isLatestPlay(play))
             return;
     }
     minutesChanged(minutes, secs);
@@ -577,6 +578,14 @@ void FFmpegCameraManager::onCurrentChannelChanged(int)
     // already made camera 0 current.
     std::unique_lock<std::mutex> lock(m_mutex);
     const int current = m_currentChannel;
-    for (size_t i = 0; i < m_cameras.size(); ++i)
-        m_cameras[i]->setCurrent(int(i) == current);
+    for (size_t i = 0; i < m_cameras.size(); ++i) {
+        FFmpegCamera& camera = *m_cameras[i];
+        const bool becomesCurrent = int(i) == current && !camera.isCurrent();
+        camera.setCurrent(int(i) == current);
+        // A tile's archive plays one minute at a time; chosen as the current one, it must play on from
+        // the time shown, for the timeline follows it and syncs the others each minute.
+        if (becomesCurrent)
+            camera.addCommand(
+                Command{Command::FollowAsCurrent, {int(m_currentMinutes), int(m_currentSeconds)}});
+    }
 }

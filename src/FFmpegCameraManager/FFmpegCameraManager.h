@@ -120,7 +120,7 @@ signals:
 
 public slots:
     void minutesChanged(int minutes, int secs);
-    // A camera's position, dropped unless it belongs to the play that camera was asked for last.
+    // A camera's position, kept only from the current camera and its play asked for last.
     void onPositionReported(quint64 play, int minutes, int secs);
     void onCurrentChannelChanged(int newChannelNo);
     void getMutex(int) {}

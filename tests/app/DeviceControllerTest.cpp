@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <zsdk/zsdk.h>
 
 namespace {
@@ -296,6 +297,91 @@ TEST_F(DeviceControllerTest, WithoutADeviceThereIsNoArchiveAndNoPtz)
     controller->waitForDeviceCalls();
     EXPECT_FALSE(controller->isArchiveAvailable());
     EXPECT_FALSE(controller->ptzController()->startCommand(PTZController::LEFT));
+}
+
+// --- Stop ------------------------------------------------------------------------------------------
+
+// Counts the logins that have reached a device whose logins answer slowly.
+class SlowLogins
+{
+public:
+    SlowLogins(zsim::Device& device, int delayMs, int count) : m_device(device), m_count(count)
+    {
+        zsim::OperationFault slow;
+        slow.delayMs = delayMs;
+        slow.count = count;
+        device.faults().setOperation("login", slow);
+    }
+    int reached() const
+    {
+        const nlohmann::json operations = m_device.faults().toJson()["operations"];
+        return operations.contains("login") ? m_count - operations["login"]["count"].get<int>() : m_count;
+    }
+
+private:
+    zsim::Device& m_device;
+    const int m_count;
+};
+
+// The warnings logged while it lives.
+class WarningLog
+{
+public:
+    WarningLog() { s_previous = qInstallMessageHandler(&collect); }
+    ~WarningLog() { qInstallMessageHandler(s_previous); }
+    QStringList lines() const
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg) {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_lines << text;
+        }
+        s_previous(type, context, text);
+    }
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// At the program's end only the connection under way runs on: those queued behind it return at once
+// and reach no device (each would add a login's wait to the closing).
+TEST_F(DeviceControllerTest, TheStopEndsTheConnectionUnderWayAndSkipsTheQueuedOnes)
+{
+    SlowLogins logins(sim.device("cam"), 1000, 4);
+    for (int window : {0, 1, 2, 3})
+        controller->connectDevice(device("cam"), window);
+    ASSERT_TRUE(waitUntil([&] { return logins.reached() == 1; }, 15000));
+    controller->stopAll();
+    EXPECT_EQ(logins.reached(), 1);
+    EXPECT_EQ(manager(0)->getChannelsCount(), 1); // the one under way was made to its end
+    for (int window : {1, 2, 3})
+        EXPECT_EQ(manager(window)->getChannelsCount(), 0) << window;
+}
+
+// A connection that outlasts the stop's limit is logged and left to end by itself; a later stop (the
+// controller's own, at its end) waits for it again.
+TEST_F(DeviceControllerTest, AStopOutlastingItsLimitIsLoggedAndWaitedForLater)
+{
+    SlowLogins logins(sim.device("cam"), 2000, 1);
+    controller->connectDevice(device("cam"), 0);
+    ASSERT_TRUE(waitUntil([&] { return logins.reached() == 1; }, 15000));
+    controller->setWorkerStopLimit(std::chrono::milliseconds(50));
+    {
+        WarningLog log;
+        controller->stopAll();
+        EXPECT_EQ(log.lines().filter("Device worker still busy").size(), 1)
+            << log.lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(manager(0)->getChannelsCount(), 0); // the connection still runs
+    controller->setWorkerStopLimit(DeviceController::kWorkerStopLimit);
+    controller->stopAll();
+    EXPECT_EQ(manager(0)->getChannelsCount(), 1);
 }
 
 } // namespace

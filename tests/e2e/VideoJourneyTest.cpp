@@ -772,6 +772,92 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     EXPECT_EQ(snapshots.entryList(QDir::Files), filesBeforeFailure);
 }
 
+// The archive goes on whichever tile the operator chooses. A tile plays one minute at a time, given
+// by the timeline's sync each minute, and the timeline follows the chosen (current) tile; at the
+// fastest pace a minute passes in a few seconds.
+TEST_F(VideoJourney, ArchiveTilesPlayOnAcrossMinutesWhicheverTileIsChosen)
+{
+    connectRecorder();
+    QQuickItem* timeline = nullptr;
+    const auto shownMinute = [&] { return timeline->property("currentMinutes").toInt(); };
+    const auto camerasIdle = [&] {
+        for (int i = 0; i < 4; ++i)
+            if (!manager()->camera(i) || !manager()->camera(i)->isIdle())
+                return false;
+        return true;
+    };
+
+    // The archive opens on today's recording, every tile paused until Play: also once the current
+    // tile's start has moved the timeline and its sync has repositioned the other tiles.
+    ASSERT_TRUE(journey().click(QStringLiteral("archiveButton")));
+    timeline = journey().item(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_TRUE(journey().waitFor(camerasIdle, "the archive opens", 20000));
+    // The current tile's start, posted as its opening ended, reaches the timeline now; the sync it
+    // asks for has run once the tiles are idle again.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(journey().waitFor(camerasIdle, "the tiles are synced", 20000));
+    EXPECT_TRUE(
+        journey().waitFor([&] { return recorder().activeStreams() == 4 && recorder().pausedStreams() == 4; },
+                          "all four archive plays paused", 10000))
+        << recorder().pausedStreams() << " of " << recorder().activeStreams() << " paused";
+
+    // A past day at noon, played at the fastest pace; then the operator chooses tile 2.
+    const QDate day = pastWorkingDay();
+    ASSERT_TRUE(journey().click(QStringLiteral("calendarButton")));
+    if (day.month() != QDate::currentDate().month()) {
+        ASSERT_TRUE(journey().click(QStringLiteral("previousMonth")));
+    }
+    ASSERT_TRUE(journey().click(QStringLiteral("calendarDay_") + day.toString("yyyy-MM-dd")));
+    ASSERT_TRUE(clickMinute(12 * 60));
+    const auto fastest = [&] {
+        for (int i = 0; i < 4; ++i)
+            if (!journey().click(QStringLiteral("fasterButton")))
+                return false;
+        return true;
+    };
+    // From the minute shown now, two minute boundaries crossed; then every tile still decodes
+    // pictures and the timeline moves on.
+    const auto playsOnAcrossMinutes = [&](const std::string& step, const std::vector<int>& tiles) {
+        const int from = shownMinute();
+        if (!journey().waitFor([&] { return shownMinute() >= from + 2; },
+                               step + ": the timeline crosses two minutes", 90000)) {
+            ADD_FAILURE() << step << ": from " << from << ", the timeline stands at " << shownMinute();
+            return false;
+        }
+        const std::vector<uint64_t> before = pictures();
+        const bool tilesGoOn = journey().waitFor(
+            [&] {
+                const std::vector<uint64_t> now = pictures();
+                return std::all_of(tiles.begin(), tiles.end(),
+                                   [&](int tile) { return now[size_t(tile)] >= before[size_t(tile)] + 10; });
+            },
+            step + ": the tiles go on", 30000);
+        const int at = shownMinute();
+        return tilesGoOn &&
+               journey().waitFor([&] { return shownMinute() > at; }, step + ": the timeline goes on", 30000);
+    };
+
+    ASSERT_TRUE(journey().click(QStringLiteral("splitterCell1")));
+    ASSERT_EQ(manager()->currentChannel(), 1);
+    ASSERT_TRUE(fastest());
+    ASSERT_TRUE(playsOnAcrossMinutes("tile 2 chosen", {0, 1, 2, 3}));
+
+    // Tile 3 enlarged by a double click: it plays on alone; back in the grid all four do.
+    QQuickItem* cell = journey().item(QStringLiteral("splitterCell2"));
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseDClick(journey().window(), Qt::LeftButton, Qt::NoModifier,
+                       cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+    ASSERT_TRUE(journey().waitFor([&] { return manager()->currentChannel() == 2; }, "tile 3 enlarged"));
+    ASSERT_TRUE(fastest());
+    ASSERT_TRUE(playsOnAcrossMinutes("tile 3 enlarged", {2}));
+    QTest::mouseDClick(journey().window(), Qt::LeftButton, Qt::NoModifier,
+                       cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+    ASSERT_TRUE(journey().waitFor([&] { return journey().find(QStringLiteral("splitterCell0")) != nullptr; },
+                                  "the grid again"));
+    ASSERT_TRUE(playsOnAcrossMinutes("back in the grid", {0, 1, 2, 3}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)

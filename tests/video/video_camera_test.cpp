@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,7 +106,7 @@ TEST_F(CameraTest, CommandsRunInOrderAndUnknownIdsAreSkipped)
     QSignalSpy map(camera.get(), &FFmpegCamera::playBackMapReady);
     runCommands({{Command::PlayLive, {true}},
                  {12, {}},
-                 {18, {}},
+                 {19, {}},
                  {-1, {}},
                  {Command::GetPlaybackMap, {}},
                  {Command::InitScreenshot, {QDate(2026, 1, 2), 5}},
@@ -291,6 +292,43 @@ TEST_F(CameraTest, NonForcedPositionChangeLeavesTheCurrentCameraAlone)
     runCommands({{Command::SetPositionPlayback, {100, false, 0}}});
     EXPECT_TRUE(device->calls().isEmpty());
 }
+
+// A position change reopens the archive play. A minute's sync leaves a paused tile paused (the tiles
+// of a page stay in one state until Play); a position the operator chose plays.
+struct ReopenCase
+{
+    const char* name;
+    bool current;
+    bool pausedBefore;
+    bool forced;
+    bool pausedAfter;
+};
+
+class PositionChange : public CameraTest, public testing::WithParamInterface<ReopenCase>
+{};
+
+TEST_P(PositionChange, KeepsThePauseOnlyForASync)
+{
+    const ReopenCase& c = GetParam();
+    camera->setCurrent(c.current);
+    std::vector<Command> commands{{Command::InitPlayback, {QDate(2026, 3, 4), 0, 600, true}}};
+    if (c.pausedBefore)
+        commands.push_back({Command::PausePlayback, {}});
+    commands.push_back({Command::SetPositionPlayback, {700, c.forced, 20}});
+    runCommands(commands);
+    const QStringList calls = device->calls();
+    ASSERT_EQ(calls.filter(QRegularExpression("^archive play")).size(), 2) << calls.join(" | ").toStdString();
+    const int reopened = calls.lastIndexOf(QRegularExpression("archive play .*"));
+    EXPECT_EQ(calls.mid(reopened).contains("control 1"), c.pausedAfter) << calls.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PositionChange,
+    testing::Values(ReopenCase{"a sync of a paused tile", false, true, false, true},
+                    ReopenCase{"a sync of a playing tile", false, false, false, false},
+                    ReopenCase{"a chosen position on a paused tile", false, true, true, false},
+                    ReopenCase{"a chosen position on the paused current camera", true, true, true, false}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(CameraTest, PauseAndContinueSendOnlyWhatChangesTheState)
 {

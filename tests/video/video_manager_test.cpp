@@ -3,6 +3,7 @@
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FakeDevice.h"
+#include "FixtureEncoder.h"
 #include "WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -10,7 +11,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -399,6 +405,207 @@ TEST_F(ManagerTest, TheFolderSetWhileCamerasAreMadeReachesThem)
     ASSERT_TRUE(waitUntil([&] { return device->count("export") == 1; }));
     EXPECT_EQ(QString::fromStdString(device->lastExport().targetFolder), last);
     ASSERT_TRUE(waitUntil([&] { return !manager.isExportRunning(); }));
+}
+
+// --- Archive: the timeline follows the current camera ---------------------------------------------
+
+const std::vector<FixtureEncoder::Packet>& h264()
+{
+    static const auto packets =
+        FixtureEncoder::encode({"h264", "libx264", AV_CODEC_ID_H264, 352, 288, 25, 0});
+    return packets;
+}
+
+const QDate kDay(2026, 3, 4);
+
+class ArchiveManagerTest : public ManagerTest
+{
+public:
+    using ManagerTest::manager;
+
+protected:
+    void SetUp() override
+    {
+        device->intervals = {{0, 1000, 1}}; // an archive opened at the day's end starts at minute 995
+        manager.createCameras({source("192.168.1.10", 0), source("192.168.1.10", 1)}, {}, true);
+        ASSERT_EQ(manager.currentChannel(), 0);
+    }
+
+    FFmpegCamera& camera(int pos) { return const_cast<FFmpegCamera&>(*manager.camera(pos)); }
+
+public:
+    // Every command has run and what it posted to the manager has been received.
+    void waitIdle()
+    {
+        ASSERT_TRUE(waitUntil([&] { return camera(0).isIdle() && camera(1).isIdle(); }));
+        QCoreApplication::processEvents();
+    }
+
+    // A picture of the archive at minute:second reaching a camera on the calling thread.
+    void deliver(int pos, int minute, int second)
+    {
+        ZSDK_MediaPacket packet;
+        const FixtureEncoder::Packet& picture = h264().front();
+        packet.data = reinterpret_cast<const uint8_t*>(picture.data.constData());
+        packet.size = uint32_t(picture.data.size());
+        packet.codec = 27;
+        packet.frameKind = 1;
+        packet.dateTime.hour = uint8_t(minute / 60);
+        packet.dateTime.minute = uint8_t(minute % 60);
+        packet.dateTime.second = uint8_t(second);
+        FFmpegCamera::streamDataCallback(1, &packet, &camera(pos));
+    }
+    // The same from a delivery thread of the layer: its report is posted to the manager.
+    void deliverFromLayer(int pos, int minute, int second)
+    {
+        std::thread([&] { deliver(pos, minute, second); }).join();
+    }
+
+    // Both tiles' archives open at the day's end; camera 0, the current one, sets the time (995).
+    // From then on pictures before that minute are not reported (they are of a play before it).
+    void openArchive()
+    {
+        manager.initPlayback(0, kDay, 0);
+        manager.initPlayback(1, kDay, 0);
+        waitIdle();
+        ASSERT_EQ(manager.currentMinutes(), 995);
+    }
+};
+
+// Only the current camera moves the time, with the reports of its play asked for last: not another
+// tile's start, nor a report the camera current a moment ago posted before the operator chose another.
+struct ReportCase
+{
+    const char* name;
+    std::function<void(ArchiveManagerTest&)> act;
+    int minutesAfter;
+};
+
+class TimeReportsTest : public ArchiveManagerTest, public testing::WithParamInterface<ReportCase>
+{};
+
+TEST_P(TimeReportsTest, MoveTheTimeOnlyFromTheCurrentCamera)
+{
+    const ReportCase& c = GetParam();
+    manager.setCurrentMinutes(100);
+    c.act(*this);
+    waitIdle();
+    EXPECT_EQ(manager.currentMinutes(), c.minutesAfter) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeReportsTest,
+    testing::Values(ReportCase{"another tile's start",
+                               [](ArchiveManagerTest& t) { t.manager.initPlayback(1, kDay, 0); }, 100},
+                    ReportCase{"the current camera's start",
+                               [](ArchiveManagerTest& t) { t.manager.initPlayback(0, kDay, 0); }, 995},
+                    ReportCase{"a picture of the current camera",
+                               [](ArchiveManagerTest& t) {
+                                   t.openArchive();
+                                   t.deliverFromLayer(0, 996, 30);
+                               },
+                               996},
+                    ReportCase{"a picture posted by the camera current a moment ago",
+                               [](ArchiveManagerTest& t) {
+                                   t.openArchive();
+                                   t.deliverFromLayer(0, 996, 30);
+                                   t.manager.setCurrentChannel(1);
+                               },
+                               995},
+                    ReportCase{"a picture of the newly chosen camera's play",
+                               [](ArchiveManagerTest& t) {
+                                   t.openArchive();
+                                   t.manager.setCurrentChannel(1);
+                                   t.waitIdle();
+                                   t.deliverFromLayer(1, 997, 5);
+                               },
+                               997}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// A tile plays one minute at a time, given by the timeline's sync each minute; chosen as the current
+// camera it plays on from the time shown to the day's end (the timeline follows it), paused if it was.
+// Live or without an archive there is nothing to reopen.
+struct ChoiceCase
+{
+    const char* name;
+    std::function<void(FFmpegCameraManager&)> before; // done to tile 1 before it is chosen
+    QStringList callsAfter;                           // its archive calls once chosen
+};
+
+class ChosenTile : public ArchiveManagerTest, public testing::WithParamInterface<ChoiceCase>
+{};
+
+TEST_P(ChosenTile, PlaysOnFromTheShownTimeToTheDaysEnd)
+{
+    const ChoiceCase& c = GetParam();
+    openArchive();
+    deliverFromLayer(0, 996, 40); // the current camera's picture: the time shown is 16:36:40
+    manager.setPositionPlayback(1, 996, false);
+    waitIdle();
+    ASSERT_EQ(device->lastArchivePlay().end.minute, 37) << "the sync asks tile 1 for one minute";
+    c.before(manager);
+    waitIdle();
+    const int before = device->calls().size();
+    manager.setCurrentChannel(1);
+    waitIdle();
+    const QStringList after =
+        device->calls().mid(before).filter(QRegularExpression("^(archive play|control)"));
+    EXPECT_EQ(after.join(" | "), c.callsAfter.join(" | ")) << c.name;
+    manager.stopLive(1);
+    waitIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChosenTile,
+    testing::Values(ChoiceCase{"playing", [](FFmpegCameraManager&) {}, {"archive play 16:36:40-23:59:0"}},
+                    ChoiceCase{"paused",
+                               [](FFmpegCameraManager& m) { m.pausePlayback(1); },
+                               {"archive play 16:36:40-23:59:0", "control 1"}},
+                    ChoiceCase{"stopped", [](FFmpegCameraManager& m) { m.stopPlayback(1); }, {}},
+                    ChoiceCase{"live", [](FFmpegCameraManager& m) { m.playLive(1, false); }, {}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// Ends the program with a message when a call does not return in time (a lock-up cannot fail a test
+// any other way).
+class Watchdog
+{
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : m_thread([this, limit, what] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
+                  std::fprintf(stderr, "Locked up: %s\n", what);
+                  std::abort();
+              }
+          })
+    {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+// A layer may call back on the thread that asked (here the manager's): the camera's report then
+// reaches the manager directly, which calls back into the camera.
+TEST_F(ArchiveManagerTest, APictureDeliveredOnTheManagersThreadMovesTheTime)
+{
+    openArchive();
+    {
+        Watchdog watchdog(std::chrono::seconds(10), "a report delivered directly, under the camera's lock");
+        deliver(0, 996, 30);
+    }
+    EXPECT_EQ(manager.currentMinutes(), 996);
 }
 
 TEST(WindowsList, OneManagerPerWindow)
