@@ -35,11 +35,6 @@ struct ExportLog
         if (stage == ZSDK_EXPORT_FINISHED)
             log->finished = true;
     }
-    std::vector<std::pair<int, int>> snapshot()
-    {
-        std::lock_guard lock(mutex);
-        return reports;
-    }
 };
 
 } // namespace testsupport
