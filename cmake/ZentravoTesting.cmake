@@ -104,3 +104,30 @@ endfunction()
 if(ZENTRAVO_ASAN OR ZENTRAVO_TSAN)
   zentravo_sanitizer_test_environment()
 endif()
+
+# Every test runs with the client's remote services (the cloud's three, the update server, the LAN
+# search's discovery) at loopback port 9, where nothing of the project listens, unless the test or
+# its fixture sets them: no test falls back to the default addresses, where the demo site of
+# scripts/run listens. A test with a site points its client at that site's services, and a journey
+# at a closed port it holds itself for each service its site lacks.
+function(zentravo_closed_services_test_environment)
+  set(script ${CMAKE_BINARY_DIR}/ClosedServicesTestEnvironment.cmake)
+  set(closed "127.0.0.1:9")
+  set(lines "")
+  foreach(setting
+          "ZSDK_CLOUD_LOGIN_URL=http://${closed}"
+          "ZSDK_DEVICE_MANAGEMENT_URL=http://${closed}"
+          "ZSDK_FIRMWARE_INFO_URL=http://${closed}/api/firmwares/public/info/latest"
+          "ZENTRAVO_UPDATE_URL=http://${closed}/Zentravo/Win/Zentravo.info"
+          "ZENTRAVO_DISCOVERY=${closed}")
+    string(FIND "${setting}" "=" split)
+    string(SUBSTRING "${setting}" 0 ${split} variable)
+    math(EXPR split "${split} + 1")
+    string(SUBSTRING "${setting}" ${split} -1 value)
+    string(APPEND lines "if(NOT DEFINED ENV{${variable}})\n  set(ENV{${variable}} \"${value}\")\nendif()\n")
+  endforeach()
+  file(GENERATE OUTPUT ${script} CONTENT "${lines}")
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+zentravo_closed_services_test_environment()

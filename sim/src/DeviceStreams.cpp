@@ -388,9 +388,12 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
             continue;
         now = Clock::now();
         if (now >= nextVideo) {
-            if (!writer.send(*video, videoIndex++, true, stampOf(nextVideo)))
-                break;
+            // Counted before it leaves: a picture the client holds is always in the count.
             ++videoFramesSent_;
+            if (!writer.send(*video, videoIndex++, true, stampOf(nextVideo))) {
+                --videoFramesSent_;
+                break;
+            }
             nextVideo += std::chrono::duration_cast<Clock::duration>(videoInterval / control.speed);
             if (now - nextVideo > std::chrono::seconds(1))
                 nextVideo = now; // fell far behind (machine stalled): resume the cadence from now
@@ -549,11 +552,16 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
                 continue;
         }
         const MediaLoop& loop = step->video ? *video : *audio;
-        if (!writer.send(loop, step->index, step->video, step->timeUs))
+        // A picture is counted before it leaves, as on a live stream.
+        if (step->video)
+            ++videoFramesSent_;
+        if (!writer.send(loop, step->index, step->video, step->timeUs)) {
+            if (step->video)
+                --videoFramesSent_;
             break;
+        }
         bytes += static_cast<std::int64_t>(loop.frames[step->index % loop.frames.size()].data.size());
         if (step->video) {
-            ++videoFramesSent_;
             if (writer.cut())
                 break;
             if (lateError && writer.videoSent() >= stage.afterFrames) {

@@ -1,11 +1,11 @@
 // The orderly shutdown of the root: device calls still under way end before the device layer goes.
 #include "DeviceTree/Manager.h"
 #include "MainController.h"
+#include "Poll.h"
 #include "backend/BackendFactory.h"
 #include "backend/BaseSdkInterface.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -104,10 +104,8 @@ TEST(Shutdown, ATreeDeviceCallEndsBeforeTheLayerGoes)
     const QModelIndex index = model.appendDevice(device);
     ASSERT_TRUE(index.isValid());
     model.updateDeviceChannels(index);
-    const QDeadlineTimer started(5000);
-    while (!events.contains("login") && !started.hasExpired())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(events.contains("login"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return events.contains("login"); }, std::chrono::seconds(5),
+                                     std::chrono::milliseconds(5)));
 
     root->shutdown();
     EXPECT_EQ(events.joined(), "login,logout,gone");

@@ -5,6 +5,7 @@
 #include "DeviceTree/SearchProxyModel.h"
 #include "Poll.h"
 #include "SiteFixture.h"
+#include "WaitUntil.h"
 #include "backend/BackendFactory.h"
 #include "backend/BaseSdkInterface.h"
 #include "platform/Pinger.h"
@@ -13,7 +14,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
@@ -51,15 +51,6 @@ private:
     mutable std::mutex m_mutex;
     mutable std::vector<std::pair<std::string, int>> m_asked;
 };
-
-// Turns the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int msecs = 20000)
-{
-    const QDeadlineTimer deadline(msecs);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 json demoSite()
 {
@@ -114,7 +105,7 @@ protected:
     {
         QSignalSpy finished(m_model.get(), &SearchModel::searchFinished);
         m_model->startSearch(credentials);
-        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }, 20000));
     }
 
     const Device* found(const std::string& id)
@@ -171,7 +162,7 @@ TEST_F(TreeSearch, LoginTestMarksTheDeviceWithAnotherPassword)
     ASSERT_EQ(m_model->rowCount(), 2);
     m_proxy->testLoginAll();
     EXPECT_TRUE(m_model->isBusy()) << "the logins run off the GUI thread";
-    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !m_model->isBusy(); }, 60000));
     const Device* recorder = found("recorder1");
     const Device* camera = found("camera1");
     ASSERT_TRUE(recorder && camera);
@@ -187,7 +178,7 @@ TEST_F(TreeSearch, LoginTestMarksTheDeviceWithAnotherPassword)
     const QModelIndex cameraIndex = m_model->index(camera->row(), 0);
     m_model->setDevice(withOwnPair, cameraIndex);
     m_model->testLogin(cameraIndex);
-    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !m_model->isBusy(); }, 60000));
     EXPECT_TRUE(found("camera1")->loginValid);
 }
 
@@ -199,7 +190,7 @@ TEST_F(TreeSearch, LoginTestStopsAtADeviceThatDoesNotAnswer)
     ASSERT_EQ(m_model->rowCount(), 2);
     m_site.device("recorder1").setOnline(false);
     m_model->testLogin(m_model->index(found("recorder1")->row(), 0));
-    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !m_model->isBusy(); }, 60000));
     EXPECT_FALSE(found("recorder1")->loginValid);
     EXPECT_EQ(found("recorder1")->password, "first");
 }
@@ -212,21 +203,21 @@ TEST_F(TreeSearch, ConnectionTestOfTheVisibleDevices)
     m_model->setChecked(m_model->index(found("recorder1")->row(), 0), true);
     m_proxy->setFilterCheckedItems(true);
     m_proxy->testConnectionAll();
-    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_model->isBusy(); }, 20000));
     ASSERT_EQ(m_pinger.asked().size(), 1u) << "only the checked device is tested";
     EXPECT_EQ(m_pinger.asked()[0].second, 2000);
     EXPECT_TRUE(found("recorder1")->connValid);
 
     m_proxy->setFilterCheckedItems(false);
     m_proxy->testConnectionAll();
-    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_model->isBusy(); }, 20000));
     EXPECT_EQ(m_pinger.asked().size(), 3u);
     EXPECT_FALSE(found("camera1")->connValid);
     EXPECT_TRUE(found("recorder1")->connValid);
 
     // Without pairs a device without its own tries nothing.
     m_model->testLoginAll();
-    ASSERT_TRUE(waitFor([&] { return !m_model->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_model->isBusy(); }, 20000));
     EXPECT_TRUE(found("camera1")->loginValid);
     EXPECT_TRUE(found("camera1")->login.isEmpty());
 }
@@ -280,7 +271,7 @@ TEST_F(TreeSearch, OverlappingSearchesNeverMixTheirResults)
     ASSERT_TRUE(
         testsupport::waitFor([] { return SearchWorkerEnds::count() == 1; }, std::chrono::seconds(20)));
     m_model->startSearch({QVariant(QVariantList{"admin", "demo1234"})});
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }, 20000));
     // The second's worker has ended too: everything either sent is in the queue, and delivered now.
     ASSERT_TRUE(
         testsupport::waitFor([] { return SearchWorkerEnds::count() == 2; }, std::chrono::seconds(20)));
@@ -413,7 +404,7 @@ TEST_P(DeviceChannels, FillAsTheTableSays)
     QSignalSpy updated(&model, &Model::deviceChannelsUpdated);
     QSignalSpy refusals(&model, &Model::changeRefused);
     model.updateDeviceChannels(index);
-    waitFor([&] { return !model.isBusy(); });
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }, 20000));
     EXPECT_EQ(refusals.count(), c.refused ? 1 : 0);
     if (c.refused && !updated.isEmpty()) {
         EXPECT_FALSE(updated.first().at(1).toBool());
@@ -460,7 +451,7 @@ TEST(TreeDeviceCalls, RemovedDeviceDropsItsLateAnswer)
     const QModelIndex index = model.appendDevice(device);
     model.updateDeviceChannels(index);
     model.removeItem(index);
-    waitFor([&] { return !model.isBusy(); });
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }, 20000));
     EXPECT_EQ(model.rowCount(), 0);
     zsdk::setBackendFactory(scriptedProtocol, {});
     ZSDK_cleanup(nullptr);

@@ -106,14 +106,15 @@ TEST_F(CloudJourneys, SignInOpenTheFolderAndPlayItsCameraThroughTheRelay)
     // The cloud button opens the account list, then the dialog that adds an account.
     QQuickItem* picker = journey.item(QStringLiteral("cloudPicker"));
     ASSERT_NE(picker, nullptr);
-    // A click while the closing assistant still covers the window goes nowhere: click until it opens.
-    ASSERT_TRUE(journey.waitFor(
-        [&] {
-            if (!picker->property("expanded").toBool())
-                journey.click(QStringLiteral("cloudButton"));
-            return picker->property("expanded").toBool();
-        },
-        "the account list opens"));
+    // A click while the closing assistant still covers the window goes nowhere: the one click waits
+    // until the button stands in place and can be pressed.
+    QQuickItem* cloudButton = journey.item(QStringLiteral("cloudButton"));
+    ASSERT_TRUE(journey.waitSettled(cloudButton, "the cloud button stands still"));
+    ASSERT_TRUE(
+        journey.waitFor([&] { return e2e::shownEnabled(cloudButton); }, "the cloud button can be pressed"));
+    journey.click(cloudButton);
+    ASSERT_TRUE(
+        journey.waitFor([&] { return picker->property("expanded").toBool(); }, "the account list opens"));
     ASSERT_TRUE(journey.click(QStringLiteral("cloudButton")));
     ASSERT_NE(journey.item(QStringLiteral("cloudAccountAdd")), nullptr);
     journey.savePicture("cloud-account-dialog");

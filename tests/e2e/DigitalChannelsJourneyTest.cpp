@@ -86,12 +86,9 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
     QQuickItem* passwordField = journey.item(QStringLiteral("editDefaultPassword"));
     ASSERT_NE(passwordField, nullptr);
-    ASSERT_TRUE(journey.waitFor(
-        [&] {
-            journey.typeInto(QStringLiteral("editDefaultPassword"), password);
-            return text(passwordField) == password;
-        },
-        "the demo password is typed into the search panel"));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("editDefaultPassword"), password));
+    ASSERT_TRUE(journey.waitFor([&] { return text(passwordField) == password; },
+                                "the demo password is typed into the search panel"));
     if (!journey.find(QStringLiteral("pageAdd"))) {
         ASSERT_TRUE(journey.click(QStringLiteral("addButton")));
     }
@@ -99,8 +96,14 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
     ASSERT_TRUE(journey.click(QStringLiteral("searchInLanChoice")));
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch2"), 30000));
     ASSERT_TRUE(journey.waitFor([&] { return found->rowCount() >= 3; }, "the three devices are found"));
-    ASSERT_TRUE(journey.click(QStringLiteral("selectAllCheck")));
-    ASSERT_TRUE(journey.click(QStringLiteral("nextButton")));
+    // The page slides in: a click before it stands still is lost; Next follows the checks.
+    QQuickItem* selectAll = journey.item(QStringLiteral("selectAllCheck"));
+    ASSERT_TRUE(journey.waitSettled(selectAll, "the select-all box stands still"));
+    journey.click(selectAll);
+    QQuickItem* next = journey.item(QStringLiteral("nextButton"));
+    ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(next); }, "Next is enabled by the checks"));
+    ASSERT_TRUE(journey.waitSettled(next, "Next stands still"));
+    journey.click(next);
     ASSERT_TRUE(journey.item(QStringLiteral("pageDeviceSearch3"), 30000));
     ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(journey.find(QStringLiteral("doneButton"))); },
                                 "Done can be pressed", 30000));
@@ -112,23 +115,29 @@ TEST(DigitalChannelsJourney, AFoundCameraFillsAFreeChannelOfTheDemoRecorder)
     ASSERT_TRUE(journey.item(recorderRow, 10000));
     ASSERT_TRUE(journey.click(recorderRow));
     const QString section = QStringLiteral("settingsSection_") + qtTrId("devices.settings.video_settings");
+    // Once connected, the live video shows beside the folded settings column: its gear unfolds it,
+    // pressed once.
+    QQuickItem* column = journey.item(QStringLiteral("secondaryColumn"));
+    ASSERT_NE(column, nullptr);
     ASSERT_TRUE(journey.waitFor(
         [&] {
-            if (journey.find(section))
-                return true;
-            if (QQuickItem* button = journey.find(QStringLiteral("secondaryColumnButton")))
-                journey.click(button); // the column opens on the menu
-            return false;
+            return journey.find(section) ||
+                   column->property("state").toString() == QLatin1String("Collapsed");
         },
-        "the recorder's settings menu is shown", 30000));
-    ASSERT_TRUE(journey.waitFor(
-        [&] {
-            if (journey.find(QStringLiteral("settingsItem_15")))
-                return true;
-            journey.click(section);
-            return false;
-        },
-        "the video settings section opens"));
+        "the recorder is connected", 30000));
+    if (!journey.find(section)) {
+        QQuickItem* gear = journey.item(QStringLiteral("secondaryColumnButton"));
+        ASSERT_TRUE(journey.waitSettled(gear, "the settings gear stands still"));
+        ASSERT_TRUE(journey.waitFor([&] { return shownEnabled(gear); }, "the settings gear can be pressed"));
+        journey.click(gear);
+    }
+    QQuickItem* sectionRow = journey.item(section, 30000);
+    ASSERT_NE(sectionRow, nullptr) << "the recorder's settings menu is shown";
+    if (!journey.find(QStringLiteral("settingsItem_15"))) {
+        ASSERT_TRUE(journey.waitSettled(sectionRow, "the video settings section stands still"));
+        journey.click(sectionRow);
+    }
+    ASSERT_TRUE(journey.item(QStringLiteral("settingsItem_15"))) << "the video settings section opens";
     ASSERT_TRUE(journey.click(QStringLiteral("settingsItem_15")));
 
     // The list: digital channels 3 and 4 after the two analog ones, the first linked to camera1.

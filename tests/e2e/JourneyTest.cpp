@@ -218,17 +218,15 @@ TEST_F(Journeys, SearchAddThreeDevicesAndAViewThenFindThemAfterARestart)
         ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
     }
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
-    // The panel slides in: a click may land before the field is in place, so type until it holds.
+    // The panel slides in: the typing waits until the field stands in place, and goes once.
     for (const auto& [field, text] :
          {std::pair{"editDefaultLogin", "admin"}, {"editDefaultPassword", "secret"}}) {
         QQuickItem* edit = journey.item(QString::fromLatin1(field));
         ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(journey.waitFor(
-            [&] {
-                journey.typeInto(QString::fromLatin1(field), QString::fromLatin1(text));
-                return edit->property("text").toString() == QString::fromLatin1(text);
-            },
-            std::string("the search panel's ") + field + " is typed"));
+        ASSERT_TRUE(journey.typeInto(QString::fromLatin1(field), QString::fromLatin1(text)));
+        ASSERT_TRUE(
+            journey.waitFor([&] { return edit->property("text").toString() == QString::fromLatin1(text); },
+                            std::string("the search panel's ") + field + " is typed"));
     }
 
     // The LAN search of the add assistant.
@@ -441,11 +439,9 @@ TEST_F(Journeys, TheReadmesFirstStepsReachLiveVideoOfTheDemoRecorder)
     ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
     QQuickItem* passwordField = journey.item(QStringLiteral("editDefaultPassword"));
     ASSERT_NE(passwordField, nullptr);
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("editDefaultPassword"), QString::fromStdString(password)));
     ASSERT_TRUE(journey.waitFor(
-        [&] {
-            journey.typeInto(QStringLiteral("editDefaultPassword"), QString::fromStdString(password));
-            return passwordField->property("text").toString() == QString::fromStdString(password);
-        },
+        [&] { return passwordField->property("text").toString() == QString::fromStdString(password); },
         "the demo password is typed into the search panel"));
 
     // 2. Add, Add device, Search in LAN; Select all, Next; every login answers; Done.

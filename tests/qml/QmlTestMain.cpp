@@ -1,6 +1,7 @@
 // Qt Quick tests of the main window: the real MainController, its signals and the documents
 // compiled into the program.
 #include "MainController.h"
+#include "SmartWizardDeviceModel.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -90,6 +91,24 @@ private:
     }
 };
 
+// The wizard's status sets as its device model decides them, for the tests' stand-ins of the wizard's
+// controller: a change of the sets reaches the tests instead of a copy of them.
+class WizardStatusSets : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE bool settled(int status) const { return SmartWizardDeviceModel::isSettledStatus(status); }
+    Q_INVOKABLE bool error(int status) const { return SmartWizardDeviceModel::isErrorStatus(status); }
+    Q_INVOKABLE bool passing(int status) const { return SmartWizardDeviceModel::isPassingStatus(status); }
+    Q_INVOKABLE bool notSupported(int status) const
+    {
+        return status == SmartWizardDeviceModel::NOT_SUPPORTED;
+    }
+};
+
 // A small tree of folders and recorders for the tree view.
 QStandardItemModel* sampleTree(QObject* parent)
 {
@@ -122,6 +141,8 @@ public slots:
         root->registerQmlTypes();
         root->populateAppLanguageModel();
         engine->rootContext()->setContextProperty(QStringLiteral("popupEmitter"), new PopupEmitter(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("wizardStatusSets"),
+                                                  new WizardStatusSets(engine));
         engine->rootContext()->setContextProperty(
             QStringLiteral("screenshotPath"),
             QStringLiteral(ZENTRAVO_BINARY_DIR "/artifacts/main-window.png"));

@@ -13,7 +13,8 @@ TestCase {
     height: 500
 
     // What the wizard's controller offers the page, with checked rows reduced to their statuses:
-    // pending while any of them is busy, as the controller computes it.
+    // pending while any of them is busy, as the controller computes it. Which statuses are settled,
+    // errors, passing or "not supported" is the C++ model's answer (wizardStatusSets), never a copy.
     Component {
         id: controllerComponent
         QtObject {
@@ -28,11 +29,10 @@ TestCase {
             signal showDialogDigitalChannels()
             signal closeSmartWizardWindowSignal()
 
-            readonly property var settled: [0, 2, 3, 13, 101, 200, 201, 204, 206, 900]
             function record(call) { calls = calls.concat([call]) }
             function setStatuses(list) {
                 statuses = list
-                var busy = list.some(function(s) { return settled.indexOf(s) < 0 })
+                var busy = list.some(function(s) { return !wizardStatusSets.settled(s) })
                 if (busy !== pending)
                     pending = busy
             }
@@ -40,11 +40,13 @@ TestCase {
                 record("setItemStatus " + status)
                 setStatuses(statuses.map(function() { return status }))
             }
-            function isAllItemStatusOk() { return statuses.every(function(s) { return s === 0 || s === 900 }) }
-            function isItemErrors() {
-                return statuses.some(function(s) { return s !== 0 && s !== 900 && settled.indexOf(s) >= 0 })
+            function isAllItemStatusOk() {
+                return statuses.every(function(s) { return wizardStatusSets.passing(s) })
             }
-            function isItemNotSupported() { return statuses.indexOf(900) >= 0 }
+            function isItemErrors() { return statuses.some(function(s) { return wizardStatusSets.error(s) }) }
+            function isItemNotSupported() {
+                return statuses.some(function(s) { return wizardStatusSets.notSupported(s) })
+            }
             function showOnlyChecked(only) { record("showOnlyChecked " + only) }
             function upgradeFirmware() { record("upgradeFirmware") }
             function resetDevice() { record("resetDevice") }

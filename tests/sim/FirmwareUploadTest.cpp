@@ -333,12 +333,8 @@ TEST_F(FirmwareUpload, NeverBackStaysAwayUntilSetOnlineByHand)
 {
     ASSERT_EQ(postFaults({{"restart", {{"neverBack", true}}}}), 200);
     ASSERT_EQ(session.ask({{"op", "control"}, {"action", "reboot"}})["ok"], true);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        gone = !running.device("nvr").online();
-    }
-    ASSERT_TRUE(gone);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !running.device("nvr").online(); }, std::chrono::seconds(2),
+                                     std::chrono::milliseconds(20)));
     // Three times the site's rebootSeconds (0.3 s).
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
     EXPECT_FALSE(running.device("nvr").online());

@@ -417,12 +417,9 @@ TEST_F(Maintenance, AddressChangeNeedsARestartAndTakesEffectAfterIt)
     EXPECT_EQ(state("nvr")["restartNeeded"], true);
     EXPECT_TRUE(DeviceSession(host, port).loggedIn()) << "still at the old address until the restart";
     ASSERT_EQ(session.ask({{"op", "control"}, {"action", "reboot"}})["ok"], true);
-    bool back = false;
-    for (int i = 0; i < 50 && !back; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        back = DeviceSession(moved, running.port("nvr")).loggedIn();
-    }
-    EXPECT_TRUE(back);
+    // A login costs the device something: asked every 100 ms.
+    EXPECT_TRUE(testsupport::waitFor([&] { return DeviceSession(moved, running.port("nvr")).loggedIn(); },
+                                     std::chrono::seconds(5), std::chrono::milliseconds(100)));
     EXPECT_EQ(state("nvr")["restartNeeded"], false);
     EXPECT_EQ(state("nvr")["address"], moved);
     network["address"] = "10.0.0.5";

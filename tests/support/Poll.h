@@ -10,8 +10,8 @@ namespace testsupport {
 // Asks `condition` until it holds; false once `limit` is over without it. `pause` is the time between
 // two questions (longer for a question that costs the device something, such as a login).
 template <typename Condition>
-bool waitFor(Condition&& condition, std::chrono::milliseconds limit = std::chrono::seconds(10),
-             std::chrono::milliseconds pause = std::chrono::milliseconds(2))
+bool waitFor(Condition&& condition, std::chrono::steady_clock::duration limit = std::chrono::seconds(10),
+             std::chrono::steady_clock::duration pause = std::chrono::milliseconds(2))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

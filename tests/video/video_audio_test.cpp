@@ -1,5 +1,6 @@
 #include "ALaw.h"
 #include "LayerPacket.h"
+#include "Poll.h"
 #include "ZentravoH264Decoder.h"
 
 #include <QElapsedTimer>
@@ -177,11 +178,7 @@ TEST_F(AudioPath, StoppingNeverHangsOnAStalledSink)
             std::unique_lock<std::mutex> lock(m_log->mutex);
             return m_log->stalledWrites > 0;
         };
-        QElapsedTimer timer;
-        timer.start();
-        while (!inWriteLoop() && timer.elapsed() < 10000)
-            QThread::msleep(2);
-        ASSERT_TRUE(inWriteLoop());
+        ASSERT_TRUE(testsupport::waitFor(inWriteLoop));
         const Clock::time_point resetAt = Clock::now();
         decoder.reset();
         const Clock::time_point stopped = Clock::now();
@@ -222,11 +219,7 @@ TEST_F(AudioPath, AnOutputThatFailsToOpenDropsAudioAndVideoGoesOn)
     ZentravoH264Decoder decoder(output());
     decoder.init(352, 288, AV_CODEC_ID_H264);
     decoder.switchSound(true);
-    QElapsedTimer timer;
-    timer.start();
-    while (!decoder.audio().outputFailed() && timer.elapsed() < 10000)
-        QThread::msleep(2);
-    EXPECT_TRUE(decoder.audio().outputFailed());
+    EXPECT_TRUE(testsupport::waitFor([&] { return decoder.audio().outputFailed(); }));
     decoder.pushPacket(audioPacket(160));
     EXPECT_TRUE(decoder.isInitialised());
     std::unique_lock<std::mutex> lock(m_log->mutex);

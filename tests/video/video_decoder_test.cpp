@@ -1,6 +1,7 @@
 #include "FixtureEncoder.h"
 #include "LayerPacket.h"
 #include "LumaAdjustment.h"
+#include "Poll.h"
 #include "RecordingView.h"
 #include "ZentravoH264Decoder.h"
 
@@ -344,11 +345,7 @@ TEST(Binding, AnItemDestroyedWhileDecodingIsNeverTouched)
     // Decoding went on through every destruction.
     const size_t atEnd = decoder.video().decodedPictures();
     EXPECT_GE(atEnd, 20u);
-    QElapsedTimer clock;
-    clock.start();
-    while (decoder.video().decodedPictures() == atEnd && clock.elapsed() < 10000)
-        QThread::msleep(2);
-    EXPECT_GT(decoder.video().decodedPictures(), atEnd);
+    EXPECT_TRUE(testsupport::waitFor([&] { return decoder.video().decodedPictures() > atEnd; }));
 }
 
 } // namespace

@@ -63,6 +63,8 @@ public:
     // The whole state: identity, sections, sessions, streams, PTZ log, faults.
     nlohmann::json stateJson() const;
     std::vector<PtzCommand> ptzLog() const;
+    // Pictures sent on every stream; a picture is counted as it starts to leave (a client that holds
+    // it finds it counted), and taken back when the sending failed.
     std::uint64_t videoFramesSent() const { return videoFramesSent_; }
     int activeStreams() const { return activeStreams_; }
     // Streams whose receiver has paused them (a paused stream sends nothing until resumed).

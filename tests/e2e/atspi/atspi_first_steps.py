@@ -153,13 +153,13 @@ class FirstStepsJourney(atspi_journey.Journey):
         self.act(row, 'Press')
 
         def menu_shown():
-            if self.find('push button', 'Change password') or self.find('push button', 'Users'):
-                return True
-            expand = self.find('push button', 'Expand')
-            if expand:
-                self.act(expand, 'Press')
-            return False
-        self.wait(menu_shown, 'the settings menu is shown', 60)
+            return self.find('push button', 'Change password') or self.find('push button', 'Users')
+        # Connected, the live video shows beside the folded settings column: one press of its
+        # "Expand" unfolds the menu.
+        self.wait(lambda: menu_shown() or self.find('push button', 'Expand'), 'the recorder is connected', 60)
+        if not menu_shown():
+            self.act(self.find('push button', 'Expand'), 'Press')
+        self.wait(menu_shown, 'the settings menu is shown', 30)
         if not self.find('push button', 'Change password'):
             self.act(self.wait_node('push button', 'Users', 'the menu has a users section', 30), 'Press')
         self.act(self.wait_node('push button', 'Change password', 'the users section offers the password'), 'Press')

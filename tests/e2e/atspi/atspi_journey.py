@@ -15,6 +15,7 @@ import os
 import random
 import re
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -42,6 +43,7 @@ class Journey:
         self.hosts = {}
         self.credentials = {}
         self.control = None
+        self.closed = None
         self.step = 'start'
 
     # --- the world -------------------------------------------------------------------------------
@@ -78,14 +80,21 @@ class Journey:
             return json.load(reply)
 
     def start_client(self, discovery):
+        # The remote services the site lacks go to a loopback port this session holds and nobody
+        # listens on (bound, never listening: a connection is refused at once), never to the
+        # default addresses, where the demo site's services may listen.
+        self.closed = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.closed.bind(('127.0.0.1', 0))
+        closed = 'http://127.0.0.1:%d' % self.closed.getsockname()[1]
         env = dict(os.environ,
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1', QT_ACCESSIBILITY='1', QT_QPA_PLATFORM='xcb',
                    LIBGL_ALWAYS_SOFTWARE='1', ZENTRAVO_DISCOVERY=discovery, HOME=self.data,
                    XDG_CONFIG_HOME=os.path.join(self.data, 'config'),
                    XDG_DATA_HOME=os.path.join(self.data, 'data'),
                    XDG_CACHE_HOME=os.path.join(self.data, 'cache'),
-                   # Nothing outside this session: the update check asks a closed loopback port.
-                   ZENTRAVO_UPDATE_URL='http://127.0.0.1:9/Zentravo.info')
+                   ZSDK_CLOUD_LOGIN_URL=closed, ZSDK_DEVICE_MANAGEMENT_URL=closed,
+                   ZSDK_FIRMWARE_INFO_URL=closed + '/api/firmwares/public/info/latest',
+                   ZENTRAVO_UPDATE_URL=closed + '/Zentravo.info')
         log = open(os.path.join(self.data, 'client.log'), 'w')
         self.client = subprocess.Popen([os.path.join(self.args.build, 'bin', 'zentravo')], env=env,
                                        stdout=log, stderr=subprocess.STDOUT, cwd=self.data)
@@ -99,6 +108,8 @@ class Journey:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        if self.closed:
+            self.closed.close()
 
     # --- the accessible tree ---------------------------------------------------------------------
     def application(self):

@@ -69,32 +69,33 @@ Journey::Journey(const nlohmann::json& siteDocument, std::string name) : m_name(
     setEnvironment("XDG_DATA_HOME", QDir(m_data.path()).filePath("data").toStdString());
     setEnvironment("XDG_CONFIG_HOME", QDir(m_data.path()).filePath("config").toStdString());
     setEnvironment("HOME", m_data.path().toStdString());
-    // The update check asks the site's update server, or an address where nothing answers: never
-    // a server some other program runs.
+    // Every remote service goes to the site's own, or to the journey's closed port where nothing
+    // answers: never to the default addresses, where the demo site's services may listen.
     auto* update = dynamic_cast<zsim::services::UpdateService*>(m_site->site().service("update"));
-    const std::string updateUrl =
-        update ? update->infoUrl() : std::string("http://127.0.0.1:9/Zentravo/Win/Zentravo.info");
-    setEnvironment("ZENTRAVO_UPDATE_URL", updateUrl);
-    // The layer's cloud client talks to the site's own cloud services (the program reads their
-    // addresses once; the journeys of one process each have their site).
+    setEnvironment("ZENTRAVO_UPDATE_URL",
+                   update ? update->infoUrl() : m_closed.url("/Zentravo/Win/Zentravo.info"));
+    // The layer's cloud client (the program reads its addresses once; the journeys of one process
+    // each have their site).
+    zsdk::cloud::CloudSettings settings;
     if (zsim::Service* cloud = m_site->site().service("cloud")) {
         const nlohmann::json state = cloud->stateJson();
-        zsdk::cloud::CloudSettings settings;
         settings.cloudLoginBaseUrl = state.value("accountBaseUrl", std::string());
         settings.deviceManagementBaseUrl = state.value("deviceManagementBaseUrl", std::string());
         settings.firmwareInfoUrl = state.value("firmwareInfoUrl", std::string());
-        zsdk::setCloudClientFactory(
-            [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
-        m_cloudClients = true;
+    } else {
+        settings.cloudLoginBaseUrl = m_closed.url();
+        settings.deviceManagementBaseUrl = m_closed.url();
+        settings.firmwareInfoUrl = m_closed.url("/api/firmwares/public/info/latest");
     }
+    zsdk::setCloudClientFactory(
+        [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
 }
 
 Journey::~Journey()
 {
     if (m_session)
         stop();
-    if (m_cloudClients)
-        zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
+    zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
     for (auto it = m_savedEnvironment.rbegin(); it != m_savedEnvironment.rend(); ++it) {
         if (it->second)
             setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -263,21 +264,12 @@ bool Journey::typeInto(const QString& objectName, const QString& text)
     if (!field)
         return false;
     // The left part of the field holds the text input (the right end may hold an image button). A
-    // panel that opens moves its fields: the click waits until the field shows and stays in place,
-    // and the keys wait until the click gave the field the focus.
+    // panel that opens moves its fields: the click waits until the field shows and stands still over
+    // the frames its window draws, and the keys wait until the click gave the field the focus.
     const auto inputPoint = [field] {
         return field->mapToScene(QPointF(field->width() * 0.4, field->height() / 2));
     };
-    QPointF last(-1, -1);
-    int still = 0;
-    if (!waitFor(
-            [&] {
-                const QPointF now = inputPoint();
-                still = now == last && centreShown(field) ? still + 1 : 0;
-                last = now;
-                return still >= 3;
-            },
-            "the field " + objectName.toStdString() + " stays in place"))
+    if (!waitSettled(field, "the field " + objectName.toStdString() + " stays in place"))
         return false;
     QQuickWindow* window = field->window() ? field->window() : m_window.data();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inputPoint().toPoint());

@@ -5,6 +5,7 @@
 // picture in build/artifacts.
 
 #include "ClientSession.h"
+#include "ClosedPort.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -32,8 +33,8 @@ class Journey
 public:
     // Starts the site of the document (its devices moved to random loopback addresses) and
     // points the client's LAN search at its discovery service, its cloud functions at its cloud
-    // services and its update check at its update server; the client's data lives in a folder of
-    // its own.
+    // services and its update check at its update server, each service the site lacks at a closed
+    // port of the journey's own; the client's data lives in a folder of its own.
     explicit Journey(const nlohmann::json& siteDocument, std::string name);
     ~Journey();
 
@@ -96,12 +97,12 @@ private:
 
     std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnvironment;
     std::string m_name;
+    testsupport::ClosedPort m_closed;
     QTemporaryDir m_data;
     std::unique_ptr<zsim::testing::RunningSite> m_site;
     std::unique_ptr<ClientSession> m_session;
     QPointer<QQuickWindow> m_window;
     bool m_exitRequested = false;
-    bool m_cloudClients = false;
 };
 
 // A lookup that may run before the item is made (a page still loading): null is "not yet".

@@ -218,10 +218,7 @@ TEST_F(StandInSearch, CommandsCheckTheCredentialsAndApplyTheSettings)
     EXPECT_EQ(json::parse(start_scan_by_mac(1000, "00:12:41:00:01:03"))["DEVICE_IP_MASK"], "255.255.0.0");
 
     EXPECT_EQ(reboot("00:12:41:00:01:02", "admin", "secret"), ZSDKSEARCHR_OK);
-    for (int i = 0; i < 200 && site_.device("r1").online(); ++i) {
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_TRUE(testsupport::waitFor([&] { return !site_.device("r1").online(); }, 2s, 10ms));
     EXPECT_EQ(reboot("00:12:41:00:01:02", "admin", "secret"), ZSDKSEARCHR_NO_ANSWER)
         << "away while restarting";
     EXPECT_EQ(enable_dhcp("00:12:41:00:01:01", "admin", "secret"), ZSDKSEARCHR_OK);

@@ -4,6 +4,7 @@
 // feature answers, PTZ commands, the archive's search, playback and export, logout frees
 // everything). A new backend adds its row at the bottom.
 #include "ExportCheck.h"
+#include "LayerTempFiles.h"
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
 #include "backend/BaseSdkInterface.h"
@@ -61,6 +62,10 @@ struct FamilyCase
     std::vector<int32_t> ptzCommands; // the library's command for each of the layer's 12; empty: no PTZ
     bool ptzHalvesSpeed = false;      // the library's speed scale is half the layer's
     int32_t ptzRefusalVendor = 0;     // the library's number for a channel without PTZ (0: any but 0)
+    // The end minute the archive search answers for a recording of 01:00 to 01:30: a family that
+    // answers a minute map ends at the last recorded minute (89), one that answers time ranges at
+    // the range's end (90); 0 for a family without archive.
+    int32_t archiveEndMinute = 0;
 };
 
 class Conformance : public ::testing::TestWithParam<FamilyCase>
@@ -198,10 +203,11 @@ TEST_P(Conformance, LiveStartsAtAKeyFrameStopsAndEndsWithTheDevice)
 
     // A device that goes away ends the stream; the play still stops cleanly. A busy machine may make
     // a family drop the pictures that come before its play is registered (up to the next key frame);
-    // from then on every picture the device sends arrives. Between two pictures (the device counts one
-    // just after sending it, and sends the next 40 ms later), what it sent and what arrived differ by
-    // those dropped (the least of a few such readings, should pictures bunch up). The device's count
-    // then says when the last picture has arrived, and that no more arrive than it sent.
+    // from then on every picture the device sends arrives. The device counts a picture before it
+    // sends it, so right after a picture arrived what it counted and what arrived differ by those
+    // dropped, or more while the next picture is on its way (the least of a few such readings). The
+    // device's count then says when the last picture has arrived, and that no more arrive than it
+    // sent.
     ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the first play's stream ended";
     const uint64_t sentBefore = device().videoFramesSent();
     PacketLog offline;
@@ -212,7 +218,6 @@ TEST_P(Conformance, LiveStartsAtAKeyFrameStopsAndEndsWithTheDevice)
     for (int reading = 0; reading < 5; ++reading) {
         const int seen = offline.videoCount.load();
         ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() > seen; }, 10s, 0ms));
-        std::this_thread::sleep_for(10ms);
         dropped = std::min(dropped, static_cast<int>(device().videoFramesSent() - sentBefore) -
                                         offline.videoCount.load());
     }
@@ -315,10 +320,7 @@ TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
     ASSERT_TRUE(ZSDK_archiveSearch(id, &search, &result)) << result.code << " " << result.vendorCode;
     ASSERT_EQ(search.intervals.size(), 1u);
     EXPECT_EQ(search.intervals.front().beginMinute, 60);
-    // 01:00 to 01:30: families that answer a minute map end at the last recorded minute (89),
-    // those that answer time ranges at the range's end (90).
-    EXPECT_GE(search.intervals.front().endMinute, 89);
-    EXPECT_LE(search.intervals.front().endMinute, 90);
+    EXPECT_EQ(search.intervals.front().endMinute, c.archiveEndMinute);
 
     PacketLog log;
     ZSDK_ArchivePlayInfo request;
@@ -339,33 +341,11 @@ TEST_P(Conformance, ArchiveSearchFindsThePlanAndPlaybackStopsWithTheLogout)
     EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
 }
 
-// The export's reports, kept by the one export a test runs at a time.
-struct ExportReports
-{
-    std::mutex mutex;
-    std::vector<std::pair<int, int>> reports;
-    std::atomic<bool> finished{false};
-
-    static ExportReports*& current()
-    {
-        static ExportReports* log = nullptr;
-        return log;
-    }
-    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
-    {
-        if (ExportReports* log = current()) {
-            std::lock_guard lock(log->mutex);
-            log->reports.emplace_back(stage, progress);
-            log->finished = log->finished || stage == ZSDK_EXPORT_FINISHED;
-        }
-    }
-};
-
 // One export of some seconds of yesterday, its reports collected; built in place (the log is not
 // movable) and started by startExport.
 struct ExportRun
 {
-    ExportReports log;
+    ExportLog log;
     ZSDK_Result result{};
     ZSDK_ArchiveExportInfo request{};
 };
@@ -385,11 +365,11 @@ std::string freshExportFolder(const std::string& kind, const std::string& family
 bool startExport(ZSDK_LoginId id, const zsim::Device& device, ExportRun& run, int64_t from, int64_t to,
                  const std::string& folder, ZSDK_Result& answer)
 {
-    ExportReports::current() = &run.log;
+    ExportLog::current() = &run.log;
     run.request.begin = yesterdayAt(device, from);
     run.request.end = yesterdayAt(device, to);
     run.request.result = &run.result;
-    run.request.progressCallback = &ExportReports::callback;
+    run.request.progressCallback = &ExportLog::callback;
     run.request.targetFolder = folder;
     return ZSDK_archiveVideoStartExport(id, &run.request, &answer);
 }
@@ -397,7 +377,7 @@ bool startExport(ZSDK_LoginId id, const zsim::Device& device, ExportRun& run, in
 // The reports of an export that ended well run forward: the download's progress never falls, the
 // family's conversion report (if it makes one) comes right before the end, and the end is reported
 // once, last, at 100.
-void expectReportsRunForward(ExportReports& log, bool converts)
+void expectReportsRunForward(ExportLog& log, bool converts)
 {
     std::lock_guard lock(log.mutex);
     const auto& reports = log.reports;
@@ -430,7 +410,7 @@ TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
     ZSDK_Result result;
     ASSERT_TRUE(startExport(id, device(), run, 5390, 5700, folder, result))
         << result.code << " " << result.vendorCode;
-    ExportReports& log = run.log;
+    ExportLog& log = run.log;
     ZSDK_Result& exportResult = run.result;
     EXPECT_TRUE(waitFor([&] { return log.finished.load(); }, 30s))
         << "the export did not end with the recording";
@@ -443,7 +423,7 @@ TEST_P(Conformance, ExportEndsWithTheRecordingAndLeavesOneFile)
     // The ten recorded seconds of the range, counted by their times.
     EXPECT_EQ(picturesOfTheOneFile(folder), recordedPicturesIn(5390, 5700));
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
-    ExportReports::current() = nullptr;
+    ExportLog::current() = nullptr;
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; }));
     EXPECT_TRUE(waitFor([&] { return device().stateJson()["sessions"].get<int>() == sessionsBefore; }));
@@ -463,7 +443,7 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
     ZSDK_Result result;
     ASSERT_TRUE(startExport(id, device(), run, 3610, 3616, folder, result))
         << result.code << " " << result.vendorCode;
-    ExportReports& log = run.log;
+    ExportLog& log = run.log;
     ZSDK_Result& exportResult = run.result;
     ZSDK_ArchiveExportInfo& request = run.request;
     ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
@@ -475,7 +455,7 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
     EXPECT_TRUE(waitFor([] { return zsdk::exports().size() == 0; })) << "the export ended itself";
     EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, request.exportHandle, &result)) << "an ended export";
     EXPECT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the device's download ended";
-    ExportReports::current() = nullptr;
+    ExportLog::current() = nullptr;
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(ZSDK_logout(id, &result));
 }
@@ -535,7 +515,7 @@ TEST_P(Conformance, AnExportStoppedByHandLeavesNothing)
     ZSDK_Result result;
     ASSERT_TRUE(startExport(id, device(), run, 3600, 5400, folder, result))
         << result.code << " " << result.vendorCode;
-    ExportReports& log = run.log;
+    ExportLog& log = run.log;
     ZSDK_ArchiveExportInfo& request = run.request;
     ASSERT_TRUE(waitFor([&] { return device().activeStreams() > 0; })) << "the download runs";
     EXPECT_TRUE(ZSDK_archiveVideoStopExport(id, request.exportHandle, &result)) << result.code;
@@ -554,21 +534,9 @@ TEST_P(Conformance, AnExportStoppedByHandLeavesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a stopped export leaves no file";
     EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, request.exportHandle, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
-    ExportReports::current() = nullptr;
+    ExportLog::current() = nullptr;
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(ZSDK_logout(id, &result));
-}
-
-// The layer's temporary export files of this process (the folder is shared by every process).
-std::size_t temporaryFilesOfThisProcess()
-{
-    std::size_t count = 0;
-    const std::string folder = zsdk::sdkTempFolder();
-    const std::string mine = std::to_string(::getpid()) + "-";
-    if (!folder.empty() && std::filesystem::exists(folder))
-        for (const auto& file : std::filesystem::directory_iterator(folder))
-            count += file.path().filename().string().rfind(mine, 0) == 0 ? 1 : 0;
-    return count;
 }
 
 // A download the device breaks off is a failure, reported once, with the library's number where
@@ -588,7 +556,7 @@ TEST_P(Conformance, ADownloadTheDeviceBreaksOffIsAFailureAndLeavesNothing)
     ZSDK_Result result;
     ASSERT_TRUE(startExport(id, device(), run, 3610, 3618, folder, result))
         << result.code << " " << result.vendorCode;
-    ExportReports& log = run.log;
+    ExportLog& log = run.log;
     ZSDK_Result& exportResult = run.result;
     ASSERT_TRUE(waitFor([&] { return log.finished.load(); }, 30s));
     ASSERT_TRUE(waitFor([] { return zsdk::exports().size() == 0; })) << "the export ended itself";
@@ -602,25 +570,25 @@ TEST_P(Conformance, ADownloadTheDeviceBreaksOffIsAFailureAndLeavesNothing)
     EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
     EXPECT_EQ(exportResult.vendorCode, c.brokenOffVendor);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an incomplete file is not left behind";
-    EXPECT_EQ(temporaryFilesOfThisProcess(), 0u);
+    EXPECT_EQ(testsupport::layerTemporaryFileCount(), 0u);
 
     // The login's next export runs to its end.
     ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the broken download ended";
-    ExportReports again;
-    ExportReports::current() = &again;
+    ExportLog again;
+    ExportLog::current() = &again;
     ZSDK_Result nextResult;
     ZSDK_ArchiveExportInfo next;
     next.begin = yesterdayAt(device(), 3610);
     next.end = yesterdayAt(device(), 3612);
     next.result = &nextResult;
-    next.progressCallback = &ExportReports::callback;
+    next.progressCallback = &ExportLog::callback;
     next.targetFolder = folder;
     ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &next, &result)) << result.code << " " << result.vendorCode;
     ASSERT_TRUE(waitFor([&] { return again.finished.load(); }, 30s));
     EXPECT_EQ(nextResult.code, ZSDK_OK);
     EXPECT_EQ(picturesOfTheOneFile(folder), recordedPicturesIn(3610, 3612));
     EXPECT_TRUE(waitFor([] { return zsdk::exports().size() == 0; }));
-    ExportReports::current() = nullptr;
+    ExportLog::current() = nullptr;
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(ZSDK_logout(id, &result));
 }
@@ -753,7 +721,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 11, 10},
                    false,
-                   -11500},
+                   -11500,
+                   89},
         // Protocol 4, libVideoNetAPI: no last error, so failures carry vendor 0.
         FamilyCase{"VideoNetAPI",
                    4,
@@ -794,7 +763,11 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    true,
                    false,
-                   66},
+                   66,
+                   {},
+                   false,
+                   0,
+                   90},
         // Protocol 6, libzlnetsdk.
         FamilyCase{"zlnetsdk",
                    6,
@@ -819,7 +792,8 @@ INSTANTIATE_TEST_SUITE_P(
                    66,
                    {0, 1, 2, 3, 32, 34, 33, 35, 4, 5, 6, 7},
                    false,
-                   static_cast<int32_t>(0x80000009u)},
+                   static_cast<int32_t>(0x80000009u),
+                   90},
         // Protocol 3, libP2PSDKClient: each call answers its own error value;
         // only wrong credentials end detection.
         FamilyCase{"P2P",
@@ -841,7 +815,11 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    true,
-                   66},
+                   66,
+                   {},
+                   false,
+                   0,
+                   90},
         // Protocol 9, libIPCSDK_Net.
         FamilyCase{"IPCSDK_Net",
                    9,
@@ -864,7 +842,8 @@ INSTANTIATE_TEST_SUITE_P(
                    66,
                    {6, 7, 8, 9, 10, 12, 11, 13, 0, 1, 2, 3},
                    true,
-                   0}),
+                   0,
+                   90}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

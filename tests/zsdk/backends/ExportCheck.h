@@ -1,14 +1,10 @@
 #pragma once
-// What the archive tests of the backends check an export by: the reports its progress callback got,
-// and the video frames of the written file as libavformat reads them.
+// What the archive tests of the backends check an export by: the reports its progress callback got
+// (ExportLog), and the video frames of the written file as libavformat reads them.
 
-#include "zsdk/play.h"
+#include "ExportLog.h"
 
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -16,32 +12,7 @@ extern "C" {
 
 namespace backendtest {
 
-// The reports of the running export (the progress callback has no user value of its own).
-struct ExportLog
-{
-    std::mutex mutex;
-    std::vector<std::pair<int, int>> reports;
-    std::atomic<bool> finished{false};
-
-    static ExportLog*& current()
-    {
-        static ExportLog* log = nullptr;
-        return log;
-    }
-    static void callback(ZSDK_ArchiveExportStage stage, uint8_t progress, ZSDK_Result*)
-    {
-        ExportLog* log = current();
-        if (!log)
-            return;
-        {
-            std::lock_guard lock(log->mutex);
-            log->reports.emplace_back(stage, progress);
-        }
-        // The last thing the report touches: a test that saw it may let the log go.
-        if (stage == ZSDK_EXPORT_FINISHED)
-            log->finished = true;
-    }
-};
+using testsupport::ExportLog;
 
 // Frames of the first video stream of a file; -1 when it cannot be read.
 inline int videoFramesIn(const std::string& path, AVCodecID* codec)

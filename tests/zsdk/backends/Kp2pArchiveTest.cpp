@@ -7,6 +7,7 @@
 
 #include "ArchivePause.h"
 #include "Families.h"
+#include "LayerTempFiles.h"
 #include "LivePacketLog.h"
 #include "P2PSDKClient.h"
 #include "SiteFixture.h"
@@ -154,17 +155,6 @@ TEST(Kp2pPool, TakesThePrimaryFirstOpensMoreAndClosesOnlyTheExtras)
     EXPECT_EQ(pool.acquire(open, nullptr), 0u) << "no login, no connection";
 }
 
-// The layer's temporary export files of this process.
-std::size_t temporaryFiles()
-{
-    std::size_t count = 0;
-    const std::string folder = zsdk::sdkTempFolder();
-    if (!folder.empty() && std::filesystem::exists(folder))
-        for (const auto& file : std::filesystem::directory_iterator(folder))
-            count += file.path().filename().string().rfind(std::to_string(::getpid()) + "-", 0) == 0 ? 1 : 0;
-    return count;
-}
-
 struct ExportLog
 {
     std::mutex mutex;
@@ -194,7 +184,7 @@ struct ExportLog
                 std::this_thread::sleep_for(1ms);
         }
         if (stage == ZSDK_EXPORT_FINISHED)
-            log->temporaryAtEnd = static_cast<int>(temporaryFiles());
+            log->temporaryAtEnd = static_cast<int>(testsupport::layerTemporaryFileCount());
         {
             std::lock_guard lock(log->mutex);
             log->reports.emplace_back(stage, progress);
@@ -461,7 +451,7 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
     ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result)) << result.code;
     // The download is held inside its first report while the user stops the export.
     ASSERT_TRUE(waitFor([&] { return log.holding.load(); }));
-    EXPECT_EQ(temporaryFiles(), 1u);
+    EXPECT_EQ(testsupport::layerTemporaryFileCount(), 1u);
     std::atomic<bool> stopped{false};
     std::thread stopper([&] { stopped = ZSDK_archiveVideoStopExport(id, request.exportHandle, &result); });
     // Gives the stop time to reach its wait for the held report (a later stop is tested all the same).
@@ -470,7 +460,7 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
     stopper.join();
     EXPECT_TRUE(stopped.load()) << result.code;
     EXPECT_EQ(zsdk::exports().size(), 0u);
-    EXPECT_EQ(temporaryFiles(), 0u) << "the temporary file went with the export";
+    EXPECT_EQ(testsupport::layerTemporaryFileCount(), 0u) << "the temporary file went with the export";
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
     const auto reportCount = [&log] {
         std::lock_guard lock(log.mutex);

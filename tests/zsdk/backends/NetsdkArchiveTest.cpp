@@ -1,6 +1,7 @@
 // The protocol-1 backend's archive, export and firmware upload: its conversions alone, then through
 // the exported functions and libNetSDK against a simulated recorder with a recording plan.
 #include "ArchivePause.h"
+#include "LayerTempFiles.h"
 #include "NetsdkLayerFixture.h"
 #include "backend/BaseSdkInterface.h"
 #include "common/ArchiveFlow.h"
@@ -408,17 +409,6 @@ public:
     StartReturnsAfter& operator=(const StartReturnsAfter&) = delete;
 };
 
-// The layer's temporary export files of this process.
-std::size_t temporaryFiles()
-{
-    std::size_t count = 0;
-    const std::string folder = zsdk::sdkTempFolder();
-    if (!folder.empty() && std::filesystem::exists(folder))
-        for (const auto& file : std::filesystem::directory_iterator(folder))
-            count += file.path().filename().string().rfind(std::to_string(::getpid()) + "-", 0) == 0 ? 1 : 0;
-    return count;
-}
-
 // When the download's start returns: at once, after its first picture, after its end.
 class NetsdkExport : public NetsdkArchive, public ::testing::WithParamInterface<const char*>
 {};
@@ -478,7 +468,7 @@ TEST_P(NetsdkExport, WritesAFileOfTheRangesPictures)
     EXPECT_GE(keyFrames, 4);
     EXPECT_NEAR(seconds, 4.0, 0.2);
     // The download was stopped by its own handle: its temporary file went with it.
-    EXPECT_TRUE(waitFor([] { return temporaryFiles() == 0; }));
+    EXPECT_TRUE(waitFor([] { return testsupport::layerTemporaryFileCount() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkExport, ::testing::Values("", "first", "end"), [](const auto& info) {

@@ -384,14 +384,18 @@ TEST_F(RssdkSettings, DigitalChannelsRoundTripAndSearch)
     EXPECT_EQ(found[0].port, site->port("onvif1"));
     EXPECT_EQ(found[1].mac, "00:12:41:00:07:02");
     EXPECT_EQ(found[1].protocol, 0);
-    // A device that answers after the wait: what it finds never reaches the returned list.
+    // A device that answers after the wait: what it finds never reaches the returned list. The device
+    // answers the requests of a connection one after another, so a second search's answer comes
+    // after the late one: once the second search has listed its cameras, the late answer's cameras
+    // have reached the library too.
     site->device("nvr7").faults().setOperation("cameras.search", zsim::OperationFault{2500, std::nullopt, 1});
     ZSDK_DigitalChannelDecorderConfig late;
     ASSERT_TRUE(ZSDK_digitChannelConfig_SearchDevice(login, &late, nullptr));
     EXPECT_TRUE(late.empty());
-    // Past the device's late answer: nothing may reach the returned list (the sleep is the check).
-    std::this_thread::sleep_for(900ms);
-    EXPECT_TRUE(late.empty());
+    ZSDK_DigitalChannelDecorderConfig next;
+    ASSERT_TRUE(ZSDK_digitChannelConfig_SearchDevice(login, &next, nullptr));
+    EXPECT_EQ(next.size(), 2u) << "the search after the late answer";
+    EXPECT_TRUE(late.empty()) << "the late answer's cameras reached a list already returned";
     ZSDK_logout(login, nullptr);
 }
 

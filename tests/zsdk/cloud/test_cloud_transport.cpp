@@ -1,4 +1,5 @@
 #include "CloudFixture.h"
+#include "Poll.h"
 
 #include <future>
 #include <thread>
@@ -118,9 +119,8 @@ TEST_F(StalledLayerTest, StalledServiceDoesNotHoldTheLayer)
         return std::make_pair(ok, result.code);
     });
     // The login is inside its request once the service has it.
-    while (asked() == askedBefore && steady_clock::now() - begin < seconds(5))
-        std::this_thread::sleep_for(milliseconds(2));
-    ASSERT_GT(asked(), askedBefore) << "the login's request reached the service";
+    ASSERT_TRUE(testsupport::waitFor([&] { return asked() > askedBefore; }, seconds(5)))
+        << "the login's request reached the service";
     // The next exported call waits at most for the bounded request.
     int32_t value = 0;
     ZSDK_Result result;

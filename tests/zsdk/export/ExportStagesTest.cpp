@@ -1,6 +1,7 @@
 // Exports through the layer: the test backend downloads into the export's temporary file and the
 // layer converts it into the target folder, reporting the stages on the backend's thread.
 #include "../playback/LayerFixture.h"
+#include "LayerTempFiles.h"
 #include "MediaProbe.h"
 #include "core/Utils.h"
 
@@ -8,7 +9,6 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zsdk::test;
@@ -144,15 +144,8 @@ TEST_F(ExportStages, DownloadConvertAndFinishWithAPlayableFile)
     ASSERT_TRUE(waitFor([&] { return stats->exportStops == 1; }));
     EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, info.exportHandle, &result));
     EXPECT_EQ(result.code, 7);
-    // The folder is shared by every process of the user (other tests run beside this one): only this
-    // process's files, named after its id, are ours to judge.
-    const std::string ours = std::to_string(getpid()) + "-";
-    for (const auto& entry : fs::directory_iterator(zsdk::sdkTempFolder())) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(ours, 0) == 0) {
-            EXPECT_EQ(name.find("1_202103210905_0935"), std::string::npos) << entry.path();
-        }
-    }
+    for (const fs::path& file : testsupport::layerTemporaryFilesOfThisProcess())
+        EXPECT_EQ(file.filename().string().find("1_202103210905_0935"), std::string::npos) << file;
 }
 
 TEST_F(ExportStages, ADownloadWithoutPicturesFinishesWithCode39)

@@ -1,4 +1,5 @@
 #include "PacingFakes.h"
+#include "Poll.h"
 #include "backend/BaseSdkInterface.h"
 
 #include <chrono>
@@ -344,10 +345,8 @@ TEST(PacingQueueLifetime, RealTimerReleasesAtAbout25FramesPerSecondAndStopsWithT
         std::lock_guard<std::mutex> lock(owner.mutex);
         return owner.released.size();
     };
-    const auto deadline = started + std::chrono::seconds(10);
-    while (releasedCount() < 13 && std::chrono::steady_clock::now() < deadline)
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::waitFor([&] { return releasedCount() >= 13; }, std::chrono::seconds(10),
+                         std::chrono::milliseconds(5));
     queue.reset();
     // A busy machine may wake this thread late: the ceiling follows the time the queue really ran.
     const auto ranMs =

@@ -396,11 +396,12 @@ TEST_F(ArchivePlay, TheQueuePausesAFastVendorAndResumesItOnceAtTheEnd)
         << "paused above 1000 waiting; sent " << stats->archiveFramesSent << " starts " << ticks->starts;
     // Ticks until every picture is out: after the resume the vendor's thread sends the rest at its own
     // pace, which a loaded machine may give little time (a count of ticks ran out before it).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (sink.received() < 1500 && std::chrono::steady_clock::now() < deadline) {
-        ticks->onTick(ArchivePacingQueue::kTickMs);
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            ticks->onTick(ArchivePacingQueue::kTickMs);
+            return sink.received() >= 1500;
+        },
+        std::chrono::seconds(30), std::chrono::microseconds(50)));
     EXPECT_EQ(sink.received(), 1500);
     EXPECT_EQ(stats->resumes, 1);
     for (int i = 0; i < 500; ++i)

@@ -1,5 +1,6 @@
 // The LAN search end to end: the layer, the stand-in libraries and a simulated site with its
 // discovery service, all on loopback addresses.
+#include "Poll.h"
 #include "SiteFixture.h"
 #include "core/LayerSettings.h"
 #include "zsdk/zsdk.h"
@@ -179,11 +180,7 @@ TEST_F(SearchSite, RebootTakesTheDeviceAwayAndTheSearchByMacFindsItBack)
     ZSDK_Result result;
     ASSERT_TRUE(ZSDK_search_reboot(&auth, &result));
     EXPECT_EQ(result.code, ZSDK_OK);
-    for (int i = 0; i < 100 && site_.device("zl").online(); ++i) {
-        // The pause between tries of a bounded poll.
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_FALSE(site_.device("zl").online());
+    EXPECT_TRUE(testsupport::waitFor([&] { return !site_.device("zl").online(); }, 1s, 10ms));
 
     ZSDK_setTimeout(ZSDK_TIMEOUT_SCAN_BY_MAC, 5000, nullptr);
     ZSDK_Search_ScanByMacInfo info;
