@@ -1,4 +1,5 @@
 #include "ArchiveItem.h"
+#include "ArchivePicture.h"
 #include "CameraErrors.h"
 #include "FFmpegCamera.h"
 #include "FakeDevice.h"
@@ -23,19 +24,12 @@ ZentravoH264Decoder::AudioOutput noAudio()
     return {[] { return std::unique_ptr<AudioSink>(); }, [] { return false; }};
 }
 
-const std::vector<FixtureEncoder::Packet>& h264()
-{
-    static const auto packets =
-        FixtureEncoder::encode({"h264", "libx264", AV_CODEC_ID_H264, 352, 288, 25, 0});
-    return packets;
-}
-
 class CameraTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        device->packets = h264();
+        device->packets = cifH264();
         camera = std::make_unique<FFmpegCamera>(device, noAudio());
         camera->setChannel(3);
         camera->setIndex(2);
@@ -398,15 +392,7 @@ TEST_F(CameraTest, ASeekDropsTheTimesOfThePlayBeforeIt)
     runCommands({{Command::InitPlayback, {QDate(2026, 3, 4), 0, 23 * 60 + 54, true}}});
     ASSERT_TRUE(waitUntil([&] { return !minutes.empty(); }));
     const auto deliver = [&](int minute, int second) {
-        ZSDK_MediaPacket packet;
-        const FixtureEncoder::Packet& picture = h264().front();
-        packet.data = reinterpret_cast<const uint8_t*>(picture.data.constData());
-        packet.size = uint32_t(picture.data.size());
-        packet.codec = 27;
-        packet.frameKind = 1;
-        packet.dateTime.hour = uint8_t(minute / 60);
-        packet.dateTime.minute = uint8_t(minute % 60);
-        packet.dateTime.second = uint8_t(second);
+        ZSDK_MediaPacket packet = archivePicture(minute, second);
         FFmpegCamera::streamDataCallback(1, &packet, camera.get());
     };
     // The first play goes on: one time is posted before the operator picks noon, one arrives

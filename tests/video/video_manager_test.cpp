@@ -1,3 +1,4 @@
+#include "ArchivePicture.h"
 #include "ConnectionInfo.h"
 #include "DeviceTree/Items.h"
 #include "FFmpegCameraManager.h"
@@ -409,13 +410,6 @@ TEST_F(ManagerTest, TheFolderSetWhileCamerasAreMadeReachesThem)
 
 // --- Archive: the timeline follows the current camera ---------------------------------------------
 
-const std::vector<FixtureEncoder::Packet>& h264()
-{
-    static const auto packets =
-        FixtureEncoder::encode({"h264", "libx264", AV_CODEC_ID_H264, 352, 288, 25, 0});
-    return packets;
-}
-
 const QDate kDay(2026, 3, 4);
 
 class ArchiveManagerTest : public ManagerTest
@@ -444,15 +438,7 @@ public:
     // A picture of the archive at minute:second reaching a camera on the calling thread.
     void deliver(int pos, int minute, int second)
     {
-        ZSDK_MediaPacket packet;
-        const FixtureEncoder::Packet& picture = h264().front();
-        packet.data = reinterpret_cast<const uint8_t*>(picture.data.constData());
-        packet.size = uint32_t(picture.data.size());
-        packet.codec = 27;
-        packet.frameKind = 1;
-        packet.dateTime.hour = uint8_t(minute / 60);
-        packet.dateTime.minute = uint8_t(minute % 60);
-        packet.dateTime.second = uint8_t(second);
+        ZSDK_MediaPacket packet = archivePicture(minute, second);
         FFmpegCamera::streamDataCallback(1, &packet, &camera(pos));
     }
     // The same from a delivery thread of the layer: its report is posted to the manager.
