@@ -51,19 +51,8 @@ void DeviceRestart::reset(QList<DeviceAccount> factoryAccounts)
     m_accounts = std::move(factoryAccounts);
     m_step = Step::Resetting;
     openWait("devices.firmware.stages.resetting");
-    QPointer<DeviceRestart> self(this);
-    const ZSDK_LoginId login = m_login;
-    m_device.call<ZSDK_Result>(
-        [login](ZSDK_LoginId) {
-            ZSDK_Result result{};
-            const bool ok = ZSDK_resetDevice(login, &result);
-            return outcome(ok, result);
-        },
-        [self](const ZSDK_Result& result) {
-            if (self)
-                self->resetAnswered(result);
-        },
-        restartCall());
+    callDevice(ZSDK_resetDevice,
+               [](DeviceRestart& self, const ZSDK_Result& result) { self.resetAnswered(result); });
 }
 
 void DeviceRestart::resetAnswered(const ZSDK_Result& result)
@@ -117,17 +106,25 @@ void DeviceRestart::startRestart(bool afterReset)
     m_step = Step::Restarting;
     if (m_holdsWindow)
         openWait("devices.firmware.stages.rebooting");
+    callDevice(ZSDK_rebootDevice, [afterReset](DeviceRestart& self, const ZSDK_Result& result) {
+        self.restartAnswered(result, afterReset);
+    });
+}
+
+void DeviceRestart::callDevice(LayerCall layerCall,
+                               std::function<void(DeviceRestart&, const ZSDK_Result&)> answered)
+{
     QPointer<DeviceRestart> self(this);
     const ZSDK_LoginId login = m_login;
     m_device.call<ZSDK_Result>(
-        [login](ZSDK_LoginId) {
+        [layerCall, login](ZSDK_LoginId) {
             ZSDK_Result result{};
-            const bool ok = ZSDK_rebootDevice(login, &result);
+            const bool ok = layerCall(login, &result);
             return outcome(ok, result);
         },
-        [self, afterReset](const ZSDK_Result& result) {
+        [self, answered = std::move(answered)](const ZSDK_Result& result) {
             if (self)
-                self->restartAnswered(result, afterReset);
+                answered(*self, result);
         },
         restartCall());
 }

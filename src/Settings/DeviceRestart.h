@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <zsdk/result.h>
 
@@ -60,6 +61,10 @@ private:
         Done
     };
 
+    using LayerCall = bool (*)(ZSDK_LoginId, ZSDK_Result*);
+    // Runs the layer call with the restarted device's login, and `answered` with its result while
+    // this restart still exists.
+    void callDevice(LayerCall layerCall, std::function<void(DeviceRestart&, const ZSDK_Result&)> answered);
     void startRestart(bool afterReset);
     void resetAnswered(const ZSDK_Result& result);
     void findAccount();
