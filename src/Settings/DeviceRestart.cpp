@@ -22,8 +22,8 @@ ZSDK_Result outcome(bool ok, ZSDK_Result result)
 // reach the restart even after the window moved on: the device restarted all the same.
 DeviceTasks::TaskOptions restartCall()
 {
-    DeviceTasks::TaskOptions options;
-    options.wait = false; // the restart shows its own wait, which outlasts the calls
+    // The restart shows its own wait, which outlasts the calls.
+    DeviceTasks::TaskOptions options = DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Ordered);
     options.answerAfterDeviceChange = true;
     return options;
 }

@@ -435,20 +435,8 @@ void SmartWizardController::setItemStatus(int status)
 }
 
 // --- the frame of the stage tasks ---
-
-namespace {
-
 // The wizard's device work shows no wait of the floor: the stage page shows each row's state, and
 // the close has a wait of its own.
-DeviceTasks::TaskOptions quietTask(DeviceTasks::Lane lane)
-{
-    DeviceTasks::TaskOptions options;
-    options.lane = lane;
-    options.wait = false;
-    return options;
-}
-
-} // namespace
 
 // A row task hands its rows back itself (postUpdate, for its table's generation): the floor's
 // answer only tells that it has ended.
@@ -459,7 +447,7 @@ void SmartWizardController::runTask(std::function<void()> work)
             work();
             return true;
         },
-        [](const bool&) {}, quietTask(DeviceTasks::Lane::Pool));
+        [](const bool&) {}, DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Pool));
 }
 
 void SmartWizardController::runInOrder(std::function<void()> call, std::function<void()> then)
@@ -473,7 +461,7 @@ void SmartWizardController::runInOrder(std::function<void()> call, std::function
             if (then)
                 then();
         },
-        quietTask(DeviceTasks::Lane::Ordered));
+        DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Ordered));
 }
 
 bool SmartWizardController::waitForTasks(int timeoutMs)

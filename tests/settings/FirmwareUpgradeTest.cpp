@@ -172,6 +172,13 @@ protected:
     }
 
     std::string infoUrl; // the site's own firmware service unless a test says otherwise
+    // Starts a test's own firmware information service on loopback and asks the upgrade there.
+    void serveInfoFrom(zsim::services::HttpServer& service)
+    {
+        ASSERT_TRUE(service.start("127.0.0.1", 0));
+        infoUrl = "http://127.0.0.1:" + std::to_string(service.port()) +
+                  zsim::services::FirmwareInfoService::kInfoPath;
+    }
     QTemporaryDir data;
     QTemporaryDir unpackDir;
     zsim::testing::RunningSite sim{site(), {zsim::services::makeCloudService}};
@@ -301,9 +308,7 @@ class RefusedEntry : public FirmwareUpgradeTest
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(service.start("127.0.0.1", 0));
-        infoUrl = "http://127.0.0.1:" + std::to_string(service.port()) +
-                  zsim::services::FirmwareInfoService::kInfoPath;
+        ASSERT_NO_FATAL_FAILURE(serveInfoFrom(service));
         FirmwareUpgradeTest::SetUp();
     }
     zsim::services::HttpServer service{[](const zsim::services::HttpRequest&) {
@@ -339,9 +344,7 @@ class HeldService : public FirmwareUpgradeTest
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(service.start("127.0.0.1", 0));
-        infoUrl = "http://127.0.0.1:" + std::to_string(service.port()) +
-                  zsim::services::FirmwareInfoService::kInfoPath;
+        ASSERT_NO_FATAL_FAILURE(serveInfoFrom(service));
         FirmwareUpgradeTest::SetUp();
     }
     void TearDown() override

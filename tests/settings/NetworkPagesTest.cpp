@@ -3,6 +3,7 @@
 // through the device, the NTP server written being the one shown, the device clock left alone
 // unless the operator set it, and a refused field blocking the save.
 #include "AddressText.h"
+#include "DateTime.h"
 #include "Network/ClockWrite.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
@@ -362,17 +363,7 @@ TEST_F(NetworkPagesTest, ASaveWritesTheClockOfTheMomentOfTheWrite)
     cam.faults().clear();
 }
 
-ZSDK_DateTime dateTime(int year, int month, int day, int hour, int minute, int second)
-{
-    ZSDK_DateTime t;
-    t.year = static_cast<uint16_t>(year);
-    t.month = static_cast<uint8_t>(month);
-    t.day = static_cast<uint8_t>(day);
-    t.hour = static_cast<uint8_t>(hour);
-    t.minute = static_cast<uint8_t>(minute);
-    t.second = static_cast<uint8_t>(second);
-    return t;
-}
+using testsupport::dateTime;
 
 std::string text(const ZSDK_DateTime& t)
 {

@@ -2,6 +2,8 @@
 // the temporary folder.
 #include "core/Utils.h"
 
+#include "DateTime.h"
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -130,17 +132,7 @@ TEST(ParseIpv4, FourPiecesOrZeros)
     EXPECT_EQ(out[0], 0) << "each piece is truncated to a byte";
 }
 
-ZSDK_DateTime dateTime(int year, int month, int day, int hour, int minute, int second)
-{
-    ZSDK_DateTime t;
-    t.year = static_cast<uint16_t>(year);
-    t.month = static_cast<uint8_t>(month);
-    t.day = static_cast<uint8_t>(day);
-    t.hour = static_cast<uint8_t>(hour);
-    t.minute = static_cast<uint8_t>(minute);
-    t.second = static_cast<uint8_t>(second);
-    return t;
-}
+using testsupport::dateTime;
 
 TEST(DateTimes, ConvertedAsUtcWhateverTheTimeZone)
 {

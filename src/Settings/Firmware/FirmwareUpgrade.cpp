@@ -10,16 +10,9 @@
 #include <mutex>
 #include <zsdk/firmware.h>
 
-namespace {
+// The steps of an upgrade run unwaited: the upgrade shows its own wait, with its progress.
 
-// The steps of an upgrade keep no popup of the runner's own: the upgrade has its wait.
-DeviceTasks::TaskOptions step(DeviceTasks::Lane lane)
-{
-    DeviceTasks::TaskOptions options;
-    options.lane = lane;
-    options.wait = false;
-    return options;
-}
+namespace {
 
 QString percentText(const char* textId, int percent)
 {
@@ -129,7 +122,7 @@ bool FirmwareUpgrade::startAutomatic(ZSDK_LoginId login, const DeviceTree::Devic
             return package;
         },
         [this, login, device](const Package& package) { packageFetched(login, device, package); },
-        step(DeviceTasks::Lane::Pool));
+        DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Pool));
     return true;
 }
 
@@ -247,7 +240,7 @@ void FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo r
             return start;
         },
         [this, upload](const Start& start) { uploadStartAnswered(upload, start); },
-        step(DeviceTasks::Lane::Ordered));
+        DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Ordered));
 }
 
 void FirmwareUpgrade::uploadStartAnswered(const std::shared_ptr<Upload>& upload, const Start& start)
@@ -288,7 +281,7 @@ void FirmwareUpgrade::stopUpload(ZSDK_LoginId login, int32_t handle)
                 qWarning() << "ZSDK_firmwareStopUpgrade() of" << handle << "error:" << result.code
                            << result.vendorCode;
         },
-        step(DeviceTasks::Lane::Ordered));
+        DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Ordered));
 }
 
 void FirmwareUpgrade::uploadEnded(void* token)

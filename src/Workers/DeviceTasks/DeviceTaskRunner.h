@@ -38,6 +38,15 @@ struct TaskOptions
     // reached the device belongs to that device (its entry, found by its identity), whatever is
     // connected now. `apply` then checks for itself what it may still touch.
     bool answerAfterDeviceChange = false;
+
+    // A call that shows no wait of the runner's: its caller shows its own progress.
+    static TaskOptions unwaited(Lane lane)
+    {
+        TaskOptions options;
+        options.lane = lane;
+        options.wait = false;
+        return options;
+    }
 };
 
 class DeviceTaskRunner : public QObject
