@@ -285,6 +285,14 @@ FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder
     // Its live reports carry a number of its own too, so no other camera's can match them.
     m_playing = nextPlayNumber();
     m_latestPlay = m_playing;
+    // Every report but "OK" clears the tile's picture: a snapshot then has none to save.
+    connect(
+        this, &FFmpegCamera::message, this,
+        [this](int, int code) {
+            if (code != CameraErrors::OK)
+                m_decoder.forgetPicture();
+        },
+        Qt::DirectConnection);
     qDebug() << "";
 }
 
@@ -334,7 +342,7 @@ bool FFmpegCamera::getSnapshot(const QString& path, bool fullPath)
     QString target = path;
     if (!fullPath)
         target += "/" + QDateTime::currentDateTime().toString("yyyy.MM.dd_hh-mm-ss") + ".jpg";
-    return m_decoder.getSnapshot(target, fullPath);
+    return m_decoder.getSnapshot(target);
 }
 
 void FFmpegCamera::startThread()

@@ -45,6 +45,8 @@ public:
     void setContrast(int percent) { m_decoder.setContrast(percent); }
     int getBrightness() const { return m_decoder.getBrightness(); }
     int getContrast() const { return m_decoder.getContrast(); }
+    // Saves the picture shown now: as path itself (fullPath), or in the folder path under the date and
+    // time. Answers whether it was saved; the window's operator is told either way.
     bool getSnapshot(const QString& path, bool fullPath);
 
     void startThread();

@@ -2,6 +2,7 @@
 
 #include "DeviceTree/Enums.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
+#include "SnapshotFile.h"
 #include "VideoNotifier.h"
 #include "VideoStreamView.h"
 
@@ -432,7 +433,9 @@ bool FFmpegCameraManager::getSnapshot(int channel, const QString& path, bool ful
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     FFmpegCamera* camera = cameraAt(channel);
-    return camera ? camera->getSnapshot(path, fullPath) : false;
+    if (!camera)
+        return SnapshotFile::report(m_windowId, SnapshotFile::noPicture());
+    return camera->getSnapshot(path, fullPath);
 }
 
 bool FFmpegCameraManager::getSnapshot(int channel, const QString& path)

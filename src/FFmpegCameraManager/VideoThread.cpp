@@ -1,18 +1,43 @@
 #include "VideoThread.h"
 
 #include "PictureGeometry.h"
-#include "VideoNotifier.h"
+#include "SnapshotFile.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
-#include <chrono>
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
+
+namespace {
+
+// A 4:2:0 picture as an RGB image of size (the picture's own when empty), through the converter
+// cached in scaler.
+QImage convertToRgb(SwsContext*& scaler, const AVFrame& picture, QSize size)
+{
+    if (size.width() < 1 || size.height() < 1)
+        size = QSize(picture.width, picture.height);
+    // Native-endian 32-bit RGB is what QImage::Format_RGB32 holds: the painter draws it without a
+    // conversion, and the converter has vector code for it (about twice as fast as 24-bit RGB). Pictures
+    // are only ever made smaller here, where area averaging is both cheap and free of aliasing.
+    scaler = sws_getCachedContext(scaler, picture.width, picture.height, AV_PIX_FMT_YUV420P, size.width(),
+                                  size.height(), AV_PIX_FMT_RGB32, SWS_AREA, nullptr, nullptr, nullptr);
+    if (!scaler)
+        return {};
+    // A fresh image per picture: the GUI thread may still hold the previous one.
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    // The image's own stride, as QImage lays its rows out.
+    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler, picture.data, picture.linesize, 0, picture.height, dst, dstStride);
+    return image;
+}
+
+} // namespace
 
 VideoThread::VideoThread(DecodePool& pool) : m_pool(pool) {}
 
@@ -49,6 +74,7 @@ void VideoThread::stopThread()
     // No decoding turn runs any more: the codec can go here.
     closeCodec();
     m_queue.flush();
+    forgetPicture();
 }
 
 bool VideoThread::openCodec(int codec)
@@ -126,16 +152,28 @@ int VideoThread::getContrast() const
     return LumaAdjustment::contrastToPercent(m_contrast);
 }
 
-bool VideoThread::getSnapshot(const QString& path, bool wait)
+bool VideoThread::getSnapshot(const QString& path)
 {
-    std::unique_lock<std::mutex> lock(m_snapshotMutex);
-    m_snapshotPath = path;
-    m_snapshotPending = true;
-    if (!wait)
-        return false;
-    const uint64_t before = m_snapshotsSaved;
-    return m_snapshotDone.wait_for(lock, std::chrono::milliseconds(kSnapshotWaitMs),
-                                   [&] { return m_snapshotsSaved != before; });
+    FramePtr shown;
+    {
+        std::lock_guard<std::mutex> lock(m_shownMutex);
+        if (m_shown)
+            shown.reset(av_frame_clone(m_shown.get()));
+    }
+    if (!shown)
+        return SnapshotFile::report(m_windowId, SnapshotFile::noPicture());
+    // The decoding thread's converter is its own: the snapshot converts with one of its own, at full size.
+    SwsContext* scaler = nullptr;
+    const QImage image = convertToRgb(scaler, *shown, {});
+    sws_freeContext(scaler);
+    qDebug() << "Saving snapshot:" << path;
+    return SnapshotFile::report(m_windowId, SnapshotFile::write(image, path));
+}
+
+void VideoThread::forgetPicture()
+{
+    std::lock_guard<std::mutex> lock(m_shownMutex);
+    m_shown.reset();
 }
 
 bool VideoThread::runOne()
@@ -186,8 +224,7 @@ void VideoThread::handlePicture(AVFrame& frame)
     if (!picture)
         return;
     ++m_decoded;
-    if (m_snapshotPending)
-        saveSnapshot(*picture);
+    keepShown(*picture);
     handOver(std::move(picture));
 }
 
@@ -231,46 +268,14 @@ FramePtr VideoThread::adjustLuma(const AVFrame& frame)
 
 QImage VideoThread::toRgb(const AVFrame& picture, QSize size)
 {
-    if (size.width() < 1 || size.height() < 1)
-        size = QSize(picture.width, picture.height);
-    // Native-endian 32-bit RGB is what QImage::Format_RGB32 holds: the painter draws it without a
-    // conversion, and the converter has vector code for it (about twice as fast as 24-bit RGB). Pictures
-    // are only ever made smaller here, where area averaging is both cheap and free of aliasing.
-    m_toRgb = sws_getCachedContext(m_toRgb, picture.width, picture.height, AV_PIX_FMT_YUV420P, size.width(),
-                                   size.height(), AV_PIX_FMT_RGB32, SWS_AREA, nullptr, nullptr, nullptr);
-    if (!m_toRgb)
-        return {};
-    // A fresh image per picture: the GUI thread may still hold the previous one.
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    // The image's own stride, as QImage lays its rows out.
-    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_toRgb, picture.data, picture.linesize, 0, picture.height, dst, dstStride);
-    return image;
+    return convertToRgb(m_toRgb, picture, size);
 }
 
-void VideoThread::saveSnapshot(const AVFrame& picture)
+void VideoThread::keepShown(const AVFrame& picture)
 {
-    std::lock_guard<std::mutex> lock(m_snapshotMutex);
-    m_snapshotPending = false;
-    const QString path = m_snapshotPath;
-    const QImage image = toRgb(picture, {});
-    const QDir folder = QFileInfo(path).absoluteDir();
-    if (!folder.exists())
-        QDir().mkpath(folder.absolutePath());
-    qDebug() << "Saving snapshot:" << path;
-    if (!image.isNull() && image.save(path, "jpg", -1)) {
-        emit VideoNotifier::instance().showMessage(m_windowId,
-                                                   qtTrId("common.messages.photos.make_snapshot.success") +
-                                                       "\n\n" + QDir::toNativeSeparators(path),
-                                                   VideoNotifier::ContextUndefined);
-    } else {
-        qDebug() << "Error saving snapshot";
-    }
-    ++m_snapshotsSaved;
-    m_snapshotDone.notify_all();
+    FramePtr reference(av_frame_clone(&picture)); // shares the planes, copies nothing
+    std::lock_guard<std::mutex> lock(m_shownMutex);
+    m_shown = std::move(reference);
 }
 
 namespace {

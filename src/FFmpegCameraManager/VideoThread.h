@@ -8,7 +8,6 @@
 
 #include <QImage>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -21,13 +20,13 @@ struct SwsContext;
 // Decodes the video packets of one camera and hands every picture to the bound item: planes to the
 // OpenGL item, an RGB image to the painted item. Its packets are decoded on the shared decoding threads
 // (DecodePool), one at a time and in order; it opens and reopens the codec there, from the codec of the
-// key frame that starts a stream. Also applies brightness and contrast and saves pending snapshots.
+// key frame that starts a stream. Also applies brightness and contrast, and keeps the picture last
+// handed over, which a snapshot saves.
 class VideoThread : private DecodePool::Job
 {
 public:
     // About four seconds at 25 pictures per second; past that the queue restarts at a key frame.
     static constexpr size_t kQueueCapacity = 100;
-    static constexpr int kSnapshotWaitMs = 5000;
 
     explicit VideoThread(DecodePool& pool = DecodePool::instance());
     ~VideoThread() override;
@@ -37,7 +36,8 @@ public:
     // Before a stream: brightness and contrast back to neutral.
     void prepare();
     void startThread();
-    // Stops decoding: waits for a packet being decoded, then closes the codec and drops what is queued.
+    // Stops decoding: waits for a packet being decoded, then closes the codec and drops what is queued
+    // and the picture kept for snapshots.
     void stopThread();
     bool pushPacket(PacketPtr packet, bool keyFrame, int codec);
 
@@ -51,7 +51,11 @@ public:
     int getBrightness() const;
     int getContrast() const;
 
-    bool getSnapshot(const QString& path, bool wait);
+    // Saves the picture last handed over as a new JPEG file at path (or beside it when that name is
+    // taken) and tells the window's operator either way. Answers whether a file was saved.
+    bool getSnapshot(const QString& path);
+    // The item no longer shows the picture last handed over: no snapshot is to save it.
+    void forgetPicture();
 
     uint64_t decodedPictures() const { return m_decoded.load(); }
     uint64_t failedPackets() const { return m_failed.load(); }
@@ -68,7 +72,7 @@ private:
     FramePtr toPlanar420(const AVFrame& frame);
     FramePtr adjustLuma(const AVFrame& frame);
     QImage toRgb(const AVFrame& picture, QSize size);
-    void saveSnapshot(const AVFrame& picture);
+    void keepShown(const AVFrame& picture);
     void handOver(FramePtr picture);
 
     DecodePool& m_pool;
@@ -92,11 +96,8 @@ private:
     std::shared_ptr<VideoItemLink> m_link;
     int m_renderType = -1;
 
-    std::mutex m_snapshotMutex;
-    std::condition_variable m_snapshotDone;
-    std::atomic<bool> m_snapshotPending{false};
-    uint64_t m_snapshotsSaved = 0;
-    QString m_snapshotPath;
+    std::mutex m_shownMutex; // taken alone, and only to hand the kept picture over
+    FramePtr m_shown;        // a reference to the picture last handed over; null when none is shown
 
     std::atomic<uint64_t> m_decoded{0};
     std::atomic<uint64_t> m_failed{0};

@@ -49,7 +49,8 @@ public:
     void setContrast(int percent) { m_video.setContrast(percent); }
     int getBrightness() const { return m_video.getBrightness(); }
     int getContrast() const { return m_video.getContrast(); }
-    bool getSnapshot(const QString& path, bool wait) { return m_video.getSnapshot(path, wait); }
+    bool getSnapshot(const QString& path) { return m_video.getSnapshot(path); }
+    void forgetPicture() { m_video.forgetPicture(); }
 
     const VideoThread& video() const { return m_video; }
     const AudioThread& audio() const { return m_audio; }

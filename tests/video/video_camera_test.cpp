@@ -4,6 +4,7 @@
 #include "FFmpegCamera.h"
 #include "FakeDevice.h"
 #include "RecordingView.h"
+#include "ToldMessages.h"
 #include "VideoNotifier.h"
 #include "WaitUntil.h"
 
@@ -197,6 +198,38 @@ TEST_F(CameraTest, ASilentLivePlayIsReportedLostOnceAndBackWhenPacketsReturn)
     now += 1000;
     QTest::qWait(300); // several of the camera's checks
     EXPECT_EQ(message.codes().size(), reports);
+}
+
+// A tile whose device has gone shows no picture, only "no connection": its snapshot says it has none
+// to save, and saves nothing (not the picture shown before either).
+TEST_F(CameraTest, ASnapshotOfATileWhoseDeviceWentSilentSaysItHasNoPicture)
+{
+    std::atomic<int64_t> now{1000};
+    camera->setSilenceClock([&now] { return now.load(); });
+    camera->setLiveSilenceLimit(300);
+    camera->setWindowId(2);
+    RecordingView view;
+    camera->setVideoOutput(&view);
+    MessageLog message(*camera);
+    ToldMessages told;
+    QTemporaryDir dir;
+    camera->startThread();
+    camera->addCommand({Command::PlayLive, {true}});
+    ASSERT_TRUE(view.waitFor(10));
+    EXPECT_TRUE(camera->getSnapshot(dir.filePath("playing.jpg"), true));
+
+    const int silentBefore = device->silentSteps;
+    device->silent = true;
+    ASSERT_TRUE(waitUntil([&] { return device->silentSteps > silentBefore; }));
+    now += 300;
+    ASSERT_TRUE(waitUntil([&] { return message.codes().back() == CameraErrors::NO_CONNECTION; }));
+    EXPECT_FALSE(camera->getSnapshot(dir.filePath("gone.jpg"), true));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"playing.jpg"});
+    const auto messages = told.entries();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].first, 2);
+    EXPECT_EQ(messages[1].second, "common.messages.photos.make_snapshot.failed\n\n"
+                                  "common.messages.photos.make_snapshot.no_picture");
 }
 
 TEST_F(CameraTest, FailedLiveStartReportsNoConnection)

@@ -3,6 +3,7 @@
 #include "LumaAdjustment.h"
 #include "Poll.h"
 #include "RecordingView.h"
+#include "ToldMessages.h"
 #include "ZentravoH264Decoder.h"
 
 #include <QDir>
@@ -11,8 +12,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -249,6 +256,41 @@ private:
     std::thread m_thread;
 };
 
+// While it lives, no file this program writes grows past the given size: a write beyond fails, as on a
+// full disk (the signal it would raise is ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+const QString kSaved = QStringLiteral("common.messages.photos.make_snapshot.success");
+const QString kFailed = QStringLiteral("common.messages.photos.make_snapshot.failed");
+const QString kNoPicture = QStringLiteral("common.messages.photos.make_snapshot.no_picture");
+
+// The frame number a saved snapshot shows (its blocks read back from the JPEG's luma).
+int frameNumberOf(const QImage& shot)
+{
+    const QImage grey = shot.convertToFormat(QImage::Format_Grayscale8);
+    return FixtureEncoder::readFrameNumber(grey.constBits(), grey.bytesPerLine());
+}
+
 class Snapshot : public testing::Test
 {
 protected:
@@ -256,66 +298,192 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         decoder.setVideoOutput(&view);
+        decoder.setWindowId(3);
+    }
+
+    // Plays the whole fixture and waits until its last picture is shown: then nothing more comes, as
+    // in a paused archive.
+    void showAllThenPause(const Spec& spec)
+    {
+        decoder.init(spec.width, spec.height, spec.codec);
+        const size_t before = view.count();
+        pushAll(decoder, spec);
+        ASSERT_TRUE(view.waitFor(before + size_t(spec.frames)));
+    }
+
+    QStringList files() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir dir;
+    ToldMessages messages; // outlives the decoder, whatever thread tells
     RecordingView view;
     ZentravoH264Decoder decoder{noAudio()};
 };
 
-TEST_F(Snapshot, WaitingRequestWritesAJpegOfTheDecodedPicture)
+TEST_F(Snapshot, ARequestWhilePicturesFlowWritesAJpegOfOne)
 {
     const QString path = dir.filePath("a/b/c/shot.jpg"); // folders are made as needed
     decoder.init(350, 200, AV_CODEC_ID_H264);
-    std::atomic<bool> answer{false};
-    std::thread requester([&] { answer = decoder.getSnapshot(path, true); });
-    {
-        // Pictures keep coming however late the request starts waiting, until it has one.
-        Feeder feeder(decoder, kOddStride);
-        requester.join();
-    }
-    EXPECT_TRUE(answer);
+    Feeder feeder(decoder, kOddStride);
+    ASSERT_TRUE(view.waitFor(1));
+    EXPECT_TRUE(decoder.getSnapshot(path));
     QImage shot;
     ASSERT_TRUE(shot.load(path, "JPG"));
     EXPECT_EQ(shot.size(), QSize(350, 200));
     EXPECT_GT(shot.pixelColor(340, 40).red(), 190);
     EXPECT_GT(shot.pixelColor(3, 196).blue(), 190);
     EXPECT_LT(shot.pixelColor(3, 196).red(), 70);
+    const auto told = messages.entries();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, 3);
+    EXPECT_EQ(told[0].second, kSaved + "\n\n" + QDir::toNativeSeparators(path));
 }
 
-TEST_F(Snapshot, NonWaitingRequestAnswersAtOnceAndTheNextPictureIsSaved)
+// A paused stream shows its last picture: the snapshot is that picture, saved at the press, and what
+// plays after the press (another stream here) changes nothing of it.
+TEST_F(Snapshot, APausedStreamSavesThePictureShownAtThePress)
 {
-    const QString first = dir.filePath("first.jpg");
-    const QString second = dir.filePath("second.jpg");
-    decoder.init(352, 288, AV_CODEC_ID_H264);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(decoder.getSnapshot(first, false));
-    EXPECT_FALSE(decoder.getSnapshot(second, false)); // replaces the pending path
-    // A waiting request without pictures waits out its five seconds (below); these two did not wait.
-    EXPECT_LT(timer.elapsed(), 4900);
-    pushAll(decoder, kH264);
-    ASSERT_TRUE(view.waitFor(20));
-    decoder.reset();
-    EXPECT_FALSE(QFile::exists(first));
+    showAllThenPause(kH264);
+    const int shown = view.pictures().back().frameNumber;
+    ASSERT_GE(shown, 0);
+    const QString path = dir.filePath("paused.jpg");
+    EXPECT_TRUE(decoder.getSnapshot(path));
     QImage shot;
-    ASSERT_TRUE(shot.load(second, "JPG"));
-    EXPECT_EQ(shot.size(), QSize(352, 288));
+    ASSERT_TRUE(shot.load(path, "JPG")) << "no file at the press";
+    EXPECT_EQ(shot.size(), QSize(kH264.width, kH264.height));
+    EXPECT_EQ(frameNumberOf(shot), shown);
+
+    decoder.reset();
+    showAllThenPause(kOddStride);
+    ASSERT_TRUE(shot.load(path, "JPG"));
+    EXPECT_EQ(shot.size(), QSize(kH264.width, kH264.height));
+    EXPECT_EQ(files(), QStringList{"paused.jpg"});
 }
 
-TEST_F(Snapshot, WaitingRequestWithoutPicturesTimesOutAndStaysPending)
+// A stream that stopped (a reset, a change of stream) leaves nothing to save: the press says so at
+// once, and no picture of the next stream is saved for it.
+TEST_F(Snapshot, AfterAResetThePressSaysThereIsNoPictureAndTheNextStreamSavesNothing)
 {
-    const QString path = dir.filePath("late.jpg");
-    decoder.init(352, 288, AV_CODEC_ID_H264);
+    showAllThenPause(kH264);
+    decoder.reset();
+    const QString path = dir.filePath("after-reset.jpg");
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(decoder.getSnapshot(path, true));
-    EXPECT_GE(timer.elapsed(), 4900);
-    pushAll(decoder, kH264);
-    ASSERT_TRUE(view.waitFor(10));
-    decoder.reset();
-    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(decoder.getSnapshot(path));
+    EXPECT_LT(timer.elapsed(), 1000);
+    const auto told = messages.entries();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, 3);
+    EXPECT_EQ(told[0].second, kFailed + "\n\n" + kNoPicture);
+
+    showAllThenPause(kOddStride);
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    EXPECT_EQ(messages.entries().size(), 1u);
 }
+
+// Where the file cannot be written the operator is told why, and nothing is left; a name in use is
+// never written over.
+struct WriteCase
+{
+    const char* name;
+    std::function<QString(const QDir&)> prepare; // makes what the case needs; gives the path asked for
+    rlim_t fileSizeLimit;                        // 0: none
+    bool saved;
+    QString toldAfterHeadline; // after the "saved"/"failed" text and the blank line; %1 is the folder
+    QStringList files;         // in the folder afterwards
+    QString writtenFile;       // of files, the snapshot; empty when none
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SnapshotWrite : public Snapshot, public testing::WithParamInterface<WriteCase>
+{};
+
+TEST_P(SnapshotWrite, TellsWhatHappenedAndNeverLeavesOrReplacesAFile)
+{
+    const WriteCase& c = GetParam();
+    showAllThenPause(kH264);
+    const QDir folder(dir.path());
+    const QString path = c.prepare(folder);
+    const QStringList before = files();
+    bool saved = false;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (c.fileSizeLimit)
+            limit.emplace(c.fileSizeLimit);
+        saved = decoder.getSnapshot(path);
+    }
+    EXPECT_EQ(saved, c.saved);
+    const auto told = messages.entries();
+    EXPECT_EQ(told.size(), 1u) << "one message, of the outcome";
+    const std::pair<int, QString> last = told.empty() ? std::pair<int, QString>() : told.back();
+    EXPECT_EQ(last.first, 3);
+    const QString expected = (c.saved ? kSaved : kFailed) + "\n\n" +
+                             c.toldAfterHeadline.arg(QDir::toNativeSeparators(folder.path()));
+    EXPECT_TRUE(last.second.startsWith(expected)) << last.second.toStdString() << "\nexpected to start with\n"
+                                                  << expected.toStdString();
+    EXPECT_EQ(files(), c.files);
+    for (const QString& name : before) {
+        if (name.endsWith(".jpg")) {
+            QFile kept(folder.filePath(name));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("an earlier file")) << name.toStdString();
+        }
+    }
+    if (!c.writtenFile.isEmpty()) {
+        QImage shot;
+        ASSERT_TRUE(shot.load(folder.filePath(c.writtenFile), "JPG"));
+        EXPECT_EQ(frameNumberOf(shot), view.pictures().back().frameNumber);
+    }
+}
+
+QString earlierFile(const QDir& folder, const QString& name)
+{
+    QFile file(folder.filePath(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("an earlier file");
+    return folder.filePath(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnapshotWrite,
+    testing::Values(
+        // The folder cannot be made: a file is where it would be.
+        WriteCase{"FolderBlockedByAFile",
+                  [](const QDir& folder) {
+                      earlierFile(folder, "shots");
+                      return folder.filePath("shots/x.jpg");
+                  },
+                  0,
+                  false,
+                  "common.messages.photos.make_snapshot.folder_not_made: %1/shots",
+                  {"shots"},
+                  {}},
+        // The disk refuses the bytes half-way: the partial file goes, and the system's reason is told.
+        WriteCase{"WriteFailsHalfWay",
+                  [](const QDir& folder) { return folder.filePath("x.jpg"); },
+                  2048,
+                  false,
+                  "%1/x.jpg: " + QString::fromLocal8Bit(std::strerror(EFBIG)),
+                  {},
+                  {}},
+        // Two snapshots under one name (the same second): the second takes the next free name.
+        WriteCase{"NameInUse",
+                  [](const QDir& folder) {
+                      earlierFile(folder, "x (2).jpg");
+                      return earlierFile(folder, "x.jpg");
+                  },
+                  0,
+                  true,
+                  "%1/x (3).jpg",
+                  {"x (2).jpg", "x (3).jpg", "x.jpg"},
+                  "x (3).jpg"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Binding, UnbindingStopsTheHandOverAtOnce)
 {

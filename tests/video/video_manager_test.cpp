@@ -5,8 +5,10 @@
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FakeDevice.h"
 #include "FixtureEncoder.h"
+#include "ToldMessages.h"
 #include "WaitUntil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -150,6 +152,22 @@ TEST_F(ManagerTest, QueriesOutsideTheListsAnswerTheirDefaults)
     manager.setCurrentChannel(0);
     manager.setBrightness(80);
     EXPECT_EQ(manager.getBrightness(), 80);
+}
+
+// A position without a camera has no picture: the press says so to the operator of its window.
+TEST_F(ManagerTest, ASnapshotOfAPositionWithoutACameraSaysItHasNoPicture)
+{
+    manager.setWindowId(2);
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    QTemporaryDir dir;
+    ToldMessages told;
+    EXPECT_FALSE(manager.getSnapshot(5, dir.path()));
+    const auto messages = told.entries();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, 2);
+    EXPECT_EQ(messages[0].second, "common.messages.photos.make_snapshot.failed\n\n"
+                                  "common.messages.photos.make_snapshot.no_picture");
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(ManagerTest, CleanOnAnEmptyManagerStillAnnouncesNoChannel)
