@@ -723,6 +723,25 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     QTest::qWait(1500); // a paused archive: nothing may arrive during a while
     EXPECT_EQ(pictures(), before);
     EXPECT_EQ(clock.count(), 0u);
+    // A snapshot in the pause is saved at the press, of the picture shown: the first channel's.
+    const QDir shotFolder(MainController::instance()->config()->snapshotsPath());
+    const QStringList shotsBefore = shotFolder.entryList({"*.jpg"}, QDir::Files);
+    ASSERT_TRUE(journey().click(QStringLiteral("archiveSnapshotButton")));
+    QStringList shots;
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            shots = shotFolder.entryList({"*.jpg"}, QDir::Files);
+            for (const QString& name : shotsBefore)
+                shots.removeAll(name);
+            return !shots.isEmpty() && !messageShown().isEmpty();
+        },
+        "the paused picture saved at the press, and said so", 5000));
+    EXPECT_EQ(messageShown(), qtTrId("common.messages.photos.make_snapshot.success") + "\n\n" +
+                                  QDir::toNativeSeparators(shotFolder.filePath(shots.first())));
+    const QImage shot(shotFolder.filePath(shots.first()));
+    EXPECT_EQ(channelShown(shot, QRectF(shot.rect())), 1);
+    ASSERT_TRUE(closeMessage());
+    EXPECT_EQ(pictures(), before);
     ASSERT_TRUE(journey().click(QStringLiteral("playButton")));
     ASSERT_TRUE(
         journey().waitFor([&] { return picturesEverywhere(5, before); }, "the archive plays again", 15000));
