@@ -31,6 +31,20 @@ QString candidate(const QFileInfo& wanted, int n)
     return QStringLiteral("%1 (%2).%3").arg(stem, QString::number(n), extension);
 }
 
+// Writes image into the open file as JPEG; answers why it could not, empty when it did.
+QString writeJpeg(QFile& file, const QImage& image)
+{
+    QImageWriter writer(&file, "jpg");
+    const bool encoded = writer.write(image);
+    // A full disk often shows only when the buffered bytes reach it.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return file.errorString();
+    if (!encoded)
+        return writer.errorString();
+    file.close();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+}
+
 } // namespace
 
 Outcome write(const QImage& image, const QString& wanted)
@@ -48,20 +62,12 @@ Outcome write(const QImage& image, const QString& wanted)
                 continue;
             return failed(QDir::toNativeSeparators(file.fileName()) + ": " + file.errorString());
         }
-        QImageWriter writer(&file, "jpg");
-        const bool encoded = writer.write(image);
-        // A full disk shows only when the buffered bytes reach it.
-        const bool flushed = file.flush();
-        QString cause;
-        if (file.error() != QFileDevice::NoError)
-            cause = file.errorString();
-        else if (!encoded || !flushed)
-            cause = writer.errorString();
-        file.close();
-        if (cause.isEmpty() && file.error() != QFileDevice::NoError)
-            cause = file.errorString();
+        const QString cause = writeJpeg(file, image);
         if (cause.isEmpty())
             return {file.fileName(), QString()};
+        // Closed first: the close drops the bytes that could not be written, which a removal would
+        // otherwise try to write once more, and fail on.
+        file.close();
         file.remove();
         return failed(QDir::toNativeSeparators(file.fileName()) + ": " + cause);
     }
