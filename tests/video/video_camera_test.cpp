@@ -224,7 +224,7 @@ TEST_F(CameraTest, ASnapshotOfATileWhoseDeviceWentSilentSaysItHasNoPicture)
     now += 300;
     ASSERT_TRUE(waitUntil([&] { return message.codes().back() == CameraErrors::NO_CONNECTION; }));
     EXPECT_FALSE(camera->getSnapshot(dir.filePath("gone.jpg"), true));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"playing.jpg"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString(), "playing.jpg");
     const auto messages = told.entries();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].first, 2);

@@ -315,6 +315,7 @@ protected:
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     }
+    static std::string joined(const QStringList& names) { return names.join(" | ").toStdString(); }
 
     QTemporaryDir dir;
     ToldMessages messages; // outlives the decoder, whatever thread tells
@@ -359,7 +360,7 @@ TEST_F(Snapshot, APausedStreamSavesThePictureShownAtThePress)
     showAllThenPause(kOddStride);
     ASSERT_TRUE(shot.load(path, "JPG"));
     EXPECT_EQ(shot.size(), QSize(kH264.width, kH264.height));
-    EXPECT_EQ(files(), QStringList{"paused.jpg"});
+    EXPECT_EQ(joined(files()), "paused.jpg");
 }
 
 // A stream that stopped (a reset, a change of stream) leaves nothing to save: the press says so at
@@ -379,7 +380,7 @@ TEST_F(Snapshot, AfterAResetThePressSaysThereIsNoPictureAndTheNextStreamSavesNot
     EXPECT_EQ(told[0].second, kFailed + "\n\n" + kNoPicture);
 
     showAllThenPause(kOddStride);
-    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    EXPECT_EQ(joined(files()), "");
     EXPECT_EQ(messages.entries().size(), 1u);
 }
 
@@ -427,7 +428,7 @@ TEST_P(SnapshotWrite, TellsWhatHappenedAndNeverLeavesOrReplacesAFile)
                              c.toldAfterHeadline.arg(QDir::toNativeSeparators(folder.path()));
     EXPECT_TRUE(last.second.startsWith(expected)) << last.second.toStdString() << "\nexpected to start with\n"
                                                   << expected.toStdString();
-    EXPECT_EQ(files(), c.files);
+    EXPECT_EQ(joined(files()), joined(c.files));
     for (const QString& name : before) {
         if (name.endsWith(".jpg")) {
             QFile kept(folder.filePath(name));
