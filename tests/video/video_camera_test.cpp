@@ -554,7 +554,7 @@ TEST_P(ExportCause, TheMessageNamesTheCause)
     device->exportStartFailCode = c.code;
     device->exportFailCode = c.atStart ? 0 : c.code;
     exportAndWait();
-    EXPECT_EQ(popups.back().text, c.text);
+    EXPECT_EQ(popups.back().text.toStdString(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

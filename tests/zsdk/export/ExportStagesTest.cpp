@@ -220,7 +220,7 @@ TEST_P(ExportKeepsFiles, ThatAreThereAlready)
     for (const std::string& name : kept) {
         std::ifstream file(folder + "/clips/" + name);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, "the operator's " + name);
+        EXPECT_TRUE(text == "the operator's " + name) << name << " was replaced or removed";
     }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder + "/clips"))
