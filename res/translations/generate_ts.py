@@ -38,6 +38,9 @@ ENGLISH = {
     'devices.settings.std.add_person': 'Add a person',
     'devices.settings.std.edit_person': 'Edit the selected person',
     'devices.settings.std.delete_persons': 'Delete the selected persons',
+    'gui.elements.playback.export_errors.no_room': 'no room where the file is written (the disk is full)',
+    'gui.elements.playback.export_errors.folder_not_writable':
+        'the export folder cannot be made or written (read-only or no permission)',
     'devices.settings.std.collapse_panel': 'Close the side panel',
     'devices.settings.std.select_row': 'Select %1',
     'devices.settings.std.persons_table': 'Persons',

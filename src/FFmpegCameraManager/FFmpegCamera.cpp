@@ -54,9 +54,32 @@ QString stageText(int stage)
     return {};
 }
 
+// What the operator can mend: where the file goes has no room, or cannot be written. Empty for
+// every other code.
+QString causeText(int code)
+{
+    switch (code) {
+    case ZSDK_ERR_EXPORT_NO_ROOM:
+        return qtTrId("gui.elements.playback.export_errors.no_room");
+    case ZSDK_ERR_EXPORT_FOLDER:
+        return qtTrId("gui.elements.playback.export_errors.folder_not_writable");
+    default:
+        return {};
+    }
+}
+
 QString faultText(int code)
 {
-    return qtTrId("gui.elements.playback.download_stages.fault") + QStringLiteral(": %1").arg(code);
+    const QString cause = causeText(code);
+    return qtTrId("gui.elements.playback.download_stages.fault") + QStringLiteral(": ") +
+           (cause.isEmpty() ? QString::number(code) : cause);
+}
+
+QString startFailureText(const ZSDK_Result& result)
+{
+    const QString cause = causeText(result.code);
+    const QString text = qtTrId("gui.elements.playback.export_archive_error");
+    return cause.isEmpty() ? text : text + QStringLiteral(": ") + cause;
 }
 
 // The exports of the whole program: one at a time, since the wait popup that shows its progress is
@@ -257,8 +280,11 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
         return;
     // The final text follows the result: a failed export ends with progress 0 or a non-zero code.
     const bool failed = context.result.code != ZSDK_OK || percent == 0;
-    // The device's own error number when it gave one, else the layer's.
-    const int code = context.result.vendorCode != 0 ? context.result.vendorCode : int(context.result.code);
+    // The cause when the operator can mend it, else the device's own error number when it gave
+    // one, else the layer's.
+    const int code = context.result.vendorCode != 0 && causeText(context.result.code).isEmpty()
+                         ? context.result.vendorCode
+                         : int(context.result.code);
     const QString text = failed ? faultText(code) : qtTrId("gui.elements.playback.download_stages.finished");
     const int windowId = context.windowId;
     m_contexts.erase(it);
@@ -787,15 +813,16 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
         std::lock_guard<std::mutex> lock(m_queueMutex);
         folder = m_savedPath;
     }
-    // The file goes where snapshots go; that folder may not exist yet, as for a snapshot.
-    QDir().mkpath(folder);
+    // The file goes where snapshots go; that folder may not exist yet, as for a snapshot. Whether
+    // it could be made, and takes the file, the layer checks before the download starts.
+    if (!QDir().mkpath(folder))
+        qDebug() << "The export folder could not be made:" << folder;
     request.targetFolder = folder.toStdString();
     ZSDK_Result result;
     if (!m_port->archiveVideoStartExport(m_login, &request, &result)) {
         qDebug() << "ZSDK_archiveVideoStartExport() error:" << result.code << result.vendorCode;
         exports.forget(request.result, exportId);
-        emit notifier.showMessage(windowId, qtTrId("gui.elements.playback.export_archive_error"),
-                                  VideoNotifier::ContextUndefined);
+        emit notifier.showMessage(windowId, startFailureText(result), VideoNotifier::ContextUndefined);
         return;
     }
     {

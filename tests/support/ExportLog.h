@@ -5,6 +5,7 @@
 #include "zsdk/play.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@ struct ExportLog
     std::mutex mutex;
     std::vector<std::pair<int, int>> reports;
     std::atomic<bool> finished{false};
+    // What a test does at a report, on the reporting thread before the report is logged (set before
+    // the export starts).
+    std::function<void(int stage)> onReport;
 
     static ExportLog*& current()
     {
@@ -27,6 +31,8 @@ struct ExportLog
         ExportLog* log = current();
         if (!log)
             return;
+        if (log->onReport)
+            log->onReport(stage);
         {
             std::lock_guard lock(log->mutex);
             log->reports.emplace_back(stage, progress);
@@ -34,6 +40,12 @@ struct ExportLog
         // The last thing the report touches: a test that saw it may let the log go.
         if (stage == ZSDK_EXPORT_FINISHED)
             log->finished = true;
+    }
+    // The last report; {-1, -1} before the first.
+    std::pair<int, int> last()
+    {
+        std::lock_guard lock(mutex);
+        return reports.empty() ? std::pair<int, int>{-1, -1} : reports.back();
     }
 };
 

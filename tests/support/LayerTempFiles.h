@@ -1,9 +1,7 @@
 #pragma once
-// The layer's temporary export files of this process. The folder is shared by every process of the
-// user (other tests run beside this one): only the files named after this process's id are ours to
-// judge.
-
-#include "core/Utils.h"
+// The temporary files of this process's exports: an export writes its download and its file beside
+// its target, under hidden names with the process id in them. Other processes may write into the
+// same folder: only the files named after this process's id are ours to judge.
 
 #include <filesystem>
 #include <string>
@@ -12,23 +10,25 @@
 
 namespace testsupport {
 
-inline std::vector<std::filesystem::path> layerTemporaryFilesOfThisProcess()
+inline std::vector<std::filesystem::path> exportTemporaryFilesIn(const std::string& folder)
 {
     std::vector<std::filesystem::path> ours;
-    const std::string folder = zsdk::sdkTempFolder();
-    const std::string prefix = std::to_string(::getpid()) + "-";
+    const std::string mark = "." + std::to_string(::getpid()) + "-";
     std::error_code error;
     if (folder.empty() || !std::filesystem::exists(folder, error))
         return ours;
-    for (const auto& file : std::filesystem::directory_iterator(folder, error))
-        if (file.path().filename().string().rfind(prefix, 0) == 0)
+    for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = file.path().filename().string();
+        if (name.rfind('.', 0) == 0 && name.find(mark) != std::string::npos &&
+            name.find(".part.") != std::string::npos)
             ours.push_back(file.path());
+    }
     return ours;
 }
 
-inline std::size_t layerTemporaryFileCount()
+inline std::size_t exportTemporaryFileCount(const std::string& folder)
 {
-    return layerTemporaryFilesOfThisProcess().size();
+    return exportTemporaryFilesIn(folder).size();
 }
 
 } // namespace testsupport

@@ -567,6 +567,45 @@ TEST_F(ExportTest, AFailureWithoutADeviceErrorShowsTheLayersCode)
     EXPECT_EQ(popups.back().text, "gui.elements.playback.download_stages.fault: 40");
 }
 
+// A failure the operator can mend (a full disk, a folder that cannot be written) names its cause,
+// whether the layer found it before the download or during it.
+struct ExportCauseCase
+{
+    const char* name;
+    bool atStart;
+    int code;
+    const char* text;
+};
+
+class ExportCause : public ExportTest, public ::testing::WithParamInterface<ExportCauseCase>
+{};
+
+TEST_P(ExportCause, TheMessageNamesTheCause)
+{
+    const ExportCauseCase& c = GetParam();
+    device->failExportStart = c.atStart;
+    device->exportStartFailCode = c.code;
+    device->exportFailCode = c.atStart ? 0 : c.code;
+    exportAndWait();
+    EXPECT_EQ(popups.back().text.toStdString(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ExportCause,
+    ::testing::Values(
+        ExportCauseCase{
+            "FullFolderAtTheStart", true, ZSDK_ERR_EXPORT_NO_ROOM,
+            "gui.elements.playback.export_archive_error: gui.elements.playback.export_errors.no_room"},
+        ExportCauseCase{"ReadOnlyFolderAtTheStart", true, ZSDK_ERR_EXPORT_FOLDER,
+                        "gui.elements.playback.export_archive_error: "
+                        "gui.elements.playback.export_errors.folder_not_writable"},
+        ExportCauseCase{"OtherRefusalAtTheStart", true, ZSDK_ERR_EXPORT,
+                        "gui.elements.playback.export_archive_error"},
+        ExportCauseCase{
+            "NoRoomDuringTheDownload", false, ZSDK_ERR_EXPORT_NO_ROOM,
+            "gui.elements.playback.download_stages.fault: gui.elements.playback.export_errors.no_room"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ExportTest, TheSnapshotsFolderIsMadeForTheFile)
 {
     QTemporaryDir top;

@@ -282,7 +282,7 @@ bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* i
         m_lastExport = *info;
     }
     if (failExportStart)
-        return fail(result, 38);
+        return fail(result, exportStartFailCode);
     info->exportHandle = m_nextHandle++;
     const auto callback = info->progressCallback;
     ZSDK_Result* exportResult = info->result;

@@ -30,6 +30,7 @@ public:
     bool failLive = false;
     bool failArchivePlay = false;
     bool failExportStart = false;
+    int exportStartFailCode = 38; // the layer's code of that refused start
     int loginDelayMs = 0;
     // The export reports 0% and then waits for its stop, after which it reports nothing (as the layer).
     bool exportRunsUntilStopped = false;

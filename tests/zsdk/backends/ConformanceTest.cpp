@@ -570,7 +570,7 @@ TEST_P(Conformance, ADownloadTheDeviceBreaksOffIsAFailureAndLeavesNothing)
     EXPECT_EQ(exportResult.code, ZSDK_ERR_EXPORT);
     EXPECT_EQ(exportResult.vendorCode, c.brokenOffVendor);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an incomplete file is not left behind";
-    EXPECT_EQ(testsupport::layerTemporaryFileCount(), 0u);
+    EXPECT_EQ(testsupport::exportTemporaryFileCount(folder), 0u);
 
     // The login's next export runs to its end.
     ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the broken download ended";

@@ -160,7 +160,9 @@ struct ExportLog
     std::mutex mutex;
     std::vector<std::pair<int, int>> reports;
     std::atomic<bool> finished{false};
-    // The temporary files left when the end was reported (the export's own is gone by then).
+    // The temporary files left in the folder when the end was reported (the export's own are gone
+    // by then).
+    std::string folder;
     std::atomic<int> temporaryAtEnd{-1};
     // While set, the first report of holdStage waits until it is cleared.
     std::atomic<bool> hold{false};
@@ -184,7 +186,7 @@ struct ExportLog
                 std::this_thread::sleep_for(1ms);
         }
         if (stage == ZSDK_EXPORT_FINISHED)
-            log->temporaryAtEnd = static_cast<int>(testsupport::layerTemporaryFileCount());
+            log->temporaryAtEnd = static_cast<int>(testsupport::exportTemporaryFileCount(log->folder));
         {
             std::lock_guard lock(log->mutex);
             log->reports.emplace_back(stage, progress);
@@ -262,6 +264,7 @@ protected:
                                                    int64_t from, int64_t to)
     {
         ExportLog::current() = &log;
+        log.folder = folder_;
         ZSDK_ArchiveExportInfo request;
         request.begin = yesterdayAt(from);
         request.end = yesterdayAt(to);
@@ -451,7 +454,7 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
     ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, &result)) << result.code;
     // The download is held inside its first report while the user stops the export.
     ASSERT_TRUE(waitFor([&] { return log.holding.load(); }));
-    EXPECT_EQ(testsupport::layerTemporaryFileCount(), 1u);
+    EXPECT_EQ(testsupport::exportTemporaryFileCount(folder_), 1u);
     std::atomic<bool> stopped{false};
     std::thread stopper([&] { stopped = ZSDK_archiveVideoStopExport(id, request.exportHandle, &result); });
     // Gives the stop time to reach its wait for the held report (a later stop is tested all the same).
@@ -460,7 +463,8 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
     stopper.join();
     EXPECT_TRUE(stopped.load()) << result.code;
     EXPECT_EQ(zsdk::exports().size(), 0u);
-    EXPECT_EQ(testsupport::layerTemporaryFileCount(), 0u) << "the temporary file went with the export";
+    EXPECT_EQ(testsupport::exportTemporaryFileCount(folder_), 0u)
+        << "the temporary file went with the export";
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
     const auto reportCount = [&log] {
         std::lock_guard lock(log.mutex);

@@ -468,7 +468,7 @@ TEST_P(NetsdkExport, WritesAFileOfTheRangesPictures)
     EXPECT_GE(keyFrames, 4);
     EXPECT_NEAR(seconds, 4.0, 0.2);
     // The download was stopped by its own handle: its temporary file went with it.
-    EXPECT_TRUE(waitFor([] { return testsupport::layerTemporaryFileCount() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return testsupport::exportTemporaryFileCount(folder.path()) == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkExport, ::testing::Values("", "first", "end"), [](const auto& info) {

@@ -11,6 +11,7 @@
 #include "backend/LoginInfoInternal.h"
 #include "common/ArchiveFlow.h"
 #include "core/Utils.h"
+#include "export/ExportFileName.h"
 #include "playback/ArchivePlayInfo.h"
 #include "playback/ExportInfo.h"
 #include "playback/PlayRegistries.h"
@@ -202,9 +203,13 @@ TEST_P(ZlnetsdkDownloadPosition, BecomesTheExportsReport)
     ZSDK_ArchiveExportInfo request;
     request.progressCallback = &progress;
     request.result = &exportResult;
+    request.targetFolder = ::testing::TempDir() + "zlnet-position-" + std::to_string(::getpid());
+    std::filesystem::create_directories(request.targetFolder);
     constexpr int32_t kHandle = 0x7ffffff0;
     auto info = std::make_shared<ExportInfo>(request, backend.get(), kHandle);
     info->setVendorHandle(kVendor);
+    // The file the library wrote under its hidden name, which the end gives the export's name.
+    std::ofstream(info->partFilePath(zsdk::kExportAvi)) << "pictures";
     zsdk::exports().insert(kHandle, info);
     ZLNET_StopDownload(-5); // the thread's last error: a bad argument
     ZlnetsdkInterface::downLoadPosCallback(c.vendorHandle, c.total, c.downloaded, c.index,
@@ -216,6 +221,7 @@ TEST_P(ZlnetsdkDownloadPosition, BecomesTheExportsReport)
         EXPECT_EQ(exportResult.vendorCode, static_cast<int32_t>(ZLNET_ERR_BAD_ARGUMENT));
     }
     zsdk::exports().take(kHandle);
+    std::filesystem::remove_all(request.targetFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -571,7 +577,7 @@ TEST_F(ZlnetsdkExport, ATargetFolderNotMadeYetIsMadeOneLevelDeep)
     // Two levels are not made: the name is more likely wrong than missing.
     request.targetFolder = folder + "/a/b";
     EXPECT_FALSE(ZSDK_archiveVideoStartExport(login, &request, &result));
-    EXPECT_EQ(result.code, ZSDK_ERR_EXPORT);
+    EXPECT_EQ(result.code, ZSDK_ERR_EXPORT_FOLDER);
     EXPECT_FALSE(std::filesystem::exists(folder + "/a"));
     ZSDK_logout(login, nullptr);
 }

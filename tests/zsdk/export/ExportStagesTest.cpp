@@ -5,7 +5,9 @@
 #include "MediaProbe.h"
 #include "core/Utils.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -144,8 +146,7 @@ TEST_F(ExportStages, DownloadConvertAndFinishWithAPlayableFile)
     ASSERT_TRUE(waitFor([&] { return stats->exportStops == 1; }));
     EXPECT_FALSE(ZSDK_archiveVideoStopExport(id, info.exportHandle, &result));
     EXPECT_EQ(result.code, 7);
-    for (const fs::path& file : testsupport::layerTemporaryFilesOfThisProcess())
-        EXPECT_EQ(file.filename().string().find("1_202103210905_0935"), std::string::npos) << file;
+    EXPECT_EQ(testsupport::exportTemporaryFileCount(folder + "/clips"), 0u);
 }
 
 TEST_F(ExportStages, ADownloadWithoutPicturesFinishesWithCode39)
@@ -187,6 +188,58 @@ TEST_F(ExportStages, ExportsOfTwoDevicesAtOnceKeepTheirOwnFiles)
         EXPECT_EQ(probe.videoPackets, 250) << name;
     }
 }
+
+// Files of the operator's under the export's name stay as they are: a new export takes the next
+// free name of the same form, and one whose conversion fails removes only what it wrote.
+struct KeptFileCase
+{
+    const char* name;
+    bool conversionFails;
+    const char* written; // the new file's name; empty when none is written
+};
+
+class ExportKeepsFiles : public ExportStages, public ::testing::WithParamInterface<KeptFileCase>
+{};
+
+TEST_P(ExportKeepsFiles, ThatAreThereAlready)
+{
+    TestBackendConfig config;
+    config.exportHeaderOnly = GetParam().conversionFails;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login(config, stats);
+    const std::vector<std::string> kept = {"1_202103210905_0935.avi", "1_202103210905_0935 (2).avi"};
+    fs::create_directories(folder + "/clips");
+    for (const std::string& name : kept)
+        std::ofstream(folder + "/clips/" + name) << "the operator's " << name;
+    ZSDK_Result exportResult{};
+    ProgressLog::instance().forget(&exportResult);
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, nullptr));
+    ASSERT_TRUE(waitFor([&] { return ProgressLog::instance().finished(&exportResult); }));
+    EXPECT_EQ(exportResult.code, GetParam().conversionFails ? ZSDK_ERR_EXPORT_CONVERT : ZSDK_OK);
+    for (const std::string& name : kept) {
+        std::ifstream file(folder + "/clips/" + name);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text == "the operator's " + name) << name << " was replaced or removed";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder + "/clips"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    if (*GetParam().written)
+        expected.push_back(GetParam().written);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << "a file replaced, a part left, or none written";
+    if (*GetParam().written) {
+        EXPECT_EQ(probeMedia(folder + "/clips/" + GetParam().written).videoPackets, 250);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportKeepsFiles,
+                         ::testing::Values(KeptFileCase{"Converted", false, "1_202103210905_0935 (3).avi"},
+                                           KeptFileCase{"ConversionFails", true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportStages, AFailedStartPassesTheCodeAndRegistersNothing)
 {

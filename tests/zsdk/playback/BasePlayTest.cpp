@@ -4,6 +4,8 @@
 #include "PacingFakes.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 using namespace zsdk::test;
@@ -109,8 +111,26 @@ TEST_F(LivePlay, HandlesAreNeverReusedAndDoNotCrossPlayKinds)
     EXPECT_TRUE(ZSDK_archiveVideoStop(id, archiveHandle, nullptr));
 }
 
+// Exports write beside their target file: a test's go into a folder of its own.
 class Logout : public LayerWithTestBackend
-{};
+{
+protected:
+    void SetUp() override
+    {
+        LayerWithTestBackend::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "zsdk-logout-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        exportFolder = pattern + "/out";
+    }
+    void TearDown() override
+    {
+        LayerWithTestBackend::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(exportFolder).parent_path(), ignored);
+    }
+
+    std::string exportFolder;
+};
 
 TEST_F(Logout, StopsEverythingOfThatLoginAndNothingOfAnother)
 {
@@ -129,7 +149,7 @@ TEST_F(Logout, StopsEverythingOfThatLoginAndNothingOfAnother)
     ASSERT_NE(liveBHandle, 0);
     ASSERT_NE(archiveBHandle, 0);
     ZSDK_ArchiveExportInfo exportA, exportB;
-    exportA.targetFolder = exportB.targetFolder = "/nonexistent-zentravo-test/out";
+    exportA.targetFolder = exportB.targetFolder = exportFolder;
     ASSERT_TRUE(ZSDK_archiveVideoStartExport(a, &exportA, nullptr));
     ASSERT_TRUE(ZSDK_archiveVideoStartExport(b, &exportB, nullptr));
     const size_t archivesBefore = zsdk::archivePlays().size();
@@ -184,7 +204,7 @@ TEST_F(Logout, StopAllIsSafeWhileDownloadsEndOnVendorThreads)
         const ZSDK_LoginId id = login({}, stats);
         for (int i = 0; i < 3; ++i) {
             ZSDK_ArchiveExportInfo request;
-            request.targetFolder = "/nonexistent-zentravo-test/out";
+            request.targetFolder = exportFolder;
             ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &request, nullptr));
         }
         // Moves the logout across the exports' start-up from round to round, to meet the race at all points.

@@ -67,25 +67,11 @@ bool exportRunsWith(int32_t exportHandle, int32_t vendorHandle)
 bool writeDownloadedFrame(int32_t exportHandle, int32_t vendorHandle, const uint8_t* data, std::size_t size,
                           std::size_t headerBytes)
 {
-    if (!data || size <= headerBytes)
+    // The vendor handle of an export only goes from 0 to its download's: a frame checked here is
+    // still the export's when it is written.
+    if (!data || size <= headerBytes || !exportRunsWith(exportHandle, vendorHandle))
         return false;
-    bool written = false;
-    exports().withRecord(exportHandle, [&](ExportInfo& info) {
-        if (runsWith(info.vendorHandle(), vendorHandle))
-            written = info.writeExportTempFile(data + headerBytes, size - headerBytes);
-    });
-    return written;
-}
-
-void failDownloadedExport(int32_t exportHandle, int32_t vendorHandle, ZSDK_Error code, int32_t vendorError)
-{
-    // As at a finished download: ended by its owner, then reported.
-    endExport(exportHandle, vendorHandle, [&](ExportInfo& info) {
-        info.closeExportTempFile();
-        fail(info.request().result, code, vendorError);
-        info.owner()->doArchiveVideoStopExport(&info, nullptr);
-        info.reportProgress(ZSDK_EXPORT_FINISHED, 0);
-    });
+    return writeExportData(exportHandle, vendorHandle, data + headerBytes, size - headerBytes);
 }
 
 bool reportUpgradeState(int32_t upgradeHandle, int32_t vendorHandle, ZSDK_FirmwareStates state,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InternalApi.h"
+#include "playback/PlayCallbacks.h"
 #include "zsdk/firmware.h"
 #include "zsdk/play.h"
 
@@ -41,15 +42,13 @@ ZSDK_INTERNAL ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t v
                                                    const ZSDK_MediaPacket& packet);
 
 // Writes a downloaded frame without its `headerBytes`-byte vendor header into the export's temporary
-// file. A frame no longer than its header is skipped (false), as is one of another vendor download;
-// one that comes while the start runs (the export's vendor handle still 0) is the export's.
+// file; a write that fails ends the export (writeExportData). A frame no longer than its header is
+// skipped (false), as is one of another vendor download; one that comes while the start runs (the
+// export's vendor handle still 0) is the export's.
 ZSDK_INTERNAL bool writeDownloadedFrame(int32_t exportHandle, int32_t vendorHandle, const uint8_t* data,
                                         std::size_t size, std::size_t headerBytes);
 
-// Vendor download `vendorHandle` of an export stopped short: stage 2 with 0 and `code` (vendor error
-// kept) in the request's result, and the export ends. Callable from the download's own callback thread.
-ZSDK_INTERNAL void failDownloadedExport(int32_t exportHandle, int32_t vendorHandle, ZSDK_Error code,
-                                        int32_t vendorError);
+using zsdk::failDownloadedExport;
 
 // True when export `exportHandle` runs with vendor download `vendorHandle`, or is being started (its
 // vendor handle is 0).

@@ -337,7 +337,7 @@ bool HssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
         return false;
     exportInfo->setTempFileName(1);
     if (!exportInfo->openExportTempFile())
-        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+        return zsdk::fail(result, exportInfo->downloadFailure(ZSDK_ERR_EXPORT));
     // The library writes the temporary file itself.
     const std::string target = exportInfo->exportTempFilePath();
     downloadTargets().beginStart();

@@ -365,7 +365,7 @@ bool Kp2pInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resul
     exportInfo->setTempFileName(1);
     if (!exportInfo->openExportTempFile()) {
         pool_.release(connection);
-        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+        return zsdk::fail(result, exportInfo->downloadFailure(ZSDK_ERR_EXPORT));
     }
     // The device counts its recordings on its own wall clock, the scale of the request's date-times:
     // the range goes to it as it is.
@@ -424,9 +424,10 @@ void Kp2pInterface::recordDataCallback(uint32_t handle, uint32_t vendorPlay, int
         zsdk::pushArchivePacket(job->layerHandle, packet);
         return;
     }
-    // The temporary file is read back as a raw video stream: audio stays out of it.
-    if (video)
-        zsdk::writeExportData(job->layerHandle, data, size);
+    // The temporary file is read back as a raw video stream: audio stays out of it. A frame that
+    // could not be written ended the export.
+    if (video && !zsdk::writeExportData(job->layerHandle, static_cast<int32_t>(vendorPlay), data, size))
+        return;
     if (static_cast<int64_t>(seconds) > job->end) {
         zsdk::finishDownloadedExport(job->layerHandle, static_cast<int32_t>(vendorPlay));
         return;

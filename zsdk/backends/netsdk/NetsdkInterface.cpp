@@ -380,7 +380,7 @@ bool NetsdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Res
         tables::findRecordOf(request.channel, request.recordType, request.begin, request.end, 0);
     exportInfo->setTempFileName(1);
     if (!exportInfo->openExportTempFile())
-        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+        return zsdk::fail(result, exportInfo->downloadFailure(ZSDK_ERR_EXPORT));
     const auto user = static_cast<uintptr_t>(static_cast<uint32_t>(exportInfo->exportHandle()));
     // The download's callbacks compare their handle with the export's: it is set before the first.
     const int32_t vendorDownload =

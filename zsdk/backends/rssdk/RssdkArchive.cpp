@@ -151,7 +151,8 @@ bool RssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
     if (!exportInfo)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     const ZSDK_ArchiveExportInfo& request = exportInfo->request();
-    const std::string target = exportInfo->targetFilePath(zsdk::kExportAvi);
+    // The library writes under a hidden name beside the target, named when whole.
+    const std::string target = exportInfo->partFilePath(zsdk::kExportAvi);
     RssdkDownloadRecord record{};
     // A path that does not fit the record would be cut and written elsewhere.
     if (target.empty() || target.size() >= sizeof record.path)
@@ -218,7 +219,11 @@ void RssdkInterface::downLoadPosCallback(int32_t code, int32_t param, int32_t in
             // A failed download is an error, never a percentage: stage 2 with 0 and the code.
             if (!done && info.request().result)
                 *info.request().result = ZSDK_Result{ZSDK_ERR_EXPORT, param, 0};
-            info.reportProgress(ZSDK_EXPORT_FINISHED, done ? static_cast<uint8_t>(param & 0xFF) : 0);
+            const ZSDK_Error published = done ? info.publishPartFile(zsdk::kExportAvi) : ZSDK_OK;
+            if (published != ZSDK_OK)
+                zsdk::fail(info.request().result, published);
+            info.reportProgress(ZSDK_EXPORT_FINISHED,
+                                done && published == ZSDK_OK ? static_cast<uint8_t>(param & 0xFF) : 0);
             // Called from the download's own callback: the library's stop returns at once.
             info.owner()->doArchiveVideoStopExport(&info, nullptr);
         });

@@ -209,7 +209,8 @@ bool ZlnetsdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_R
     if (!exportInfo)
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     const ZSDK_ArchiveExportInfo& request = exportInfo->request();
-    const std::string target = exportInfo->targetFilePath(zsdk::kExportAvi);
+    // The library writes under a hidden name beside the target, named when whole.
+    const std::string target = exportInfo->partFilePath(zsdk::kExportAvi);
     ZLNET_DownloadParam param{};
     // A path the record cannot hold whole would be cut and the file written elsewhere.
     if (target.empty() || target.size() >= sizeof param.path) {
@@ -278,7 +279,10 @@ void ZlnetsdkInterface::downLoadPosCallback(int32_t vendorDownload, uint32_t tot
     }
     // The whole range is written: reported finished once, whoever else tries to end it meanwhile.
     zsdk::endExport(handle, vendorDownload, [handle](ExportInfo& info) {
-        info.reportProgress(ZSDK_EXPORT_FINISHED, 100);
+        const ZSDK_Error published = info.publishPartFile(zsdk::kExportAvi);
+        if (published != ZSDK_OK)
+            zsdk::fail(info.request().result, published);
+        info.reportProgress(ZSDK_EXPORT_FINISHED, published == ZSDK_OK ? 100 : 0);
         ZSDK_Result stopped{};
         // Called from the download's own callback: the library's stop returns at once.
         if (!info.owner()->doArchiveVideoStopExport(&info, &stopped))

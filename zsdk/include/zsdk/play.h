@@ -160,8 +160,11 @@ ZSDK_API bool ZSDK_archiveVideoPlayControl(ZSDK_LoginId id, int32_t playHandle,
 // Stops archive playback. Codes 6, 7, 37.
 ZSDK_API bool ZSDK_archiveVideoStop(ZSDK_LoginId id, int32_t playHandle, ZSDK_Result* result);
 
-// Starts an export; writes info->exportHandle. Codes 5, 6, 3, 38; later failures arrive
-// through the progress callback.
+// Starts an export; writes info->exportHandle. Codes 5, 6, 3, 38, and 82 or 83 for a target folder
+// that is full or cannot be made or written (checked before the download starts); later failures
+// (38, 39, 82, 83) arrive through the progress callback. The file is written whole under the
+// export's name in the target folder, with " (2)", " (3)" ... before the extension when that name
+// is taken: an export never replaces a file.
 ZSDK_API bool ZSDK_archiveVideoStartExport(ZSDK_LoginId id, ZSDK_ArchiveExportInfo* info,
                                            ZSDK_Result* result);
 // Stops a running export. Codes 6, 7, 38.

@@ -69,6 +69,8 @@ enum ZSDK_ErrorCode : int32_t
     ZSDK_ERR_RECORD_SETTINGS = 79,  // recording settings not read or written, or missing
     ZSDK_ERR_OPERATING_MODE = 80,   // operating mode not read or written, or missing
     ZSDK_ERR_MOTION = 81,           // motion detection settings not read or written, or missing
+    ZSDK_ERR_EXPORT_NO_ROOM = 82,   // export: no room where the file is written (disk full)
+    ZSDK_ERR_EXPORT_FOLDER = 83,    // export: the target folder cannot be made or written
 };
 
 // Result of an exported call. Started as {0, 0, 0} by every call and copied into the

@@ -7,11 +7,13 @@
 #include "core/ResultCodes.h"
 #include "core/Utils.h"
 #include "export/ExportFileName.h"
+#include "export/ExportTarget.h"
 #include "export/Remux.h"
 #include "playback/PlayHandles.h"
 #include "playback/PlayRegistries.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 using zsdk::fail;
@@ -222,6 +224,13 @@ bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, Z
 {
     if (!info)
         return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // A folder that cannot take the file is told now, not after the whole download.
+    if (const ZSDK_Error folder = zsdk::checkExportFolder(info->targetFolder); folder != ZSDK_OK) {
+        zsdk::logLine(
+            "BaseSdkInterface::addArchiveVideoExportInfo() the target folder cannot take the file: " +
+            info->targetFolder);
+        return fail(result, folder);
+    }
     const int32_t handle = zsdk::issuePlayHandle();
     if (handle == 0)
         return outOfHandles(result);
@@ -293,15 +302,23 @@ bool BaseSdkInterface::convertFile(ExportInfo* exportInfo, ZSDK_Result* result)
 {
     if (!exportInfo)
         return fail(result, ZSDK_ERR_EXPORT_CONVERT);
-    const std::string output = exportInfo->targetFilePath(zsdk::kExportAvi);
-    const zsdk::RemuxOutcome outcome = zsdk::remuxToFile(exportInfo->exportTempFilePath(), output);
-    if (outcome.ok && zsdk::fileSize(output) > 0) {
-        if (result)
-            *result = ZSDK_Result{};
-        return true;
+    // Written under a hidden name beside the target and named when whole: a file under the
+    // export's name is never a part of one, and never replaces another export's file.
+    const std::string part = exportInfo->partFilePath(zsdk::kExportAvi);
+    const zsdk::RemuxOutcome outcome = zsdk::remuxToFile(exportInfo->exportTempFilePath(), part);
+    ZSDK_Error code = zsdk::exportFileError(outcome.writeError, ZSDK_ERR_EXPORT_CONVERT);
+    if (outcome.ok && zsdk::fileSize(part) > 0) {
+        code = exportInfo->publishPartFile(zsdk::kExportAvi);
+        if (code == ZSDK_OK) {
+            if (result)
+                *result = ZSDK_Result{};
+            return true;
+        }
     }
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
     zsdk::logLine("BaseSdkInterface::convertFile() Error while file converting");
-    return fail(result, ZSDK_ERR_EXPORT_CONVERT);
+    return fail(result, code);
 }
 
 // Firmware upload.

@@ -8,8 +8,8 @@
 
 namespace zsdk {
 
-// The raw download of one export, written into the layer's private temporary folder. Opened without
-// following a link; removed when the object goes.
+// The raw download of one export, written under a hidden name beside the export's target. Opened
+// without following a link; removed when the object goes.
 class ZSDK_INTERNAL ExportTempFile
 {
 public:
@@ -25,6 +25,8 @@ public:
     bool write(const void* data, std::size_t length);
     // False when closing reported an error (written data may be lost).
     bool close();
+    // The errno of the open, write or close that failed, 0 while none did.
+    int error() const { return error_; }
     bool isOpen() const { return fd_ >= 0; }
     // Closes the file and deletes it.
     void remove();
@@ -33,6 +35,7 @@ public:
 
 private:
     int fd_ = -1;
+    int error_ = 0;
     std::string path_;
 };
 

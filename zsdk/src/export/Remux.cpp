@@ -127,6 +127,7 @@ public:
         }
         outcome.ok = openInput() && openOutput() && copyPackets();
         outcome.packetsWritten = written_;
+        outcome.writeError = writeError_;
         if (!outcome.ok)
             discardOutput();
         return outcome;
@@ -163,13 +164,13 @@ private:
             return false;
         av_dump_format(out_.get(), 0, output_.c_str(), 1);
         if (!(out_->oformat->flags & AVFMT_NOFILE)) {
-            if (avio_open(&out_->pb, output_.c_str(), AVIO_FLAG_WRITE) < 0) {
+            if (!wrote(avio_open(&out_->pb, output_.c_str(), AVIO_FLAG_WRITE))) {
                 std::fprintf(stderr, "Could not open output file '%s'", output_.c_str());
                 return false;
             }
             outputOpened_ = true;
         }
-        if (avformat_write_header(out_.get(), nullptr) < 0) {
+        if (!wrote(avformat_write_header(out_.get(), nullptr))) {
             std::fprintf(stderr, "Error occurred when writing the output header\n");
             return false;
         }
@@ -245,7 +246,10 @@ private:
             if (!writePacket(*packet, inputIndex))
                 return false;
         }
-        if (av_write_trailer(out_.get()) < 0)
+        if (!wrote(av_write_trailer(out_.get())))
+            return false;
+        // Closed here, not when the context goes: the last bytes may meet a full disk.
+        if (outputOpened_ && !wrote(avio_closep(&out_->pb)))
             return false;
         return written_ > 0;
     }
@@ -287,12 +291,22 @@ private:
             std::printf("frame %lld\n", static_cast<long long>(written_));
         const int rc = av_interleaved_write_frame(out_.get(), &packet);
         av_packet_unref(&packet);
-        if (rc < 0) {
+        if (!wrote(rc)) {
             --written_;
             std::fprintf(stderr, "Error muxing packet\n");
             return false;
         }
         return true;
+    }
+
+    // Keeps the cause of a failed output step; FFmpeg gives a system error as its negated errno.
+    bool wrote(int rc)
+    {
+        if (rc >= 0)
+            return true;
+        if (writeError_ == 0 && rc > -4096)
+            writeError_ = AVUNERROR(rc);
+        return false;
     }
 
     void discardOutput()
@@ -312,6 +326,7 @@ private:
     std::vector<StreamMapping> mapping_;
     bool outputOpened_ = false;
     int64_t written_ = 0;
+    int writeError_ = 0;
 };
 
 } // namespace

@@ -11,6 +11,7 @@ struct RemuxOutcome
 {
     bool ok = false;
     int64_t packetsWritten = 0;
+    int writeError = 0; // the errno of a failed open or write of the output (ENOSPC ...), else 0
 };
 
 // Copies the coded streams of `input` into a new container chosen by the extension of `output`

@@ -2,6 +2,7 @@
 
 #include "core/Utils.h"
 #include "export/ExportFileName.h"
+#include "export/ExportTarget.h"
 
 #include <unistd.h>
 
@@ -19,18 +20,12 @@ void ExportInfo::reportProgress(ZSDK_ArchiveExportStage stage, uint8_t progress)
 
 void ExportInfo::setTempFileName(int32_t kind)
 {
-    // The folder is the user's, shared by every process of the layer: the process id and the export's
-    // handle keep the names apart.
-    tempFileName_ = std::to_string(getpid()) + "-" +
-                    zsdk::handleToString(static_cast<uint32_t>(request_.exportHandle)) + "_" +
-                    zsdk::buildExportFileName(request_, kind);
+    tempFilePath_ = partFilePath(kind);
 }
 
 std::string ExportInfo::exportTempFilePath() const
 {
-    if (tempFileName_.empty())
-        return {};
-    return zsdk::createSdkTempFolder() + tempFileName_;
+    return tempFilePath_;
 }
 
 bool ExportInfo::openExportTempFile()
@@ -54,7 +49,31 @@ void ExportInfo::removeExportTempFile()
     tempFile_.remove();
 }
 
+ZSDK_Error ExportInfo::downloadFailure(ZSDK_Error otherwise) const
+{
+    return zsdk::exportFileError(tempFile_.error(), otherwise);
+}
+
 std::string ExportInfo::targetFilePath(int32_t kind) const
 {
     return zsdk::fileInFolder(request_.targetFolder, zsdk::buildExportFileName(request_, kind));
+}
+
+std::string ExportInfo::partFilePath(int32_t kind) const
+{
+    // The folder may be shared by several processes of the layer: the process id and the export's
+    // handle keep the names apart.
+    return zsdk::partFilePath(targetFilePath(kind),
+                              std::to_string(getpid()) + "-" +
+                                  zsdk::handleToString(static_cast<uint32_t>(request_.exportHandle)));
+}
+
+ZSDK_Error ExportInfo::publishPartFile(int32_t kind) const
+{
+    const std::string part = partFilePath(kind);
+    const zsdk::PublishedFile published = zsdk::publishExportFile(part, targetFilePath(kind));
+    if (!published.path.empty())
+        return ZSDK_OK;
+    ::unlink(part.c_str());
+    return zsdk::exportFileError(published.error, ZSDK_ERR_EXPORT_CONVERT);
 }

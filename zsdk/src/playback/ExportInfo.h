@@ -36,8 +36,9 @@ public:
     void reportProgress(ZSDK_ArchiveExportStage stage, uint8_t progress) const;
     zsdk::ReportGate& gate() const { return gate_; }
 
-    // The temporary file: named after the export and the kind, in the layer's private folder, with
-    // the process id and the export's handle in front so that two exports never share one.
+    // The temporary file: the download, under a hidden name beside the target file of `kind` (in
+    // the folder the operator chose, whose room is the room that counts), with the process id and
+    // the export's handle in it so that two exports never share one.
     void setTempFileName(int32_t kind);
     // The full path; empty before setTempFileName.
     std::string exportTempFilePath() const;
@@ -47,15 +48,24 @@ public:
     bool closeExportTempFile();
     // Closes and deletes the temporary file (also done when the record goes).
     void removeExportTempFile();
+    // The code of the temporary file's failed open, write or close (no room, a folder that cannot
+    // be written), else `otherwise`.
+    ZSDK_Error downloadFailure(ZSDK_Error otherwise) const;
 
     // The exported file in the request's target folder, with the extension of `kind`.
     std::string targetFilePath(int32_t kind) const;
+    // A hidden name beside that file for this export's copy of it while it is written.
+    std::string partFilePath(int32_t kind) const;
+    // Names the whole file at partFilePath(kind) as the target file, or as "<name> (2)" and so on
+    // when that name is taken: an export never replaces a file. 0, or the code of the failure,
+    // after which the part is gone as well.
+    ZSDK_Error publishPartFile(int32_t kind) const;
 
 private:
     ZSDK_ArchiveExportInfo request_;
     BaseSdkInterface* const owner_;
     mutable zsdk::ReportGate gate_;
     std::atomic<int32_t> vendorHandle_{0};
-    std::string tempFileName_;
+    std::string tempFilePath_;
     zsdk::ExportTempFile tempFile_;
 };

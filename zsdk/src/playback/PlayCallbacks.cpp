@@ -18,11 +18,18 @@ bool pushArchivePacket(int32_t playHandle, const ZSDK_MediaPacket& packet)
     return archivePlays().withRecord(playHandle, [&](ArchivePlayInfo& play) { play.pushPacket(packet); });
 }
 
-bool writeExportData(int32_t exportHandle, const void* data, std::size_t length)
+bool writeExportData(int32_t exportHandle, int32_t vendorHandle, const void* data, std::size_t length)
 {
     bool written = false;
-    exports().withRecord(exportHandle,
-                         [&](ExportInfo& info) { written = info.writeExportTempFile(data, length); });
+    ZSDK_Error failure = ZSDK_OK;
+    exports().withRecord(exportHandle, [&](ExportInfo& info) {
+        written = info.writeExportTempFile(data, length);
+        if (!written)
+            failure = info.downloadFailure(ZSDK_ERR_EXPORT);
+    });
+    // Ended outside the registry's lock: the end reports to the user and stops the vendor download.
+    if (failure != ZSDK_OK)
+        failDownloadedExport(exportHandle, vendorHandle, failure, 0);
     return written;
 }
 
@@ -65,13 +72,24 @@ bool finishDownloadedExport(int32_t exportHandle, int32_t vendorHandle)
         if (closed)
             converted = BaseSdkInterface::convertFile(&info, info.request().result);
         else
-            fail(info.request().result, ZSDK_ERR_EXPORT_CONVERT);
+            fail(info.request().result, info.downloadFailure(ZSDK_ERR_EXPORT_CONVERT));
         // Ended with its backend before the last report: whoever hears of the end finds the vendor
         // download stopped, its connection free and the temporary file gone.
         info.owner()->doArchiveVideoStopExport(&info, nullptr);
         info.reportProgress(ZSDK_EXPORT_FINISHED, converted ? 100 : 0);
     });
     return converted;
+}
+
+void failDownloadedExport(int32_t exportHandle, int32_t vendorHandle, ZSDK_Error code, int32_t vendorError)
+{
+    // As at a finished download: ended by its owner, then reported.
+    endExport(exportHandle, vendorHandle, [&](ExportInfo& info) {
+        info.closeExportTempFile();
+        fail(info.request().result, code, vendorError);
+        info.owner()->doArchiveVideoStopExport(&info, nullptr);
+        info.reportProgress(ZSDK_EXPORT_FINISHED, 0);
+    });
 }
 
 bool reportFirmwareState(int32_t upgradeHandle, ZSDK_FirmwareStates state, uint8_t progress)

@@ -27,8 +27,11 @@ ZSDK_INTERNAL bool deliverLivePacket(BaseSdkInterface& backend, int32_t playHand
 // the vendor's (0 when it gives none); the layer scales it and sets the play timestamp.
 ZSDK_INTERNAL bool pushArchivePacket(int32_t playHandle, const ZSDK_MediaPacket& packet);
 
-// Download callbacks of the backends that download into the export's temporary file.
-ZSDK_INTERNAL bool writeExportData(int32_t exportHandle, const void* data, std::size_t length);
+// Download callbacks of the backends that download into the export's temporary file. A write that
+// fails ends the export at once as failed, with its cause (no room, a folder that cannot be written):
+// a download with a hole is not the asked range. False when nothing was written.
+ZSDK_INTERNAL bool writeExportData(int32_t exportHandle, int32_t vendorHandle, const void* data,
+                                   std::size_t length);
 ZSDK_INTERNAL bool reportExportProgress(int32_t exportHandle, uint8_t percent);
 // The end of an export that its vendor download reports, from the download's own callback on its
 // thread: claims the end (false when a stop or a logout claimed it first, or it ended already), waits
@@ -41,6 +44,10 @@ ZSDK_INTERNAL bool endExport(int32_t exportHandle, int32_t vendorHandle,
 // target folder (without any lock), ends the export with its backend, and reports stage 2 with 100
 // (or 0 and the failure code in the request's result) last.
 ZSDK_INTERNAL bool finishDownloadedExport(int32_t exportHandle, int32_t vendorHandle);
+// Vendor download `vendorHandle` of an export stopped short: stage 2 with 0 and `code` (vendor error
+// kept) in the request's result, and the export ends. Callable from the download's own callback thread.
+ZSDK_INTERNAL void failDownloadedExport(int32_t exportHandle, int32_t vendorHandle, ZSDK_Error code,
+                                        int32_t vendorError);
 
 // Upgrade callbacks: reports the state; a final state (99 or 4) is the upload's end, after which its
 // record is gone and nothing more is reported.

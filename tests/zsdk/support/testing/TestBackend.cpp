@@ -396,7 +396,7 @@ bool TestBackend::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result*
                 return false;
             if (*index < chunks->size()) {
                 const auto& chunk = (*chunks)[(*index)++];
-                writeExportData(exportHandle, chunk.data(), chunk.size());
+                writeExportData(exportHandle, 0, chunk.data(), chunk.size());
                 reportExportProgress(exportHandle, static_cast<uint8_t>(*index * 100 / chunks->size()));
                 return true;
             }
