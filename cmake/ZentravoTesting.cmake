@@ -5,8 +5,10 @@ function(zentravo_add_gtest name)
   cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
-  # The support every test may use (the bounded poll).
+  # The support every test may use (the bounded poll), and the closed addresses of the remote
+  # services for a run by hand (see tests/support/ClosedServices.cpp).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ClosedServices.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_XVFB)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
@@ -109,7 +111,8 @@ endif()
 # search's discovery) at loopback port 9, where nothing of the project listens, unless the test or
 # its fixture sets them: no test falls back to the default addresses, where the demo site of
 # scripts/run listens. A test with a site points its client at that site's services, and a journey
-# at a closed port it holds itself for each service its site lacks.
+# at a closed port it holds itself for each service its site lacks. A test program run by hand sets
+# the same addresses to a closed port of its own (tests/support/ClosedServices.cpp).
 function(zentravo_closed_services_test_environment)
   set(script ${CMAKE_BINARY_DIR}/ClosedServicesTestEnvironment.cmake)
   set(closed "127.0.0.1:9")

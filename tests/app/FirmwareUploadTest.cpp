@@ -2,6 +2,9 @@
 // which stage an upload state is, and the registry that routes the layer's state callback.
 #include "FirmwareUpload.h"
 
+#include "Poll.h"
+#include "ThreadState.h"
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -110,13 +113,16 @@ TEST(FirmwareUploadRegistry, RemovalWaitsForARunningCallAndAHandlerMayRemoveItse
     std::thread layer([token] { FirmwareUploadRegistry::callback(UPLOADING, 1, nullptr, token); });
     entered.get_future().wait();
     std::atomic<bool> removed{false};
+    std::atomic<pid_t> ownerThread{0};
     std::thread owner([&] {
+        ownerThread = testsupport::currentThreadId();
         FirmwareUploadRegistry::remove(token);
         removed = true;
     });
-    // The owner is held while the call runs (a bounded look, not a proof; the order below is).
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(removed.load());
+    // The owner is held while the call runs: it comes to sleep inside the removal, without returning.
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return removed.load() || (ownerThread != 0 && testsupport::threadSleeps(ownerThread)); }));
+    EXPECT_FALSE(removed.load()) << "the removal returned while the call ran";
     release.set_value();
     owner.join();
     layer.join();

@@ -46,6 +46,29 @@ json demoRecorderSite()
         {"devices", devices}, {"discovery", {{"port", 0}}}, {"cloud", cloud}, {"firmware", demo["firmware"]}};
 }
 
+// Shows the settings menu of the device just connected to window 0, down to `firstItem`. The live
+// video opens first, beside the folded settings column: its gear is pressed once, when it stands still
+// and can be pressed, and the menu it unfolds is waited for (a press that went nowhere fails here).
+bool unfoldMenu(Journey& journey, const QString& firstItem, int timeoutMs)
+{
+    QQuickItem* column = journey.item(QStringLiteral("secondaryColumn"), timeoutMs);
+    if (!column || !journey.waitFor(
+                       [&] {
+                           return journey.find(firstItem) ||
+                                  column->property("state").toString() == QLatin1String("Collapsed");
+                       },
+                       "the device's menu or its folded column shows", timeoutMs))
+        return false;
+    if (!journey.find(firstItem)) {
+        QQuickItem* gear = journey.item(QStringLiteral("secondaryColumnButton"));
+        if (!journey.waitSettled(gear, "the settings gear stands still") ||
+            !journey.waitFor([&] { return e2e::shownEnabled(gear); }, "the settings gear can be pressed"))
+            return false;
+        journey.click(gear);
+    }
+    return journey.item(firstItem, timeoutMs) != nullptr;
+}
+
 class SettingsJourney : public testing::Test
 {
 protected:
@@ -94,11 +117,7 @@ protected:
             !journey.waitFor([this] { return settings->loginId() != nullptr; }, "window 0 is connected",
                              20000))
             return false;
-        // The live video opens first, beside the folded settings column: the gear unfolds it.
-        if (!journey.find(QStringLiteral("settingsItem_3")) &&
-            !journey.click(QStringLiteral("secondaryColumnButton")))
-            return false;
-        return journey.item(QStringLiteral("settingsItem_3"), 10000) != nullptr;
+        return unfoldMenu(journey, QStringLiteral("settingsItem_3"), 10000);
     }
 
     // Opens a settings page from the menu, opening its section first when it is closed.
@@ -366,10 +385,7 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
     ASSERT_TRUE(journey.click(QStringLiteral("treeRow_freshrecorder1")));
     ASSERT_TRUE(
         journey.waitFor([&] { return settings->loginId() != nullptr; }, "window 0 is connected", 20000));
-    if (!journey.find(QStringLiteral("settingsItem_3"))) {
-        ASSERT_TRUE(journey.click(QStringLiteral("secondaryColumnButton")));
-    }
-    ASSERT_TRUE(journey.item(QStringLiteral("settingsItem_3"), 10000));
+    ASSERT_TRUE(unfoldMenu(journey, QStringLiteral("settingsItem_3"), 10000));
 
     const struct
     {
@@ -523,16 +539,8 @@ TEST(SettingsPages, EveryPageOpensFromTheMenuAndIsPictured)
     // The live video opens first again, beside the folded column.
     ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("settingsItem_13")); },
                                 "the recorder's menu is gone"));
-    ASSERT_TRUE(journey.waitFor(
-        [&] {
-            if (journey.find(QStringLiteral("settingsItem_3")))
-                return true;
-            QQuickItem* column = journey.find(QStringLiteral("secondaryColumn"));
-            if (column && column->property("state").toString() == QLatin1String("Collapsed"))
-                journey.click(QStringLiteral("secondaryColumnButton"));
-            return false;
-        },
-        "the camera's menu is unfolded", 15000));
+    ASSERT_TRUE(unfoldMenu(journey, QStringLiteral("settingsItem_3"), 15000))
+        << "the camera's menu is unfolded";
     EXPECT_EQ(journey.find(QStringLiteral("settingsItem_13")), nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("settingsItem_3")));
     QQuickItem* cloudPage = journey.item(QStringLiteral("pageCloudInformation"));

@@ -3,6 +3,7 @@
 // tile read back from the screen as its own channel; snapshot and PTZ; the archive of a past day with
 // its recorded ranges on the timeline, play, pause and speed, a five-minute export whose file
 // libavformat reads back, and an export the device breaks off, shown as a failure.
+#include "ChannelLabel.h"
 #include "ClientSession.h"
 #include "DeviceTree/Items.h"
 #include "DeviceTree/Manager.h"
@@ -55,41 +56,8 @@ json recorderSite()
 
 constexpr char kDevice[] = "recorder1";
 
-constexpr std::array<std::array<uint8_t, 7>, 4> kDigits = {{
-    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}, // 1
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, // 2
-    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}, // 3
-    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, // 4
-}};
-
-// The channel number the picture inside `picture` (screen pixels) shows. The simulated streams carry
-// the label "<device id> CHn ..." in 5x7 block letters, one dot = a 90th of the picture's height,
-// 2 dots from the left and 1 from the top, 6 dots a character; the digit is the best match at its
-// place, or 0 when none matches all but two of its 35 dots.
-int channelShown(const QImage& screen, const QRectF& picture)
-{
-    const int digitAt = int(sizeof(kDevice) - 1) + 3;
-    const double dot = picture.height() / 90.0;
-    const double left = picture.left() + (2 + 6 * digitAt) * dot;
-    const double top = picture.top() + dot;
-    int best = 0, bestScore = 0;
-    for (size_t digit = 0; digit < kDigits.size(); ++digit) {
-        int score = 0;
-        for (int row = 0; row < 7; ++row) {
-            for (int col = 0; col < 5; ++col) {
-                const QPoint centre(int(left + (col + 0.5) * dot), int(top + (row + 0.5) * dot));
-                const bool lit = qGray(screen.pixel(centre)) > 128;
-                const bool expected = (kDigits[digit][row] & (0x10 >> col)) != 0;
-                score += lit == expected ? 1 : 0;
-            }
-        }
-        if (score > bestScore) {
-            bestScore = score;
-            best = int(digit) + 1;
-        }
-    }
-    return bestScore >= 33 ? best : 0;
-}
+// The label of the device's streams, "<device id> CHn ...": the digit n follows the id and " CH".
+constexpr int kDigitPosition = int(sizeof(kDevice) - 1) + 3;
 
 // The picture's rectangle inside a cell (16:9, centred, inside the cell's border), in window pixels.
 QRectF pictureRect(QQuickItem* cell)
@@ -304,7 +272,8 @@ protected:
                 shown.clear();
                 for (int i = 0; i < 4; ++i) {
                     QQuickItem* cell = journey().find(QStringLiteral("splitterCell%1").arg(i));
-                    shown.push_back(cell ? channelShown(screen, pictureRect(cell)) : -1);
+                    shown.push_back(
+                        cell ? testsupport::channelShown(screen, pictureRect(cell), kDigitPosition) : -1);
                 }
                 return shown == expected;
             },

@@ -1,3 +1,4 @@
+#include "Days.h"
 #include "DeviceClient.h"
 #include "HttpGet.h"
 #include "SiteFixture.h"
@@ -44,7 +45,7 @@ protected:
     std::uint16_t port = running.port("nvr");
     DeviceSession session{host, port};
     // Yesterday's midnight on the device's clock.
-    std::int64_t yesterday = (running.device("nvr").deviceTimeUs() / 1000000 / kDay - 1) * kDay;
+    std::int64_t yesterday = testsupport::yesterdayMidnight(running.device("nvr").deviceTimeUs() / 1000000);
 
     json openRequest(int channel, std::int64_t begin, std::int64_t end, const char* op = "stream.open")
     {

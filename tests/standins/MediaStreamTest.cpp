@@ -128,8 +128,11 @@ TEST_F(MediaStreamContract, PauseAndResumeFromInsideTheHandlerDoNotWait)
 TEST_F(MediaStreamContract, FramesWaitForTheFirstHandler)
 {
     // A caller that sets its handler late still gets the stream from its opening key frame.
+    zsim::Device& device = running.device("nvr");
+    const std::uint64_t sentBefore = device.videoFramesSent();
     auto stream = open();
-    std::this_thread::sleep_for(300ms); // several frame intervals of the 25 fps stream
+    ASSERT_TRUE(waitFor([&] { return device.videoFramesSent() >= sentBefore + 3; }))
+        << "pictures leave the device before there is a handler";
     EXPECT_EQ(stream->framesReceived(), 0u);
     std::atomic<std::uint32_t> firstSequence{UINT32_MAX};
     std::atomic<bool> firstIsKey{false};
@@ -146,9 +149,11 @@ TEST_F(MediaStreamContract, FramesWaitForTheFirstHandler)
 
 TEST_F(MediaStreamContract, StopBeforeAnyHandlerEndsTheStream)
 {
+    zsim::Device& device = running.device("nvr");
+    const std::uint64_t sentBefore = device.videoFramesSent();
     auto stream = open();
-    // Lets frames arrive before the stop; nothing is decided by it.
-    std::this_thread::sleep_for(100ms);
+    // The stop comes with pictures on their way.
+    ASSERT_TRUE(waitFor([&] { return device.videoFramesSent() > sentBefore; }));
     stream->stop();
     EXPECT_FALSE(stream->running());
 }

@@ -2,6 +2,7 @@
 // first in pages, and the calls refuse what they cannot serve without touching the device.
 #include "P2PSDKClient.h"
 
+#include "Days.h"
 #include "SiteFixture.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,10 @@ protected:
         kp2p_exit();
     }
     // Yesterday's midnight on the device's clock.
-    static int64_t yesterday() { return (site_->device("rec").deviceTimeUs() / 1000000 / kDay - 1) * kDay; }
+    static int64_t yesterday()
+    {
+        return testsupport::yesterdayMidnight(site_->device("rec").deviceTimeUs() / 1000000);
+    }
 
     static inline zsim::testing::RunningSite* site_ = nullptr;
     static inline Kp2pCallbacks callbacks_{};

@@ -3,7 +3,6 @@
 #include "Poll.h"
 #include "ZentravoH264Decoder.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -79,19 +78,15 @@ protected:
         return p;
     }
 
-    QByteArray waitForBytes(int count, int timeoutMs = 3000)
+    // What the sink has played once it holds `count` bytes, or all it holds when the time is up.
+    QByteArray waitForBytes(int count)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            {
-                std::unique_lock<std::mutex> lock(m_log->mutex);
-                if (m_log->bytes.size() >= count)
-                    return m_log->bytes;
-            }
-            QThread::msleep(5);
-        }
-        std::unique_lock<std::mutex> lock(m_log->mutex);
+        testsupport::waitFor([&] { return played().size() >= count; }, std::chrono::seconds(3));
+        return played();
+    }
+    QByteArray played() const
+    {
+        std::lock_guard<std::mutex> lock(m_log->mutex);
         return m_log->bytes;
     }
 

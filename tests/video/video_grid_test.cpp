@@ -1,3 +1,4 @@
+#include "ChannelLabel.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "SiteFixture.h"
@@ -63,41 +64,8 @@ bool moves(const QImage& a, const QImage& b, const QRect& area)
     return changed > 200;
 }
 
-// The camera's label "NVR CHn MAIN" in 5x7 block letters, each dot `scale` pixels square, starting
-// 2 dots from the left and 1 dot from the top; the digit n is its seventh character.
-constexpr int kScale = kTileHeight / 90;
+// The camera's label "NVR CHn MAIN": the digit n is its seventh character.
 constexpr int kDigitPosition = 6;
-constexpr std::array<std::array<uint8_t, 7>, 4> kDigits = {{
-    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}, // 1
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, // 2
-    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}, // 3
-    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, // 4
-}};
-
-// Reads the channel number out of a tile's label: the digit whose dots match the screen best, or 0
-// when no digit matches all but two of its 35 dots.
-int channelShown(const QImage& screen, const QRect& tile)
-{
-    const int left = tile.left() + (2 + 6 * kDigitPosition) * kScale;
-    const int top = tile.top() + kScale;
-    int best = 0, bestScore = 0;
-    for (size_t digit = 0; digit < kDigits.size(); ++digit) {
-        int score = 0;
-        for (int row = 0; row < 7; ++row) {
-            for (int col = 0; col < 5; ++col) {
-                const QPoint centre(left + col * kScale + kScale / 2, top + row * kScale + kScale / 2);
-                const bool lit = qGray(screen.pixel(centre)) > 128;
-                const bool expected = (kDigits[digit][row] & (0x10 >> col)) != 0;
-                score += lit == expected ? 1 : 0;
-            }
-        }
-        if (score > bestScore) {
-            bestScore = score;
-            best = int(digit) + 1;
-        }
-    }
-    return bestScore >= 33 ? best : 0;
-}
 
 QRect tileRect(int i)
 {
@@ -169,7 +137,8 @@ TEST(VideoGrid, FourChannelsOfASimulatedRecorderShowMovingPictures)
         EXPECT_TRUE(second.save(artifacts + "/video_grid_2x2.png"));
         for (int i = 0; i < 4; ++i) {
             EXPECT_TRUE(moves(first, second, tileRect(i))) << "camera " << i << " does not move";
-            EXPECT_EQ(channelShown(second, tileRect(i)), i + 1) << "camera " << i;
+            EXPECT_EQ(testsupport::channelShown(second, tileRect(i), kDigitPosition), i + 1)
+                << "camera " << i;
         }
         manager->clean(); // unbinds the items before QML destroys them
     }

@@ -2,7 +2,10 @@
 #include "LumaAdjustment.h"
 #include "PacketQueue.h"
 #include "PictureGeometry.h"
+#include "Poll.h"
+#include "ThreadState.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -278,16 +281,29 @@ TEST(PacketQueue, AbortWakesAWaitingReader)
 {
     PacketQueue queue(4, PacketQueue::Overflow::DropOldest);
     queue.start();
-    PacketQueue::PopResult result = PacketQueue::PopResult::Packet;
+    std::atomic<PacketQueue::PopResult> result{PacketQueue::PopResult::Packet};
+    std::atomic<bool> returned{false};
+    std::atomic<pid_t> readerThread{0};
     std::thread reader([&] {
+        readerThread = testsupport::currentThreadId();
         PacketQueue::Entry e;
         result = queue.pop(e);
+        returned = true;
     });
-    // Most likely the reader waits by now; an abort before its pop must answer it just the same.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The abort comes while the reader sleeps in its wait for a packet.
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return readerThread != 0 && testsupport::threadSleeps(readerThread); }));
+    EXPECT_FALSE(returned.load());
     queue.abort();
+    const bool woken = testsupport::waitFor([&] { return returned.load(); });
+    if (!woken) {
+        // A reader the abort left asleep: a packet ends its wait, so that the test ends.
+        queue.start();
+        queue.push(makePacket(1), true);
+    }
     reader.join();
-    EXPECT_EQ(result, PacketQueue::PopResult::Aborted);
+    EXPECT_TRUE(woken) << "the abort did not wake the waiting reader";
+    EXPECT_EQ(result.load(), PacketQueue::PopResult::Aborted);
 }
 
 } // namespace

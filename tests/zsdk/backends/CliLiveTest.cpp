@@ -15,8 +15,11 @@
 
 namespace {
 
-using backendtest::Program;
 using nlohmann::json;
+using testsupport::contains;
+using testsupport::joined;
+using testsupport::Program;
+using testsupport::runCommand;
 
 json recorderOfProtocolOne()
 {
@@ -90,24 +93,6 @@ protected:
         std::remove(sitePath_.c_str());
     }
 
-    static int runCli(std::vector<std::string> args, std::vector<std::string>& lines)
-    {
-        args.insert(args.begin(), "live");
-        Program cli(ZSDK_CLI, args);
-        return cli.finish(lines);
-    }
-    static std::string joined(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-    static bool contains(const std::vector<std::string>& lines, const std::string& text)
-    {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
-    }
-
     std::string host_, user_, password_, sitePath_;
     std::unique_ptr<Program> simulator_;
 };
@@ -135,7 +120,8 @@ std::vector<ClockSecond> clockSeconds(const std::vector<std::string>& lines)
 TEST_P(CliLive, DetectsTheProtocolAndDecodesEveryPictureAtTheStreamsRate)
 {
     std::vector<std::string> lines;
-    const int status = runCli({host_, user_, password_, "--seconds", "3", "--decode"}, lines);
+    const int status =
+        runCommand(ZSDK_CLI, "live", {host_, user_, password_, "--seconds", "3", "--decode"}, lines);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(status, 0) << joined(lines);
     EXPECT_TRUE(contains(lines, "login=true protocol=" + std::to_string(GetParam().protocol)))
@@ -207,7 +193,7 @@ TEST_P(CliLive, AWrongPasswordEndsWithCode17AndTheLibrarysNumber)
         args.push_back(GetParam().wrongPasswordProtocol);
     }
     std::vector<std::string> lines;
-    EXPECT_EQ(runCli(args, lines), 1);
+    EXPECT_EQ(runCommand(ZSDK_CLI, "live", args, lines), 1);
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(contains(lines, "login=false protocol=" + std::to_string(GetParam().protocol)))
         << joined(lines);

@@ -3,6 +3,7 @@
 // (login error table, live start/stop and a device going away, stop while a frame is delivered,
 // feature answers, PTZ commands, the archive's search, playback and export, logout frees
 // everything). A new backend adds its row at the bottom.
+#include "DateTime.h"
 #include "ExportCheck.h"
 #include "LayerTempFiles.h"
 #include "LivePacketLog.h"
@@ -278,8 +279,7 @@ TEST_P(Conformance, FeaturesAreAnsweredOnlyForWhatTheBackendServes)
 
 ZSDK_DateTime yesterdayAt(const zsim::Device& device, int64_t secondOfDay)
 {
-    const int64_t seconds = (device.deviceTimeUs() / 1000000 / 86400 - 1) * 86400 + secondOfDay;
-    return zsdk::timeToNetTime(seconds);
+    return testsupport::yesterdayAt(secondOfDay, device.deviceTimeUs() / 1000000);
 }
 
 // The pictures of the recording (01:00 to 01:30, 25 a second) whose times fall in [begin, end) of

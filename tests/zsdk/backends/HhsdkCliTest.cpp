@@ -13,6 +13,7 @@
 namespace {
 
 using nlohmann::json;
+using testsupport::contains;
 
 json demoFaceCamera()
 {
@@ -44,7 +45,7 @@ protected:
     // Runs zsdk-cli with the arguments and collects its non-empty lines.
     static int run(const std::vector<std::string>& args, std::vector<std::string>& lines)
     {
-        backendtest::Program cli(ZSDK_CLI, args);
+        testsupport::Program cli(ZSDK_CLI, args);
         const int status = cli.finish(lines);
         lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
         return status;
@@ -56,11 +57,6 @@ protected:
         return site_->host(id) + ":" + std::to_string(site_->port(id));
     }
     static std::string password() { return camera_.at("credentials").at("password"); }
-
-    static bool contains(const std::vector<std::string>& lines, const std::string& text)
-    {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
-    }
 
     static inline json camera_;
     static inline zsim::testing::RunningSite* site_ = nullptr;

@@ -6,11 +6,13 @@
 #include "kp2p/Kp2pArchive.h"
 
 #include "ArchivePause.h"
+#include "DateTime.h"
 #include "Families.h"
 #include "LayerTempFiles.h"
 #include "LivePacketLog.h"
 #include "P2PSDKClient.h"
 #include "SiteFixture.h"
+#include "ThreadState.h"
 #include "core/Utils.h"
 #include "kp2p/Kp2pPool.h"
 #include "playback/PlayRegistries.h"
@@ -247,8 +249,7 @@ protected:
     // Yesterday on the device's clock at a second of the day.
     static ZSDK_DateTime yesterdayAt(int64_t secondOfDay)
     {
-        const int64_t seconds = (device().deviceTimeUs() / 1000000 / kDay - 1) * kDay + secondOfDay;
-        return zsdk::timeToNetTime(seconds);
+        return testsupport::yesterdayAt(secondOfDay, device().deviceTimeUs() / 1000000);
     }
     static int32_t startPlay(ZSDK_LoginId id, PacketLog& log, int64_t from, int64_t to, ZSDK_Result* result)
     {
@@ -455,10 +456,17 @@ TEST_F(Kp2pArchive, AStoppedExportLeavesNoFileAndGivesItsConnectionBack)
     // The download is held inside its first report while the user stops the export.
     ASSERT_TRUE(waitFor([&] { return log.holding.load(); }));
     EXPECT_EQ(testsupport::exportTemporaryFileCount(folder_), 1u);
-    std::atomic<bool> stopped{false};
-    std::thread stopper([&] { stopped = ZSDK_archiveVideoStopExport(id, request.exportHandle, &result); });
-    // Gives the stop time to reach its wait for the held report (a later stop is tested all the same).
-    std::this_thread::sleep_for(50ms);
+    std::atomic<bool> stopped{false}, returned{false};
+    std::atomic<pid_t> stopperThread{0};
+    std::thread stopper([&] {
+        stopperThread = testsupport::currentThreadId();
+        stopped = ZSDK_archiveVideoStopExport(id, request.exportHandle, &result);
+        returned = true;
+    });
+    // The stop waits for the held report: the report is let go once the stop sleeps in its wait.
+    EXPECT_TRUE(waitFor(
+        [&] { return returned || (stopperThread != 0 && testsupport::threadSleeps(stopperThread)); }));
+    EXPECT_FALSE(returned.load()) << "the stop returned while the report was held";
     log.hold = false;
     stopper.join();
     EXPECT_TRUE(stopped.load()) << result.code;

@@ -1,5 +1,6 @@
 // End to end: the demo site's two protocol-3 recorders, run in-process, and zsdk-cli against each:
 // the recordings are listed and exported (their live video is a row of CliLiveTest.cpp).
+#include "Days.h"
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 
@@ -46,7 +47,7 @@ protected:
     // Runs zsdk-cli with the arguments and collects its non-empty lines.
     static int run(const std::vector<std::string>& args, std::vector<std::string>& lines)
     {
-        backendtest::Program cli(ZSDK_CLI, args);
+        testsupport::Program cli(ZSDK_CLI, args);
         const int status = cli.finish(lines);
         lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
         return status;
@@ -56,17 +57,6 @@ protected:
     static inline zsim::testing::RunningSite* site_ = nullptr;
 };
 
-// Two days ago on the device's clock: recorded all day whatever the hour and zone.
-std::string twoDaysAgo()
-{
-    const std::time_t t = std::time(nullptr) - 2 * 86400;
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    char day[16];
-    std::strftime(day, sizeof day, "%Y-%m-%d", &parts);
-    return day;
-}
-
 TEST_P(ZsdkCliP2pRecorders, ListsAndExportsTheRecordings)
 {
     ASSERT_LT(static_cast<size_t>(GetParam()), recorders_.size());
@@ -74,7 +64,8 @@ TEST_P(ZsdkCliP2pRecorders, ListsAndExportsTheRecordings)
     const std::string id = recorder.at("id");
     const std::string address = site_->host(id) + ":" + std::to_string(site_->port(id));
     const std::string password = recorder.at("credentials").at("password");
-    const std::string day = twoDaysAgo();
+    // Two days ago on the device's clock: recorded all day whatever the hour and zone.
+    const std::string day = testsupport::utcDate(2);
     std::vector<std::string> lines;
     EXPECT_EQ(run({"archive-day", address, "admin", password, day, "--protocol", "3"}, lines), 0);
     ASSERT_FALSE(lines.empty());

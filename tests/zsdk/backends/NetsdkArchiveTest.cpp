@@ -1,6 +1,7 @@
 // The protocol-1 backend's archive, export and firmware upload: its conversions alone, then through
 // the exported functions and libNetSDK against a simulated recorder with a recording plan.
 #include "ArchivePause.h"
+#include "Days.h"
 #include "LayerTempFiles.h"
 #include "NetsdkLayerFixture.h"
 #include "backend/BaseSdkInterface.h"
@@ -191,7 +192,7 @@ protected:
     }
     static zsim::Device& device() { return site->device("nvr"); }
     // Yesterday's midnight on the device's clock.
-    static int64_t yesterday() { return (device().deviceTimeUs() / 1000000 / kDay - 1) * kDay; }
+    static int64_t yesterday() { return testsupport::yesterdayMidnight(device().deviceTimeUs() / 1000000); }
 
     static zsim::testing::RunningSite* site;
     ZSDK_LoginId login = nullptr;

@@ -1,5 +1,6 @@
 // End to end: the site simulator program with a recorder, and `zsdk-cli live` and the archive commands
 // against it (what every family shares is in CliLiveTest.cpp).
+#include "Days.h"
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 
@@ -22,7 +23,10 @@ namespace {
 
 using nlohmann::json;
 
-using backendtest::Program;
+using testsupport::contains;
+using testsupport::joined;
+using testsupport::Program;
+using testsupport::runCommand;
 
 class ZsdkCliLive : public ::testing::Test
 {
@@ -50,26 +54,6 @@ protected:
         std::remove(sitePath_.c_str());
     }
 
-    int runCli(std::vector<std::string> args, std::vector<std::string>& lines)
-    {
-        args.insert(args.begin(), "live");
-        Program cli(ZSDK_CLI, args);
-        return cli.finish(lines);
-    }
-
-    static std::string joined(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-
-    static bool contains(const std::vector<std::string>& lines, const std::string& text)
-    {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
-    }
-
     std::string host_;
     std::string sitePath_;
     std::unique_ptr<Program> simulator_;
@@ -78,7 +62,8 @@ protected:
 TEST_F(ZsdkCliLive, AChannelWithoutAStreamFailsWithCode26)
 {
     std::vector<std::string> lines;
-    const int status = runCli({host_, "admin", "secret", "--channel", "7", "--protocol", "1"}, lines);
+    const int status =
+        runCommand(ZSDK_CLI, "live", {host_, "admin", "secret", "--channel", "7", "--protocol", "1"}, lines);
     EXPECT_EQ(status, 1);
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(contains(lines, "live=false"));
@@ -88,7 +73,8 @@ TEST_F(ZsdkCliLive, AChannelWithoutAStreamFailsWithCode26)
 TEST_F(ZsdkCliLive, TheSubStreamAtItsOwnRate)
 {
     std::vector<std::string> lines;
-    const int status = runCli({host_, "admin", "secret", "--sub", "--seconds", "3", "--decode"}, lines);
+    const int status = runCommand(ZSDK_CLI, "live",
+                                  {host_, "admin", "secret", "--sub", "--seconds", "3", "--decode"}, lines);
     EXPECT_EQ(status, 0);
     int frames = -1, keyFrames = -1, decoded = -1, errors = -1;
     ASSERT_EQ(std::sscanf(lines.back().c_str(), "frames=%d keyframes=%d decoded=%d errors=%d", &frames,
@@ -153,13 +139,7 @@ protected:
         folder_ = folder;
         simulator_ = std::make_unique<Program>(ZSIM_PROGRAM, std::vector<std::string>{"--site", sitePath_});
         ASSERT_EQ(simulator_->line(), "ready");
-        // Yesterday on the device's clock (UTC, zone 0).
-        const std::time_t t = std::time(nullptr) - 86400;
-        std::tm parts{};
-        gmtime_r(&t, &parts);
-        char day[16];
-        std::strftime(day, sizeof day, "%Y-%m-%d", &parts);
-        day_ = day;
+        day_ = testsupport::utcDate(1); // yesterday on the device's clock (UTC, zone 0)
     }
     void TearDown() override
     {
@@ -172,10 +152,6 @@ protected:
     {
         Program cli(ZSDK_CLI, std::move(args));
         return cli.finish(lines);
-    }
-    static bool contains(const std::vector<std::string>& lines, const std::string& text)
-    {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
 
     std::string host_, sitePath_, folder_, day_;

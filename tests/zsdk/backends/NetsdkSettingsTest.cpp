@@ -123,11 +123,12 @@ protected:
             logins.push_back(info.loginId);
         return info.loginId;
     }
-    // Waits for a restart the last call started to end.
-    static void restarted(const std::string& id)
+    // The restarts the device has come back from.
+    static int restarts(const std::string& id) { return device(id).stateJson()["restarts"]; }
+    // Whether the device has come back from a restart after the `before` ones.
+    static bool restartedSince(const std::string& id, int before)
     {
-        waitFor([&] { return !device(id).online(); }, 1s);
-        EXPECT_TRUE(waitFor([&] { return device(id).online(); }, 5s));
+        return waitFor([&] { return restarts(id) > before && device(id).online(); }, 5s, 10ms);
     }
     void inject(const std::string& id, const std::string& op, int vendorError)
     {
@@ -297,6 +298,7 @@ TEST_F(NetsdkSettings, WifiScanJoinAndARefusedKey)
     EXPECT_NE(sections("cam")["network"]["wifi"]["enabled"], true);
 
     std::strcpy(join.password, "office-key");
+    int before = restarts("cam");
     ASSERT_TRUE(ZSDK_setWIFIsettings(id, &join, &result)) << result.code << " " << result.vendorCode;
     EXPECT_EQ(result.flag, 1) << "joining restarts the device";
     const json stored = sections("cam")["network"]["wifi"];
@@ -304,7 +306,7 @@ TEST_F(NetsdkSettings, WifiScanJoinAndARefusedKey)
     EXPECT_EQ(stored["ssid"], "Office");
     EXPECT_EQ(stored["dhcp"], true);
 
-    restarted("cam");
+    EXPECT_TRUE(restartedSince("cam", before)) << "joining restarts the device";
     id = login("cam");
     ZSDK_WIFIsettings back;
     ASSERT_TRUE(ZSDK_getWIFIsettings(id, &back, &result)) << result.code << " " << result.vendorCode;
@@ -316,10 +318,11 @@ TEST_F(NetsdkSettings, WifiScanJoinAndARefusedKey)
 
     // Off again.
     back.enabled = 0;
+    before = restarts("cam");
     ASSERT_TRUE(ZSDK_setWIFIsettings(id, &back, &result));
     EXPECT_EQ(sections("cam")["network"]["wifi"]["enabled"], false);
     EXPECT_EQ(result.flag, 1);
-    restarted("cam");
+    EXPECT_TRUE(restartedSince("cam", before)) << "leaving restarts the device";
 }
 
 TEST_F(NetsdkSettings, DigitalChannelsRoundTripWithTheirLinkState)

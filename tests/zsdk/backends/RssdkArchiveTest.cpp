@@ -1,6 +1,7 @@
 // RSNet backend against a simulated site with recordings: archive search and its merge table,
 // playback, an export that makes its folder (what every family's export writes is in the conformance
 // table), and firmware states.
+#include "DateTime.h"
 #include "Decode.h"
 #include "ExportCheck.h"
 #include "RSNet.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+using testsupport::timeOfDay;
+using testsupport::yesterdayAt;
 using namespace rssdktest;
 using backendtest::ExportLog;
 
@@ -46,22 +49,6 @@ protected:
     static void SetUpTestSuite() { site = new zsim::testing::RunningSite(archiveSite()); }
 };
 
-// Yesterday on the device's clock (the site's devices keep UTC), at a time of day.
-ZSDK_DateTime yesterday(int hour, int minute, int second = 0)
-{
-    const std::time_t now = std::time(nullptr) - 86400;
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    ZSDK_DateTime time;
-    time.year = static_cast<uint16_t>(parts.tm_year + 1900);
-    time.month = static_cast<uint8_t>(parts.tm_mon + 1);
-    time.day = static_cast<uint8_t>(parts.tm_mday);
-    time.hour = static_cast<uint8_t>(hour);
-    time.minute = static_cast<uint8_t>(minute);
-    time.second = static_cast<uint8_t>(second);
-    return time;
-}
-
 struct SearchCase
 {
     const char* name;
@@ -79,8 +66,8 @@ TEST_P(RssdkArchiveSearch, MergesTheDaysRecordings)
     const ZSDK_LoginId login = loginTo("nvr7");
     ZSDK_ArchiveSearchInfo info;
     info.channel = c.channel;
-    info.begin = yesterday(0, 0);
-    info.end = yesterday(23, 59, 59);
+    info.begin = yesterdayAt(timeOfDay(0, 0));
+    info.end = yesterdayAt(timeOfDay(23, 59, 59));
     info.recordType = c.recordType;
     info.intervals.push_back({1, 2, 3}); // emptied first
     ZSDK_Result result;
@@ -105,8 +92,8 @@ TEST_F(RssdkArchive, AFailedSearchGivesCode33)
     const ZSDK_LoginId login = loginTo("nvr7");
     site->device("nvr7").faults().setOperation("archive.search", zsim::OperationFault{0, 77, 1});
     ZSDK_ArchiveSearchInfo info;
-    info.begin = yesterday(0, 0);
-    info.end = yesterday(23, 59, 59);
+    info.begin = yesterdayAt(timeOfDay(0, 0));
+    info.end = yesterdayAt(timeOfDay(23, 59, 59));
     ZSDK_Result result;
     EXPECT_FALSE(ZSDK_archiveSearch(login, &info, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_ARCHIVE_SEARCH);
@@ -122,8 +109,8 @@ TEST_F(RssdkArchive, PlaybackDeliversTheRecordingFromAKeyFrame)
     request.channel = 0;
     request.packetCallback = &PacketLog::callback;
     request.userData = &log;
-    request.begin = yesterday(10, 0);
-    request.end = yesterday(10, 0, 30);
+    request.begin = yesterdayAt(timeOfDay(10, 0));
+    request.end = yesterdayAt(timeOfDay(10, 0, 30));
     ZSDK_Result result;
     ASSERT_TRUE(ZSDK_archiveVideoPlay(login, &request, &result)) << result.code << " " << result.vendorCode;
     ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= 20; }));
@@ -166,8 +153,8 @@ TEST_F(RssdkArchive, ExportMakesTheFolderTheUserNamed)
     ZSDK_Result exportResult;
     ZSDK_ArchiveExportInfo request;
     request.channel = 0;
-    request.begin = yesterday(10, 0);
-    request.end = yesterday(10, 0, 8);
+    request.begin = yesterdayAt(timeOfDay(10, 0));
+    request.end = yesterdayAt(timeOfDay(10, 0, 8));
     request.result = &exportResult;
     request.progressCallback = &ExportLog::callback;
     request.targetFolder = folder;
@@ -215,8 +202,8 @@ TEST_F(RssdkArchive, AnExportRunsWhateverTheDayQueryAnswers)
         site->device("nvr7").faults().setOperation("archive.search", c.fault);
         ZSDK_Result exportResult;
         ZSDK_ArchiveExportInfo request;
-        request.begin = yesterday(10, 0);
-        request.end = yesterday(10, 0, 4);
+        request.begin = yesterdayAt(timeOfDay(10, 0));
+        request.end = yesterdayAt(timeOfDay(10, 0, 4));
         request.result = &exportResult;
         request.progressCallback = &ExportLog::callback;
         request.targetFolder = folder;

@@ -2,6 +2,7 @@
 // and the backend through the exported functions and libzlnetsdk against a simulated site with
 // recordings.
 #include "ArchivePause.h"
+#include "DateTime.h"
 #include "Decode.h"
 #include "ExportCheck.h"
 #include "LivePacketLog.h"
@@ -38,6 +39,8 @@ namespace {
 
 using backendtest::PacketLog;
 using backendtest::waitFor;
+using testsupport::timeOfDay;
+using testsupport::yesterdayAt;
 using namespace std::chrono_literals;
 namespace records = zsdk::backends::zlnetsdk;
 using Intervals = std::vector<std::tuple<int, int, int>>;
@@ -316,22 +319,6 @@ protected:
 
 zsim::testing::RunningSite* ZlnetsdkArchive::site = nullptr;
 
-// Yesterday on the device's clock (the site's devices keep UTC), at a time of day.
-ZSDK_DateTime yesterday(int hour, int minute, int second = 0)
-{
-    const std::time_t now = std::time(nullptr) - 86400;
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    ZSDK_DateTime time;
-    time.year = static_cast<uint16_t>(parts.tm_year + 1900);
-    time.month = static_cast<uint8_t>(parts.tm_mon + 1);
-    time.day = static_cast<uint8_t>(parts.tm_mday);
-    time.hour = static_cast<uint8_t>(hour);
-    time.minute = static_cast<uint8_t>(minute);
-    time.second = static_cast<uint8_t>(second);
-    return time;
-}
-
 struct SearchCase
 {
     const char* name;
@@ -349,8 +336,8 @@ TEST_P(ZlnetsdkArchiveSearch, MergesTheDaysRecordings)
     const ZSDK_LoginId login = loginTo("nvr6");
     ZSDK_ArchiveSearchInfo info;
     info.channel = c.channel;
-    info.begin = yesterday(0, 0);
-    info.end = yesterday(23, 59, 59);
+    info.begin = yesterdayAt(timeOfDay(0, 0));
+    info.end = yesterdayAt(timeOfDay(23, 59, 59));
     info.recordType = c.recordType;
     info.intervals.push_back({1, 2, 3}); // emptied first
     ZSDK_Result result;
@@ -371,8 +358,8 @@ TEST_F(ZlnetsdkArchive, AFailedSearchGivesCode33WithTheDevicesNumber)
     const ZSDK_LoginId login = loginTo("nvr6");
     site->device("nvr6").faults().setOperation("archive.search", zsim::OperationFault{0, 77, 1});
     ZSDK_ArchiveSearchInfo info;
-    info.begin = yesterday(0, 0);
-    info.end = yesterday(23, 59, 59);
+    info.begin = yesterdayAt(timeOfDay(0, 0));
+    info.end = yesterdayAt(timeOfDay(23, 59, 59));
     ZSDK_Result result;
     EXPECT_FALSE(ZSDK_archiveSearch(login, &info, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_ARCHIVE_SEARCH);
@@ -388,8 +375,8 @@ TEST_F(ZlnetsdkArchive, PlaybackStartsAtAKeyFramePausesResumesAndStops)
     request.channel = 0;
     request.packetCallback = &PacketLog::callback;
     request.userData = &log;
-    request.begin = yesterday(10, 0);
-    request.end = yesterday(10, 5);
+    request.begin = yesterdayAt(timeOfDay(10, 0));
+    request.end = yesterdayAt(timeOfDay(10, 5));
     ZSDK_Result result;
     ASSERT_TRUE(ZSDK_archiveVideoPlay(login, &request, &result)) << result.code << " " << result.vendorCode;
     ASSERT_TRUE(waitFor([&] { return log.videoCount.load() >= 20; }));
@@ -451,8 +438,8 @@ TEST_F(ZlnetsdkArchive, PlaybackOfARangeWithoutRecordingsIsCode35)
     request.channel = 2;
     request.packetCallback = &PacketLog::callback;
     request.userData = &log;
-    request.begin = yesterday(10, 0);
-    request.end = yesterday(10, 5);
+    request.begin = yesterdayAt(timeOfDay(10, 0));
+    request.end = yesterdayAt(timeOfDay(10, 5));
     ZSDK_Result result;
     EXPECT_FALSE(ZSDK_archiveVideoPlay(login, &request, &result));
     EXPECT_EQ(result.code, ZSDK_ERR_ARCHIVE_PLAY);
@@ -470,8 +457,8 @@ TEST_F(ZlnetsdkArchive, SpeedStepsStopAtTheLibrarysLimit)
     ZSDK_ArchivePlayInfo request;
     request.packetCallback = &PacketLog::callback;
     request.userData = &log;
-    request.begin = yesterday(11, 0);
-    request.end = yesterday(11, 5);
+    request.begin = yesterdayAt(timeOfDay(11, 0));
+    request.end = yesterdayAt(timeOfDay(11, 5));
     ASSERT_TRUE(backend->archiveVideoPlay(&request, &result)) << result.code;
     const std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().find(request.playHandle);
     ASSERT_TRUE(play);
@@ -511,8 +498,8 @@ protected:
     {
         ZSDK_ArchiveExportInfo request;
         request.channel = 0;
-        request.begin = yesterday(10, 0);
-        request.end = yesterday(10, 0, seconds);
+        request.begin = yesterdayAt(timeOfDay(10, 0));
+        request.end = yesterdayAt(timeOfDay(10, 0, seconds));
         request.result = &exportResult;
         request.progressCallback = &ExportLog::callback;
         request.targetFolder = folder;

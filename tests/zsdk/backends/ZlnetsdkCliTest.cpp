@@ -1,5 +1,6 @@
 // End to end: the demo site's protocol-6 camera in the simulator program, and the archive commands of
 // `zsdk-cli` against it (live play is in CliLiveTest.cpp).
+#include "Days.h"
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 
@@ -15,8 +16,11 @@
 
 namespace {
 
-using backendtest::Program;
 using nlohmann::json;
+using testsupport::contains;
+using testsupport::joined;
+using testsupport::Program;
+using testsupport::runCommand;
 
 class ZlnetsdkCliLive : public ::testing::Test
 {
@@ -54,44 +58,17 @@ protected:
         std::remove(sitePath_.c_str());
     }
 
-    static int runCli(std::vector<std::string> args, std::vector<std::string>& lines,
-                      const std::string& command = "live")
-    {
-        args.insert(args.begin(), command);
-        Program cli(ZSDK_CLI, args);
-        return cli.finish(lines);
-    }
-    static std::string joined(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-    static bool contains(const std::vector<std::string>& lines, const std::string& text)
-    {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
-    }
-
     std::string host_, user_, password_, sitePath_;
     std::unique_ptr<Program> simulator_;
 };
 
-// Yesterday's date on the device's clock (the demo camera records every day, all day).
-std::string yesterday()
-{
-    const std::time_t t = std::time(nullptr) - 86400;
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-    return text;
-}
-
 TEST_F(ZlnetsdkCliLive, TheDaysRecordingsAreListedAndARangeIsExportedIntoAnAviFile)
 {
+    // Yesterday's date on the device's clock (the demo camera records every day, all day).
+    const std::string yesterday = testsupport::utcDate(1);
     std::vector<std::string> lines;
-    ASSERT_EQ(runCli({host_, user_, password_, yesterday()}, lines, "archive-day"), 0) << joined(lines);
+    ASSERT_EQ(runCommand(ZSDK_CLI, "archive-day", {host_, user_, password_, yesterday}, lines), 0)
+        << joined(lines);
     EXPECT_TRUE(contains(lines, "interval 00:00-12:00 type=2")) << joined(lines);
     EXPECT_TRUE(contains(lines, "interval 12:00-12:02 type=4")) << "the motion recordings" << joined(lines);
 
@@ -99,9 +76,9 @@ TEST_F(ZlnetsdkCliLive, TheDaysRecordingsAreListedAndARangeIsExportedIntoAnAviFi
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     lines.clear();
-    const int status =
-        runCli({host_, user_, password_, yesterday() + " 01:00:00", yesterday() + " 01:00:20", folder}, lines,
-               "archive-export");
+    const int status = runCommand(
+        ZSDK_CLI, "archive-export",
+        {host_, user_, password_, yesterday + " 01:00:00", yesterday + " 01:00:20", folder}, lines);
     EXPECT_EQ(status, 0) << joined(lines);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "code=0 vendor=0");

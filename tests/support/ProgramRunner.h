@@ -1,6 +1,7 @@
 #pragma once
 // A program started with arguments whose standard output a test reads line by line.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -8,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace backendtest {
+namespace testsupport {
 
 // A program started with arguments; its standard output is read line by line.
 class Program
@@ -82,4 +83,27 @@ private:
     FILE* out_ = nullptr;
 };
 
-} // namespace backendtest
+// Runs one command of a command-line program to its end: the lines it wrote, then its exit status.
+inline int runCommand(const char* path, const std::string& command, std::vector<std::string> args,
+                      std::vector<std::string>& lines)
+{
+    args.insert(args.begin(), command);
+    Program program(path, std::move(args));
+    return program.finish(lines);
+}
+
+// The output as one text, a line feed after each line: what a failed check shows.
+inline std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+inline bool contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+} // namespace testsupport
