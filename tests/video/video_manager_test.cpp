@@ -519,6 +519,12 @@ struct ChoiceCase
     QStringList callsAfter;                           // its archive calls once chosen
 };
 
+// A failed case names itself, not its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ChosenTile : public ArchiveManagerTest, public testing::WithParamInterface<ChoiceCase>
 {};
 
@@ -567,6 +573,16 @@ struct ReopenCase
     const char* name;
     std::function<void(FFmpegCameraManager&)> reopen;
 };
+
+void PrintTo(const PaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void PrintTo(const ReopenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Each play the device served, one line each: "ch1 16:36:40-16:37:40 speed 2 (paused, stopped)".
 std::string describe(const std::vector<FakeDevice::ArchivePlay>& plays, size_t from = 0)
