@@ -33,6 +33,9 @@ Item {
             list.push(i)
         return list
     }
+    // The positions on screen: the page's, or the enlarged one alone.
+    function shownPositions() { return splitterMode ? pagePositions() : (singleIndex >= 0 ? [singleIndex] : []) }
+    function isArchive() { return !liveMode && !snapshotMode }
 
     function play(index, quality) {
         if (!splitterMode && manager.isDeviseDVR())
@@ -76,16 +79,21 @@ Item {
             manager.currentChannel = index
     }
     function initPlayback(date, type) {
-        var positions = pagePositions()
+        var positions = shownPositions()
         for (var i = 0; i < positions.length; ++i)
             manager.initPlayback(positions[i], date, type)
-        for (var j = 0; j < count(); ++j)
-            manager.pausePlayback(j)
+        // A tile not on screen keeps no play open on the device (a recorder limits them).
+        for (var j = 0; j < count(); ++j) {
+            if (positions.indexOf(j) >= 0)
+                manager.pausePlayback(j)
+            else
+                manager.stopPlayback(j)
+        }
     }
     function setPostitionPlayback(minutes, forced) {
         manager.useCurrentMinutes = true
         manager.currentMinutes = minutes
-        var positions = pagePositions()
+        var positions = shownPositions()
         for (var i = 0; i < positions.length; ++i)
             manager.setPositionPlayback(positions[i], minutes, forced)
     }
@@ -96,8 +104,8 @@ Item {
                 manager.initScreenshot(i, date)
     }
     function setPostitionSnapshot(minutes) { manager.setPositionScreenshots(currentChannel, minutes, 0) }
-    function slowDown() { for (var i = 0; i < count(); ++i) manager.slowDownPlayback(i) }
-    function fastUp() { for (var i = 0; i < count(); ++i) manager.fastUpPlayback(i) }
+    function slowDown() { manager.slowDownPlayback() }
+    function fastUp() { manager.fastUpPlayback() }
     function pausePlayback() { for (var i = 0; i < count(); ++i) manager.pausePlayback(i) }
     function pauseSnapshot() { for (var i = 0; i < count(); ++i) manager.stopScreenshot(i) }
     function playSnapshot() { for (var i = 0; i < count(); ++i) manager.playScreenshot(i) }
@@ -127,10 +135,9 @@ Item {
         // Only a splitter that shows the archive goes back to it after an export.
         if (liveMode || snapshotMode)
             return
-        manager.useCurrentMinutes = true
-        var positions = pagePositions()
+        var positions = shownPositions()
         for (var i = 0; i < positions.length; ++i)
-            manager.setPositionPlayback(positions[i], manager.currentMinutes, true)
+            manager.resumeArchive(positions[i])
     }
 
     Connections {
@@ -184,16 +191,25 @@ Item {
         if (count() <= 1)
             return
         pauseAllExceptOne(-1)
+        var positions = pagePositions()
         if (splitterMode) {
             singleIndex = position
             manager.currentChannel = position
             splitterMode = false
             play(position, true)
+            if (isArchive()) {
+                for (var h = 0; h < positions.length; ++h)
+                    if (positions[h] !== position)
+                        manager.stopPlayback(positions[h])
+            }
         } else {
             splitterMode = true
-            var positions = pagePositions()
-            for (var i = 0; i < positions.length; ++i)
+            for (var i = 0; i < positions.length; ++i) {
+                // The tiles hidden meanwhile open again at the time shown, as the minute's sync does.
+                if (isArchive() && positions[i] !== singleIndex)
+                    manager.setPositionPlayback(positions[i], manager.currentMinutes, false)
                 play(positions[i], false)
+            }
         }
     }
 

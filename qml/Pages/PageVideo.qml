@@ -172,6 +172,7 @@ Item {
         splitter.liveMode = false
         splitter.snapshotMode = false
         splitter.cleanAll()
+        manager.playbackPace = 0 // the archive opens at normal pace
         splitter.initPlayback(timelineDate(), 0)
         requestMap()
     }

@@ -2,7 +2,7 @@
 
 #include <QVariantList>
 
-// One queued unit of a camera's device work: a command id (0 to 18) and its arguments by position.
+// One queued unit of a camera's device work: a command id (0 to 21) and its arguments by position.
 struct Command
 {
     enum Id
@@ -28,6 +28,14 @@ struct Command
         // The camera has just become the current one: an open archive play is reopened from the
         // given minute and second to the day's end, paused if it was (the timeline follows it).
         FollowAsCurrent = 18,
+        // The page's archive pace (a speed level, 0 normal): the open play takes it, and so does every
+        // play the camera opens later; a paused play takes it when it plays again.
+        PlaybackPace = 19,
+        // An export is about to run: the archive play pauses, remembering whether it played.
+        HoldArchive = 20,
+        // The export has ended: an open archive play is reopened from the given minute and second
+        // (the current camera's to the day's end), paused if it was before the hold.
+        ResumeArchive = 21,
     };
 
     int32_t id = Unknown;

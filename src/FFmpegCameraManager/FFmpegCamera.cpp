@@ -419,7 +419,7 @@ void FFmpegCamera::addCommand(const Command& command)
     }
     std::lock_guard<std::mutex> lock(m_queueMutex);
     if (command.id == Command::InitPlayback || command.id == Command::SetPositionPlayback ||
-        command.id == Command::FollowAsCurrent) {
+        command.id == Command::FollowAsCurrent || command.id == Command::ResumeArchive) {
         queued.play = nextPlayNumber();
         m_latestPlay = queued.play;
     }
@@ -495,10 +495,20 @@ void FFmpegCamera::runCommand(const Command& command)
         exportArchive(a.value(0).toString(), a.value(1).toString());
         break;
     case Command::FastUpPlayback:
-        controlPlayback(ZSDK_PLAY_FASTER);
-        break;
     case Command::SlowDownPlayback:
-        controlPlayback(ZSDK_PLAY_SLOWER);
+        // A step asked of this camera alone becomes its pace.
+        if (controlPlayback(command.id == Command::FastUpPlayback ? ZSDK_PLAY_FASTER : ZSDK_PLAY_SLOWER))
+            m_pace = m_playPace;
+        break;
+    case Command::PlaybackPace:
+        m_pace = a.value(0).toInt();
+        applyPace();
+        break;
+    case Command::HoldArchive:
+        holdArchive();
+        break;
+    case Command::ResumeArchive:
+        resumeArchive(a.value(0).toInt(), a.value(1).toInt(), command.play);
         break;
     case Command::ContinuePlayback:
         continuePlayback();
@@ -638,6 +648,8 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
         emit message(m_index, CameraErrors::NO_PLAYBACK);
         return;
     }
+    m_playPace = 0;
+    applyPace();
     if (paused)
         controlPlayback(ZSDK_PLAY_PAUSE);
     // The play stays open even when nothing is recorded in its range.
@@ -674,6 +686,35 @@ void FFmpegCamera::followAsCurrent(int minutes, int seconds, quint64 play)
     if (!m_archiveOpen)
         return;
     reopenArchive(minutes, seconds, true, m_paused, play);
+}
+
+void FFmpegCamera::holdArchive()
+{
+    m_held = m_archiveOpen;
+    m_pausedBeforeHold = m_paused;
+    pausePlayback();
+}
+
+void FFmpegCamera::resumeArchive(int minutes, int seconds, quint64 play)
+{
+    const bool paused = m_held ? m_pausedBeforeHold : m_paused;
+    m_held = false;
+    if (!m_archiveOpen)
+        return; // live, or a tile no longer shown: nothing to go back to
+    bool current;
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        current = m_current;
+    }
+    reopenArchive(minutes, seconds, current, paused, play);
+}
+
+void FFmpegCamera::applyPace()
+{
+    while (m_archive.playHandle != 0 && !m_paused && m_playPace != m_pace) {
+        if (!controlPlayback(m_playPace < m_pace ? ZSDK_PLAY_FASTER : ZSDK_PLAY_SLOWER))
+            return;
+    }
 }
 
 void FFmpegCamera::reopenArchive(int minutes, int second, bool toDayEnd, bool paused, quint64 play)
@@ -755,21 +796,26 @@ void FFmpegCamera::getPlaybackMap()
     emit playBackMapReady(map);
 }
 
-void FFmpegCamera::controlPlayback(int command)
+bool FFmpegCamera::controlPlayback(int command)
 {
     if (m_archive.playHandle == 0)
-        return;
+        return false;
     ZSDK_ArchivePlayControl control;
     control.command = command;
     ZSDK_Result result;
     if (!m_port->archiveVideoPlayControl(m_login, m_archive.playHandle, &control, &result)) {
         qDebug() << "ZSDK_archiveVideoPlayControl() error:" << result.code << result.vendorCode;
-        return;
+        return false;
     }
     if (command == ZSDK_PLAY_PAUSE)
         m_paused = true;
     else if (command == ZSDK_PLAY_RESUME)
         m_paused = false;
+    else if (command == ZSDK_PLAY_FASTER)
+        ++m_playPace;
+    else if (command == ZSDK_PLAY_SLOWER)
+        --m_playPace;
+    return true;
 }
 
 void FFmpegCamera::pausePlayback()
@@ -784,6 +830,7 @@ void FFmpegCamera::continuePlayback()
     qDebug() << "";
     if (m_paused)
         controlPlayback(ZSDK_PLAY_RESUME);
+    applyPace(); // a pace chosen while paused
 }
 
 void FFmpegCamera::exportArchive(const QString& start, const QString& end)
@@ -889,6 +936,7 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // The current camera reports its time once per second of the picture's clock. (The vendor's own
     // frame time is no measure: in milliseconds cut to 32 bits it may never be a multiple of ten.)
     const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
+    m_pictureSecond = second;
     const int minute = second / 60;
     quint64 play;
     {

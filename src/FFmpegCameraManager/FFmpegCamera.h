@@ -62,6 +62,8 @@ public:
     bool isLatestPlay(quint64 play) const { return play == m_latestPlay; }
     // No command queued and none running.
     bool isIdle() const;
+    // The second of the day of the last picture received (live or archive); -1 before any.
+    int lastPictureSecond() const { return m_pictureSecond; }
 
     // A live play that delivers nothing for this long is reported lost (NO_CONNECTION), and OK again
     // when its packets come back: the device layer reports no end of a live stream, and a device that
@@ -116,6 +118,11 @@ private:
     void setPositionPlayback(int minutes, bool forced, int seconds, quint64 play);
     void startArchivePlay(int minutesForSignal, bool emitMinutes, bool paused, quint64 play);
     void followAsCurrent(int minutes, int seconds, quint64 play);
+    void holdArchive();
+    void resumeArchive(int minutes, int seconds, quint64 play);
+    // Steps the open play's speed to the page's pace; a paused play is left as it is (the layer
+    // refuses a speed change while paused).
+    void applyPace();
     // Stops the archive play and opens it again from minutes:second, for one minute or to the day's
     // end, paused when asked.
     void reopenArchive(int minutes, int second, bool toDayEnd, bool paused, quint64 play);
@@ -123,7 +130,8 @@ private:
     int getLastAvailbaleMinutes();
     bool checkPlayback();
     bool search(const ZSDK_DateTime& begin, const ZSDK_DateTime& end, ZSDK_ArchiveSearchInfo& out);
-    void controlPlayback(int command);
+    // Whether the layer took the command.
+    bool controlPlayback(int command);
     void pausePlayback();
     void continuePlayback();
     void exportArchive(const QString& start, const QString& end);
@@ -140,6 +148,7 @@ private:
     int m_reportedSecond = -1; // the second of the day last reported by positionReported
     quint64 m_playing = 0;     // the archive play whose packets arrive now
     std::atomic<quint64> m_latestPlay{0};
+    std::atomic<int> m_pictureSecond{-1};
 
     mutable std::mutex m_queueMutex;
     std::condition_variable m_queueCondition;
@@ -166,6 +175,10 @@ private:
     int m_index = 0;
     std::atomic<int> m_windowId{0};
     bool m_paused = false;
+    int m_pace = 0;      // the speed level every archive play of the camera should have
+    int m_playPace = 0;  // the speed level of the open play (every play starts at 0)
+    bool m_held = false; // paused for an export that has not ended yet
+    bool m_pausedBeforeHold = false;
     bool m_archiveOpen = false; // an archive play was asked for and not stopped (camera thread)
     bool m_lastQuality = false;
     QDate m_playbackDate;

@@ -7,6 +7,7 @@
 #include "VideoStreamView.h"
 
 #include <QDebug>
+#include <algorithm>
 
 FFmpegCameraManager::FFmpegCameraManager(QObject* parent)
     : FFmpegCameraManager(DevicePort::library(), ZentravoH264Decoder::AudioOutput{}, parent)
@@ -119,6 +120,8 @@ void FFmpegCameraManager::adopt(FFmpegCamera& camera)
     // changed them while the logins ran, and changes them later under the same lock.
     camera.setWindowId(m_windowId);
     camera.setSavedPath(m_savedPath);
+    if (m_pace != 0)
+        camera.addCommand(Command{Command::PlaybackPace, {int(m_pace)}});
 }
 
 void FFmpegCameraManager::retire(FFmpegCamera& camera)
@@ -404,14 +407,29 @@ void FFmpegCameraManager::pausePlayback(int pos)
     queue(pos, Command::PausePlayback);
 }
 
-void FFmpegCameraManager::fastUpPlayback(int pos)
+void FFmpegCameraManager::fastUpPlayback()
 {
-    queue(pos, Command::FastUpPlayback);
+    setPlaybackPace(m_pace + 1);
 }
 
-void FFmpegCameraManager::slowDownPlayback(int pos)
+void FFmpegCameraManager::slowDownPlayback()
 {
-    queue(pos, Command::SlowDownPlayback);
+    setPlaybackPace(m_pace - 1);
+}
+
+void FFmpegCameraManager::setPlaybackPace(int level)
+{
+    // The layer's speed levels.
+    level = std::clamp(level, -4, 4);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pace == level)
+            return;
+        m_pace = level;
+        for (auto& camera : m_cameras)
+            camera->addCommand(Command{Command::PlaybackPace, {level}});
+    }
+    emit playbackPaceChanged();
 }
 
 void FFmpegCameraManager::continuePlayback(int pos)
@@ -462,7 +480,17 @@ void FFmpegCameraManager::cancelDownload()
 
 void FFmpegCameraManager::stopAll()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& camera : m_cameras)
+            camera->addCommand(Command{Command::HoldArchive});
+    }
     emit stopAllVideo();
+}
+
+void FFmpegCameraManager::resumeArchive(int pos)
+{
+    queue(pos, Command::ResumeArchive, {int(m_currentMinutes), int(m_currentSeconds)});
 }
 
 void FFmpegCameraManager::initScreenshot(int pos, const QDate& date)

@@ -28,6 +28,9 @@ class FFmpegCameraManager : public QObject
     Q_PROPERTY(int currentChannel READ currentChannel WRITE setCurrentChannel NOTIFY currentChannelChanged)
     // An archive export runs somewhere in the program; only one may at a time.
     Q_PROPERTY(bool exportRunning READ isExportRunning NOTIFY exportRunningChanged)
+    // The archive's pace, one for the whole page: a speed level from -4 (a fifth) to 4 (five times),
+    // 0 normal. Every archive play of the window's cameras takes it, those opened later too.
+    Q_PROPERTY(int playbackPace READ playbackPace WRITE setPlaybackPace NOTIFY playbackPaceChanged)
 
 public:
     explicit FFmpegCameraManager(QObject* parent = nullptr);
@@ -51,6 +54,8 @@ public:
     void setCurrentMinutes(int minutes);
     int currentChannel() const { return m_currentChannel; }
     void setCurrentChannel(int channel);
+    int playbackPace() const { return m_pace; }
+    void setPlaybackPace(int level);
 
     // The cameras of these view channels, made on the worker thread; initFinished follows.
     Q_INVOKABLE void qmlInit(const QVariantList& viewChannels);
@@ -72,8 +77,9 @@ public:
     Q_INVOKABLE void initPlayback(int pos, const QDate& date, int fileType);
     Q_INVOKABLE void stopPlayback(int pos);
     Q_INVOKABLE void pausePlayback(int pos);
-    Q_INVOKABLE void fastUpPlayback(int pos);
-    Q_INVOKABLE void slowDownPlayback(int pos);
+    // The page's pace one step faster or slower.
+    Q_INVOKABLE void fastUpPlayback();
+    Q_INVOKABLE void slowDownPlayback();
     Q_INVOKABLE void continuePlayback(int pos);
     Q_INVOKABLE void setPositionPlayback(int pos, int minutes, bool forced);
     Q_INVOKABLE void getPlaybackMap(int pos);
@@ -84,7 +90,10 @@ public:
     Q_INVOKABLE void cancelDownload();
     Q_INVOKABLE void startRec(int) {}
     Q_INVOKABLE void stopRec(int) {}
+    // Before an export: every archive play pauses, remembering whether it played; stopAllVideo follows.
     Q_INVOKABLE void stopAll();
+    // After an export: the position's archive goes back to the time shown, paused or playing as before.
+    Q_INVOKABLE void resumeArchive(int pos);
     Q_INVOKABLE void initScreenshot(int pos, const QDate& date);
     Q_INVOKABLE void playScreenshot(int pos);
     Q_INVOKABLE void stopScreenshot(int pos);
@@ -117,6 +126,7 @@ signals:
     void exportRunningChanged();
     // An export of this window ended: its grid goes back to the archive it paused.
     void resumeArchivePlayback();
+    void playbackPaceChanged();
 
 public slots:
     void minutesChanged(int minutes, int secs);
@@ -151,7 +161,8 @@ private:
     std::atomic<int> m_currentSeconds{0};
     std::atomic<int> m_currentChannel{-1};
     bool m_useCurrentMinutes = false;
-    int m_generation = 0; // advanced by every clean, under m_mutex
+    std::atomic<int> m_pace{0}; // written under m_mutex, with the cameras told in the same turn
+    int m_generation = 0;       // advanced by every clean, under m_mutex
     // Logins and camera making, one job at a time in the order asked (destroyed first: it waits).
     DeviceCallQueue m_worker;
 };

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 #include <QTranslator>
 #include <algorithm>
 #include <array>
@@ -52,6 +53,20 @@ json recorderSite()
         if (device["id"] == "recorder1")
             devices.push_back(device);
     return {{"devices", devices}, {"discovery", {{"port", 0}}}};
+}
+
+// The same recorder with nine channels (three pages of four, the last with one), each its own picture.
+json nineChannelSite()
+{
+    json site = recorderSite();
+    json& recorder = site["devices"][0];
+    json channels = json::array();
+    for (int i = 0; i < 9; ++i)
+        channels.push_back(recorder["channels"][size_t(i % 4)]);
+    recorder["channels"] = channels;
+    recorder["analogChannels"] = 9;
+    recorder["archive"]["plan"][0]["channels"] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    return site;
 }
 
 constexpr char kDevice[] = "recorder1";
@@ -191,9 +206,13 @@ ExportedFile readExport(const QString& path)
 class VideoJourney : public testing::Test
 {
 protected:
+    // The site the journey runs against, and its recorder's channel count.
+    virtual json site() const { return recorderSite(); }
+    virtual int channelCount() const { return 4; }
+
     void SetUp() override
     {
-        m_journey = std::make_unique<Journey>(recorderSite(), "video");
+        m_journey = std::make_unique<Journey>(site(), "video");
         ASSERT_TRUE(m_journey->start());
         // No window manager under the virtual display: the window takes the size it is given.
         m_journey->window()->resize(1600, 1000);
@@ -225,7 +244,7 @@ protected:
         device.password = "demo1234";
         ASSERT_TRUE(MainController::instance()->deviceTreeManager()->model()->appendDevice(device).isValid());
     }
-    // The recorder in the tree, then a click on it: the video page plays its four channels.
+    // The recorder in the tree, then a click on it: the video page plays its first four channels.
     void connectRecorder()
     {
         addRecorderToTree();
@@ -238,10 +257,10 @@ protected:
         ASSERT_TRUE(journey().waitFor([&] { return picturesEverywhere(5); }, "four tiles play", 20000));
     }
 
-    // Every camera of the page has decoded at least `count` more pictures than in `since`.
+    // Every camera of the first page has decoded at least `count` more pictures than in `since`.
     bool picturesEverywhere(uint64_t count, const std::vector<uint64_t>& since = {})
     {
-        if (manager()->getChannelsCount() != 4)
+        if (manager()->getChannelsCount() != channelCount())
             return false;
         for (int i = 0; i < 4; ++i) {
             const FFmpegCamera* camera = manager()->camera(i);
@@ -258,6 +277,38 @@ protected:
             counts.push_back(manager()->camera(i) ? manager()->camera(i)->decoder().video().decodedPictures()
                                                   : 0);
         return counts;
+    }
+
+    // The time of day (seconds) of each first-page tile's last picture.
+    std::vector<int> tileTimes()
+    {
+        std::vector<int> times;
+        for (int i = 0; i < 4; ++i)
+            times.push_back(manager()->camera(i)->lastPictureSecond());
+        return times;
+    }
+    bool camerasIdle()
+    {
+        for (int i = 0; i < channelCount(); ++i)
+            if (!manager()->camera(i) || !manager()->camera(i)->isIdle())
+                return false;
+        return true;
+    }
+    // Waits until the first page's pictures in flight have ended: none for a second.
+    bool picturesStop(const std::string& step)
+    {
+        QElapsedTimer still;
+        std::vector<uint64_t> last = pictures();
+        still.start();
+        return journey().waitFor(
+            [&] {
+                if (pictures() != last) {
+                    last = pictures();
+                    still.restart();
+                }
+                return still.elapsed() > 1000;
+            },
+            step + ": the pictures stop", 15000);
     }
 
     // Each tile shows its own channel (read from the screen until the decoded pictures are drawn).
@@ -648,9 +699,16 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
                 "the archive's pace follows the change", 30000))
                 << "pace before " << before;
         }
+        // Every tile keeps the pace: over the same seconds its pictures advance as the timeline's do
+        // (to a second either way, the resolution of a picture's time).
         clock.clear();
+        const std::vector<int> from = tileTimes();
         EXPECT_TRUE(
             journey().waitFor([&] { return clock.spanMs() >= 4000; }, "four seconds of samples", 30000));
+        const std::vector<int> to = tileTimes();
+        for (int i = 1; i < 4; ++i)
+            EXPECT_NEAR(to[i] - from[i], to[0] - from[0], 2)
+                << "archive seconds of tile " << i + 1 << " against the timeline's tile 1";
         return clock.rate();
     };
     // Each pace is timed between changes of the archive's second, so it is exact to a picture's
@@ -676,18 +734,8 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
 
     // Pause: the pictures in flight end, then no picture and no archive time more; play goes on.
     ASSERT_TRUE(journey().click(QStringLiteral("pauseButton")));
-    QElapsedTimer still;
+    ASSERT_TRUE(picturesStop("pause"));
     before = pictures();
-    still.start();
-    ASSERT_TRUE(journey().waitFor(
-        [&] {
-            if (pictures() != before) {
-                before = pictures();
-                still.restart();
-            }
-            return still.elapsed() > 1000;
-        },
-        "the pictures stop", 15000));
     clock.clear();
     QTest::qWait(1500); // a paused archive: nothing may arrive during a while
     EXPECT_EQ(pictures(), before);
@@ -743,7 +791,11 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     ASSERT_TRUE(journey().waitFor([&] { return picturesEverywhere(5, before); },
                                   "the archive plays after the export", 20000));
 
-    // The device breaks the next download off: the user is told it failed, and no file is left.
+    // Paused, the device breaks the next download off: the user is told it failed, no file is left,
+    // and the page is back where it was: paused, every tile at the second it showed.
+    ASSERT_TRUE(journey().click(QStringLiteral("pauseButton")));
+    ASSERT_TRUE(picturesStop("paused before the export"));
+    const std::vector<int> held = tileTimes();
     zsim::OperationFault fault;
     fault.vendorError = -1;
     fault.count = 1;
@@ -758,39 +810,125 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
         QStringLiteral(ZENTRAVO_ARTIFACTS_DIR "/video_page_export_failed.png"));
     ASSERT_TRUE(closeMessage());
     EXPECT_EQ(snapshots.entryList(QDir::Files), filesBeforeFailure);
+    EXPECT_TRUE(journey().waitFor(
+        [&] { return camerasIdle() && recorder().activeStreams() == 4 && recorder().pausedStreams() == 4; },
+        "the four archive plays paused after the export", 15000))
+        << recorder().pausedStreams() << " of " << recorder().activeStreams() << " paused";
+    ASSERT_TRUE(picturesStop("after the export"));
+    const std::vector<int> after = tileTimes();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(after[i], held[i], 2) << "tile " << i + 1 << " after the export";
 }
 
-// The archive goes on whichever tile the operator chooses. A tile plays one minute at a time, given
-// by the timeline's sync each minute, and the timeline follows the chosen (current) tile; at the
-// fastest pace a minute passes in a few seconds.
-TEST_F(VideoJourney, ArchiveTilesPlayOnAcrossMinutesWhicheverTileIsChosen)
+// The journeys on a recorder of nine channels: three pages of four.
+class NineChannelJourney : public VideoJourney
 {
-    connectRecorder();
-    QQuickItem* timeline = nullptr;
-    const auto shownMinute = [&] { return timeline->property("currentMinutes").toInt(); };
-    const auto camerasIdle = [&] {
-        for (int i = 0; i < 4; ++i)
-            if (!manager()->camera(i) || !manager()->camera(i)->isIdle())
+protected:
+    json site() const override { return nineChannelSite(); }
+    int channelCount() const override { return 9; }
+
+    int shownMinute()
+    {
+        return journey().item(QStringLiteral("timeline"))->property("currentMinutes").toInt();
+    }
+    const FFmpegCamera* currentCamera() { return manager()->camera(manager()->currentChannel()); }
+    static std::string timeOfDay(int second)
+    {
+        return second < 0 ? std::string("no picture")
+                          : QTime(0, 0).addSecs(second).toString("hh:mm:ss").toStdString();
+    }
+
+    // Every tile in `tiles` shows the time the timeline shows (the current tile's, which it follows)
+    // within a few seconds, from now until the timeline has crossed `minutes` more minutes, and goes on
+    // decoding pictures. A tile may be out of step for a moment only: while the minute's sync reopens
+    // it (the reopening takes a fraction of a second, a few seconds of archive at a fast pace).
+    bool followsTimeline(const std::string& step, const std::vector<int>& tiles, int minutes, double pace)
+    {
+        constexpr int kInStepSeconds = 5;
+        constexpr qint64 kOutOfStepMs = 2000;
+        const int from = shownMinute();
+        std::vector<QElapsedTimer> outOfStep(tiles.size());
+        std::vector<uint64_t> picturesBefore;
+        for (int tile : tiles)
+            picturesBefore.push_back(manager()->camera(tile)->decoder().video().decodedPictures());
+        std::string fault;
+        const bool crossed = journey().waitFor(
+            [&] {
+                const int now = currentCamera() ? currentCamera()->lastPictureSecond() : -1;
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    const int at = manager()->camera(tiles[i])->lastPictureSecond();
+                    if (now >= 0 && std::abs(at - now) <= kInStepSeconds) {
+                        outOfStep[i].invalidate();
+                    } else if (!outOfStep[i].isValid()) {
+                        outOfStep[i].start();
+                    } else if (outOfStep[i].elapsed() > kOutOfStepMs) {
+                        fault = "tile " + std::to_string(tiles[i] + 1) + " shows " + timeOfDay(at) +
+                                " while the timeline is at " + timeOfDay(now);
+                        return true;
+                    }
+                }
+                return shownMinute() >= from + minutes;
+            },
+            step + ": the timeline crosses " + std::to_string(minutes) + " minutes",
+            int((minutes * 60 / pace + 30) * 1000));
+        if (!fault.empty()) {
+            ADD_FAILURE() << step << ": " << fault;
+            return false;
+        }
+        if (!crossed) {
+            ADD_FAILURE() << step << ": from minute " << from << " the timeline stands at " << shownMinute();
+            return false;
+        }
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const uint64_t now = manager()->camera(tiles[i])->decoder().video().decodedPictures();
+            EXPECT_GE(now, picturesBefore[i] + 10) << step << ": tile " << tiles[i] + 1 << " decodes";
+        }
+        return true;
+    }
+
+    // Presses a button a number of times.
+    bool press(const QString& button, int times)
+    {
+        for (int i = 0; i < times; ++i)
+            if (!journey().click(button))
                 return false;
         return true;
-    };
+    }
+    // The archive plays the device serves, all of them for the tiles shown (a recorder limits them).
+    bool servesStreams(int count, const std::string& step)
+    {
+        const bool served =
+            journey().waitFor([&] { return camerasIdle() && recorder().activeStreams() == count; },
+                              step + ": the recorder serves the tiles shown only", 20000);
+        if (!served)
+            ADD_FAILURE() << step << ": " << recorder().activeStreams() << " archive streams ("
+                          << recorder().pausedStreams() << " paused) for " << count << " tiles shown";
+        return served;
+    }
+};
+
+// The tiles of a page follow the timeline across minutes, at a fast and a slow pace, whichever tile is
+// chosen and on every page. A tile plays one minute at a time, given by the timeline's sync each minute,
+// and the timeline follows the chosen (current) tile; the page's pace holds for every play it opens.
+TEST_F(NineChannelJourney, ArchiveTilesFollowTheTimelineAcrossMinutesAtEveryPace)
+{
+    connectRecorder();
 
     // The archive opens on today's recording, every tile paused until Play: also once the current
     // tile's start has moved the timeline and its sync has repositioned the other tiles.
     ASSERT_TRUE(journey().click(QStringLiteral("archiveButton")));
-    timeline = journey().item(QStringLiteral("timeline"));
-    ASSERT_NE(timeline, nullptr);
-    ASSERT_TRUE(journey().waitFor(camerasIdle, "the archive opens", 20000));
+    ASSERT_TRUE(journey().item(QStringLiteral("timeline")));
+    ASSERT_TRUE(journey().waitFor([&] { return camerasIdle(); }, "the archive opens", 20000));
     // The current tile's start, posted as its opening ended, reaches the timeline now; the sync it
     // asks for has run once the tiles are idle again.
     QCoreApplication::processEvents();
-    ASSERT_TRUE(journey().waitFor(camerasIdle, "the tiles are synced", 20000));
+    ASSERT_TRUE(journey().waitFor([&] { return camerasIdle(); }, "the tiles are synced", 20000));
     EXPECT_TRUE(
         journey().waitFor([&] { return recorder().activeStreams() == 4 && recorder().pausedStreams() == 4; },
                           "all four archive plays paused", 10000))
         << recorder().pausedStreams() << " of " << recorder().activeStreams() << " paused";
 
-    // A past day at noon, played at the fastest pace; then the operator chooses tile 2.
+    // A past day at noon, three times as fast (two Faster presses).
     const QDate day = pastWorkingDay();
     ASSERT_TRUE(journey().click(QStringLiteral("calendarButton")));
     if (day.month() != QDate::currentDate().month()) {
@@ -798,52 +936,50 @@ TEST_F(VideoJourney, ArchiveTilesPlayOnAcrossMinutesWhicheverTileIsChosen)
     }
     ASSERT_TRUE(journey().click(QStringLiteral("calendarDay_") + day.toString("yyyy-MM-dd")));
     ASSERT_TRUE(clickMinute(12 * 60));
-    const auto fastest = [&] {
-        for (int i = 0; i < 4; ++i)
-            if (!journey().click(QStringLiteral("fasterButton")))
-                return false;
-        return true;
-    };
-    // From the minute shown now, two minute boundaries crossed; then every tile still decodes
-    // pictures and the timeline moves on.
-    const auto playsOnAcrossMinutes = [&](const std::string& step, const std::vector<int>& tiles) {
-        const int from = shownMinute();
-        if (!journey().waitFor([&] { return shownMinute() >= from + 2; },
-                               step + ": the timeline crosses two minutes", 90000)) {
-            ADD_FAILURE() << step << ": from " << from << ", the timeline stands at " << shownMinute();
-            return false;
-        }
-        const std::vector<uint64_t> before = pictures();
-        const bool tilesGoOn = journey().waitFor(
-            [&] {
-                const std::vector<uint64_t> now = pictures();
-                return std::all_of(tiles.begin(), tiles.end(),
-                                   [&](int tile) { return now[size_t(tile)] >= before[size_t(tile)] + 10; });
-            },
-            step + ": the tiles go on", 30000);
-        const int at = shownMinute();
-        return tilesGoOn &&
-               journey().waitFor([&] { return shownMinute() > at; }, step + ": the timeline goes on", 30000);
-    };
+    ASSERT_TRUE(press(QStringLiteral("fasterButton"), 2));
+    const std::vector<int> firstPage = {0, 1, 2, 3};
+    ASSERT_TRUE(followsTimeline("3x", firstPage, 2, 3));
 
+    // The operator chooses tile 2: the page keeps its pace.
     ASSERT_TRUE(journey().click(QStringLiteral("splitterCell1")));
     ASSERT_EQ(manager()->currentChannel(), 1);
-    ASSERT_TRUE(fastest());
-    ASSERT_TRUE(playsOnAcrossMinutes("tile 2 chosen", {0, 1, 2, 3}));
+    ASSERT_TRUE(followsTimeline("3x, tile 2 chosen", firstPage, 1, 3));
 
-    // Tile 3 enlarged by a double click: it plays on alone; back in the grid all four do.
+    // Tile 3 enlarged by a double click: it plays on alone, the hidden tiles' plays stop; back in the
+    // grid all four follow the timeline again.
     QQuickItem* cell = journey().item(QStringLiteral("splitterCell2"));
     ASSERT_NE(cell, nullptr);
     QTest::mouseDClick(journey().window(), Qt::LeftButton, Qt::NoModifier,
                        cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
     ASSERT_TRUE(journey().waitFor([&] { return manager()->currentChannel() == 2; }, "tile 3 enlarged"));
-    ASSERT_TRUE(fastest());
-    ASSERT_TRUE(playsOnAcrossMinutes("tile 3 enlarged", {2}));
+    EXPECT_TRUE(servesStreams(1, "tile 3 enlarged"));
+    ASSERT_TRUE(followsTimeline("3x, tile 3 enlarged", {2}, 1, 3));
+    EXPECT_TRUE(servesStreams(1, "tile 3 enlarged, after the minute's sync"));
     QTest::mouseDClick(journey().window(), Qt::LeftButton, Qt::NoModifier,
                        cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
     ASSERT_TRUE(journey().waitFor([&] { return journey().find(QStringLiteral("splitterCell0")) != nullptr; },
                                   "the grid again"));
-    ASSERT_TRUE(playsOnAcrossMinutes("back in the grid", {0, 1, 2, 3}));
+    ASSERT_TRUE(followsTimeline("3x, back in the grid", firstPage, 1, 3));
+
+    // The second page: its four tiles play at the page's pace, and the first page's plays end.
+    ASSERT_TRUE(journey().click(QStringLiteral("pageDot1")));
+    const std::vector<int> secondPage = {4, 5, 6, 7};
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            return std::all_of(secondPage.begin(), secondPage.end(), [&](int tile) {
+                return manager()->camera(tile)->lastPictureSecond() / 60 >= shownMinute();
+            });
+        },
+        "the second page plays", 20000));
+    EXPECT_TRUE(servesStreams(4, "the second page"));
+
+    // Half as fast as normal (three Slower presses), from late in a minute so that two minutes pass
+    // in two and a half.
+    ASSERT_TRUE(
+        journey().waitFor([&] { return currentCamera() && currentCamera()->lastPictureSecond() % 60 >= 45; },
+                          "late in the minute", 60000));
+    ASSERT_TRUE(press(QStringLiteral("slowerButton"), 3));
+    ASSERT_TRUE(followsTimeline("1/2x on the second page", secondPage, 2, 0.5));
 }
 
 } // namespace

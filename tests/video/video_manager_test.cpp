@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -536,6 +537,12 @@ struct ChoiceCase
     QStringList callsAfter;                           // its archive calls once chosen
 };
 
+// A failed case names itself, not its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ChosenTile : public ArchiveManagerTest, public testing::WithParamInterface<ChoiceCase>
 {};
 
@@ -554,7 +561,7 @@ TEST_P(ChosenTile, PlaysOnFromTheShownTimeToTheDaysEnd)
     waitIdle();
     const QStringList after =
         device->calls().mid(before).filter(QRegularExpression("^(archive play|control)"));
-    EXPECT_EQ(after.join(" | "), c.callsAfter.join(" | ")) << c.name;
+    EXPECT_EQ(after.join(" | ").toStdString(), c.callsAfter.join(" | ").toStdString()) << c.name;
     manager.stopLive(1);
     waitIdle();
 }
@@ -568,6 +575,159 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"stopped", [](FFmpegCameraManager& m) { m.stopPlayback(1); }, {}},
                     ChoiceCase{"live", [](FFmpegCameraManager& m) { m.playLive(1, false); }, {}}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// The archive's pace is one for the whole page: Faster and Slower step it, and every archive play the
+// page opens or reopens takes it (the minute's sync, a chosen tile, a page change, the return after an
+// export), as does the play it already has.
+struct PaceCase
+{
+    const char* name;
+    std::vector<const char*> presses; // the page's buttons, called as its QML calls them
+    int level;
+};
+
+struct ReopenCase
+{
+    const char* name;
+    std::function<void(FFmpegCameraManager&)> reopen;
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void PrintTo(const ReopenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Each play the device served, one line each: "ch1 16:36:40-16:37:40 speed 2 (paused, stopped)".
+std::string describe(const std::vector<FakeDevice::ArchivePlay>& plays, size_t from = 0)
+{
+    std::string text;
+    for (size_t i = from; i < plays.size(); ++i) {
+        const FakeDevice::ArchivePlay& play = plays[i];
+        text += "\n  ch" + std::to_string(play.channel) + " " + play.range.toStdString() + " speed " +
+                std::to_string(play.speed) + (play.paused ? " paused" : "") + (play.open ? "" : " stopped");
+    }
+    return text;
+}
+
+class PagePace : public ArchiveManagerTest,
+                 public testing::WithParamInterface<std::tuple<PaceCase, ReopenCase>>
+{};
+
+TEST_P(PagePace, EveryPlayThePageOpensTakesIt)
+{
+    const PaceCase& pace = std::get<0>(GetParam());
+    const ReopenCase& reopen = std::get<1>(GetParam());
+    const std::string name = std::string(pace.name) + ", " + reopen.name;
+    openArchive();
+    deliverFromLayer(0, 996, 40); // the time shown is 16:36:40
+    for (const char* button : pace.presses)
+        EXPECT_TRUE(QMetaObject::invokeMethod(&manager, button)) << name << ": no " << button << "()";
+    waitIdle();
+    const size_t before = device->archivePlays().size();
+    reopen.reopen(manager);
+    waitIdle();
+    const std::vector<FakeDevice::ArchivePlay> plays = device->archivePlays();
+    ASSERT_GT(plays.size(), before) << name << ": nothing reopened; the plays:" << describe(plays);
+    for (const FakeDevice::ArchivePlay& play : plays) {
+        if (!play.open)
+            continue;
+        EXPECT_EQ(play.speed, pace.level) << name << ": ch" << play.channel << " " << play.range.toStdString()
+                                          << "; the plays:" << describe(plays);
+    }
+}
+
+void resumeAfterExport(FFmpegCameraManager& m)
+{
+    m.stopAll(); // the export dialog's first step
+    for (int pos = 0; pos < 2; ++pos)
+        QMetaObject::invokeMethod(&m, "resumeArchive", Q_ARG(int, pos));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PagePace,
+    testing::Combine(
+        testing::Values(PaceCase{"Faster x2", {"fastUpPlayback", "fastUpPlayback"}, 2},
+                        PaceCase{"Slower x1", {"slowDownPlayback"}, -1}),
+        testing::Values(ReopenCase{"minute sync",
+                                   [](FFmpegCameraManager& m) { m.setPositionPlayback(1, 996, false); }},
+                        ReopenCase{"tile chosen", [](FFmpegCameraManager& m) { m.setCurrentChannel(1); }},
+                        ReopenCase{"page change",
+                                   [](FFmpegCameraManager& m) {
+                                       // The new page's tiles as the grid opens them.
+                                       for (int pos = 0; pos < 2; ++pos) {
+                                           m.initPlayback(pos, kDay, 0);
+                                           m.pausePlayback(pos);
+                                           m.setPositionPlayback(pos, 996, true);
+                                       }
+                                   }},
+                        ReopenCase{"resume after export", resumeAfterExport})),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// The layer refuses a speed change while a play is paused: a pace chosen then reaches the plays as
+// they play again.
+TEST_F(ArchiveManagerTest, APaceChosenWhilePausedHoldsOnceThePagePlays)
+{
+    openArchive();
+    for (int pos = 0; pos < 2; ++pos)
+        manager.pausePlayback(pos);
+    EXPECT_TRUE(QMetaObject::invokeMethod(&manager, "fastUpPlayback"));
+    EXPECT_TRUE(QMetaObject::invokeMethod(&manager, "fastUpPlayback"));
+    for (int pos = 0; pos < 2; ++pos)
+        manager.continuePlayback(pos);
+    waitIdle();
+    const std::vector<FakeDevice::ArchivePlay> plays = device->archivePlays();
+    for (const FakeDevice::ArchivePlay& play : plays) {
+        if (!play.open)
+            continue;
+        EXPECT_EQ(play.speed, 2) << "ch" << play.channel << "; the plays:" << describe(plays);
+    }
+}
+
+// After an export the page is where it was: the same second, paused or playing as before, the same
+// pace; the current tile plays to the day's end, the other one the minute from there.
+class ExportReturn : public ArchiveManagerTest, public testing::WithParamInterface<bool>
+{};
+
+TEST_P(ExportReturn, LeavesThePageWhereItWas)
+{
+    const bool paused = GetParam();
+    openArchive();
+    deliverFromLayer(0, 996, 39);
+    EXPECT_TRUE(QMetaObject::invokeMethod(&manager, "fastUpPlayback"));
+    if (paused) {
+        manager.pausePlayback(0);
+        manager.pausePlayback(1);
+    }
+    waitIdle();
+    const size_t before = device->archivePlays().size();
+    resumeAfterExport(manager);
+    waitIdle();
+    const std::vector<FakeDevice::ArchivePlay> plays = device->archivePlays();
+    std::vector<FakeDevice::ArchivePlay> open;
+    std::copy_if(plays.begin(), plays.end(), std::back_inserter(open),
+                 [](const FakeDevice::ArchivePlay& play) { return play.open; });
+    // The tiles reopen each on its own thread: in the order of their channels.
+    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.channel < b.channel; });
+    const std::string all =
+        (paused ? "paused" : "playing") + std::string(" before; the plays:") + describe(plays);
+    ASSERT_EQ(open.size(), 2u) << all;
+    EXPECT_GE(plays.size(), before + 2) << "reopened at the time shown; " << all;
+    EXPECT_EQ(open[0].range.toStdString() + " | " + open[1].range.toStdString(),
+              "16:36:39-23:59:0 | 16:36:39-16:37:39")
+        << all;
+    for (const FakeDevice::ArchivePlay& play : open) {
+        EXPECT_EQ(play.paused, paused) << all;
+        EXPECT_EQ(play.speed, 1) << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportReturn, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "paused" : "playing"; });
 
 // Ends the program with a message when a call does not return in time (a lock-up cannot fail a test
 // any other way).

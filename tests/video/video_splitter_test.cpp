@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +85,27 @@ protected:
         return findVisual(window.contentItem(), QStringLiteral("splitterCell%1").arg(i));
     }
 
+    // The channels of the archive plays open on the device (" paused" after a paused one), once every
+    // camera has run what it was asked.
+    std::string openArchivePlays()
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            for (int i = 0; i < manager.getChannelsCount(); ++i)
+                if (!manager.camera(i)->isIdle())
+                    return false;
+            return true;
+        }));
+        std::vector<FakeDevice::ArchivePlay> plays = device->archivePlays();
+        std::sort(plays.begin(), plays.end(),
+                  [](const auto& a, const auto& b) { return a.channel < b.channel; });
+        std::string text;
+        for (const FakeDevice::ArchivePlay& play : plays)
+            if (play.open)
+                text +=
+                    (text.empty() ? "" : " ") + std::to_string(play.channel) + (play.paused ? " paused" : "");
+        return text;
+    }
+
     std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
     FFmpegCameraManager manager{device, {[] { return std::unique_ptr<AudioSink>(); }, [] { return false; }}};
     QQmlEngine engine;
@@ -148,6 +170,27 @@ TEST_F(SplitterTest, AnExportsEndResumesTheArchiveOfItsOwnWindow)
     EXPECT_EQ(device->count("archive play"), before);
     emit VideoNotifier::instance().resumeArchivePlayback(5);
     EXPECT_TRUE(waitUntil([&] { return device->count("archive play") == before + 4; }));
+}
+
+// A tile no longer on screen keeps no archive play open on the device (a recorder limits them): the
+// page left behind, and the tiles hidden while one is enlarged, across the minute's sync too. Back in
+// the grid, the hidden tiles play again.
+TEST_F(SplitterTest, OnlyTheTilesOnScreenKeepTheirArchivePlays)
+{
+    ASSERT_NE(load(2, 0, false), nullptr);
+    EXPECT_EQ(openArchivePlays(), "0 paused 1 paused 2 paused 3 paused");
+    ASSERT_NE(load(2, 4, false), nullptr);
+    EXPECT_EQ(openArchivePlays(), "4 paused 5 paused") << "the next page";
+    ASSERT_NE(load(2, 0, false), nullptr);
+    EXPECT_EQ(openArchivePlays(), "0 paused 1 paused 2 paused 3 paused") << "the first page again";
+
+    QMetaObject::invokeMethod(grid.get(), "toggleSingle", Q_ARG(QVariant, 1));
+    EXPECT_EQ(openArchivePlays(), "1") << "tile 1 enlarged";
+    QMetaObject::invokeMethod(grid.get(), "setPostitionPlayback", Q_ARG(QVariant, 600),
+                              Q_ARG(QVariant, false));
+    EXPECT_EQ(openArchivePlays(), "1") << "the minute's sync while tile 1 is enlarged";
+    QMetaObject::invokeMethod(grid.get(), "toggleSingle", Q_ARG(QVariant, 1));
+    EXPECT_EQ(openArchivePlays(), "0 1 2 3") << "back in the grid";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FakeDevice.h"
 
 #include <chrono>
+#include <cstdlib>
 
 FakeDevice::FakeDevice() = default;
 
@@ -48,6 +49,12 @@ ZSDK_ArchivePlayInfo FakeDevice::lastArchivePlay() const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_lastArchivePlay;
+}
+
+std::vector<FakeDevice::ArchivePlay> FakeDevice::archivePlays() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_archivePlays;
 }
 
 ZSDK_ArchiveExportInfo FakeDevice::lastExport() const
@@ -238,13 +245,14 @@ bool FakeDevice::archiveSearch(ZSDK_LoginId, ZSDK_ArchiveSearchInfo* info, ZSDK_
 
 bool FakeDevice::archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo* info, ZSDK_Result* result)
 {
-    log(QString("archive play %1:%2:%3-%4:%5:%6")
-            .arg(info->begin.hour)
-            .arg(info->begin.minute)
-            .arg(info->begin.second)
-            .arg(info->end.hour)
-            .arg(info->end.minute)
-            .arg(info->end.second));
+    const QString range = QString("%1:%2:%3-%4:%5:%6")
+                              .arg(info->begin.hour)
+                              .arg(info->begin.minute)
+                              .arg(info->begin.second)
+                              .arg(info->end.hour)
+                              .arg(info->end.minute)
+                              .arg(info->end.second);
+    log("archive play " + range);
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_lastArchivePlay = *info;
@@ -252,20 +260,52 @@ bool FakeDevice::archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo* info, ZSDK
     if (failArchivePlay)
         return fail(result, 35);
     info->playHandle = m_nextHandle++;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_archivePlayIndex[info->playHandle] = m_archivePlays.size();
+    ArchivePlay play;
+    play.channel = info->channel;
+    play.range = range;
+    m_archivePlays.push_back(play);
     return true;
 }
 
-bool FakeDevice::archiveVideoStop(ZSDK_LoginId, int32_t, ZSDK_Result*)
+bool FakeDevice::archiveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result*)
 {
     log("archive stop");
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto it = m_archivePlayIndex.find(handle);
+    if (it != m_archivePlayIndex.end())
+        m_archivePlays[it->second].open = false;
     return true;
 }
 
-bool FakeDevice::archiveVideoPlayControl(ZSDK_LoginId, int32_t, const ZSDK_ArchivePlayControl* control,
-                                         ZSDK_Result*)
+bool FakeDevice::archiveVideoPlayControl(ZSDK_LoginId, int32_t handle, const ZSDK_ArchivePlayControl* control,
+                                         ZSDK_Result* result)
 {
     log(QString("control %1").arg(control->command));
-    return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto it = m_archivePlayIndex.find(handle);
+    if (it == m_archivePlayIndex.end())
+        return true;
+    ArchivePlay& play = m_archivePlays[it->second];
+    switch (control->command) {
+    case ZSDK_PLAY_PAUSE:
+    case ZSDK_PLAY_RESUME:
+        play.paused = control->command == ZSDK_PLAY_PAUSE;
+        return true;
+    case ZSDK_PLAY_SLOWER:
+    case ZSDK_PLAY_FASTER: {
+        if (play.paused)
+            return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+        const int step = control->command == ZSDK_PLAY_FASTER ? 1 : -1;
+        if (std::abs(play.speed + step) > 4)
+            return false; // at the limit: nothing changes, the code stays 0
+        play.speed += step;
+        return true;
+    }
+    default:
+        return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    }
 }
 
 bool FakeDevice::archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo* info, ZSDK_Result* result)

@@ -60,6 +60,17 @@ public:
     int count(const QString& prefix) const;
     ZSDK_ArchivePlayInfo lastArchivePlay() const;
     ZSDK_ArchiveExportInfo lastExport() const;
+    // One archive play as the device saw it: its camera's channel, the range asked ("h:m:s-h:m:s" as in
+    // the call log) and its state now. Speed steps are refused while it is paused, as by the layer.
+    struct ArchivePlay
+    {
+        int channel = 0;
+        QString range;
+        int speed = 0; // speed level, -4 to 4
+        bool paused = false;
+        bool open = true;
+    };
+    std::vector<ArchivePlay> archivePlays() const; // in the order opened
     std::atomic<int> callbacksAfterStop{0};
     std::atomic<int> packetsDelivered{0}; // live packet callbacks that have returned
     std::atomic<int> silentSteps{0};      // steps of a live play that delivered nothing, being silent
@@ -101,6 +112,8 @@ private:
     std::atomic<bool> m_exportStopped{false};
     std::atomic<bool> m_exportRunning{false};
     ZSDK_ArchivePlayInfo m_lastArchivePlay;
+    std::vector<ArchivePlay> m_archivePlays;
+    std::map<int32_t, size_t> m_archivePlayIndex; // handle -> its entry in m_archivePlays
     ZSDK_ArchiveExportInfo m_lastExport;
     std::atomic<int32_t> m_nextHandle{1};
     std::atomic<intptr_t> m_nextLogin{0x100};
