@@ -2,7 +2,7 @@
 
 #include <QVariantList>
 
-// One queued unit of a camera's device work: a command id (0 to 18) and its arguments by position.
+// One queued unit of a camera's device work: a command id (0 to 19) and its arguments by position.
 struct Command
 {
     enum Id
@@ -28,6 +28,9 @@ struct Command
         // The camera has just become the current one: an open archive play is reopened from the
         // given minute and second to the day's end, paused if it was (the timeline follows it).
         FollowAsCurrent = 18,
+        // A new login of the camera's device (its number as qulonglong): the play shown is started
+        // again on it, the archive from the picture shown last.
+        Reconnect = 19,
     };
 
     int32_t id = Unknown;
