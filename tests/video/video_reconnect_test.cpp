@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 #include <zsdk/zsdk.h>
@@ -45,6 +46,11 @@ struct ReconnectCase
     Window window;
     Recovery recovery;
 };
+
+void PrintTo(const ReconnectCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 nlohmann::json recorderSite()
 {
