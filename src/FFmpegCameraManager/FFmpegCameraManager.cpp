@@ -174,7 +174,8 @@ void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int gene
         if (generation != m_generation)
             return;
     }
-    const ZSDK_LoginId login = connectToDevice(device);
+    int code = ZSDK_OK;
+    const ZSDK_LoginId login = connectToDevice(device, &code);
     std::unique_lock<std::mutex> lock(m_mutex);
     if (generation != m_generation) {
         lock.unlock();
@@ -186,6 +187,11 @@ void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int gene
         return;
     }
     m_relogins[device].running = false;
+    if (code == ZSDK_ERR_BAD_CREDENTIALS) {
+        // Asking again with the same password only counts against the account; Play asks again.
+        qDebug() << "Login refused for its credentials: no more tries";
+        return;
+    }
     if (!login) {
         // Still away: tried again after a pause while a tile of it wants a picture (the timer
         // belongs to the manager's thread).
@@ -221,11 +227,14 @@ bool FFmpegCameraManager::deviceWantsPicture(const ConnectionInfo& device) const
     return false;
 }
 
-ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source)
+ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source, int* code)
 {
     ZSDK_LoginInfo info = source.loginRecord();
     ZSDK_Result result;
-    if (!m_port->login(&info, &result) || result.code != ZSDK_OK) {
+    const bool done = m_port->login(&info, &result);
+    if (code)
+        *code = result.code;
+    if (!done || result.code != ZSDK_OK) {
         qDebug() << "ZSDK_login() error:" << result.code << result.vendorCode;
         return nullptr;
     }

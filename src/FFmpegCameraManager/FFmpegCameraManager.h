@@ -44,7 +44,8 @@ public:
     void startInit(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
     // Runs on the calling thread (a worker: logins block it, not the GUI).
     void createCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
-    ZSDK_LoginId connectToDevice(const ConnectionInfo& source);
+    // Null when the login failed, its code in *code when asked.
+    ZSDK_LoginId connectToDevice(const ConnectionInfo& source, int* code = nullptr);
 
     // The camera at a position (null when none); for readers of the manager such as PTZ and the map.
     const FFmpegCamera* camera(int pos) const;

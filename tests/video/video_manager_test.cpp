@@ -199,6 +199,22 @@ TEST_F(ManagerTest, LoginsForADeviceAwayBackOffAndEndWhenItsTileStops)
     EXPECT_EQ(device->loginTimes().size(), 4u);
 }
 
+// A login refused for its credentials is not tried again by itself (an account may lock after a few
+// such tries); Play tries again.
+TEST_F(ManagerTest, ALoginRefusedForItsCredentialsIsTriedAgainOnlyByPlay)
+{
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    device->dropLogin(manager.getLoginID(0));
+    device->awayCode = ZSDK_ERR_BAD_CREDENTIALS;
+    device->away = true;
+    manager.playLive(0, false);
+    ASSERT_TRUE(waitUntil([&] { return device->loginTimes().size() == 2; }));
+    QTest::qWait(int(FFmpegCameraManager::kReloginFirstPauseMs + 500)); // past the next try's pause
+    EXPECT_EQ(device->loginTimes().size(), 2u);
+    manager.playLive(0, false);
+    EXPECT_TRUE(waitUntil([&] { return device->loginTimes().size() == 3; }));
+}
+
 // A play that the device refuses on a login it has just given fails for a reason of its own: the
 // tile says so and asks for no further login.
 TEST_F(ManagerTest, APlayRefusedOnAFreshLoginAsksForNoOther)

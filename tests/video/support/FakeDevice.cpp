@@ -78,8 +78,10 @@ bool FakeDevice::login(ZSDK_LoginInfo* info, ZSDK_Result* result)
                                    .count());
     }
     passGate(&FakeDevice::m_loginsHeld);
-    if (info->connectString.rfind("10.0.0.99", 0) == 0 || away)
+    if (info->connectString.rfind("10.0.0.99", 0) == 0)
         return fail(result, 12);
+    if (away)
+        return fail(result, awayCode);
     info->loginId = reinterpret_cast<ZSDK_LoginId>(m_nextLogin.fetch_add(0x10));
     return true;
 }

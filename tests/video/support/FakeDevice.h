@@ -34,6 +34,7 @@ public:
     // A device that went away: its logins fail. dropLogin: the device no longer knows that login, and
     // refuses every play on it.
     std::atomic<bool> away{false};
+    std::atomic<int> awayCode{12}; // the code of a login while away
     void dropLogin(ZSDK_LoginId login);
     // The export reports 0% and then waits for its stop, after which it reports nothing (as the layer).
     bool exportRunsUntilStopped = false;
