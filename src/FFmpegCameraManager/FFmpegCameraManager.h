@@ -109,8 +109,8 @@ public:
     void setLiveSilenceLimit(int milliseconds);
 
     // The pauses between the logins that one device's cameras ask for: the first login at once, the
-    // next ones after a pause doubled each time up to the longest; a device left alone that long
-    // starts again at once.
+    // next ones after a pause doubled each time up to the longest; a device left alone for twice the
+    // longest starts again at once.
     static constexpr int kReloginFirstPauseMs = 1000;
     static constexpr int kReloginLongestPauseMs = 30000;
 
