@@ -2,7 +2,7 @@
 
 #include <QVariantList>
 
-// One queued unit of a camera's device work: a command id (0 to 21) and its arguments by position.
+// One queued unit of a camera's device work: a command id (0 to 22) and its arguments by position.
 struct Command
 {
     enum Id
@@ -36,6 +36,9 @@ struct Command
         // The export has ended: an open archive play is reopened from the given minute and second
         // (the current camera's to the day's end), paused if it was before the hold.
         ResumeArchive = 21,
+        // A new login of the camera's device (its number as qulonglong): the play shown is started
+        // again on it, the archive from the picture shown last.
+        Reconnect = 22,
     };
 
     int32_t id = Unknown;

@@ -437,6 +437,7 @@ void FFmpegCamera::run()
         if (!m_queueCondition.wait_for(lock, checkEvery, [this] { return !m_running || !m_queue.empty(); })) {
             lock.unlock();
             checkLiveSilence();
+            checkArchiveSilence();
             continue;
         }
         if (m_queue.empty()) {
@@ -519,6 +520,13 @@ void FFmpegCamera::runCommand(const Command& command)
     case Command::GetScreenshotsMap:
     case Command::SetPositionScreenshots:
         break;
+    case Command::Reconnect:
+        if (a.size() == 1) {
+            reconnect(reinterpret_cast<ZSDK_LoginId>(a[0].toULongLong()));
+            break;
+        }
+        qDebug() << "Reconnect without a login";
+        break;
     default:
         qDebug() << "Unknown command";
         break;
@@ -533,6 +541,7 @@ void FFmpegCamera::playStream(bool quality)
         return;
     emit message(m_index, CameraErrors::CONNECTING);
     stopStream();
+    m_liveWanted = true;
     m_archiveOpen = false;
     stopPlayback();
     ZSDK_LivePlayInfo request;
@@ -547,7 +556,8 @@ void FFmpegCamera::playStream(bool quality)
     if (!m_port->liveVideoPlay(m_login, &request, &result)) {
         qDebug() << "ZSDK_liveStreamPlay() error:" << result.code << result.vendorCode;
         m_decoder.reset();
-        emit message(m_index, CameraErrors::NO_CONNECTION);
+        if (!reportConnectionLost(true))
+            emit message(m_index, CameraErrors::NO_CONNECTION);
         return;
     }
     m_liveHandle = request.playHandle;
@@ -568,12 +578,68 @@ void FFmpegCamera::checkLiveSilence()
         return;
     m_liveSilenceReported = true;
     qDebug() << "Live stream silent, channel" << m_channel;
+    reportConnectionLost(false);
+}
+
+void FFmpegCamera::checkArchiveSilence()
+{
+    if (!m_archiveOpen || m_archive.playHandle == 0 || m_paused || m_archiveSilenceChecked ||
+        m_silenceClock() - m_lastArchivePacketMs < m_liveSilenceLimitMs)
+        return;
+    m_archiveSilenceChecked = true;
+    // A play runs silent at the end of what is recorded, or of its minute; a device that answers a
+    // search with this login still has it.
+    ZSDK_ArchiveSearchInfo info;
+    if (searchDay(info))
+        return;
+    qDebug() << "Archive play silent and its login refused, channel" << m_channel;
+    reportConnectionLost(false);
+}
+
+bool FFmpegCamera::reportConnectionLost(bool asked)
+{
+    if (m_freshLogin)
+        return false;
     emit message(m_index, CameraErrors::NO_CONNECTION);
+    emit connectionLost(m_login, asked);
+    return true;
+}
+
+void FFmpegCamera::reconnect(ZSDK_LoginId login)
+{
+    const bool live = m_liveWanted;
+    const bool archive = m_archiveOpen;
+    const bool paused = m_paused;
+    const int shown = m_shownArchiveSecond;
+    // The plays of the old login end on it (the device may refuse the stops), the new one takes over.
+    stopStream();
+    stopPlayback();
+    m_login = login;
+    // A play that fails on a login the device has just given is refused for a reason of its own.
+    m_freshLogin = true;
+    if (live) {
+        playStream(m_lastQuality);
+    } else if (archive) {
+        emit message(m_index, CameraErrors::CONNECTING);
+        if (shown >= 0) {
+            m_archive.begin.hour = uint8_t(shown / 3600);
+            m_archive.begin.minute = uint8_t(shown / 60 % 60);
+            m_archive.begin.second = uint8_t(shown % 60);
+        }
+        quint64 play;
+        {
+            std::lock_guard<std::mutex> lock(m_streamMutex);
+            play = m_playing;
+        }
+        startArchivePlay(shown / 60, false, paused, play);
+    }
+    m_freshLogin = false;
 }
 
 void FFmpegCamera::stopStream()
 {
     m_liveActive = false;
+    m_liveWanted = false;
     if (m_liveHandle == 0)
         return;
     ZSDK_Result result;
@@ -641,11 +707,15 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
     }
     ZSDK_Result result;
     m_decoder.start();
+    m_shownArchiveSecond = -1;
+    m_lastArchivePacketMs = m_silenceClock();
+    m_archiveSilenceChecked = false;
     if (!m_port->archiveVideoPlay(m_login, &m_archive, &result)) {
         qDebug() << "ZSDK_archiveVideoPlay() error:" << result.code << result.vendorCode;
         m_archive.playHandle = 0;
         m_decoder.reset();
-        emit message(m_index, CameraErrors::NO_PLAYBACK);
+        if (!reportConnectionLost(true))
+            emit message(m_index, CameraErrors::NO_PLAYBACK);
         return;
     }
     m_playPace = 0;
@@ -758,7 +828,7 @@ bool FFmpegCamera::search(const ZSDK_DateTime& begin, const ZSDK_DateTime& end, 
     return true;
 }
 
-int FFmpegCamera::getLastAvailbaleMinutes()
+bool FFmpegCamera::searchDay(ZSDK_ArchiveSearchInfo& out)
 {
     ZSDK_DateTime begin = m_archive.begin;
     begin.hour = begin.minute = begin.second = 0;
@@ -766,8 +836,13 @@ int FFmpegCamera::getLastAvailbaleMinutes()
     end.hour = 23;
     end.minute = 59;
     end.second = 59;
+    return search(begin, end, out);
+}
+
+int FFmpegCamera::getLastAvailbaleMinutes()
+{
     ZSDK_ArchiveSearchInfo info;
-    if (!search(begin, end, info) || info.intervals.empty())
+    if (!searchDay(info) || info.intervals.empty())
         return -1;
     return info.intervals.back().endMinute;
 }
@@ -780,15 +855,9 @@ bool FFmpegCamera::checkPlayback()
 
 void FFmpegCamera::getPlaybackMap()
 {
-    ZSDK_DateTime begin = m_archive.begin;
-    begin.hour = begin.minute = begin.second = 0;
-    ZSDK_DateTime end = m_archive.end;
-    end.hour = 23;
-    end.minute = 59;
-    end.second = 59;
     QVariantList map;
     ZSDK_ArchiveSearchInfo info;
-    if (search(begin, end, info)) {
+    if (searchDay(info)) {
         for (const ZSDK_ArchiveInterval& interval : info.intervals)
             map.append(QVariant::fromValue(
                 ArchiveItem{interval.beginMinute, interval.endMinute, interval.recordType}));
@@ -798,13 +867,27 @@ void FFmpegCamera::getPlaybackMap()
 
 bool FFmpegCamera::controlPlayback(int command)
 {
-    if (m_archive.playHandle == 0)
+    if (m_archive.playHandle == 0) {
+        // The archive asked for has no play (its start failed): it starts in the state asked for
+        // last, and Play asks for a new login now.
+        if (m_archiveOpen && command == ZSDK_PLAY_PAUSE)
+            m_paused = true;
+        if (m_archiveOpen && command == ZSDK_PLAY_RESUME) {
+            m_paused = false;
+            reportConnectionLost(true);
+        }
         return false;
+    }
     ZSDK_ArchivePlayControl control;
     control.command = command;
     ZSDK_Result result;
     if (!m_port->archiveVideoPlayControl(m_login, m_archive.playHandle, &control, &result)) {
         qDebug() << "ZSDK_archiveVideoPlayControl() error:" << result.code << result.vendorCode;
+        if (command == ZSDK_PLAY_PAUSE || command == ZSDK_PLAY_RESUME) {
+            // Played again on a new login as the operator wants it now.
+            m_paused = command == ZSDK_PLAY_PAUSE;
+            reportConnectionLost(true);
+        }
         return false;
     }
     if (command == ZSDK_PLAY_PAUSE)
@@ -828,7 +911,7 @@ void FFmpegCamera::pausePlayback()
 void FFmpegCamera::continuePlayback()
 {
     qDebug() << "";
-    if (m_paused)
+    if (m_paused || m_archive.playHandle == 0)
         controlPlayback(ZSDK_PLAY_RESUME);
     applyPace(); // a pace chosen while paused
 }
@@ -921,7 +1004,13 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // The decoder takes the layer's packet as it is; its queue waits for the first key frame and
     // its thread opens (or, at a codec change, reopens) the codec.
     m_decoder.pushPacket(packet);
-    if (m_liveActive) {
+    const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
+    if (!m_liveActive) {
+        // An archive picture: the time a new play would go on from.
+        m_lastArchivePacketMs = m_silenceClock();
+        if (packet.audio == 0)
+            m_shownArchiveSecond = second;
+    } else {
         m_lastLivePacketMs = m_silenceClock();
         if (m_liveSilenceReported) {
             std::lock_guard<std::mutex> lock(m_silenceMutex);
@@ -935,7 +1024,6 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
         return;
     // The current camera reports its time once per second of the picture's clock. (The vendor's own
     // frame time is no measure: in milliseconds cut to 32 bits it may never be a multiple of ten.)
-    const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
     m_pictureSecond = second;
     const int minute = second / 60;
     quint64 play;

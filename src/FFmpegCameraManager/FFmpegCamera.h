@@ -28,6 +28,7 @@ public:
                           ZentravoH264Decoder::AudioOutput audio = {});
     ~FFmpegCamera() override;
 
+    // Set before the thread starts; later only a Reconnect command changes it, on the camera's thread.
     void setLoginId(ZSDK_LoginId login) { m_login = login; }
     ZSDK_LoginId loginId() const { return m_login; }
     void setChannel(int channel) { m_channel = channel; }
@@ -64,10 +65,13 @@ public:
     bool isIdle() const;
     // The second of the day of the last picture received (live or archive); -1 before any.
     int lastPictureSecond() const { return m_pictureSecond; }
+    // The tile asks for a picture: a live play or an archive play was asked for and not stopped.
+    bool wantsPicture() const { return m_liveWanted || m_archiveOpen; }
 
     // A live play that delivers nothing for this long is reported lost (NO_CONNECTION), and OK again
     // when its packets come back: the device layer reports no end of a live stream, and a device that
-    // went away would otherwise leave its last picture standing as if it were live.
+    // went away would otherwise leave its last picture standing as if it were live. An archive play as
+    // silent asks the device whether it still knows the login (a recording may simply end there).
     static constexpr int kLiveSilenceLimitMs = 10000;
     void setLiveSilenceLimit(int milliseconds) { m_liveSilenceLimitMs = milliseconds; }
     // The clock the silence is measured by (milliseconds of the steady clock unless replaced); set
@@ -97,6 +101,10 @@ public:
 
 signals:
     void message(int channel, int messageID);
+    // The play could not go on with this login (its start or a control failed, or it fell silent):
+    // the device may have dropped the login. The camera stays on "no connection" until a Reconnect
+    // command hands it a new login. `asked`: an operator's command failed, not a watch.
+    void connectionLost(ZSDK_LoginId login, bool asked);
     // The current camera's picture time, from the thread that delivers the packets or runs the
     // commands, with the number of the archive play it belongs to (see isLatestPlay).
     void positionReported(quint64 play, int minutes, int secs);
@@ -112,6 +120,11 @@ private:
     void runCommand(const Command& command);
     void onPacket(const ZSDK_MediaPacket& packet);
     void checkLiveSilence();
+    void checkArchiveSilence();
+    // Reports the login lost, unless the device took it just now (then the failure is the play's own);
+    // false when not reported.
+    bool reportConnectionLost(bool asked);
+    void reconnect(ZSDK_LoginId login);
 
     void stopPlayback();
     void initPlayback(const QDate& date, int minutes, bool forced, quint64 play);
@@ -129,6 +142,7 @@ private:
     void getPlaybackMap();
     int getLastAvailbaleMinutes();
     bool checkPlayback();
+    bool searchDay(ZSDK_ArchiveSearchInfo& out); // the whole day of the archive play
     bool search(const ZSDK_DateTime& begin, const ZSDK_DateTime& end, ZSDK_ArchiveSearchInfo& out);
     // Whether the layer took the command.
     bool controlPlayback(int command);
@@ -158,17 +172,22 @@ private:
     bool m_threadRuns = false; // between startThread and the end of run()
     std::condition_variable m_threadEnded;
 
-    ZSDK_LoginId m_login = nullptr;
+    std::atomic<ZSDK_LoginId> m_login{nullptr};
+    bool m_freshLogin = false; // the play started on a login just handed over (camera thread)
     ZentravoH264Decoder m_decoder;
     int32_t m_liveHandle = 0;
     std::atomic<bool> m_liveActive{false};
+    std::atomic<bool> m_liveWanted{false};      // a live play was asked for and not stopped
     std::atomic<int64_t> m_lastLivePacketMs{0}; // steady clock
     std::atomic<bool> m_liveSilenceReported{false};
     std::mutex m_silenceMutex; // a silence report and its end, in the order they happen
     std::atomic<int> m_liveSilenceLimitMs{kLiveSilenceLimitMs};
     MillisecondClock m_silenceClock{steadyMilliseconds};
     ZSDK_ArchivePlayInfo m_archive;
-    std::mutex m_exportMutex; // the export this camera started last
+    std::atomic<int64_t> m_lastArchivePacketMs{0}; // steady clock
+    std::atomic<int> m_shownArchiveSecond{-1};     // of the day, of the running archive play's last picture
+    bool m_archiveSilenceChecked = false;          // camera thread
+    std::mutex m_exportMutex;                      // the export this camera started last
     const ZSDK_Result* m_exportKey = nullptr;
     uint64_t m_exportId = 0;
     int m_channel = 0;
@@ -179,7 +198,7 @@ private:
     int m_playPace = 0;  // the speed level of the open play (every play starts at 0)
     bool m_held = false; // paused for an export that has not ended yet
     bool m_pausedBeforeHold = false;
-    bool m_archiveOpen = false; // an archive play was asked for and not stopped (camera thread)
+    std::atomic<bool> m_archiveOpen{false}; // an archive play was asked for and not stopped
     bool m_lastQuality = false;
     QDate m_playbackDate;
     QString m_savedPath; // under the queue mutex

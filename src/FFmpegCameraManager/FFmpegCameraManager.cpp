@@ -7,7 +7,18 @@
 #include "VideoStreamView.h"
 
 #include <QDebug>
+#include <QTimer>
 #include <algorithm>
+
+namespace {
+
+// Whether two sources name one device (and so share one login).
+bool sameDevice(const ConnectionInfo& a, const ConnectionInfo& b)
+{
+    return !(a < b) && !(b < a);
+}
+
+} // namespace
 
 FFmpegCameraManager::FFmpegCameraManager(QObject* parent)
     : FFmpegCameraManager(DevicePort::library(), ZentravoH264Decoder::AudioOutput{}, parent)
@@ -18,6 +29,8 @@ FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
     : QObject(parent), m_port(std::move(port)), m_audio(std::move(audio))
 {
     qDebug() << "FFmpegCameraManager::FFmpegCameraManager(QObject *parent)";
+    // A camera's lost login reaches the manager through its thread's queue.
+    qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
     connect(this, &FFmpegCameraManager::currentChannelChanged, this,
             &FFmpegCameraManager::onCurrentChannelChanged);
     // Exports start and end on camera and layer threads; the property changes on the manager's.
@@ -83,21 +96,157 @@ void FFmpegCameraManager::waitForWorker()
     m_worker.waitForIdle();
 }
 
-ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source)
+void FFmpegCameraManager::setLiveSilenceLimit(int milliseconds)
+{
+    m_liveSilenceLimitMs = milliseconds;
+}
+
+void FFmpegCameraManager::onConnectionLost(const FFmpegCamera* camera, int generation, ZSDK_LoginId lost,
+                                           bool asked)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (generation != m_generation)
+        return;
+    const auto found = std::find_if(m_cameras.begin(), m_cameras.end(),
+                                    [camera](const auto& own) { return own.get() == camera; });
+    const int position = int(found - m_cameras.begin());
+    if (found == m_cameras.end() || position >= m_connections.size())
+        return;
+    const ConnectionInfo& device = m_connections[position];
+    // A camera that lost an older login has the device's new one on its way already.
+    if (m_logins.value(device, nullptr) != lost)
+        return;
+    Relogin& relogin = m_relogins[device];
+    if (FFmpegCamera::steadyMilliseconds() - relogin.lastAttemptMs >= 2 * kReloginLongestPauseMs)
+        relogin.attempts = 0;
+    // An operator's play goes at once; a watch waits for its turn.
+    scheduleRelogin(device, relogin, asked);
+}
+
+int64_t FFmpegCameraManager::reloginPause(int attempts)
+{
+    if (attempts <= 0)
+        return 0;
+    return std::min<int64_t>(int64_t(kReloginFirstPauseMs) << std::min(attempts - 1, 16),
+                             kReloginLongestPauseMs);
+}
+
+void FFmpegCameraManager::scheduleRelogin(const ConnectionInfo& device, Relogin& relogin, bool now)
+{
+    if (relogin.running)
+        return; // its login reaches every camera of the device
+    const int64_t wait =
+        now ? 0 : relogin.lastAttemptMs + reloginPause(relogin.attempts) - FFmpegCamera::steadyMilliseconds();
+    if (wait <= 0) {
+        startRelogin(device, relogin);
+        return;
+    }
+    if (relogin.timerArmed)
+        return;
+    relogin.timerArmed = true;
+    QTimer::singleShot(int(wait), this, [this, device, generation = m_generation, ticket = relogin.ticket] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (generation != m_generation)
+            return;
+        Relogin& due = m_relogins[device];
+        if (ticket != due.ticket)
+            return; // a login started meanwhile
+        due.timerArmed = false;
+        if (deviceWantsPicture(device))
+            scheduleRelogin(device, due, false);
+    });
+}
+
+void FFmpegCameraManager::startRelogin(const ConnectionInfo& device, Relogin& relogin)
+{
+    relogin.running = true;
+    relogin.timerArmed = false;
+    ++relogin.ticket;
+    relogin.lastAttemptMs = FFmpegCamera::steadyMilliseconds();
+    ++relogin.attempts;
+    qDebug() << "Logging in again, attempt" << relogin.attempts;
+    m_worker.post([this, device, generation = m_generation] { reloginOnWorker(device, generation); });
+}
+
+void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int generation)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (generation != m_generation)
+            return;
+    }
+    int code = ZSDK_OK;
+    const ZSDK_LoginId login = connectToDevice(device, &code);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (generation != m_generation) {
+        lock.unlock();
+        if (login) {
+            LoginMap orphan;
+            orphan.insert(device, login);
+            logoutAll(orphan);
+        }
+        return;
+    }
+    m_relogins[device].running = false;
+    if (code == ZSDK_ERR_BAD_CREDENTIALS) {
+        // Asking again with the same password only counts against the account; Play asks again.
+        qDebug() << "Login refused for its credentials: no more tries";
+        return;
+    }
+    if (!login) {
+        // Still away: tried again after a pause while a tile of it wants a picture (the timer
+        // belongs to the manager's thread).
+        lock.unlock();
+        QMetaObject::invokeMethod(
+            this,
+            [this, device, generation] {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (generation == m_generation && deviceWantsPicture(device))
+                    scheduleRelogin(device, m_relogins[device], false);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    LoginMap dropped;
+    dropped.insert(device, m_logins.value(device, nullptr));
+    m_logins.insert(device, login);
+    for (size_t i = 0; i < m_cameras.size() && int(i) < m_connections.size(); ++i)
+        if (sameDevice(m_connections[int(i)], device))
+            m_cameras[i]->addCommand(
+                Command{Command::Reconnect, {qulonglong(reinterpret_cast<quintptr>(login))}});
+    lock.unlock();
+    // The device dropped the old login; the layer still keeps it (and maybe an export of it).
+    if (dropped.first())
+        logoutAll(dropped);
+}
+
+bool FFmpegCameraManager::deviceWantsPicture(const ConnectionInfo& device) const
+{
+    for (size_t i = 0; i < m_cameras.size() && int(i) < m_connections.size(); ++i)
+        if (sameDevice(m_connections[int(i)], device) && m_cameras[i]->wantsPicture())
+            return true;
+    return false;
+}
+
+ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source, int* code)
 {
     ZSDK_LoginInfo info = source.loginRecord();
     ZSDK_Result result;
-    if (!m_port->login(&info, &result) || result.code != ZSDK_OK) {
+    const bool done = m_port->login(&info, &result);
+    if (code)
+        *code = result.code;
+    if (!done || result.code != ZSDK_OK) {
         qDebug() << "ZSDK_login() error:" << result.code << result.vendorCode;
         return nullptr;
     }
     return info.loginId;
 }
 
-std::unique_ptr<FFmpegCamera> FFmpegCameraManager::makeCamera(ZSDK_LoginId login,
-                                                              const ConnectionInfo& source, int index)
+std::unique_ptr<FFmpegCamera>
+FFmpegCameraManager::makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index, int generation)
 {
     auto camera = std::make_unique<FFmpegCamera>(m_port, m_audio);
+    camera->setLiveSilenceLimit(m_liveSilenceLimitMs);
     // Cameras made on a worker belong to the manager's thread, which outlives the worker.
     camera->moveToThread(thread());
     camera->setLoginId(login);
@@ -110,6 +259,12 @@ std::unique_ptr<FFmpegCamera> FFmpegCameraManager::makeCamera(ZSDK_LoginId login
     connect(camera.get(), &FFmpegCamera::StopExport, this, &FFmpegCameraManager::StopExport);
     connect(camera.get(), &FFmpegCamera::Error, this, &FFmpegCameraManager::Error);
     connect(camera.get(), &FFmpegCamera::waitCursor, this, &FFmpegCameraManager::waitCursor);
+    // Only compared with the cameras of the window, never followed: the camera may be gone by then.
+    const FFmpegCamera* reporter = camera.get();
+    connect(camera.get(), &FFmpegCamera::connectionLost, this,
+            [this, reporter, generation](ZSDK_LoginId lost, bool asked) {
+                onConnectionLost(reporter, generation, lost, asked);
+            });
     camera->startThread();
     return camera;
 }
@@ -161,7 +316,7 @@ void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, cons
     }
     std::vector<std::unique_ptr<FFmpegCamera>> cameras;
     for (int i = 0; i < sources.size(); ++i)
-        cameras.push_back(makeCamera(logins.value(sources[i]), sources[i], i));
+        cameras.push_back(makeCamera(logins.value(sources[i]), sources[i], i, generation));
     std::unique_lock<std::mutex> lock(m_mutex);
     if (generation != m_generation) {
         // The window was cleaned while these logins ran: nobody wants these cameras any more.
@@ -205,6 +360,7 @@ void FFmpegCameraManager::clean()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
+        m_relogins.clear();
         for (auto& camera : m_cameras)
             camera->setCurrent(false);
         logins = std::move(m_logins);
@@ -282,7 +438,7 @@ void FFmpegCameraManager::appendOnWorker(const ConnectionInfo& source, int gener
     if (!known)
         m_logins.insert(source, login);
     const int index = int(m_cameras.size());
-    m_cameras.push_back(makeCamera(login, source, index));
+    m_cameras.push_back(makeCamera(login, source, index, generation));
     adopt(*m_cameras.back());
     // The connection list stays in step with the cameras: position i names camera i's source.
     m_connections.append(source);

@@ -19,7 +19,9 @@ class VideoStreamView;
 using LoginMap = QMap<ConnectionInfo, ZSDK_LoginId>;
 
 // The camera control of one video window: one camera per grid position, one login per device,
-// and the operations of the video page for QML.
+// and the operations of the video page for QML. A camera whose play finds its login dropped (a device
+// that went away and came back) gets a new one: one login for all the window's cameras of that
+// device, tried again with a growing pause while one of them still wants a picture.
 class FFmpegCameraManager : public QObject
 {
     Q_OBJECT
@@ -45,7 +47,8 @@ public:
     void startInit(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
     // Runs on the calling thread (a worker: logins block it, not the GUI).
     void createCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
-    ZSDK_LoginId connectToDevice(const ConnectionInfo& source);
+    // Null when the login failed, its code in *code when asked.
+    ZSDK_LoginId connectToDevice(const ConnectionInfo& source, int* code = nullptr);
 
     // The camera at a position (null when none); for readers of the manager such as PTZ and the map.
     const FFmpegCamera* camera(int pos) const;
@@ -111,6 +114,14 @@ public:
     Q_INVOKABLE bool isExportRunning() const;
     // Waits until the logins queued on the worker thread have run (tests, shutdown).
     void waitForWorker();
+    // The silence after which the cameras made from now on report a live play lost.
+    void setLiveSilenceLimit(int milliseconds);
+
+    // The pauses between the logins that one device's cameras ask for: the first login at once, the
+    // next ones after a pause doubled each time up to the longest; a device left alone for twice the
+    // longest starts again at once.
+    static constexpr int kReloginFirstPauseMs = 1000;
+    static constexpr int kReloginLongestPauseMs = 30000;
 
 signals:
     void message(int channel, int messageID);
@@ -138,7 +149,8 @@ public slots:
 private:
     // Logs in and installs the cameras unless the window was cleaned since `generation`.
     void makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, int generation);
-    std::unique_ptr<FFmpegCamera> makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index);
+    std::unique_ptr<FFmpegCamera> makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index,
+                                             int generation);
     void adopt(FFmpegCamera& camera);  // under m_mutex
     void retire(FFmpegCamera& camera); // joins its thread and parts it from the manager
     void logoutAll(const LoginMap& logins);
@@ -146,6 +158,23 @@ private:
     void appendOnWorker(const ConnectionInfo& source, int generation);
     FFmpegCamera* cameraAt(int pos) const; // under m_mutex
     FFmpegCamera* currentCamera() const;   // under m_mutex
+
+    // Reconnection of a device whose login a camera found dropped.
+    struct Relogin
+    {
+        bool running = false;    // a login is queued or runs on the worker
+        bool timerArmed = false; // a timer will try again
+        quint64 ticket = 0;      // of the armed timer; a started login makes it stale
+        int attempts = 0;        // logins in a row, none after a long pause since the one before
+        int64_t lastAttemptMs = 0;
+    };
+    static int64_t reloginPause(int attempts);
+    // Camera reports and timers come on the manager's thread; the login runs on the worker.
+    void onConnectionLost(const FFmpegCamera* camera, int generation, ZSDK_LoginId lost, bool asked);
+    void scheduleRelogin(const ConnectionInfo& device, Relogin& relogin, bool now); // under m_mutex
+    void startRelogin(const ConnectionInfo& device, Relogin& relogin);              // under m_mutex
+    void reloginOnWorker(const ConnectionInfo& device, int generation);
+    bool deviceWantsPicture(const ConnectionInfo& device) const; // under m_mutex
 
     const std::shared_ptr<DevicePort> m_port;
     const ZentravoH264Decoder::AudioOutput m_audio;
@@ -162,7 +191,9 @@ private:
     std::atomic<int> m_currentChannel{-1};
     bool m_useCurrentMinutes = false;
     std::atomic<int> m_pace{0}; // written under m_mutex, with the cameras told in the same turn
-    int m_generation = 0;       // advanced by every clean, under m_mutex
+    int m_generation = 0;                     // advanced by every clean, under m_mutex
+    QMap<ConnectionInfo, Relogin> m_relogins; // under m_mutex, emptied by every clean
+    std::atomic<int> m_liveSilenceLimitMs{FFmpegCamera::kLiveSilenceLimitMs};
     // Logins and camera making, one job at a time in the order asked (destroyed first: it waits).
     DeviceCallQueue m_worker;
 };

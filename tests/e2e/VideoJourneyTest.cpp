@@ -3,6 +3,7 @@
 // tile read back from the screen as its own channel; snapshot and PTZ; the archive of a past day with
 // its recorded ranges on the timeline, play, pause and speed, a five-minute export whose file
 // libavformat reads back, and an export the device breaks off, shown as a failure.
+#include "CameraErrors.h"
 #include "ChannelLabel.h"
 #include "ClientSession.h"
 #include "DeviceTree/Items.h"
@@ -491,6 +492,33 @@ TEST_F(VideoJourney, ARecorderPlaysOnA2x2PageWithSnapshotAndPtz)
     EXPECT_EQ(recorder().ptzLog()[0].channel, 0);
     EXPECT_FALSE(recorder().ptzLog()[0].stop);
     EXPECT_TRUE(recorder().ptzLog()[1].stop);
+}
+
+// The recorder restarts by itself (it goes off the network and comes back, dropping every login):
+// its tiles say No connection while it is away and play their own channels again once it is back,
+// with no hand on the client, on one new login.
+TEST_F(VideoJourney, TilesOfARecorderThatCameBackPlayAgainByThemselves)
+{
+    connectRecorder();
+    const auto tilesSay = [&](int code) {
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem* cell = journey().find(QStringLiteral("splitterCell%1").arg(i));
+            if (!cell || cell->property("errorCode").toInt() != code)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(recorder().setOnline(false));
+    // The live watch's limit (10 s) is the time the tiles take to say so.
+    ASSERT_TRUE(journey().waitFor([&] { return tilesSay(CameraErrors::NO_CONNECTION); },
+                                  "the tiles say No connection", 20000));
+    ASSERT_TRUE(recorder().setOnline(true)) << recorder().listenError();
+    const std::vector<uint64_t> atReturn = pictures();
+    ASSERT_TRUE(journey().waitFor([&] { return picturesEverywhere(5, atReturn); },
+                                  "the tiles play again after the recorder's return", 15000));
+    EXPECT_TRUE(journey().waitFor([&] { return tilesSay(CameraErrors::OK); }, "the tiles say they play"));
+    expectTilesShowTheirChannels(QStringLiteral("video_page_after_return.png"));
+    EXPECT_EQ(recorder().stateJson()["sessions"], 1);
 }
 
 // Every checkable control of the video page and the main window runs its logic when assistive

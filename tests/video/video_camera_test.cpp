@@ -101,7 +101,7 @@ TEST_F(CameraTest, CommandsRunInOrderAndUnknownIdsAreSkipped)
     QSignalSpy map(camera.get(), &FFmpegCamera::playBackMapReady);
     runCommands({{Command::PlayLive, {true}},
                  {12, {}},
-                 {19, {}},
+                 {23, {}},
                  {-1, {}},
                  {Command::GetPlaybackMap, {}},
                  {Command::InitScreenshot, {QDate(2026, 1, 2), 5}},

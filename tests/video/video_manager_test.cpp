@@ -1,4 +1,5 @@
 #include "ArchivePicture.h"
+#include "CameraErrors.h"
 #include "ConnectionInfo.h"
 #include "DeviceTree/Items.h"
 #include "FFmpegCameraManager.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -135,6 +137,101 @@ TEST_F(ManagerTest, AFailedLoginStillGivesTheWindowItsCameras)
     manager.playLive(1, false);
     ASSERT_TRUE(waitUntil([&] { return message.count() == 2; }));
     EXPECT_EQ(message.at(1).at(0).toInt(), 1);
+}
+
+// The code a tile reported last.
+int lastCode(const QSignalSpy& message, int position)
+{
+    int code = -1;
+    for (const QList<QVariant>& call : message)
+        if (call.at(0).toInt() == position)
+            code = call.at(1).toInt();
+    return code;
+}
+
+// A device that dropped a login (it went away and came back): its tiles' plays fail, the window logs
+// in once for all its tiles of that device, plays them again on the new login and logs the dropped
+// one out; another device's tile keeps its own.
+TEST_F(ManagerTest, ADroppedLoginIsRenewedOnceForAllTheDevicesTiles)
+{
+    manager.createCameras({source("192.168.1.10", 0), source("192.168.1.10", 1), source("192.168.1.11", 0)},
+                          {}, true);
+    const ZSDK_LoginId dropped = manager.getLoginID(0);
+    const ZSDK_LoginId other = manager.getLoginID(2);
+    device->dropLogin(dropped);
+    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    for (int position = 0; position < 3; ++position)
+        manager.playLive(position, false);
+    // Three plays, and the two refused ones again on the new login.
+    ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 5; }))
+        << device->calls().join(" | ").toStdString();
+    EXPECT_EQ(device->count("login"), 3) << "one login at the start per device, one for the drop";
+    EXPECT_NE(manager.getLoginID(0), dropped);
+    EXPECT_EQ(manager.getLoginID(1), manager.getLoginID(0));
+    EXPECT_EQ(manager.getLoginID(2), other);
+    const QString droppedLogout = QString("logout %1").arg(reinterpret_cast<intptr_t>(dropped), 0, 16);
+    EXPECT_TRUE(waitUntil([&] { return device->calls().contains(droppedLogout); }));
+    EXPECT_EQ(device->count("logout"), 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return lastCode(message, 0) == CameraErrors::OK && lastCode(message, 1) == CameraErrors::OK;
+    }));
+    EXPECT_EQ(device->count("live play"), 5);
+}
+
+// While the device stays away the window tries again after pauses that grow, and only while a tile
+// of it still wants a picture.
+TEST_F(ManagerTest, LoginsForADeviceAwayBackOffAndEndWhenItsTileStops)
+{
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    device->dropLogin(manager.getLoginID(0));
+    device->away = true;
+    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    manager.playLive(0, false);
+    // The start's login, then the operator's at once, then two after growing pauses.
+    ASSERT_TRUE(waitUntil([&] { return device->loginTimes().size() == 4; }, 10000));
+    const std::vector<int64_t> times = device->loginTimes();
+    const int64_t first = times[2] - times[1];
+    const int64_t second = times[3] - times[2];
+    // A timer may fire a little early (coarse timers: 5 %).
+    EXPECT_GE(first, FFmpegCameraManager::kReloginFirstPauseMs * 9 / 10);
+    EXPECT_GE(second, 2 * FFmpegCameraManager::kReloginFirstPauseMs * 9 / 10);
+    EXPECT_EQ(lastCode(message, 0), CameraErrors::NO_CONNECTION);
+    manager.stopLive(0);
+    // The next try was due 4 s after the last: the stopped tile wants no picture, and none comes.
+    QTest::qWait(int(4 * FFmpegCameraManager::kReloginFirstPauseMs + 500));
+    EXPECT_EQ(device->loginTimes().size(), 4u);
+}
+
+// A login refused for its credentials is not tried again by itself (an account may lock after a few
+// such tries); Play tries again.
+TEST_F(ManagerTest, ALoginRefusedForItsCredentialsIsTriedAgainOnlyByPlay)
+{
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    device->dropLogin(manager.getLoginID(0));
+    device->awayCode = ZSDK_ERR_BAD_CREDENTIALS;
+    device->away = true;
+    manager.playLive(0, false);
+    ASSERT_TRUE(waitUntil([&] { return device->loginTimes().size() == 2; }));
+    QTest::qWait(int(FFmpegCameraManager::kReloginFirstPauseMs + 500)); // past the next try's pause
+    EXPECT_EQ(device->loginTimes().size(), 2u);
+    manager.playLive(0, false);
+    EXPECT_TRUE(waitUntil([&] { return device->loginTimes().size() == 3; }));
+}
+
+// A play that the device refuses on a login it has just given fails for a reason of its own: the
+// tile says so and asks for no further login.
+TEST_F(ManagerTest, APlayRefusedOnAFreshLoginAsksForNoOther)
+{
+    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    device->failLive = true;
+    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    manager.playLive(0, false);
+    ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return message.count() == 4 && manager.camera(0)->isIdle(); }));
+    EXPECT_EQ(lastCode(message, 0), CameraErrors::NO_CONNECTION);
+    QTest::qWait(int(FFmpegCameraManager::kReloginFirstPauseMs + 500)); // past the next try's pause
+    EXPECT_EQ(device->count("login"), 2);
+    EXPECT_EQ(device->count("live play"), 2);
 }
 
 TEST_F(ManagerTest, QueriesOutsideTheListsAnswerTheirDefaults)

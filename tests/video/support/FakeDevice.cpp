@@ -1,5 +1,6 @@
 #include "FakeDevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -77,11 +78,37 @@ bool FakeDevice::login(ZSDK_LoginInfo* info, ZSDK_Result* result)
     if (loginDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(loginDelayMs));
     log(QString("login %1 %2").arg(QString::fromStdString(info->connectString)).arg(info->protocol));
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_loginTimes.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+    }
     passGate(&FakeDevice::m_loginsHeld);
     if (info->connectString.rfind("10.0.0.99", 0) == 0)
         return fail(result, 12);
+    if (away)
+        return fail(result, awayCode);
     info->loginId = reinterpret_cast<ZSDK_LoginId>(m_nextLogin.fetch_add(0x10));
     return true;
+}
+
+void FakeDevice::dropLogin(ZSDK_LoginId login)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_dropped.push_back(login);
+}
+
+bool FakeDevice::dropped(ZSDK_LoginId login) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return std::find(m_dropped.begin(), m_dropped.end(), login) != m_dropped.end();
+}
+
+std::vector<int64_t> FakeDevice::loginTimes() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_loginTimes;
 }
 
 bool FakeDevice::logout(ZSDK_LoginId id, ZSDK_Result* result)
@@ -164,10 +191,10 @@ ReleaseAfter::~ReleaseAfter()
     m_thread.join();
 }
 
-bool FakeDevice::liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo* info, ZSDK_Result* result)
+bool FakeDevice::liveVideoPlay(ZSDK_LoginId id, ZSDK_LivePlayInfo* info, ZSDK_Result* result)
 {
     log(QString("live play ch=%1 kind=%2").arg(info->channel).arg(info->streamKind));
-    if (failLive)
+    if (failLive || dropped(id))
         return fail(result, 26);
     const int32_t handle = m_nextHandle++;
     info->playHandle = handle;

@@ -32,6 +32,11 @@ public:
     bool failExportStart = false;
     int exportStartFailCode = 38; // the layer's code of that refused start
     int loginDelayMs = 0;
+    // A device that went away: its logins fail. dropLogin: the device no longer knows that login, and
+    // refuses every play on it.
+    std::atomic<bool> away{false};
+    std::atomic<int> awayCode{12}; // the code of a login while away
+    void dropLogin(ZSDK_LoginId login);
     // The export reports 0% and then waits for its stop, after which it reports nothing (as the layer).
     bool exportRunsUntilStopped = false;
     // The export downloads at once and its conversion then waits for releaseConversion; a stop refuses
@@ -71,6 +76,7 @@ public:
         bool open = true;
     };
     std::vector<ArchivePlay> archivePlays() const; // in the order opened
+    std::vector<int64_t> loginTimes() const; // steady clock, milliseconds, of every login asked
     std::atomic<int> callbacksAfterStop{0};
     std::atomic<int> packetsDelivered{0}; // live packet callbacks that have returned
     std::atomic<int> silentSteps{0};      // steps of a live play that delivered nothing, being silent
@@ -117,6 +123,9 @@ private:
     ZSDK_ArchiveExportInfo m_lastExport;
     std::atomic<int32_t> m_nextHandle{1};
     std::atomic<intptr_t> m_nextLogin{0x100};
+    std::vector<ZSDK_LoginId> m_dropped; // under m_mutex
+    std::vector<int64_t> m_loginTimes;   // under m_mutex
+    bool dropped(ZSDK_LoginId login) const;
 };
 
 // Releases a device's held calls after a limit unless the test has got past them first, so that a
