@@ -389,6 +389,11 @@ struct DeletionCase
     int disconnectedAfter; // the deletion after which the main window lets its device go; -1: never
 };
 
+void PrintTo(const DeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AccountDeletion : public CloudAccounts, public ::testing::WithParamInterface<DeletionCase>
 {};
 
@@ -406,16 +411,18 @@ TEST_P(AccountDeletion, TheMainWindowLetsGoOfADeviceOfADeletedAccountOnly)
     WindowConnections windows;
     client.trees.setItemConnector(&windows);
     QSignalSpy lost(&client.trees, SIGNAL(itemDisconnected(int)));
-    ASSERT_TRUE(lost.isValid()) << "the tree tells QML of a window that lost its item";
-    if (c.connectedFrom >= 0)
+    EXPECT_TRUE(lost.isValid()) << "the tree tells QML of a window that lost its item";
+    if (c.connectedFrom >= 0) {
         ASSERT_TRUE(client.cloud.initCloudDeviceTree(c.connectedFrom));
+    }
     client.trees.connectItem(client.trees.model(), firstDevice(*client.trees.model()), 0);
     ASSERT_TRUE(windows.shown.contains(0));
     if (c.shownAtDeletion != c.connectedFrom) {
-        if (c.shownAtDeletion >= 0)
+        if (c.shownAtDeletion >= 0) {
             ASSERT_TRUE(client.cloud.initCloudDeviceTree(c.shownAtDeletion));
-        else
+        } else {
             client.trees.getConfigRoot();
+        }
     }
 
     int disconnectedAfter = -1;
@@ -426,8 +433,9 @@ TEST_P(AccountDeletion, TheMainWindowLetsGoOfADeviceOfADeletedAccountOnly)
     }
     EXPECT_EQ(disconnectedAfter, c.disconnectedAfter);
     EXPECT_EQ(lost.count(), c.disconnectedAfter >= 0 ? 1 : 0);
-    if (!lost.isEmpty())
+    if (!lost.isEmpty()) {
         EXPECT_EQ(lost.first().at(0).toInt(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -47,6 +47,11 @@ struct WaitCase
     bool exporting;  // the camera exports, its start answering late, when the recorder is asked for
 };
 
+void PrintTo(const WaitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WaitJourney : public testing::TestWithParam<WaitCase>
 {
 protected:
@@ -124,7 +129,7 @@ TEST_P(WaitJourney, ADisconnectedConnectionNeverArrivesAndNoWaitClosesAnother)
         manager()->initPlayback(0, QDate::currentDate().addDays(-1), 0);
         manager()->exportArchive(QStringLiteral("10:00"), QStringLiteral("11:00"));
         // The page waits from the ask on, not only once the start has answered.
-        ASSERT_TRUE(
+        EXPECT_TRUE(
             journey.waitFor([&] { return waitLayer()->isVisible(); }, "the export's wait shows", 500));
         ASSERT_TRUE(journey.waitFor([] { return FFmpegCamera::exportRunning(); }, "the export starts"));
     }
@@ -135,7 +140,7 @@ TEST_P(WaitJourney, ADisconnectedConnectionNeverArrivesAndNoWaitClosesAnother)
         ASSERT_TRUE(journey.waitFor([] { return !FFmpegCamera::exportRunning(); }, "the export ends"));
         QCoreApplication::processEvents();
         EXPECT_TRUE(waitLayer()->isVisible()) << "the export's end closed the connection's wait";
-        EXPECT_EQ(waitLayer()->property("owner").toString(), QStringLiteral("connection"));
+        EXPECT_EQ(waitLayer()->property("owner").toString().toStdString(), "connection");
     }
     if (c.afterLogin) {
         // The page is busy (no event runs) from before the login answers until the disconnect: the
@@ -160,7 +165,7 @@ TEST_P(WaitJourney, ADisconnectedConnectionNeverArrivesAndNoWaitClosesAnother)
                                 "the camera plays again", 20000));
     EXPECT_EQ(connected.count(), 1) << "the left connection reported too";
     for (const QList<QVariant>& report : updated)
-        EXPECT_EQ(report.at(0).value<DeviceTree::Device>().getName(), QStringLiteral("camera1"));
+        EXPECT_EQ(report.at(0).value<DeviceTree::Device>().getName().toStdString(), "camera1");
     EXPECT_TRUE(journey.waitFor([&] { return sessions("recorder1") == 0; }, "the left login is logged out"));
     EXPECT_TRUE(journey.waitFor([&] { return !waitLayer()->isVisible(); }, "the wait closes"));
 }
