@@ -93,12 +93,12 @@ Window {
     }
     function disconnectWindow() {
         deviceTreeManager.disconnectItem(windowID)
-        wait.close()
+        wait.close("connection")
         emptyPage()
     }
     function loadVideoPage() {
         disconnectWindow()
-        wait.show(qsTrId("connection.connecting"), null, "", false)
+        wait.show(qsTrId("connection.connecting"), null, "", false, "connection")
         waitingForConnection = true
         videoWindowsController.connectWindowView(windowID)
         windowItem.windowType = WindowItem.Splitter
@@ -161,7 +161,7 @@ Window {
             if (windowID !== videoWindow.windowID || !videoWindow.waitingForConnection)
                 return
             videoWindow.waitingForConnection = false
-            wait.close()
+            wait.close("connection")
             pageLoader.setSource("Pages/PageVideo.qml")
             if (pageLoader.item)
                 pageLoader.item.init(videoWindow.windowID)
@@ -174,9 +174,9 @@ Window {
     WindowPopupChannel {
         id: popupChannel
         onShowMessage: popup.showMessage(message, context)
-        onShowWait: wait.show(message, context, textColor, isCanselEnable)
-        onSetWaitMessage: wait.message = message
-        onCloseWait: wait.close()
+        onShowWait: wait.show(message, context, textColor, isCanselEnable, owner)
+        onSetWaitMessage: wait.setMessage(message, owner)
+        onCloseWait: wait.close(owner)
     }
 
     FileDialog {

@@ -409,7 +409,7 @@ ApplicationWindow {
             pages.showPage(PageId.Video, 0)
             return
         }
-        wait.show(qsTrId("connection.connecting"), null, "", false)
+        wait.show(qsTrId("connection.connecting"), null, "", false, "connection")
         model.connectItem(index, 0)
         if (typeof settingsTree !== "undefined" && settingsTree.deviceConnected)
             settingsTree.deviceConnected()
@@ -417,7 +417,7 @@ ApplicationWindow {
     function completeConnectItem(success, itemType, windowID) {
         if (windowID !== 0)
             return
-        wait.close()
+        wait.close("connection")
         mainColumn.searchDeviceButton.state = "Unactive"
         if (!success)
             return
@@ -443,7 +443,7 @@ ApplicationWindow {
         console.log("disconnectItem after if (windowID !== 0)")
         if (typeof deviceTreeManager !== "undefined")
             deviceTreeManager.disconnectItem(0)
-        wait.close()
+        wait.close("connection")
         console.log("Main.PageId.Empty")
         pages.showPage(PageId.Empty, undefined)
         if (typeof deviceTreeModel !== "undefined")
@@ -628,6 +628,11 @@ ApplicationWindow {
     }
 
     Connections {
+        target: typeof deviceTreeManager !== "undefined" ? deviceTreeManager : null
+        ignoreUnknownSignals: true
+        function onItemDisconnected(windowID) { approot.disconnectItem(windowID) }
+    }
+    Connections {
         target: typeof settingsController !== "undefined" ? settingsController : null
         ignoreUnknownSignals: true
         function onDeviceChanged() { approot.checkExpandedSettingsTree() }
@@ -637,13 +642,12 @@ ApplicationWindow {
         function onShowMessage(message, context) { popup.showMessage(message, context) }
         function onShowChoice(message, context, choices) { popup.showChoice(message, context, choices) }
         function onShowDialog(source, context) { popup.showDialog(source, context) }
-        function onShowWait(message, context, textColor, isCanselEnable) { wait.show(message, context, textColor, isCanselEnable) }
-        function onShowUncanceledWait(message, textColor) {
-            wait.show(message, null, textColor, false)
-            wait.focus = false
+        function onShowWait(message, context, textColor, isCanselEnable, owner) {
+            wait.show(message, context, textColor, isCanselEnable, owner)
         }
-        function onCloseWait() { wait.close() }
-        function onSetWaitMessage(message) { wait.message = message }
+        function onShowUncanceledWait(message, textColor, owner) { wait.showWithoutFocus(message, textColor, owner) }
+        function onCloseWait(owner) { wait.close(owner) }
+        function onSetWaitMessage(message, owner) { wait.setMessage(message, owner) }
         function onRelogin() { if (approot.rebootItem) approot.connectItem(approot.rebootItem.model, approot.rebootItem.index) }
         function onLogoutDevice() { approot.disconnectItem(0) }
     }

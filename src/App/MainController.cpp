@@ -106,14 +106,18 @@ void MainController::connectSettings()
     settings->setUserDatabase(&m_userDatabase);
     connect(settings, &SettingsController::showMessage, this,
             [this](const QString& text) { emit showMessage(text, Dialog::Context()); });
-    connect(settings, &SettingsController::showWait, this,
-            [this](const QString& text) { emit showUncanceledWait(text, QString()); });
-    connect(settings, &SettingsController::closeWait, this, &MainController::closeWait);
+    connect(settings, &SettingsController::showWait, this, [this](const QString& text) {
+        emit showUncanceledWait(text, QString(), Dialog::WaitOwner::settings());
+    });
+    connect(settings, &SettingsController::closeWait, this,
+            [this] { emit closeWait(Dialog::WaitOwner::settings()); });
     connect(settings, &SettingsController::showFirmwareWait, this,
             [this](const QString& text, const QString& color) {
-                emit showWait(text, Dialog::Context(Dialog::ContextId::Downloading), color, false);
+                emit showWait(text, Dialog::Context(Dialog::ContextId::Downloading), color, false,
+                              Dialog::WaitOwner::settings());
             });
-    connect(settings, &SettingsController::setWaitMessage, this, &MainController::setWaitMessage);
+    connect(settings, &SettingsController::setWaitMessage, this,
+            [this](const QString& text) { emit setWaitMessage(text, Dialog::WaitOwner::settings()); });
     settings->firmwareUpgrade()->setTemporaryFolder([this] { return m_temporaryDir.path(); });
     connect(settings, &SettingsController::relogin, this, &MainController::relogin);
     settings->setFactoryAccount(factoryUser(), factoryPassword());
@@ -186,9 +190,11 @@ void MainController::createSmartWizard()
     m_smartWizardController->setDigitChannelModel(m_smartWizardDigitChannelModel.get());
     m_smartWizardController->setTreeTargets(&m_deviceTreeManager, &m_swShowDeviceQrCode);
     connect(m_smartWizardController.get(), &SmartWizardController::showUncanceledWait, this,
-            &MainController::showUncanceledWait);
+            [this](const QString& message, const QString& textColor) {
+                emit showUncanceledWait(message, textColor, Dialog::WaitOwner::wizard());
+            });
     connect(m_smartWizardController.get(), &SmartWizardController::closeWait, this,
-            &MainController::closeWait);
+            [this] { emit closeWait(Dialog::WaitOwner::wizard()); });
 }
 
 void MainController::initSmartWizard()

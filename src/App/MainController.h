@@ -136,11 +136,14 @@ signals:
     void showMessage(const QString& message, const Dialog::Context& context = Dialog::Context());
     void showChoice(const QString& message, const Dialog::Context& context, const QVariantList& choices);
     void showDialog(const QUrl& source, const Dialog::Context& context = Dialog::Context());
+    // The waits carry their owner (Dialog::WaitOwner): a close or a new text reaches only its wait.
     void showWait(const QString& message, const Dialog::Context& context,
-                  const QString& textColor = QString(), bool isCanselEnable = false);
-    void showUncanceledWait(const QString& message, const QString& textColor = QString());
-    void closeWait();
-    void setWaitMessage(const QString& message);
+                  const QString& textColor = QString(), bool isCanselEnable = false,
+                  const QString& owner = QString());
+    void showUncanceledWait(const QString& message, const QString& textColor = QString(),
+                            const QString& owner = QString());
+    void closeWait(const QString& owner = QString());
+    void setWaitMessage(const QString& message, const QString& owner = QString());
     void relogin();
     void logoutDevice();
     void resumeArchivePlayback();

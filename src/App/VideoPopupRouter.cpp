@@ -77,23 +77,29 @@ void VideoPopupRouter::showWait(int windowId, const QString& text, int contextId
                                 bool cancellable)
 {
     const Dialog::Context context = contextOf(contextId);
+    const QString owner = Dialog::WaitOwner::videoExport();
     route(
-        windowId, "showWait", [&] { emit m_main.showWait(text, context, textColor, cancellable); },
-        [&](WindowPopupChannel& channel) { emit channel.showWait(text, context, textColor, cancellable); });
+        windowId, "showWait", [&] { emit m_main.showWait(text, context, textColor, cancellable, owner); },
+        [&](WindowPopupChannel& channel) {
+            emit channel.showWait(text, context, textColor, cancellable, owner);
+        });
 }
 
 void VideoPopupRouter::setWaitMessage(int windowId, const QString& text)
 {
     route(
-        windowId, "setWaitMessage", [&] { emit m_main.setWaitMessage(text); },
-        [&](WindowPopupChannel& channel) { emit channel.setWaitMessage(text); });
+        windowId, "setWaitMessage",
+        [&] { emit m_main.setWaitMessage(text, Dialog::WaitOwner::videoExport()); },
+        [&](WindowPopupChannel& channel) {
+            emit channel.setWaitMessage(text, Dialog::WaitOwner::videoExport());
+        });
 }
 
 void VideoPopupRouter::closeWait(int windowId)
 {
     route(
-        windowId, "closeWait", [&] { emit m_main.closeWait(); },
-        [&](WindowPopupChannel& channel) { emit channel.closeWait(); });
+        windowId, "closeWait", [&] { emit m_main.closeWait(Dialog::WaitOwner::videoExport()); },
+        [&](WindowPopupChannel& channel) { emit channel.closeWait(Dialog::WaitOwner::videoExport()); });
 }
 
 void VideoPopupRouter::resumeArchivePlayback(int windowId)

@@ -21,15 +21,16 @@ public:
 signals:
     void showMessage(const QString& message, const Dialog::Context& context);
     void showWait(const QString& message, const Dialog::Context& context, const QString& textColor,
-                  bool isCanselEnable);
-    void setWaitMessage(const QString& message);
-    void closeWait();
+                  bool isCanselEnable, const QString& owner);
+    void setWaitMessage(const QString& message, const QString& owner);
+    void closeWait(const QString& owner);
     void resumeArchivePlayback();
 };
 
 // Delivers the video pipeline's popups (snapshot saved, export progress and result) to the window
 // whose camera asked. Window 0 is the main window, whose channel is MainController's. The texts
-// arrive translated. Lives on the GUI thread; the pipeline's signals reach it queued.
+// arrive translated; the waits are the window's export's (Dialog::WaitOwner::videoExport). Lives on the GUI
+// thread; the pipeline's signals reach it queued.
 class VideoPopupRouter : public QObject
 {
     Q_OBJECT

@@ -215,6 +215,8 @@ void CloudAccountsManager::initFolderContent(const DeviceTree::Item& container, 
 
 void CloudAccountsManager::onAccountDeleted(int index)
 {
+    // Its devices are no longer the user's to watch or configure.
+    m_trees->cloudAccountDeleted(index);
     if (!m_config)
         return;
     const int picker = m_config->devicePicker();

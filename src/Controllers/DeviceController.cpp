@@ -67,7 +67,7 @@ void DeviceController::startWorker()
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(this, &DeviceController::connectDeviceSignal, worker, &DeviceWorker::connectDevice);
-    connect(worker, &DeviceWorker::deviceConnected, this, &DeviceController::onDeviceConnected);
+    connect(worker, &DeviceWorker::deviceConnected, this, &DeviceController::onWorkerReport);
     connect(worker, &DeviceWorker::showMessage, this, &DeviceController::showMessage);
     connect(worker, &DeviceWorker::showDialog, this, &DeviceController::showDialog);
     thread->start(QThread::InheritPriority);
@@ -180,9 +180,22 @@ void DeviceController::connectView(const DeviceTree::View& view, int windowID)
 void DeviceController::connectDevice(const DeviceTree::Device& device, int windowID)
 {
     // The worker answers with deviceConnected itself; no init reaction is armed for it, so that no
-    // later view connection of the window answers twice.
-    FFmpegCameraManagerWindowsList::instance().getManager(windowID); // made on this (GUI) thread
-    emit connectDeviceSignal(device, windowID);
+    // later view connection of the window answers twice. The manager is made on this (GUI) thread.
+    FFmpegCameraManager* manager = FFmpegCameraManagerWindowsList::instance().getManager(windowID);
+    emit connectDeviceSignal(device, windowID, manager->generation());
+}
+
+void DeviceController::onWorkerReport(bool success, int windowID, ZSDK_LoginId loginId,
+                                      const DeviceTree::Device& device, const DeviceInfo& deviceInfo,
+                                      int windowGeneration)
+{
+    // Disconnected (or given another item) while the report was on its way: its cameras and login
+    // went with that clean, and the window's next connection answers for itself.
+    if (FFmpegCameraManagerWindowsList::instance().getManager(windowID)->generation() != windowGeneration) {
+        qDebug() << "Report of a connection the window" << windowID << "no longer shows: dropped";
+        return;
+    }
+    onDeviceConnected(success, windowID, loginId, device, deviceInfo);
 }
 
 void DeviceController::onDeviceConnected(bool success, int windowID, ZSDK_LoginId loginId,

@@ -71,7 +71,8 @@ public:
 signals:
     void itemConnected(bool success, DeviceTree::ItemType::Enum itemType, int windowID);
     void itemDisconnected(int windowID);
-    void connectDeviceSignal(DeviceTree::Device device, int windowID);
+    // windowGeneration: the window's state when the connection was asked (FFmpegCameraManager::generation).
+    void connectDeviceSignal(DeviceTree::Device device, int windowID, int windowGeneration);
     void foundFreeIp(QString ip, QString netmask, QString gateway, QString dns1, QString dns2,
                      QString hostName, bool isWiFi);
     void applyIpFinished(bool success, QString message);
@@ -93,6 +94,9 @@ public slots:
     void setInitSlot(int windowID);
 
 private:
+    // The worker's report, unless the window has changed since the state it belongs to.
+    void onWorkerReport(bool success, int windowID, ZSDK_LoginId loginId, const DeviceTree::Device& device,
+                        const DeviceInfo& deviceInfo, int windowGeneration);
     void clearCurrent();
     void setArchiveAvailable(bool available);
 

@@ -60,19 +60,43 @@ int DeviceWorker::askChannelCount()
     return m_cancelled ? 0 : m_channelCount;
 }
 
-void DeviceWorker::fail(int windowID, const DeviceTree::Device& device, int resultCode)
+namespace {
+
+FFmpegCameraManager* managerOf(int windowID)
 {
-    emit showMessage(zsdkErrorText(resultCode));
-    emit deviceConnected(false, windowID, nullptr, device, DeviceInfo());
+    return FFmpegCameraManagerWindowsList::instance().getManager(windowID);
 }
 
-void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
+// The window was disconnected or given another item after the connection was asked: nobody waits
+// for this connection any more, and a report of it would answer the window's next one.
+bool superseded(int windowID, int windowGeneration)
+{
+    if (managerOf(windowID)->generation() == windowGeneration)
+        return false;
+    qDebug() << "Window" << windowID << "changed since the connection was asked: connection dropped";
+    return true;
+}
+
+} // namespace
+
+void DeviceWorker::fail(int windowID, int windowGeneration, const DeviceTree::Device& device,
+                        const QString& text)
+{
+    if (superseded(windowID, windowGeneration))
+        return;
+    emit showMessage(text);
+    emit deviceConnected(false, windowID, nullptr, device, DeviceInfo(), windowGeneration);
+}
+
+void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID, int windowGeneration)
 {
     qDebug() << "DeviceWorker::connectDevice";
     if (cancelled()) {
         qDebug() << "Device worker cancelled: connection skipped";
         return;
     }
+    if (superseded(windowID, windowGeneration))
+        return;
     device.loginValid = true;
     const bool detect = device.udid == DeviceTree::UDID::UNDEFINED;
     const int relayConnections =
@@ -101,7 +125,7 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
         if (result.code == ZSDK_ERR_BAD_CREDENTIALS)
             device.loginValid = false;
         device.udid = DeviceTree::UDID::UNDEFINED;
-        fail(windowID, device, result.code);
+        fail(windowID, windowGeneration, device, zsdkErrorText(result.code));
         return;
     }
     qDebug() << "ZSDK_login() loginInfo.loginId:" << login.loginId;
@@ -111,7 +135,7 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
         qDebug() << "ZSDK_getDeviceInfo() error:" << result.code << result.vendorCode;
         // Nobody else holds this login: it ends here.
         ZSDK_logout(login.loginId, nullptr);
-        fail(windowID, DeviceTree::Device(), result.code);
+        fail(windowID, windowGeneration, DeviceTree::Device(), zsdkErrorText(result.code));
         return;
     }
     device.udid = DeviceTree::UDID::Enum(login.protocol);
@@ -126,15 +150,14 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
         // One camera and one thread per channel: a count no device has is refused, not obeyed.
         qDebug() << "Channel count refused:" << channelCount;
         ZSDK_logout(login.loginId, nullptr);
-        emit showMessage(DeviceTree::channelCountRefusal(channelCount));
-        emit deviceConnected(false, windowID, nullptr, device, DeviceInfo());
+        fail(windowID, windowGeneration, device, DeviceTree::channelCountRefusal(channelCount));
         return;
     }
     if (channelCount <= 0) {
         // Dismissed question, shutdown, or a device without channels: no window of cameras.
         qDebug() << "No channels to connect";
         ZSDK_logout(login.loginId, nullptr);
-        fail(windowID, device, ZSDK_ERR_FAILED);
+        fail(windowID, windowGeneration, device, zsdkErrorText(ZSDK_ERR_FAILED));
         return;
     }
     device.channelCount = channelCount;
@@ -154,7 +177,13 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
     }
     LoginMap known;
     known.insert(sources.front(), login.loginId);
-    FFmpegCameraManagerWindowsList::instance().getManager(windowID)->createCameras(sources, known, true);
+    // Only while the window is as it was when the connection was asked; else the login goes too.
+    const std::optional<int> installed =
+        managerOf(windowID)->createCamerasFor(windowGeneration, sources, known);
+    if (!installed) {
+        qDebug() << "Window" << windowID << "changed during the connection: connection dropped";
+        return;
+    }
 
     DeviceInfo deviceInfo;
     deviceInfo.deviceType = info.deviceType;
@@ -163,5 +192,5 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID)
     deviceInfo.totalChannels = info.totalChannels;
     deviceInfo.analogChannels = info.analogChannels;
     deviceInfo.digitalChannels = info.digitalChannels;
-    emit deviceConnected(true, windowID, login.loginId, device, deviceInfo);
+    emit deviceConnected(true, windowID, login.loginId, device, deviceInfo, *installed);
 }

@@ -11,7 +11,9 @@
 
 // Connects one device to a video window on the worker thread: logs in (finding the protocol when the
 // device has none), reads the device information, asks for the channel count when the device cannot
-// tell it, and has the window's camera manager make one camera per channel on this login.
+// tell it, and has the window's camera manager make one camera per channel on this login. A connection
+// whose window changed after it was asked (a disconnect, another item) is dropped: no cameras, no
+// report, no popup.
 class DeviceWorker : public QObject
 {
     Q_OBJECT
@@ -28,18 +30,21 @@ public:
     void cancel();
 
 signals:
+    // windowGeneration: the window's state the report belongs to (FFmpegCameraManager::generation);
+    // the receiver drops a report whose window has changed since.
     void deviceConnected(bool success, int windowID, ZSDK_LoginId loginId, DeviceTree::Device device,
-                         DeviceInfo deviceInfo);
+                         DeviceInfo deviceInfo, int windowGeneration);
     void showMessage(QString text);
     void showDialog(QUrl source);
 
 public slots:
-    void connectDevice(DeviceTree::Device device, int windowID);
+    // windowGeneration: the window's generation when the connection was asked.
+    void connectDevice(DeviceTree::Device device, int windowID, int windowGeneration);
 
 private:
     int askChannelCount();
     bool cancelled();
-    void fail(int windowID, const DeviceTree::Device& device, int resultCode);
+    void fail(int windowID, int windowGeneration, const DeviceTree::Device& device, const QString& text);
 
     const std::function<int()> m_channelLimit;
     std::mutex m_mutex;

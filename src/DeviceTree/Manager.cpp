@@ -182,6 +182,11 @@ void Manager::connectItem(Model* model, const QModelIndex& index, int windowID)
 {
     const Item* item = model ? model->itemFromIndex(index) : nullptr;
     const ItemType::Enum type = item ? item->getType() : ItemType::Unknown;
+    if (windowID == 0 && (type == ItemType::Device || type == ItemType::View))
+        m_connectedAccount = type == ItemType::Device && model == m_model.get() &&
+                                     m_modelRoot.rootType() == RootType::Cloud && m_config
+                                 ? m_config->devicePicker()
+                                 : -1;
     if (type == ItemType::Device && index.isValid()) {
         m_connectedModel = model;
         m_connectedIndex = index;
@@ -205,10 +210,25 @@ void Manager::disconnectItem(int windowID)
     if (m_connector)
         m_connector->disconnectWindow(windowID);
     // The connected tree item is the main window's; an extra window going leaves it be.
+    if (windowID == 0)
+        m_connectedAccount = -1;
     if (windowID == 0 && m_connectedIndex.isValid()) {
         m_connectedIndex = QPersistentModelIndex();
         m_connectedModel = nullptr;
     }
+}
+
+void Manager::cloudAccountDeleted(int row)
+{
+    if (m_connectedAccount < 0 || row > m_connectedAccount)
+        return;
+    if (row < m_connectedAccount) {
+        --m_connectedAccount; // the rows after the deleted one move up
+        return;
+    }
+    qDebug() << "The main window's device went with its cloud account: disconnected";
+    disconnectItem(0);
+    emit itemDisconnected(0);
 }
 
 void Manager::updateConnectedDevice(const Device& device)

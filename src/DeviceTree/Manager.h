@@ -70,6 +70,9 @@ public:
 
     void connectItem(Model* model, const QModelIndex& index, int windowID);
     void updateConnectedDevice(const Device& device);
+    // A cloud account went (its row in the account list): a device of its tree that the main window
+    // shows is disconnected (itemDisconnected follows), whichever tree is shown now.
+    void cloudAccountDeleted(int row);
     // Every entry of that device (found by its identity, wherever it stands: in a folder, in a
     // saved view, in the kept configuration tree) takes its login and password, and the tree asks to
     // be saved. True when one changed.
@@ -97,6 +100,8 @@ signals:
     void rootChanged(DeviceTree::RootType::RootEnum rootType);
     // The shown tree changed in what config.dat stores (the search trees never ask).
     void saveRequested();
+    // A window lost its item without being asked to (its device's cloud account was deleted).
+    void itemDisconnected(int windowID);
 
 private:
     void setDevicePicker(int value);
@@ -117,6 +122,9 @@ private:
     std::unique_ptr<SearchProxyModel> m_wizardSearchProxy;
     QPointer<Model> m_connectedModel;
     QPersistentModelIndex m_connectedIndex;
+    // The cloud account (its row) whose tree gave the main window its device; -1: none. Kept apart
+    // from the index, which a switch of trees invalidates while the device goes on playing.
+    int m_connectedAccount = -1;
     ItemConnector* m_connector = nullptr;
 };
 

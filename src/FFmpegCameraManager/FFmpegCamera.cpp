@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTime>
 #include <algorithm>
 #include <chrono>
@@ -916,6 +917,14 @@ void FFmpegCamera::continuePlayback()
     applyPace(); // a pace chosen while paused
 }
 
+void FFmpegCamera::askExport(const QString& start, const QString& end)
+{
+    // No cancel yet: there is nothing to stop before the start returns.
+    emit VideoNotifier::instance().showWait(m_windowId, stageText(ZSDK_EXPORT_DOWNLOADING) + " 0%",
+                                            VideoNotifier::ContextDownloading, "white", false);
+    addCommand(Command{Command::ExportArchive, {start, end}});
+}
+
 void FFmpegCamera::exportArchive(const QString& start, const QString& end)
 {
     const QTime from = QTime::fromString(start, "hh:mm");
@@ -927,6 +936,13 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     request.recordType = 1;
     const int windowId = m_windowId;
     VideoNotifier& notifier = VideoNotifier::instance();
+    // The wait shown at the ask ends on every way out but a start the layer took: from there the
+    // export's own end closes it.
+    bool started = false;
+    const auto closeAskedWait = qScopeGuard([&] {
+        if (!started)
+            emit notifier.closeWait(windowId);
+    });
     // Every export carries its own result record, so its end shows success or failure as it was.
     uint64_t exportId = 0;
     ExportRegistry& exports = ExportRegistry::instance();
@@ -961,6 +977,7 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
         m_exportKey = request.result;
         m_exportId = exportId;
     }
+    started = true;
     exports.started(request.result, exportId, request.exportHandle);
 }
 

@@ -83,6 +83,10 @@ public:
     // Live start and stop; previews call them directly from their own threads.
     void playStream(bool quality);
     void stopStream();
+    // Asks for an export of the playback day's range (GUI thread): the window's wait popup shows at
+    // once, so that the page is not free while the start runs, and the start follows on the camera's
+    // thread.
+    void askExport(const QString& start, const QString& end);
     // Stops the last export started (GUI thread); a stopped export ends its wait popup. An export the
     // layer is converting already cannot be stopped: it runs to its end.
     void stopExport();

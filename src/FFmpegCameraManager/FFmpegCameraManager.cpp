@@ -290,22 +290,40 @@ void FFmpegCameraManager::retire(FFmpegCamera& camera)
 void FFmpegCameraManager::createCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
                                         bool)
 {
-    clean();
-    int generation;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        generation = m_generation;
-    }
-    makeCameras(sources, knownLogins, generation);
+    makeCameras(sources, knownLogins, *cleanFrom(std::nullopt));
 }
 
-void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
+int FFmpegCameraManager::generation() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_generation;
+}
+
+std::optional<int> FFmpegCameraManager::createCamerasFor(int askedAt, const QList<ConnectionInfo>& sources,
+                                                         const LoginMap& knownLogins)
+{
+    const std::optional<int> generation = cleanFrom(askedAt);
+    if (!generation) {
+        qDebug() << "Window" << windowId() << "changed since its connection was asked: no cameras made";
+        logoutAll(knownLogins);
+        return std::nullopt;
+    }
+    if (!makeCameras(sources, knownLogins, *generation))
+        return std::nullopt;
+    return generation;
+}
+
+bool FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
                                       int generation)
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (generation != m_generation)
-            return; // cleaned before its turn came: nobody waits for these cameras
+        if (generation != m_generation) {
+            // Cleaned before its turn came: nobody waits for these cameras or their logins.
+            lock.unlock();
+            logoutAll(knownLogins);
+            return false;
+        }
     }
     LoginMap logins;
     for (const ConnectionInfo& source : sources)
@@ -326,7 +344,7 @@ void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, cons
             retire(*camera);
         cameras.clear();
         logoutAll(logins);
-        return;
+        return false;
     }
     m_connections = sources;
     m_logins = logins;
@@ -337,6 +355,7 @@ void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, cons
         m_cameras.front()->setCurrent(true);
         m_currentChannel = 0;
     }
+    return true;
 }
 
 void FFmpegCameraManager::logoutAll(const LoginMap& logins)
@@ -353,13 +372,19 @@ void FFmpegCameraManager::logoutAll(const LoginMap& logins)
 
 void FFmpegCameraManager::clean()
 {
-    m_currentChannel = -1;
-    emit currentChannelChanged(-1);
+    cleanFrom(std::nullopt);
+}
+
+std::optional<int> FFmpegCameraManager::cleanFrom(std::optional<int> expected)
+{
     LoginMap logins;
     std::vector<std::unique_ptr<FFmpegCamera>> cameras;
+    int generation;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_generation;
+        if (expected && *expected != m_generation)
+            return std::nullopt;
+        generation = ++m_generation;
         m_relogins.clear();
         for (auto& camera : m_cameras)
             camera->setCurrent(false);
@@ -369,6 +394,8 @@ void FFmpegCameraManager::clean()
         cameras = std::move(m_cameras);
         m_cameras.clear();
     }
+    m_currentChannel = -1;
+    emit currentChannelChanged(-1);
     // The pictures stop reaching the window's items now; the device calls and joins wait for the
     // layer, which runs one login at a time: they go to the worker, in the order they always had, so
     // that neither the window nor readers of the manager wait behind another window's login.
@@ -383,6 +410,7 @@ void FFmpegCameraManager::clean()
         cameras->clear(); // their destructors stop what still plays
         qDebug() << "CLEANED!";
     });
+    return generation;
 }
 
 void FFmpegCameraManager::qmlInit(const QVariantList& viewChannels)
@@ -619,7 +647,9 @@ bool FFmpegCameraManager::getSnapshot(int channel, const QString& path)
 
 void FFmpegCameraManager::exportArchive(const QString& start, const QString& end)
 {
-    queue(m_currentChannel, Command::ExportArchive, {start, end});
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (FFmpegCamera* camera = cameraAt(m_currentChannel))
+        camera->askExport(start, end);
 }
 
 void FFmpegCameraManager::stopExport()

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class OpenGLVideoStreamView;
@@ -47,6 +48,15 @@ public:
     void startInit(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
     // Runs on the calling thread (a worker: logins block it, not the GUI).
     void createCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, bool flag);
+    // The window's state as a number that every clean advances: a connection asked at one number
+    // is out of date once the window shows another.
+    int generation() const;
+    // createCameras for a connection asked while the window was at `askedAt`; answers the generation
+    // of the installed cameras. When the window was cleaned since (the connection was disconnected or
+    // replaced), or is cleaned while the cameras are made, none are installed, the logins (the known
+    // ones too) are logged out and the answer is empty.
+    std::optional<int> createCamerasFor(int askedAt, const QList<ConnectionInfo>& sources,
+                                        const LoginMap& knownLogins);
     // Null when the login failed, its code in *code when asked.
     ZSDK_LoginId connectToDevice(const ConnectionInfo& source, int* code = nullptr);
 
@@ -147,8 +157,12 @@ public slots:
     void getMutex(int) {}
 
 private:
-    // Logs in and installs the cameras unless the window was cleaned since `generation`.
-    void makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, int generation);
+    // Logs in and installs the cameras unless the window was cleaned since `generation` (then the
+    // logins, known ones included, are logged out); answers whether they were installed.
+    bool makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, int generation);
+    // Cleans the window, unless `expected` is given and the window is no longer at it; answers the
+    // window's generation after the clean.
+    std::optional<int> cleanFrom(std::optional<int> expected);
     std::unique_ptr<FFmpegCamera> makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index,
                                              int generation);
     void adopt(FFmpegCamera& camera);  // under m_mutex

@@ -8,6 +8,23 @@
 // The values that travel with the popups of the main window.
 namespace Dialog {
 
+// Who opened a wait of the wait layer. The layer shows while any wait is open, and a close ends only
+// its owner's wait. The main window's own device connection waits as "connection".
+namespace WaitOwner {
+inline QString settings()
+{
+    return QStringLiteral("settings");
+}
+inline QString wizard()
+{
+    return QStringLiteral("wizard");
+}
+inline QString videoExport()
+{
+    return QStringLiteral("export");
+}
+} // namespace WaitOwner
+
 // The operation a popup belongs to.
 class ContextId
 {

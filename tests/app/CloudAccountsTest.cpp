@@ -3,6 +3,7 @@
 #include "CloudAccountsManager.h"
 #include "Config.h"
 #include "DeviceTree/Manager.h"
+#include "DeviceTree/Model.h"
 #include "DeviceTree/TreeProxies.h"
 #include "cloud/LayerCloudClient.h"
 #include "integrator/LayerServices.h"
@@ -14,9 +15,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <vector>
 
 // Failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -348,5 +352,105 @@ TEST_F(CloudAccounts, StoredAccountsRoundTripAndABadListReadsNothing)
     EXPECT_EQ(restarted.cloud.save(), client.cloud.save());
     EXPECT_FALSE(restarted.cloud.initCloudDeviceTree(3));
 }
+
+// Where the main window's connections go (the device controller in the program).
+class WindowConnections : public DeviceTree::ItemConnector
+{
+public:
+    void connectDevice(const DeviceTree::Device& device, int windowID) override
+    {
+        shown[windowID] = device.getName();
+    }
+    void connectView(const DeviceTree::View&, int) override {}
+    void disconnectWindow(int windowID) override { shown.remove(windowID); }
+    QMap<int, QString> shown;
+};
+
+// The first device of the shown tree, folders first.
+QModelIndex firstDevice(DeviceTree::Model& model, const QModelIndex& parent = QModelIndex())
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        if (model.itemAsDevice(index).isValid())
+            return index;
+        const QModelIndex below = firstDevice(model, index);
+        if (below.isValid())
+            return below;
+    }
+    return {};
+}
+
+struct DeletionCase
+{
+    const char* name;
+    int connectedFrom;     // the account whose tree gave the main window its device; -1: the local tree
+    int shownAtDeletion;   // the account whose tree is shown when the deletions come; -1: the local tree
+    std::vector<int> rows; // the rows deleted, one after the other
+    int disconnectedAfter; // the deletion after which the main window lets its device go; -1: never
+};
+
+void PrintTo(const DeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AccountDeletion : public CloudAccounts, public ::testing::WithParamInterface<DeletionCase>
+{};
+
+// A device of a deleted account is no longer the user's to watch or to configure: the main window lets
+// it go (the device controller cleans the window and the settings, QML empties the page), whichever
+// tree is shown; deleting any other account leaves it playing.
+TEST_P(AccountDeletion, TheMainWindowLetsGoOfADeviceOfADeletedAccountOnly)
+{
+    const DeletionCase& c = GetParam();
+    Client client;
+    loadInto(client,
+             accountsJson(
+                 {{"first@example.test", "one"}, {"second@example.test", "two"}, {"off@example.test", "x"}}),
+             -1);
+    WindowConnections windows;
+    client.trees.setItemConnector(&windows);
+    QSignalSpy lost(&client.trees, SIGNAL(itemDisconnected(int)));
+    EXPECT_TRUE(lost.isValid()) << "the tree tells QML of a window that lost its item";
+    if (c.connectedFrom >= 0) {
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(c.connectedFrom));
+    }
+    client.trees.connectItem(client.trees.model(), firstDevice(*client.trees.model()), 0);
+    ASSERT_TRUE(windows.shown.contains(0));
+    if (c.shownAtDeletion != c.connectedFrom) {
+        if (c.shownAtDeletion >= 0) {
+            ASSERT_TRUE(client.cloud.initCloudDeviceTree(c.shownAtDeletion));
+        } else {
+            client.trees.getConfigRoot();
+        }
+    }
+
+    int disconnectedAfter = -1;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+        client.cloud.model()->deleteAccount(c.rows[i]);
+        if (disconnectedAfter < 0 && !windows.shown.contains(0))
+            disconnectedAfter = int(i);
+    }
+    EXPECT_EQ(disconnectedAfter, c.disconnectedAfter);
+    EXPECT_EQ(lost.count(), c.disconnectedAfter >= 0 ? 1 : 0);
+    if (!lost.isEmpty()) {
+        EXPECT_EQ(lost.first().at(0).toInt(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccountDeletion,
+    ::testing::Values(DeletionCase{"its account while shown", 0, 0, {0}, 0},
+                      DeletionCase{"its account while another is shown", 0, 1, {0}, 0},
+                      DeletionCase{"its account while the local tree is shown", 1, -1, {1}, 0},
+                      DeletionCase{"an account before its own, then its own", 1, 1, {0, 0}, 1},
+                      DeletionCase{"an account after its own, then its own", 0, 0, {1, 0}, 1},
+                      DeletionCase{"a local device and every account", -1, 0, {0, 0, 0}, -1}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
 
 } // namespace

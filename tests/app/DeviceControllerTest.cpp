@@ -350,17 +350,18 @@ private:
 };
 
 // At the program's end only the connection under way runs on: those queued behind it return at once
-// and reach no device (each would add a login's wait to the closing).
+// and reach no device (each would add a login's wait to the closing). The one under way is an extra
+// window's: the stop cleans the main window, which drops a connection of its own.
 TEST_F(DeviceControllerTest, TheStopEndsTheConnectionUnderWayAndSkipsTheQueuedOnes)
 {
     SlowLogins logins(sim.device("cam"), 1000, 4);
-    for (int window : {0, 1, 2, 3})
+    for (int window : {1, 0, 2, 3})
         controller->connectDevice(device("cam"), window);
     ASSERT_TRUE(waitUntil([&] { return logins.reached() == 1; }, 15000));
     controller->stopAll();
     EXPECT_EQ(logins.reached(), 1);
-    EXPECT_EQ(manager(0)->getChannelsCount(), 1); // the one under way was made to its end
-    for (int window : {1, 2, 3})
+    EXPECT_EQ(manager(1)->getChannelsCount(), 1); // the one under way was made to its end
+    for (int window : {0, 2, 3})
         EXPECT_EQ(manager(window)->getChannelsCount(), 0) << window;
 }
 
@@ -369,7 +370,7 @@ TEST_F(DeviceControllerTest, TheStopEndsTheConnectionUnderWayAndSkipsTheQueuedOn
 TEST_F(DeviceControllerTest, AStopOutlastingItsLimitIsLoggedAndWaitedForLater)
 {
     SlowLogins logins(sim.device("cam"), 2000, 1);
-    controller->connectDevice(device("cam"), 0);
+    controller->connectDevice(device("cam"), 1); // not the main window, which the stop cleans
     ASSERT_TRUE(waitUntil([&] { return logins.reached() == 1; }, 15000));
     controller->setWorkerStopLimit(std::chrono::milliseconds(50));
     {
@@ -378,10 +379,10 @@ TEST_F(DeviceControllerTest, AStopOutlastingItsLimitIsLoggedAndWaitedForLater)
         EXPECT_EQ(log.lines().filter("Device worker still busy").size(), 1)
             << log.lines().join('\n').toStdString();
     }
-    EXPECT_EQ(manager(0)->getChannelsCount(), 0); // the connection still runs
+    EXPECT_EQ(manager(1)->getChannelsCount(), 0); // the connection still runs
     controller->setWorkerStopLimit(DeviceController::kWorkerStopLimit);
     controller->stopAll();
-    EXPECT_EQ(manager(0)->getChannelsCount(), 1);
+    EXPECT_EQ(manager(1)->getChannelsCount(), 1);
 }
 
 } // namespace

@@ -59,6 +59,28 @@ public:
     {
         emit MainController::instance()->setWaitMessage(text);
     }
+    // The waits of named owners, as the connection, an export and the device settings ask them.
+    // Emitted by name: a window whose signals carry no owner leaves them unanswered.
+    Q_INVOKABLE void ownedWait(const QString& text, const QString& owner)
+    {
+        QMetaObject::invokeMethod(MainController::instance(), "showWait", Q_ARG(QString, text),
+                                  Q_ARG(Dialog::Context, context(0, {})), Q_ARG(QString, QString()),
+                                  Q_ARG(bool, false), Q_ARG(QString, owner));
+    }
+    Q_INVOKABLE void ownedUncanceledWait(const QString& text, const QString& owner)
+    {
+        QMetaObject::invokeMethod(MainController::instance(), "showUncanceledWait", Q_ARG(QString, text),
+                                  Q_ARG(QString, QString()), Q_ARG(QString, owner));
+    }
+    Q_INVOKABLE void closeOwnedWait(const QString& owner)
+    {
+        QMetaObject::invokeMethod(MainController::instance(), "closeWait", Q_ARG(QString, owner));
+    }
+    Q_INVOKABLE void setOwnedWaitMessage(const QString& text, const QString& owner)
+    {
+        QMetaObject::invokeMethod(MainController::instance(), "setWaitMessage", Q_ARG(QString, text),
+                                  Q_ARG(QString, owner));
+    }
     // The way a worker thread reports: the signal crosses to the GUI thread queued.
     Q_INVOKABLE void messageFromThread(const QString& text)
     {

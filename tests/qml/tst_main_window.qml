@@ -50,7 +50,7 @@ TestCase {
     }
     function cleanup() {
         win.popup.finish()
-        win.wait.close()
+        win.wait.hide()
     }
 
     function test_a_screenshot() {
@@ -171,6 +171,43 @@ TestCase {
         verify(!win.wait.visible)
         compare(waitCancelSpy.count, 1)
         compare(waitCancelSpy.signalArguments[0][0].id, ContextId.Downloading)
+    }
+
+    // Each wait closes only its own: the layer shows the wait asked last while any is open, and the
+    // one behind comes back, with its own text, when the front one closes.
+    function test_each_wait_closes_only_its_own_data() {
+        return [
+            { tag: "the export ends first", closes: ["export", "connection"], shown: ["Connecting", ""] },
+            { tag: "the connection ends first", closes: ["connection", "export"], shown: ["Downloading 0%", ""] },
+            { tag: "a close of another owner", closes: ["settings", "", "export", "connection"],
+              shown: ["Downloading 0%", "Downloading 0%", "Connecting", ""] },
+        ]
+    }
+    function test_each_wait_closes_only_its_own(data) {
+        popupEmitter.ownedWait("Connecting", "connection")
+        popupEmitter.ownedWait("Downloading 0%", "export")
+        compare(win.wait.message, "Downloading 0%")
+        for (var i = 0; i < data.closes.length; ++i) {
+            popupEmitter.closeOwnedWait(data.closes[i])
+            compare(win.wait.visible, data.shown[i] !== "", "after the close of '" + data.closes[i] + "'")
+            if (data.shown[i] !== "")
+                compare(findChild(win.wait, "waitMessage").text, data.shown[i])
+        }
+    }
+
+    function test_a_wait_behind_another_keeps_its_own_text_and_focus() {
+        popupEmitter.ownedUncanceledWait("Rebooting", "settings")
+        popupEmitter.ownedWait("Connecting", "connection")
+        popupEmitter.setOwnedWaitMessage("Rebooting 40%", "settings")
+        compare(win.wait.message, "Connecting")
+        verify(win.wait.focus)
+        popupEmitter.ownedWait("Still connecting", "connection") // the same owner again: one wait
+        popupEmitter.closeOwnedWait("connection")
+        verify(win.wait.visible)
+        compare(findChild(win.wait, "waitMessage").text, "Rebooting 40%")
+        verify(!win.wait.focus)
+        popupEmitter.closeOwnedWait("settings")
+        verify(!win.wait.visible)
     }
 
     function test_uncanceled_wait_has_no_cancel() {

@@ -628,9 +628,11 @@ TEST_F(ExportTest, AFailedStartShowsTheExportError)
 {
     device->failExportStart = true;
     runCommands({{Command::ExportArchive, {QString("10:00"), QString("10:05")}}});
-    ASSERT_TRUE(waitUntil([&] { return popups.size() == 1; }));
+    // The wait shown when the export was asked closes with it.
+    ASSERT_TRUE(waitUntil([&] { return popups.size() == 2; }));
     EXPECT_EQ(popups[0].kind, "message");
     EXPECT_EQ(popups[0].text, "gui.elements.playback.export_archive_error");
+    EXPECT_EQ(popups[1].kind, "close");
     camera->stopExport(); // no handle: nothing is asked of the layer
     EXPECT_EQ(device->count("export stop"), 0);
 }
