@@ -81,6 +81,11 @@ void FFmpegCameraManager::waitForWorker()
     m_worker.waitForIdle();
 }
 
+bool FFmpegCameraManager::waitForWorker(std::chrono::milliseconds timeout)
+{
+    return m_worker.waitForIdle(timeout);
+}
+
 ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source)
 {
     ZSDK_LoginInfo info = source.loginRecord();
@@ -143,17 +148,27 @@ void FFmpegCameraManager::createCameras(const QList<ConnectionInfo>& sources, co
 void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
                                       int generation)
 {
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (generation != m_generation)
-            return; // cleaned before its turn came: nobody waits for these cameras
-    }
+    if (!isGeneration(generation))
+        return; // cleaned before its turn came: nobody waits for these cameras
     LoginMap logins;
     for (const ConnectionInfo& source : sources)
         logins.insert(source, nullptr);
     for (auto it = logins.begin(); it != logins.end(); ++it) {
         const auto known = knownLogins.find(it.key());
-        it.value() = known != knownLogins.end() ? known.value() : connectToDevice(it.key());
+        if (known != knownLogins.end()) {
+            it.value() = known.value();
+            continue;
+        }
+        // Looked at before each login: a window cleaned (closed, or given another view) meanwhile
+        // waits for none of these cameras, and each login holds the layer's one login lock.
+        if (!isGeneration(generation)) {
+            qDebug() << "The window's logins end: it was cleaned before their turn came";
+            while (it != logins.end())
+                it = logins.erase(it);
+            logoutAll(logins); // as when the clean comes after the logins
+            return;
+        }
+        it.value() = connectToDevice(it.key());
     }
     std::vector<std::unique_ptr<FFmpegCamera>> cameras;
     for (int i = 0; i < sources.size(); ++i)
@@ -178,6 +193,12 @@ void FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, cons
         m_cameras.front()->setCurrent(true);
         m_currentChannel = 0;
     }
+}
+
+bool FFmpegCameraManager::isGeneration(int generation) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return generation == m_generation;
 }
 
 void FFmpegCameraManager::logoutAll(const LoginMap& logins)
@@ -263,8 +284,11 @@ void FFmpegCameraManager::appendOnWorker(const ConnectionInfo& source, int gener
         if (known)
             login = m_logins.value(source);
     }
-    if (!known)
+    if (!known) {
+        if (!isGeneration(generation))
+            return; // cleaned before its turn came
         login = connectToDevice(source);
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     if (generation != m_generation) {
         lock.unlock();

@@ -102,6 +102,8 @@ public:
     Q_INVOKABLE bool isExportRunning() const;
     // Waits until the logins queued on the worker thread have run (tests, shutdown).
     void waitForWorker();
+    // The same, for at most `timeout`; false when the worker is still busy then.
+    bool waitForWorker(std::chrono::milliseconds timeout);
 
 signals:
     void message(int channel, int messageID);
@@ -129,8 +131,9 @@ private:
     // Logs in and installs the cameras unless the window was cleaned since `generation`.
     void makeCameras(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins, int generation);
     std::unique_ptr<FFmpegCamera> makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index);
-    void adopt(FFmpegCamera& camera);  // under m_mutex
-    void retire(FFmpegCamera& camera); // joins its thread and parts it from the manager
+    void adopt(FFmpegCamera& camera);        // under m_mutex
+    void retire(FFmpegCamera& camera);       // joins its thread and parts it from the manager
+    bool isGeneration(int generation) const; // the window was not cleaned since
     void logoutAll(const LoginMap& logins);
     void queue(int pos, int id, QVariantList args = {});
     void appendOnWorker(const ConnectionInfo& source, int generation);
