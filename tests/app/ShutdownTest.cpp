@@ -152,6 +152,11 @@ struct QueuedLogins
     void (*ask)(MainController& root, int devices);
 };
 
+void PrintTo(const QueuedLogins& asker, std::ostream* os)
+{
+    *os << asker.name;
+}
+
 DeviceTree::Device lateDevice(int number)
 {
     DeviceTree::Device device;
@@ -249,6 +254,11 @@ struct HeldFirmwareStep
     bool serviceHolds; // else the service answers and the package download holds
 };
 
+void PrintTo(const HeldFirmwareStep& step, std::ostream* os)
+{
+    *os << step.name;
+}
+
 class FirmwareStepAtTheClose : public testing::TestWithParam<HeldFirmwareStep>
 {
 protected:
@@ -288,6 +298,8 @@ TEST_P(FirmwareStepAtTheClose, EndsWithoutWaitingForTheHeldAnswer)
         [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
     MainController* root = MainController::instance();
     root->init();
+    // What an earlier cycle's steps answered lands first, as in the next cycle's event loop.
+    QCoreApplication::processEvents();
     FirmwareUpgrade& upgrade = *root->settingsController()->firmwareUpgrade();
     upgrade.setTransferTimeout(kHeldMs);
     DeviceTree::Device device = lateDevice(0);
