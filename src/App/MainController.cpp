@@ -5,6 +5,7 @@
 #include "DeviceController.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FactoryAccount.h"
+#include "FinalWait.h"
 #include "ProxySmartWizardDeviceModel.h"
 #include "QrCodeMatrix.h"
 #include "SmartWizardAddressChecks.h"
@@ -16,6 +17,7 @@
 #include "VideoQmlTypes.h"
 #include "VideoWindowsController.h"
 #include "backend/TimeZoneIndex.h"
+#include "integrator/LayerServices.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -342,7 +344,12 @@ void MainController::shutdown()
         m_config.setLanguage(m_storedLanguage);
     m_deviceTreeManager.saveRoot();
     m_configSaver.saveNow();
+    // Nobody waits for the answers of work still queued any more: the trees' device calls not yet
+    // begun are dropped, and the service requests under way (a firmware query) end now.
+    m_deviceTreeManager.abandonWork();
+    zsdk::abortServiceRequests();
     VideoWindowsController::instance().previews().stopAll();
+    FFmpegCameraManagerWindowsList::instance().cleanWindows();
     // The wizard's search, logins and preview end before the layer goes.
     // The controller waits for its tasks, the channel model's among them, before the model goes.
     m_smartWizardController.reset();
@@ -362,11 +369,16 @@ void MainController::shutdown()
         m_deviceController.reset();
     }
     m_settingsController.stopThreads();
-    FFmpegCameraManagerWindowsList::instance().cleanAll();
-    // Device calls of the trees and the previews still running end before the layer goes: the layer
-    // bounds each by its time-outs, and one cut off by the cleanup would run on a layer that is gone.
-    m_deviceTreeManager.waitForWork(-1);
-    VideoWindowsController::instance().previews().waitForDeviceWork(-1);
+    // Device calls of the windows, the trees and the previews still running end before the layer
+    // goes: the layer bounds each by its time-outs, and one cut off by the cleanup would run on a
+    // layer that is gone. Only what had begun is waited for.
+    DeviceTasks::finalWait("Video windows' device calls",
+                           [](int ms) { return FFmpegCameraManagerWindowsList::instance().waitForAll(ms); });
+    DeviceTasks::finalWait("Device tree calls",
+                           [this](int ms) { return m_deviceTreeManager.waitForWork(ms); });
+    DeviceTasks::finalWait("Preview device calls", [](int ms) {
+        return VideoWindowsController::instance().previews().waitForDeviceWork(ms);
+    });
     ZSDK_cleanup(nullptr);
 }
 

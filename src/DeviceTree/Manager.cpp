@@ -270,6 +270,13 @@ QModelIndex Manager::mapToSource(const QModelIndex& filterProxyIndex) const
                : QModelIndex();
 }
 
+void Manager::abandonWork()
+{
+    m_model->abandonWork();
+    m_searchModel->abandonWork();
+    m_wizardSearchModel->abandonWork();
+}
+
 bool Manager::waitForWork(int msecs)
 {
     const bool search = m_searchModel->stopAndWait(msecs) && m_wizardSearchModel->stopAndWait(msecs);

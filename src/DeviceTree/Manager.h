@@ -93,6 +93,8 @@ public:
     const Root& configRoot() const { return m_configRoot; }
     const Root& cloudRoot() const { return m_cloudRoot; }
 
+    // Drops the models' device calls that nobody waits for any more (see Model::abandonWork).
+    void abandonWork();
     // Waits at most `msecs` for device calls the models run on worker threads.
     bool waitForWork(int msecs);
 

@@ -771,6 +771,19 @@ bool Model::waitForWork(int msecs)
     return !m_pool || m_pool->waitForDone(msecs);
 }
 
+void Model::abandonWork()
+{
+    ++m_workGeneration;
+    if (m_pool)
+        m_pool->clear();
+    m_loginTurns->close();
+    m_loginTurns = std::make_shared<LoginTurns>();
+    if (m_pending != 0) {
+        m_pending = 0;
+        emit busyChanged();
+    }
+}
+
 void Model::workStarted()
 {
     if (m_pending++ == 0)
@@ -798,7 +811,11 @@ void Model::updateDeviceChannels(const QModelIndex& index)
     copy.copyProperties(*device);
     const QPersistentModelIndex target(index);
     runInBackground<ChannelProbe>(
-        [copy]() { return probeDeviceChannels(copy); },
+        [copy, turns = loginTurns()]() {
+            ChannelProbe probe;
+            turns->take([&] { probe = probeDeviceChannels(copy); });
+            return probe;
+        },
         [this, target](const ChannelProbe& probe) { applyChannelProbe(target, probe); });
 }
 

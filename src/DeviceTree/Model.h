@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Items.h"
+#include "LoginTurns.h"
 
 #include <QAbstractItemModel>
 #include <QJSEngine>
@@ -121,6 +122,10 @@ public:
 
     // Runs the model's device calls on worker threads; waits at most `msecs` for those running.
     bool waitForWork(int msecs);
+    // Nobody waits for the device calls started so far any more (the close, a new search): those
+    // still queued are dropped, those waiting for their login's turn start none, and no answer of
+    // theirs is applied. The one exchange under way ends by itself (waitForWork).
+    void abandonWork();
     bool isBusy() const { return m_pending > 0; }
     void setScriptEngine(QJSEngine* engine) { m_scriptEngine = engine; }
     QJSEngine* scriptEngine() const { return m_scriptEngine; }
@@ -145,6 +150,8 @@ protected:
     template <typename Result>
     void runInBackground(std::function<Result()> work, std::function<void(const Result&)> done);
     void startInPool(std::function<void()> task);
+    // The turns the work started now takes its logins in (see LoginTurns).
+    std::shared_ptr<LoginTurns> loginTurns() const { return m_loginTurns; }
 
 private:
     Item* resolve(const QModelIndex& index) const;
@@ -162,6 +169,8 @@ private:
     Root* m_root;
     QPointer<QJSEngine> m_scriptEngine;
     std::unique_ptr<QThreadPool> m_pool;
+    std::shared_ptr<LoginTurns> m_loginTurns = std::make_shared<LoginTurns>();
+    quint64 m_workGeneration = 0; // advanced when the work is abandoned
     int m_pending = 0;
 };
 
@@ -171,11 +180,14 @@ void Model::runInBackground(std::function<Result()> work, std::function<void(con
     workStarted();
     // The destructor waits for the pool, so `this` outlives the work; an answer posted to a
     // model that is gone by then is dropped with the model's events.
-    startInPool([this, work = std::move(work), done = std::move(done)]() {
+    const quint64 generation = m_workGeneration;
+    startInPool([this, generation, work = std::move(work), done = std::move(done)]() {
         Result result = work();
         QMetaObject::invokeMethod(
             this,
-            [this, done, result = std::move(result)]() {
+            [this, generation, done, result = std::move(result)]() {
+                if (generation != m_workGeneration)
+                    return; // abandoned: nobody waits for it
                 done(result);
                 workFinished();
             },

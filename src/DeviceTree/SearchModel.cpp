@@ -54,6 +54,8 @@ void SearchModel::startSearch(const QVariantList& credList)
         if (pair.size() == 2)
             m_credentials.append({pair.at(0).toString(), pair.at(1).toString()});
     }
+    // The rows found before go, and nobody waits for their tests any more.
+    abandonWork();
     resetRoot();
     endResetModel();
 
@@ -183,13 +185,16 @@ void SearchModel::testLogin(const QModelIndex& index)
     copy.copyProperties(*device);
     const QPersistentModelIndex target(index);
     runInBackground<LoginOutcome>(
-        [copy, pairs]() {
-            // A device that does not answer (or is starting) would refuse every other pair alike.
-            const CredentialPairs::Outcome walked =
-                CredentialPairs::tryInOrder(QList<CredentialPairs::Pair>(pairs.cbegin(), pairs.cend()),
-                                            [&copy](const CredentialPairs::Pair& pair) {
-                                                return tryDeviceLogin(copy, pair.first, pair.second);
-                                            });
+        [copy, pairs, turns = loginTurns()]() {
+            // A device that does not answer (or is starting) would refuse every other pair alike;
+            // so does one whose test was abandoned before its login's turn came.
+            const CredentialPairs::Outcome walked = CredentialPairs::tryInOrder(
+                QList<CredentialPairs::Pair>(pairs.cbegin(), pairs.cend()),
+                [&copy, &turns](const CredentialPairs::Pair& pair) {
+                    int code = ZSDK_ERR_FAILED;
+                    turns->take([&] { code = tryDeviceLogin(copy, pair.first, pair.second); });
+                    return code;
+                });
             LoginOutcome outcome;
             outcome.tried = walked.code != -1;
             outcome.user = walked.last.first;

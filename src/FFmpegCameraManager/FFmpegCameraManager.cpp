@@ -228,6 +228,11 @@ bool FFmpegCameraManager::deviceWantsPicture(const ConnectionInfo& device) const
     return false;
 }
 
+bool FFmpegCameraManager::waitForWorker(std::chrono::milliseconds timeout)
+{
+    return m_worker.waitForIdle(timeout);
+}
+
 ZSDK_LoginId FFmpegCameraManager::connectToDevice(const ConnectionInfo& source, int* code)
 {
     ZSDK_LoginInfo info = source.loginRecord();
@@ -330,7 +335,23 @@ bool FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, cons
         logins.insert(source, nullptr);
     for (auto it = logins.begin(); it != logins.end(); ++it) {
         const auto known = knownLogins.find(it.key());
-        it.value() = known != knownLogins.end() ? known.value() : connectToDevice(it.key());
+        if (known != knownLogins.end()) {
+            it.value() = known.value();
+            continue;
+        }
+        // Looked at before each login: a window cleaned (closed, or given another view) meanwhile
+        // waits for none of these cameras, and each login holds the layer's one login lock.
+        if (!isGeneration(generation)) {
+            qDebug() << "The window's logins end: it was cleaned before their turn came";
+            // As when the clean comes after the logins: the handed-over ones and those made so far.
+            LoginMap dropped = knownLogins;
+            for (auto made = logins.begin(); made != it; ++made)
+                if (made.value())
+                    dropped.insert(made.key(), made.value());
+            logoutAll(dropped);
+            return false;
+        }
+        it.value() = connectToDevice(it.key());
     }
     std::vector<std::unique_ptr<FFmpegCamera>> cameras;
     for (int i = 0; i < sources.size(); ++i)
@@ -356,6 +377,12 @@ bool FFmpegCameraManager::makeCameras(const QList<ConnectionInfo>& sources, cons
         m_currentChannel = 0;
     }
     return true;
+}
+
+bool FFmpegCameraManager::isGeneration(int generation) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return generation == m_generation;
 }
 
 void FFmpegCameraManager::logoutAll(const LoginMap& logins)
@@ -451,8 +478,11 @@ void FFmpegCameraManager::appendOnWorker(const ConnectionInfo& source, int gener
         if (known)
             login = m_logins.value(source);
     }
-    if (!known)
+    if (!known) {
+        if (!isGeneration(generation))
+            return; // cleaned before its turn came
         login = connectToDevice(source);
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     if (generation != m_generation) {
         lock.unlock();

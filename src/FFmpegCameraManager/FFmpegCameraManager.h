@@ -124,6 +124,8 @@ public:
     Q_INVOKABLE bool isExportRunning() const;
     // Waits until the logins queued on the worker thread have run (tests, shutdown).
     void waitForWorker();
+    // The same, for at most `timeout`; false when the worker is still busy then.
+    bool waitForWorker(std::chrono::milliseconds timeout);
     // The silence after which the cameras made from now on report a live play lost.
     void setLiveSilenceLimit(int milliseconds);
 
@@ -167,6 +169,7 @@ private:
                                              int generation);
     void adopt(FFmpegCamera& camera);  // under m_mutex
     void retire(FFmpegCamera& camera); // joins its thread and parts it from the manager
+    bool isGeneration(int generation) const; // the window was not cleaned since
     void logoutAll(const LoginMap& logins);
     void queue(int pos, int id, QVariantList args = {});
     void appendOnWorker(const ConnectionInfo& source, int generation);

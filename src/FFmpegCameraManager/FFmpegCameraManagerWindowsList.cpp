@@ -3,6 +3,7 @@
 #include "FFmpegCameraManager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QQmlEngine>
 
 FFmpegCameraManagerWindowsList& FFmpegCameraManagerWindowsList::instance()
@@ -44,15 +45,34 @@ int FFmpegCameraManagerWindowsList::getWindowsIDByManager(FFmpegCameraManager* m
     return -1;
 }
 
+QList<std::shared_ptr<FFmpegCameraManager>> FFmpegCameraManagerWindowsList::managers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_managers.values();
+}
+
 void FFmpegCameraManagerWindowsList::cleanAll()
 {
-    QList<std::shared_ptr<FFmpegCameraManager>> managers;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        managers = m_managers.values();
-    }
-    for (const auto& manager : managers)
+    cleanWindows();
+    waitForAll();
+}
+
+void FFmpegCameraManagerWindowsList::cleanWindows()
+{
+    for (const auto& manager : managers())
         manager->clean();
-    for (const auto& manager : managers)
-        manager->waitForWorker();
+}
+
+bool FFmpegCameraManagerWindowsList::waitForAll(int timeoutMs)
+{
+    const QDeadlineTimer deadline =
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+    bool idle = true;
+    for (const auto& manager : managers()) {
+        if (deadline.isForever())
+            manager->waitForWorker();
+        else
+            idle = manager->waitForWorker(std::chrono::milliseconds(deadline.remainingTime())) && idle;
+    }
+    return idle;
 }

@@ -23,9 +23,16 @@ public:
     Q_INVOKABLE int getWindowsIDByManager(FFmpegCameraManager* manager) const;
     // Shutdown: every window's cameras stop and its logins end while the device layer still runs.
     void cleanAll();
+    // Every window's cameras stop; their logouts, and the logins already under way, end on the
+    // windows' workers (waitForAll).
+    void cleanWindows();
+    // Waits until every window's device calls have run, at most `timeoutMs` in all (no limit when
+    // negative); false when a window's worker is still busy then.
+    bool waitForAll(int timeoutMs = -1);
 
 private:
     FFmpegCameraManagerWindowsList() = default;
+    QList<std::shared_ptr<FFmpegCameraManager>> managers() const;
 
     QQmlEngine* m_engine = nullptr;
     mutable std::mutex m_mutex;

@@ -41,6 +41,7 @@ public:
               DeviceTasks::TaskOptions options = {});
     // Returns once the calls started so far have run (their answers may still be queued).
     void waitForCalls() { m_tasks.waitForIdle(); }
+    bool waitForCalls(int timeoutMs) { return m_tasks.waitForIdle(timeoutMs); }
 
 signals:
     // Another device (or none): every page forgets what it read.

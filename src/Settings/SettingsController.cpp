@@ -1,5 +1,6 @@
 #include "SettingsController.h"
 
+#include "FinalWait.h"
 #include "FirmwareUpload.h"
 #include "LoginRecord.h"
 #include "PasswordChange.h"
@@ -222,10 +223,12 @@ void SettingsController::stopThreads()
     // Their pauses end here; what they still asked of the device is dropped when it answers.
     for (const QPointer<DeviceRestart>& restart : std::exchange(m_restarts, {}))
         delete restart.data();
+    // Nobody waits for a firmware step's answer, nor for the rest of a package download, any more.
+    m_firmwareUpgrade.abandonSteps();
     // Every call of the pages (and of the restarts) ends by itself, before the layer goes; so does
     // a firmware step (a running upload is the layer's own).
-    m_connected.waitForCalls();
-    m_firmwareUpgrade.waitForSteps();
+    DeviceTasks::finalWait("Settings device calls", [this](int ms) { return m_connected.waitForCalls(ms); });
+    DeviceTasks::finalWait("Firmware steps", [this](int ms) { return m_firmwareUpgrade.waitForSteps(ms); });
 }
 
 QObject* SettingsController::networkSettings()

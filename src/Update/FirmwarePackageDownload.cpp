@@ -22,6 +22,28 @@ FirmwarePackageResult& fail(FirmwarePackageResult& result, Outcome outcome, cons
 
 } // namespace
 
+void FirmwareDownloadAbort::abort()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_aborted = true;
+    if (m_abortTransfer)
+        m_abortTransfer();
+}
+
+bool FirmwareDownloadAbort::aborted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_aborted;
+}
+
+void FirmwareDownloadAbort::setTransferAbort(std::function<void()> abortTransfer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_abortTransfer = std::move(abortTransfer);
+    if (m_aborted && m_abortTransfer)
+        m_abortTransfer();
+}
+
 FirmwarePackageDownload::FirmwarePackageDownload(QObject* parent) : QObject(parent) {}
 
 FirmwarePackageDownload::~FirmwarePackageDownload() = default;
@@ -35,6 +57,8 @@ FirmwarePackageResult FirmwarePackageDownload::fetch(const QString& md5, const Q
         result.outcome = Outcome::Cached;
         return result;
     }
+    if (m_abort && m_abort->aborted())
+        return fail(result, Outcome::Aborted, QStringLiteral("aborted before it began"));
     const QUrl url(downloadAddress, QUrl::TolerantMode);
     if (result.path.isEmpty() || !url.isValid())
         return fail(result, Outcome::BadAddress, QStringLiteral("no package file in the download address"));
@@ -65,15 +89,32 @@ FirmwarePackageResult FirmwarePackageDownload::fetch(const QString& md5, const Q
     connect(reply, &QNetworkReply::readyRead, &loop, takeBytes);
     connect(reply, &QNetworkReply::downloadProgress, this, &FirmwarePackageDownload::downloadProgress);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool aborted = false;
+    if (m_abort) {
+        // Asked from another thread: the reply is ended on its own, from its event loop below.
+        m_abort->setTransferAbort([reply, &aborted] {
+            QMetaObject::invokeMethod(
+                reply,
+                [reply, &aborted] {
+                    aborted = true;
+                    reply->abort();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     if (!reply->isFinished())
         loop.exec();
+    if (m_abort)
+        m_abort->setTransferAbort({});
     takeBytes();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.httpStatus = status.isValid() ? status.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
-    // A transfer time-out aborts the reply; nothing else here aborts it.
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+    if (aborted) {
+        fail(result, Outcome::Aborted, QStringLiteral("aborted after %1 bytes").arg(received));
+    } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        // Otherwise only a transfer time-out aborts the reply.
         fail(result, Outcome::TimedOut,
              QStringLiteral("no data for %1 ms after %2 bytes").arg(m_transferTimeoutMs).arg(received));
     } else if (result.httpStatus != 0 && (result.httpStatus < 200 || result.httpStatus > 299)) {

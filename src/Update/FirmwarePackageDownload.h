@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 // What became of one request for a firmware package.
 struct FirmwarePackageResult
@@ -17,6 +20,7 @@ struct FirmwarePackageResult
         EmptyPackage,   // the answer carried no bytes
         DigestMismatch, // the bytes do not have the expected MD5 digest
         WriteError,     // the cache file could not be written
+        Aborted,        // ended by its abort (the close) before it was over
     };
 
     Outcome outcome = Outcome::BadAddress;
@@ -26,6 +30,25 @@ struct FirmwarePackageResult
     QString reason;     // why it failed, for the log; empty when ok()
 
     bool ok() const { return outcome == Outcome::Cached || outcome == Outcome::Downloaded; }
+};
+
+// Ends a package download from another thread (the close). Shared by the one who may abort and
+// the download: an abort before the download starts ends it at its start.
+class FirmwareDownloadAbort
+{
+public:
+    void abort();
+    bool aborted() const;
+
+private:
+    friend class FirmwarePackageDownload;
+    // While a transfer runs: ends it on its own thread. Called under the lock, so the transfer
+    // outlives the call.
+    void setTransferAbort(std::function<void()> abortTransfer);
+
+    mutable std::mutex m_mutex;
+    bool m_aborted = false;
+    std::function<void()> m_abortTransfer;
 };
 
 // Brings a firmware package into the firmware cache, for the wizard and the settings page alike.
@@ -45,6 +68,8 @@ public:
 
     // The longest pause in the transfer before it counts as stalled.
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
+    // What may end the download before it is over (none: it runs to its end or its time-out).
+    void setAbort(std::shared_ptr<FirmwareDownloadAbort> abort) { m_abort = std::move(abort); }
 
     // Blocks the calling thread, which runs an event loop of its own meanwhile: a pool task of the
     // wizard, or the GUI thread of the settings page under its wait popup.
@@ -55,4 +80,5 @@ signals:
 
 private:
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
+    std::shared_ptr<FirmwareDownloadAbort> m_abort;
 };

@@ -93,6 +93,13 @@ void PreviewRegistry::play(int windowID, int index, const ConnectionInfo& source
     runTask([this, key, info, ticket = entry.ticket, previous]() mutable {
         if (previous)
             previous();
+        {
+            // Stopped before its turn came: nobody waits for this login, and it would hold the
+            // layer's one login lock for every login queued after it.
+            std::lock_guard<std::mutex> lock(ticket->mutex);
+            if (ticket->cancelled)
+                return;
+        }
         ZSDK_Result result;
         const bool ok = m_port->login(&info, &result) && result.code == ZSDK_OK && info.loginId;
         if (!ok)

@@ -27,6 +27,12 @@ void DeviceCallQueue::waitForIdle()
     m_idle.wait(lock, [this] { return m_calls.empty() && !m_busy; });
 }
 
+bool DeviceCallQueue::waitForIdle(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, timeout, [this] { return m_calls.empty() && !m_busy; });
+}
+
 void DeviceCallQueue::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

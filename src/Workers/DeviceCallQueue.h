@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -21,6 +22,8 @@ public:
     void post(std::function<void()> call);
     // Returns once every call posted before has run.
     void waitForIdle();
+    // The same, for at most `timeout`; false when calls still run or wait then.
+    bool waitForIdle(std::chrono::milliseconds timeout);
 
 private:
     void run();

@@ -1,13 +1,26 @@
-// The orderly shutdown of the root: device calls still under way end before the device layer goes.
+// The orderly shutdown of the root: device calls still under way end before the device layer goes, and
+// those nobody waits for any more are dropped.
+#include "ConnectionInfo.h"
 #include "DeviceTree/Manager.h"
+#include "DeviceTree/SearchModel.h"
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
 #include "MainController.h"
 #include "Poll.h"
+#include "PreviewRegistry.h"
+#include "SettingsController.h"
+#include "VideoWindowsController.h"
 #include "backend/BackendFactory.h"
 #include "backend/BaseSdkInterface.h"
+#include "cloud/LayerCloudClient.h"
+#include "integrator/LayerServices.h"
+#include "zsim/services/HttpServer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -38,6 +51,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_events.join(",").toStdString();
     }
+    int count(const QString& event) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_events.count(event));
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.clear();
+    }
 
 private:
     mutable std::mutex m_mutex;
@@ -46,18 +69,19 @@ private:
 
 Events events;
 
-// A recorder whose login answers late: later than any fixed wait a shutdown might give it, as a
-// device does that answers just before the layer's login time-out.
+// A recorder whose login answers late: by default later than any fixed wait a shutdown might give
+// it, as a device does that answers just before the layer's login time-out.
 class SlowBackend : public BaseSdkInterface
 {
 public:
     static constexpr int kLoginMs = 10500;
 
-    ~SlowBackend() override { events.add("gone"); }
+    explicit SlowBackend(int loginMs = kLoginMs, Events& log = events) : m_loginMs(loginMs), m_log(log) {}
+    ~SlowBackend() override { m_log.add("gone"); }
     bool login(std::shared_ptr<ZSDK_LoginInfoInternal>, ZSDK_Result* result) override
     {
-        events.add("login");
-        std::this_thread::sleep_for(std::chrono::milliseconds(kLoginMs));
+        m_log.add("login");
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_loginMs));
         cachedDeviceInfo_.deviceType = 1;
         cachedDeviceInfo_.totalChannels = 2;
         if (result)
@@ -66,7 +90,7 @@ public:
     }
     bool logout(ZSDK_Result* result) override
     {
-        events.add("logout");
+        m_log.add("logout");
         if (result)
             *result = ZSDK_Result{};
         return true;
@@ -82,6 +106,10 @@ public:
             *result = ZSDK_Result{};
         return true;
     }
+
+private:
+    const int m_loginMs;
+    Events& m_log;
 };
 
 // A tree call (a recorder's channels) still logging in when the window closes: the shutdown waits for
@@ -111,6 +139,186 @@ TEST(Shutdown, ATreeDeviceCallEndsBeforeTheLayerGoes)
     EXPECT_EQ(events.joined(), "login,logout,gone");
     zsdk::setBackendFactory(scriptedProtocol, {});
 }
+
+// What devices answering their logins late saw: the layer runs one login at a time, so every login
+// still begun at the close adds its whole lateness to the close.
+Events lateEvents;
+constexpr int kLateLoginMs = 700;
+
+// What asks the device logins whose asker goes with the close: `devices` late devices at once.
+struct QueuedLogins
+{
+    const char* name;
+    void (*ask)(MainController& root, int devices);
+};
+
+void PrintTo(const QueuedLogins& asker, std::ostream* os)
+{
+    *os << asker.name;
+}
+
+DeviceTree::Device lateDevice(int number)
+{
+    DeviceTree::Device device;
+    device.setName(QStringLiteral("late%1").arg(number));
+    device.udid = static_cast<DeviceTree::UDID::Enum>(scriptedProtocol);
+    device.connectionType = DeviceTree::ConnectionType::IP;
+    device.address = "127.0.0.1";
+    device.mediaPort = 1000 + number;
+    device.login = "admin";
+    device.password = "secret";
+    return device;
+}
+
+ConnectionInfo lateSource(int number)
+{
+    const DeviceTree::Device device = lateDevice(number);
+    ConnectionInfo source;
+    source.address = device.address;
+    source.mediaPort = device.mediaPort;
+    source.login = device.login;
+    source.password = device.password;
+    source.connectionType = device.connectionType;
+    source.udid = device.udid;
+    return source;
+}
+
+// The add assistant's login tests of the devices it found.
+void assistantTests(MainController& root, int devices)
+{
+    DeviceTree::SearchModel& found = *root.deviceTreeManager()->wizardSearchModel();
+    found.clearChildren(QModelIndex());
+    for (int i = 0; i < devices; ++i)
+        found.appendDevice(lateDevice(i));
+    found.testLoginAll();
+}
+
+// A video map's previews, opened at once.
+void previews(MainController&, int devices)
+{
+    static QObject item; // no picture is asked for: the close comes during the logins
+    for (int i = 0; i < devices; ++i)
+        VideoWindowsController::instance().previews().play(1, i, lateSource(i), &item);
+}
+
+// An extra window's view of one channel per device.
+void extraView(MainController&, int devices)
+{
+    QList<ConnectionInfo> sources;
+    for (int i = 0; i < devices; ++i)
+        sources << lateSource(i);
+    FFmpegCameraManagerWindowsList::instance().getManager(2)->startInit(sources, {}, true);
+}
+
+class QueuedLoginsAtTheClose : public testing::TestWithParam<QueuedLogins>
+{
+protected:
+    // Logins begun in all, when `devices` were asked for and the close came during the first.
+    int loginsWithTheCloseDuringTheFirst(int devices)
+    {
+        MainController* root = MainController::instance();
+        root->init();
+        zsdk::setBackendFactory(scriptedProtocol, [](const zsdk::BackendContext&) {
+            return std::make_unique<SlowBackend>(kLateLoginMs, lateEvents);
+        });
+        lateEvents.clear();
+        GetParam().ask(*root, devices);
+        EXPECT_TRUE(testsupport::waitFor([] { return lateEvents.contains("login"); }));
+        root->shutdown();
+        zsdk::setBackendFactory(scriptedProtocol, {});
+        return lateEvents.count("login");
+    }
+};
+
+// Nobody waits for the logins not begun when the window closes: the close takes one login's time,
+// however many were asked.
+TEST_P(QueuedLoginsAtTheClose, TheCloseDoesNotGrowWithTheDevices)
+{
+    const int withOne = loginsWithTheCloseDuringTheFirst(1);
+    const int withFour = loginsWithTheCloseDuringTheFirst(4);
+    EXPECT_EQ(withOne, 1);
+    EXPECT_EQ(withFour, withOne) << "logins begun after the close with four late devices";
+}
+
+INSTANTIATE_TEST_SUITE_P(Askers, QueuedLoginsAtTheClose,
+                         testing::Values(QueuedLogins{"assistantTests", assistantTests},
+                                         QueuedLogins{"previews", previews},
+                                         QueuedLogins{"extraView", extraView}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The settings' firmware upgrade at the close: a firmware service or a package server that holds
+// its answer far longer than a close may take.
+struct HeldFirmwareStep
+{
+    const char* name;
+    bool serviceHolds; // else the service answers and the package download holds
+};
+
+void PrintTo(const HeldFirmwareStep& step, std::ostream* os)
+{
+    *os << step.name;
+}
+
+class FirmwareStepAtTheClose : public testing::TestWithParam<HeldFirmwareStep>
+{
+protected:
+    static constexpr int kHeldMs = 20000;
+
+    std::atomic<bool> serviceAsked{false};
+    std::atomic<bool> packageAsked{false};
+    zsim::services::HttpServer package{[this](const zsim::services::HttpRequest&) {
+        packageAsked = true;
+        zsim::services::HttpReply reply;
+        reply.delivery = zsim::services::HttpReply::Delivery::Stall;
+        reply.stallMs = kHeldMs;
+        return reply;
+    }};
+    zsim::services::HttpServer service{[this](const zsim::services::HttpRequest&) {
+        serviceAsked = true;
+        if (GetParam().serviceHolds) {
+            zsim::services::HttpReply reply;
+            reply.delivery = zsim::services::HttpReply::Delivery::Stall;
+            reply.stallMs = kHeldMs;
+            return reply;
+        }
+        const std::string url =
+            "http://127.0.0.1:" + std::to_string(package.port()) + "/FW-held.zsdk.pkg.bin";
+        return zsim::services::HttpReply::json(R"([{"id":1,"date":"2024-01-02","url":")" + url +
+                                               R"(","hash":"0123456789abcdef0123456789abcdef"}])");
+    }};
+};
+
+TEST_P(FirmwareStepAtTheClose, EndsWithoutWaitingForTheHeldAnswer)
+{
+    ASSERT_TRUE(package.start("127.0.0.1", 0));
+    ASSERT_TRUE(service.start("127.0.0.1", 0));
+    zsdk::cloud::CloudSettings settings;
+    settings.firmwareInfoUrl = "http://127.0.0.1:" + std::to_string(service.port()) + "/latest";
+    zsdk::setCloudClientFactory(
+        [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
+    MainController* root = MainController::instance();
+    root->init();
+    // What an earlier cycle's steps answered lands first, as in the next cycle's event loop.
+    QCoreApplication::processEvents();
+    FirmwareUpgrade& upgrade = *root->settingsController()->firmwareUpgrade();
+    upgrade.setTransferTimeout(kHeldMs);
+    DeviceTree::Device device = lateDevice(0);
+    device.udid = DeviceTree::UDID::Enum(1);
+    ASSERT_TRUE(upgrade.startAutomatic(nullptr, device, QStringLiteral("U.held")));
+    std::atomic<bool>& held = GetParam().serviceHolds ? serviceAsked : packageAsked;
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.load(); }));
+
+    QElapsedTimer close;
+    close.start();
+    root->shutdown();
+    EXPECT_LT(close.elapsed(), 3000) << "the close waited for the held " << GetParam().name;
+    zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldAnswers, FirmwareStepAtTheClose,
+                         testing::Values(HeldFirmwareStep{"service", true},
+                                         HeldFirmwareStep{"package", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -413,8 +413,28 @@ TEST_F(ManagerTest, LoginsArrivingAfterACleanAreReleased)
     device->releaseLogins();
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(manager.getChannelsCount(), 0);
-    EXPECT_EQ(device->count("login"), 2);
-    EXPECT_EQ(device->count("logout"), 2);
+    // The second device's login had not begun: nobody waits for it, so it never does.
+    EXPECT_EQ(device->count("login"), 1);
+    EXPECT_EQ(device->count("logout"), 1);
+}
+
+// A window given another view while the old view's logins still run: the old view's logins not
+// begun yet are dropped (the layer runs one login at a time, each would come before the new view's),
+// so the new view is ready after the login under way and its own.
+TEST_F(ManagerTest, AReplacedViewIsReadyAfterTheLoginUnderWay)
+{
+    device->holdLogins();
+    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+    manager.startInit({source("192.168.1.10", 0), source("192.168.1.11", 0), source("192.168.1.12", 0),
+                       source("192.168.1.13", 0)},
+                      {}, true);
+    ASSERT_TRUE(waitUntil([&] { return device->count("login") == 1; }));
+    manager.startInit({source("192.168.1.20", 0)}, {}, true);
+    device->releaseLogins();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    EXPECT_EQ(manager.getChannelsCount(), 1);
+    EXPECT_EQ(device->calls().filter("login ").join(", ").toStdString(),
+              "login 192.168.1.10 1, login 192.168.1.20 1");
 }
 
 // clean() logs out with the manager's lists unlocked: a reader on another thread is not held up

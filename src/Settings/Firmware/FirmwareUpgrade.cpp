@@ -101,8 +101,9 @@ bool FirmwareUpgrade::startAutomatic(ZSDK_LoginId login, const DeviceTree::Devic
     query.udid = device.udid;
     query.firmwareBoard = (firmwareStamp + QStringLiteral("..")).toStdString();
     const int transferTimeoutMs = m_transferTimeoutMs;
+    m_downloadAbort = std::make_shared<FirmwareDownloadAbort>();
     m_tasks.run<Package>(
-        [this, query, transferTimeoutMs] {
+        [this, query, transferTimeoutMs, abort = m_downloadAbort] {
             Package package;
             ZSDK_FirmwareVersionInfo answer;
             answer.status = kFirmwareQueryPreset;
@@ -115,6 +116,7 @@ bool FirmwareUpgrade::startAutomatic(ZSDK_LoginId login, const DeviceTree::Devic
             // upgrade's.
             FirmwarePackageDownload download;
             download.setTransferTimeout(transferTimeoutMs);
+            download.setAbort(abort);
             connect(&download, &FirmwarePackageDownload::downloadProgress, this,
                     &FirmwareUpgrade::downloadProgress);
             package.file =
@@ -317,6 +319,15 @@ void FirmwareUpgrade::uploadWentSilent()
     qWarning() << "Firmware upload: no state for" << m_silence.limit() << "ms, given up";
     emit closeWait();
     emit showMessage(qtTrId("devices.firmware.errors.device_silent"));
+}
+
+void FirmwareUpgrade::abandonSteps()
+{
+    if (m_downloadAbort)
+        m_downloadAbort->abort();
+    m_tasks.newGeneration();
+    if (!m_uploadToken)
+        m_running = false;
 }
 
 void FirmwareUpgrade::downloadProgress(qint64 received, qint64 total)

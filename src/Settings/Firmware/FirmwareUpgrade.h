@@ -2,6 +2,7 @@
 
 #include "DeviceTaskRunner.h"
 #include "DeviceTree/Items.h"
+#include "FirmwarePackageDownload.h"
 #include "SilenceWatch.h"
 
 #include <QObject>
@@ -46,6 +47,12 @@ public:
 
     // Returns once the steps started so far have run (their answers may still be queued).
     void waitForSteps() { m_tasks.waitForIdle(); }
+    // The same, for at most `timeoutMs`; false when a step still runs then.
+    bool waitForSteps(int timeoutMs) { return m_tasks.waitForIdle(timeoutMs); }
+    // The close: nobody waits for the steps under way any more. A package download ends now instead
+    // of when the whole package came, and no answer of a step started so far is applied. A running
+    // upload is the layer's own.
+    void abandonSteps();
 
     // The wait text of the download; a total that is not known (0 or less) shows no percentage.
     void downloadProgress(qint64 received, qint64 total);
@@ -81,6 +88,7 @@ private:
     void* m_uploadToken = nullptr;    // of the running upload, until its last state
     void* m_latestToken = nullptr;    // of the upload started last (the one m_handle is of)
     std::shared_ptr<Upload> m_upload; // the same upload's progress
+    std::shared_ptr<FirmwareDownloadAbort> m_downloadAbort; // of the automatic upgrade's download
     SilenceWatch m_silence;
     DeviceTasks::DeviceTaskRunner m_tasks; // last: it waits for the steps before the rest goes
 };

@@ -37,6 +37,7 @@ public:
     // The internal code of the last request.
     int32_t lastError() const { return lastError_; }
     const ApiInteraction& interaction() const { return interaction_; }
+    void abortRequests() { interaction_.abortRequests(); }
 
     // Signs in; writes the ZSDK_Error of the reply (69 when no usable reply came) to error.
     bool login(ZSDK_CloudUserInfo& user, const ZSDK_CloudLoginInfo& request, ZSDK_Error* error);

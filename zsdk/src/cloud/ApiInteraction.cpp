@@ -29,7 +29,20 @@ std::string bodyOf(http::http_response& response)
 
 } // namespace
 
-ApiInteraction::ApiInteraction(CloudSettings settings) : settings_(std::move(settings)) {}
+// One source for every request of the exchange: cancelling it ends those under way and later ones.
+struct ApiInteraction::Abort
+{
+    pplx::cancellation_token_source source;
+};
+
+ApiInteraction::ApiInteraction(CloudSettings settings)
+    : settings_(std::move(settings)), abort_(std::make_shared<Abort>())
+{}
+
+void ApiInteraction::abortRequests()
+{
+    abort_->source.cancel();
+}
 
 std::string ApiInteraction::postFormRequest(Service service, const std::string& path, const std::string& body,
                                             int32_t* code)
@@ -49,7 +62,7 @@ std::string ApiInteraction::postFormRequest(Service service, const std::string& 
         traceLine("Request mess \nPOST " + path + " HTTP/1.1");
 
         http::client::http_client client(base, clientConfig(settings_));
-        http::http_response response = client.request(request).get();
+        http::http_response response = client.request(request, abort_->source.get_token()).get();
         traceLine("Received response status code: " + std::to_string(response.status_code()));
         reply = bodyOf(response);
         if (response.status_code() == http::status_codes::OK && toAccountService) {
@@ -76,7 +89,8 @@ std::string ApiInteraction::requestLatestFirmware(const std::string& stamp, int3
         web::uri_builder query;
         query.append_query("code", stamp);
         http::client::http_client client(settings_.firmwareInfoUrl, clientConfig(settings_));
-        http::http_response response = client.request(http::methods::GET, query.to_string()).get();
+        http::http_response response =
+            client.request(http::methods::GET, query.to_string(), abort_->source.get_token()).get();
         reply = bodyOf(response);
     } catch (const std::exception& error) {
         logLine(std::string("firmware information request failed: ") + error.what());

@@ -6,6 +6,7 @@
 #include "core/InternalApi.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zsdk::cloud {
@@ -34,9 +35,16 @@ public:
     // The last "Set-Cookie" value the cloud account service sent with a status 200; never logged.
     const std::string& loginCookie() const { return loginCookie_; }
 
+    // Ends the requests under way as transport failures, and every later one at once. Thread-safe:
+    // for the close, which waits for no service answer.
+    void abortRequests();
+
 private:
+    struct Abort;
+
     CloudSettings settings_;
     std::string loginCookie_;
+    std::shared_ptr<Abort> abort_;
 };
 
 } // namespace zsdk::cloud

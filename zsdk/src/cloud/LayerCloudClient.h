@@ -19,6 +19,7 @@ public:
     bool requestRelayFor(uint64_t hardwareId, uint16_t port, int32_t timeoutMs, std::string& host,
                          uint16_t& relayPort) override;
     bool getLastFirmwareVersion(const std::string& firmwareCode, ZSDK_FirmwareVersionInfo& info) override;
+    void abortRequests() override { api_.abortRequests(); }
 
 private:
     ApiCloud api_;

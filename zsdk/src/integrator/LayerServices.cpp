@@ -1,5 +1,7 @@
 #include "integrator/LayerServices.h"
 
+#include "integrator/SdkIntegrator.h"
+
 #include <mutex>
 
 namespace zsdk {
@@ -57,6 +59,11 @@ SearchManagerFactory searchManagerFactory()
 FirmwareUnpacker firmwareUnpacker()
 {
     return load(&Services::unpacker);
+}
+
+void abortServiceRequests()
+{
+    SdkIntegrator::instance().abortServiceRequests();
 }
 
 } // namespace zsdk

@@ -41,6 +41,9 @@ public:
     }
     // The newest firmware for a firmware code.
     virtual bool getLastFirmwareVersion(const std::string& firmwareCode, ZSDK_FirmwareVersionInfo& info) = 0;
+    // Ends the requests under way as failures, and every later one at once; called from another
+    // thread than theirs (the close).
+    virtual void abortRequests() {}
 };
 
 // The LAN search manager and the search library's commands.
@@ -72,6 +75,11 @@ ZSDK_INTERNAL void setSearchManagerFactory(SearchManagerFactory factory);
 ZSDK_INTERNAL void setFirmwareUnpacker(FirmwareUnpacker unpacker);
 
 ZSDK_INTERNAL CloudClientFactory cloudClientFactory();
+
+// The close: the service requests under way (cloud account, firmware information) end now as
+// failures, and later ones fail at once, until the next ZSDK_init. Needs none of the layer's locks
+// that such a request holds.
+ZSDK_INTERNAL void abortServiceRequests();
 ZSDK_INTERNAL SearchManagerFactory searchManagerFactory();
 ZSDK_INTERNAL FirmwareUnpacker firmwareUnpacker();
 

@@ -81,7 +81,11 @@ bool SdkIntegrator::init(ZSDK_Result* result)
             return failWith(local, ZSDK_ERR_ALREADY_INITIALISED);
         }
         const CloudClientFactory makeCloudClient = cloudClientFactory();
-        apiCloud_ = makeCloudClient ? makeCloudClient() : nullptr;
+        std::unique_ptr<CloudClient> client = makeCloudClient ? makeCloudClient() : nullptr;
+        {
+            std::lock_guard cloudClient(cloudClientMutex_);
+            apiCloud_ = std::move(client);
+        }
         std::vector<std::function<bool(ZSDK_Result*)>> steps;
         for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
             steps.push_back(library.init);
@@ -105,7 +109,10 @@ void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
         steps.push_back(library.cleanup);
     }
     answer = runLibrarySteps(steps, ZSDK_ERR_VENDOR_CLEANUP, local);
-    apiCloud_.reset();
+    {
+        std::lock_guard cloudClient(cloudClientMutex_);
+        apiCloud_.reset();
+    }
     timeouts_.restoreDefaults();
     traceLine(std::string("Cleanup sdk res ") + (answer ? "1" : "0"));
 }
@@ -123,6 +130,15 @@ bool SdkIntegrator::cleanup(ZSDK_Result* result)
         initialised_ = false;
         return answer;
     });
+}
+
+void SdkIntegrator::abortServiceRequests()
+{
+    std::lock_guard cloudClient(cloudClientMutex_);
+    if (apiCloud_) {
+        apiCloud_->abortRequests();
+    }
+    logLine("Service requests aborted");
 }
 
 bool SdkIntegrator::initCloud(const char* accessText)

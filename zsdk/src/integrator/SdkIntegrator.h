@@ -50,6 +50,8 @@ public:
     bool cleanup(ZSDK_Result* result);
     bool initCloud(const char* accessText);
     bool isCloudEnabled() const { return cloudEnabled_.load(); }
+    // See zsdk::abortServiceRequests.
+    void abortServiceRequests();
     bool getTimeout(int32_t kind, int32_t* valueMs, ZSDK_Result* result);
     bool setTimeout(int32_t kind, int32_t valueMs, ZSDK_Result* result);
     // Read by backends and search workers without the lock.
@@ -221,6 +223,9 @@ private:
     TimeoutTable timeouts_;
     std::atomic<bool> cloudEnabled_{false};
     std::unique_ptr<CloudClient> apiCloud_;
+    // Held besides mutex_ where apiCloud_ changes, and alone to abort its requests: a request
+    // under way holds mutex_.
+    std::mutex cloudClientMutex_;
     std::unique_ptr<SearchManager> searchManager_;
     // Orders the starts and stops of the LAN search. They run outside mutex_: the vendor phase
     // of a running search logs in through the exported functions, which take mutex_, and a
