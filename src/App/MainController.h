@@ -141,7 +141,8 @@ signals:
     void showUncanceledWait(const QString& message, const QString& textColor = QString());
     void closeWait();
     void setWaitMessage(const QString& message);
-    void relogin();
+    // A restarted device comes back into window 0 (its record carries the account it has now).
+    void relogin(const DeviceTree::Device& device);
     void logoutDevice();
     void resumeArchivePlayback();
     void appUpgradableChanged();
