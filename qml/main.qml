@@ -414,6 +414,22 @@ ApplicationWindow {
         if (typeof settingsTree !== "undefined" && settingsTree.deviceConnected)
             settingsTree.deviceConnected()
     }
+    // A restarted device comes back into the main window: its own record connects (with the account
+    // the device has now), shown on the row pressed last while that row still holds it.
+    function reconnectDevice(device) {
+        var row = rebootItem
+        disconnectItem(0)
+        if (row && row.index.valid && row.model.itemAsDevice(row.index).isSame(device))
+            row.model.setHighlighted(row.index)
+        if (!videoAvailable || typeof deviceTreeManager === "undefined") {
+            pages.showPage(PageId.Video, 0)
+            return
+        }
+        wait.show(qsTrId("connection.connecting"), null, "", false)
+        deviceTreeManager.connectDevice(device, 0)
+        if (typeof settingsTree !== "undefined" && settingsTree.deviceConnected)
+            settingsTree.deviceConnected()
+    }
     function completeConnectItem(success, itemType, windowID) {
         if (windowID !== 0)
             return
@@ -648,7 +664,7 @@ ApplicationWindow {
         function onShowUncanceledWait(message, textColor, owner) { wait.showWithoutFocus(message, textColor, owner) }
         function onCloseWait(owner) { wait.close(owner) }
         function onSetWaitMessage(message, owner) { wait.setMessage(message, owner) }
-        function onRelogin() { if (approot.rebootItem) approot.connectItem(approot.rebootItem.model, approot.rebootItem.index) }
+        function onRelogin(device) { approot.reconnectDevice(device) }
         function onLogoutDevice() { approot.disconnectItem(0) }
     }
 }

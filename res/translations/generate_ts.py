@@ -32,6 +32,11 @@ ENGLISH = {
         'delete the person and add them again.',
     'devices.firmware.errors.device_silent': 'The device stopped reporting the upgrade: it failed.',
     'devices.settings.config.field_refused': 'Nothing was saved: %1 is not valid.',
+    'devices.settings.users.no_further_login':
+        'The device allows no further login. Close another connection to it, then try again.',
+    'devices.settings.users.password_unconfirmed':
+        'The device did not confirm the new password in time and may still take it. The client keeps '
+        'the current password; if it no longer opens the device, use the new one.',
     'devices.settings.std.photo_file_too_large': 'The file is larger than 2 MB.',
     'devices.settings.std.photo_not_a_picture': 'The file is not a picture.',
     'devices.settings.std.page': 'Page %1',

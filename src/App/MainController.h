@@ -144,7 +144,8 @@ signals:
                             const QString& owner = QString());
     void closeWait(const QString& owner = QString());
     void setWaitMessage(const QString& message, const QString& owner = QString());
-    void relogin();
+    // A restarted device comes back into window 0 (its record carries the account it has now).
+    void relogin(const DeviceTree::Device& device);
     void logoutDevice();
     void resumeArchivePlayback();
     void appUpgradableChanged();

@@ -147,6 +147,8 @@ void DeviceController::onCameraManagerInitFinished(int windowID)
 
 void DeviceController::connectView(const DeviceTree::View& view, int windowID)
 {
+    if (windowID == 0 && m_settings)
+        m_settings->viewConnected();
     setInitSlot(windowID);
     QList<ConnectionInfo> sources;
     for (int i = 0; i < view.childCount(); ++i) {

@@ -250,17 +250,33 @@ void Manager::updateConnectedDevice(const Device& device)
 bool Manager::updateDeviceAccount(const Device& device)
 {
     bool updated = false;
-    setAccountUnder(m_modelRoot, device, [&](Item* item) {
-        updated = true;
-        const QModelIndex index = m_model->indexOfItem(item);
-        emit m_model->dataChanged(index, index);
-    });
+    const auto shownIn = [&updated](Model& model) {
+        return [&updated, &model](Item* item) {
+            updated = true;
+            const QModelIndex index = model.indexOfItem(item);
+            emit model.dataChanged(index, index);
+        };
+    };
+    const auto kept = [&updated](Item*) { updated = true; };
+    setAccountUnder(m_modelRoot, device, shownIn(*m_model));
     // The configuration tree is kept aside while a cloud tree is shown: it is what config.dat stores.
     if (m_modelRoot.rootType() != RootType::Config)
-        setAccountUnder(m_configRoot, device, [&](Item*) { updated = true; });
+        setAccountUnder(m_configRoot, device, kept);
     if (updated)
         emit saveRequested();
+    // The copies nothing stores: the cloud tree kept aside and the search results (a found device
+    // is pressed again with its row's account).
+    if (m_modelRoot.rootType() != RootType::Cloud)
+        setAccountUnder(m_cloudRoot, device, kept);
+    setAccountUnder(m_searchRoot, device, shownIn(*m_searchModel));
+    setAccountUnder(m_wizardSearchRoot, device, shownIn(*m_wizardSearchModel));
     return updated;
+}
+
+void Manager::connectDevice(const Device& device, int windowID)
+{
+    if (m_connector)
+        m_connector->connectDevice(device, windowID);
 }
 
 QModelIndex Manager::mapToSource(const QModelIndex& filterProxyIndex) const

@@ -52,6 +52,9 @@ public:
     Q_INVOKABLE bool areViewChannelsSame(const DeviceTree::ViewChannel& channel1,
                                          const DeviceTree::ViewChannel& channel2) const;
     Q_INVOKABLE void disconnectItem(int windowID);
+    // Connects a device's own record to a window (a restarted device coming back), whatever tree row
+    // shows it.
+    Q_INVOKABLE void connectDevice(const DeviceTree::Device& device, int windowID);
     Q_INVOKABLE void saveRoot();
     Q_INVOKABLE DeviceTree::RootType::RootEnum getRootType() const { return m_modelRoot.rootType(); }
     Q_INVOKABLE void getConfigRoot();
@@ -74,8 +77,8 @@ public:
     // shows is disconnected (itemDisconnected follows), whichever tree is shown now.
     void cloudAccountDeleted(int row);
     // Every entry of that device (found by its identity, wherever it stands: in a folder, in a
-    // saved view, in the kept configuration tree) takes its login and password, and the tree asks to
-    // be saved. True when one changed.
+    // saved view, in the kept configuration and cloud trees, in the search results) takes its login
+    // and password, and the stored tree asks to be saved. True when the shown or stored tree changed.
     bool updateDeviceAccount(const Device& device);
     void setItemConnector(ItemConnector* connector) { m_connector = connector; }
 

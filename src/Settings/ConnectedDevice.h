@@ -29,6 +29,9 @@ public:
         m_device.password = password;
     }
     const DeviceTree::Device& device() const { return m_device; }
+    // The main window took a saved view (after letting go of its device): no device of the settings
+    // is shown, and whatever waited to come back into the window lets it be.
+    void viewConnected() { emit viewShown(); }
     ZSDK_LoginId login() const { return m_login; }
     // Which connection this is: an answer that comes by another way than call() (a maintenance
     // thread's) is for this device only while the generation is unchanged.
@@ -46,6 +49,7 @@ public:
 signals:
     // Another device (or none): every page forgets what it read.
     void changed();
+    void viewShown();
     void showWait(const QString& text);
     void closeWait();
     void showMessage(const QString& text);

@@ -35,10 +35,8 @@ DeviceRestart::DeviceRestart(ConnectedDevice& device, Waits waits, QObject* pare
 {
     m_pause.setSingleShot(true);
     connect(&m_pause, &QTimer::timeout, this, &DeviceRestart::pauseEnded);
-    connect(&m_device, &ConnectedDevice::changed, this, [this] {
-        if (!m_releasingWindow)
-            windowMovedOn();
-    });
+    connect(&m_device, &ConnectedDevice::changed, this, &DeviceRestart::windowChanged);
+    connect(&m_device, &ConnectedDevice::viewShown, this, &DeviceRestart::windowMovedOn);
 }
 
 void DeviceRestart::restart()
@@ -53,6 +51,14 @@ void DeviceRestart::reset(QList<DeviceAccount> factoryAccounts)
     openWait("devices.firmware.stages.resetting");
     callDevice(ZSDK_resetDevice,
                [](DeviceRestart& self, const ZSDK_Result& result) { self.resetAnswered(result); });
+}
+
+void DeviceRestart::takeAccount(const DeviceTree::Device& changed)
+{
+    if (!m_entry.isSame(changed))
+        return;
+    m_entry.login = changed.login;
+    m_entry.password = changed.password;
 }
 
 void DeviceRestart::resetAnswered(const ZSDK_Result& result)
@@ -92,10 +98,9 @@ void DeviceRestart::findAccount()
 void DeviceRestart::accountFound(const std::optional<DeviceAccount>& account)
 {
     if (account) {
-        DeviceTree::Device reset = m_entry;
-        reset.login = account->user;
-        reset.password = account->password;
-        emit accountRestored(reset);
+        m_entry.login = account->user;
+        m_entry.password = account->password;
+        emit accountRestored(m_entry);
     }
     endWait();
     startRestart(true);
@@ -142,9 +147,7 @@ void DeviceRestart::restartAnswered(const ZSDK_Result& result, bool afterReset)
         finish(); // nobody waits for the device to come back
         return;
     }
-    m_releasingWindow = true;
     emit disconnectDevice();
-    m_releasingWindow = false;
     m_step = Step::RestartPause;
     m_pause.start(m_waits.restartMs);
 }
@@ -158,8 +161,16 @@ void DeviceRestart::pauseEnded()
     if (m_step != Step::RestartPause)
         return;
     endWait();
-    emit reconnect();
+    emit reconnect(m_entry);
     finish();
+}
+
+void DeviceRestart::windowChanged()
+{
+    // An empty window (its own disconnection, a press that empties it first, a failed connection)
+    // or the same device again still waits for the device.
+    if (m_device.login() && !m_device.device().isSame(m_entry))
+        windowMovedOn();
 }
 
 void DeviceRestart::windowMovedOn()

@@ -14,9 +14,12 @@
 // device call to the reconnection. The device calls are tasks of the connected device, kept for the
 // device they were started on; the pauses (the restart time, the settling after a reset) are timers.
 //
-// The restart holds the main window only while the window holds the device: once anything else
-// comes to the window (another device, a view, nothing), its wait closes at once, the window is not
-// touched again, and only the device's own calls (the restart after a reset) still run.
+// The restart holds the main window until another device or a saved view reaches it: then its wait
+// closes at once, the window is not touched again, and only the device's own calls (the restart
+// after a reset) still run. An empty window, or a connection of the same device that failed or
+// came early, keeps the reconnection: the device comes back into the window after its restart time.
+// The reconnection uses the restart's own record of the device, with the account the device has
+// now (a password changed meanwhile, the factory account after a reset).
 class DeviceRestart : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
     // Restores the factory settings, finds the factory account the device took (one of
     // `factoryAccounts`), then restarts it.
     void reset(QList<DeviceAccount> factoryAccounts);
+    // A device took a new account: when it is this restart's device, the reconnection uses it.
+    void takeAccount(const DeviceTree::Device& changed);
 
 signals:
     void showWait(const QString& text);
@@ -43,7 +48,7 @@ signals:
     void closeWait();
     // The window lets go of the device, and later connects it again.
     void disconnectDevice();
-    void reconnect();
+    void reconnect(const DeviceTree::Device& device);
     // The reset device (its entry, with the account it took), whatever the window shows now: its
     // tree entries follow it.
     void accountRestored(const DeviceTree::Device& device);
@@ -71,7 +76,9 @@ private:
     void accountFound(const std::optional<DeviceAccount>& account);
     void restartAnswered(const ZSDK_Result& result, bool afterReset);
     void pauseEnded();
-    // Another thing came to the window (or it was emptied).
+    // The window's device changed: another device there lets the window go.
+    void windowChanged();
+    // Another device or a view came to the window.
     void windowMovedOn();
     void failed(const char* callName, const ZSDK_Result& result);
     void openWait(const char* textId);
@@ -82,11 +89,10 @@ private:
     const Waits m_waits;
     // The device this restart is for, whatever the window shows later.
     const ZSDK_LoginId m_login;
-    const DeviceTree::Device m_entry;
+    DeviceTree::Device m_entry;
     QList<DeviceAccount> m_accounts;
     Step m_step = Step::Done;
     bool m_holdsWindow = true;
     bool m_waitOpen = false;
-    bool m_releasingWindow = false; // its own disconnection is not another thing in the window
     QTimer m_pause;
 };

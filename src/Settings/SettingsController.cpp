@@ -14,6 +14,7 @@
 
 SettingsController::SettingsController(QObject* parent) : QObject(parent)
 {
+    m_passwordCheck.stop = m_passwordStop;
     connect(&m_connected, &ConnectedDevice::showWait, this, &SettingsController::showWait);
     connect(&m_connected, &ConnectedDevice::closeWait, this, &SettingsController::closeWait);
     connect(&m_connected, &ConnectedDevice::showMessage, this, &SettingsController::showMessage);
@@ -39,6 +40,12 @@ void SettingsController::setWaits(int rebootMs, int resetMs)
 {
     m_rebootWaitMs = rebootMs;
     m_resetWaitMs = resetMs;
+}
+
+void SettingsController::setPasswordCheck(int retryMs, int intervalMs)
+{
+    m_passwordCheck.retryMs = retryMs;
+    m_passwordCheck.intervalMs = intervalMs;
 }
 
 void SettingsController::setFactoryAccount(const QString& user, const QString& password)
@@ -160,21 +167,43 @@ void SettingsController::changePassword(const QString& newPassword)
     const std::string password = newPassword.toUtf8().toStdString();
     DeviceTasks::TaskOptions options;
     options.answerAfterDeviceChange = true;
+    // Beside the page calls: its own login, and its check may take a while, which the next device's
+    // reads must not wait for.
+    options.lane = DeviceTasks::Lane::Pool;
     m_connected.call<PasswordChangeAnswer>(
-        [account, password](ZSDK_LoginId) { return changeDevicePassword(account, password); },
-        [this, changed](const PasswordChangeAnswer& answer) {
-            if (answer.outcome == PasswordOutcome::Kept) {
-                qDebug() << "ZSDK_changePassword() error:" << answer.result.code << answer.result.vendorCode;
-                emit showMessage(qtTrId("devices.settings.config.general_error"));
-                return;
-            }
-            if (answer.outcome == PasswordOutcome::Taken)
-                qDebug() << "ZSDK_changePassword() failed with" << answer.result.code
-                         << "but the device takes the new password";
-            takeAccount(changed);
-            emit showMessage(qtTrId("devices.settings.config.write_config_success"));
+        [account, password, check = m_passwordCheck](ZSDK_LoginId connected) {
+            return changeDevicePassword(account, connected, password, check);
         },
+        [this, changed](const PasswordChangeAnswer& answer) { passwordChangeAnswered(changed, answer); },
         options);
+}
+
+void SettingsController::passwordChangeAnswered(const DeviceTree::Device& changed,
+                                                const PasswordChangeAnswer& answer)
+{
+    const char* textId = "devices.settings.config.write_config_success";
+    switch (answer.outcome) {
+    case PasswordOutcome::Changed:
+        break;
+    case PasswordOutcome::Taken:
+        qDebug() << "ZSDK_changePassword() failed with" << answer.result.code
+                 << "but the device takes the new password";
+        break;
+    case PasswordOutcome::Kept:
+        textId = "devices.settings.config.general_error";
+        break;
+    case PasswordOutcome::Unconfirmed:
+        textId = "devices.settings.users.password_unconfirmed";
+        break;
+    case PasswordOutcome::NoLoginLeft:
+        textId = "devices.settings.users.no_further_login";
+        break;
+    }
+    if (answer.outcome == PasswordOutcome::Changed || answer.outcome == PasswordOutcome::Taken)
+        takeAccount(changed);
+    else
+        qDebug() << "ZSDK_changePassword() error:" << answer.result.code << answer.result.vendorCode;
+    emit showMessage(qtTrId(textId));
 }
 
 void SettingsController::takeAccount(const DeviceTree::Device& changed)
@@ -183,6 +212,9 @@ void SettingsController::takeAccount(const DeviceTree::Device& changed)
     // device's record (the next login, a reconnection after a restart) and pairing code only when
     // it is that device.
     emit deviceAccountChanged(changed);
+    for (const QPointer<DeviceRestart>& restart : qAsConst(m_restarts))
+        if (restart)
+            restart->takeAccount(changed);
     if (!device().isSame(changed))
         return;
     m_connected.setAccount(changed.login, changed.password);
@@ -219,6 +251,7 @@ void SettingsController::onReset()
 
 void SettingsController::stopThreads()
 {
+    *m_passwordStop = true; // a password check that waits for its device ends now
     m_storageManager.stopThreads();
     // Their pauses end here; what they still asked of the device is dropped when it answers.
     for (const QPointer<DeviceRestart>& restart : std::exchange(m_restarts, {}))
@@ -227,6 +260,7 @@ void SettingsController::stopThreads()
     m_firmwareUpgrade.abandonSteps();
     // Every call of the pages (and of the restarts) ends by itself, before the layer goes; so does
     // a firmware step (a running upload is the layer's own).
+    *m_passwordStop = false;
     DeviceTasks::finalWait("Settings device calls", [this](int ms) { return m_connected.waitForCalls(ms); });
     DeviceTasks::finalWait("Firmware steps", [this](int ms) { return m_firmwareUpgrade.waitForSteps(ms); });
 }

@@ -12,6 +12,7 @@
 #include "Network/NetworkSettings.h"
 #include "Network/TimeSettings.h"
 #include "Network/WifiSettings.h"
+#include "PasswordChange.h"
 #include "PersonDatabase/SortFilterTable.h"
 #include "Recording/RecordSettings.h"
 #include "SettingsManager.h"
@@ -66,6 +67,8 @@ public:
     void buildSettingsTree();
     // Window 0 disconnected, or shutdown: the device's cloud data and login are forgotten.
     void clearDeviceInfo();
+    // Window 0 took a saved view: a restarted device no longer comes back into it.
+    void viewConnected() { m_connected.viewConnected(); }
     ZSDK_LoginId loginId() const { return m_connected.login(); }
     ConnectedDevice* connectedDevice() { return &m_connected; }
 
@@ -75,6 +78,8 @@ public:
     void setShowLiveView(std::function<bool()> showLiveView) { m_showLiveView = std::move(showLiveView); }
     // The restart time of a rebooted device and the pause after a reset (tests shorten them).
     void setWaits(int rebootMs, int resetMs);
+    // How long (and how often) a new password whose write stayed unanswered is tried (tests shorten it).
+    void setPasswordCheck(int retryMs, int intervalMs);
     // The devices' factory account: a reset device is logged in to with it again.
     void setFactoryAccount(const QString& user, const QString& password);
     // Returns once the device reads asked so far have run and their results arrived (tests).
@@ -158,7 +163,8 @@ signals:
     void showWait(const QString& text);
     void closeWait();
     void confirmationAsked(SettingsController::Confirmation what, const QString& deviceName);
-    void relogin();
+    // A restarted device comes back into window 0: its record, with the account it has now.
+    void relogin(const DeviceTree::Device& device);
     void disconnectDevice();
     // A device took a new account (a new password, the factory account after a reset): every tree
     // entry of that device follows, and is saved, whether or not it is still the connected one.
@@ -179,8 +185,10 @@ private:
     void forgetCloudInfo();
     void showMenuWhenRead();
     void updateQrCode();
-    // The device's account changed: the QR text, the next login and the tree entry follow.
+    // The device's account changed: the QR text, the next login, the tree entries and the
+    // reconnection of a restart of that device follow.
     void takeAccount(const DeviceTree::Device& changed);
+    void passwordChangeAnswered(const DeviceTree::Device& changed, const PasswordChangeAnswer& answer);
 
     // First: the pages below and the calls of this object use it until they go.
     ConnectedDevice m_connected;
@@ -195,6 +203,8 @@ private:
     int m_resetWaitMs = 5000;
     QString m_factoryUser;
     QString m_factoryPassword;
+    std::shared_ptr<std::atomic<bool>> m_passwordStop = std::make_shared<std::atomic<bool>>(false);
+    PasswordCheck m_passwordCheck;
     QList<QPointer<DeviceRestart>> m_restarts;
     NetworkSettings m_networkSettings{m_connected};
     WifiSettings m_wifiSettings{m_connected};

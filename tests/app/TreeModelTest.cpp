@@ -736,3 +736,51 @@ TEST_F(TreeModel, ANewAccountReachesEveryEntryOfThatDeviceOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The account reaches every copy the client holds, whichever tree is shown: with a cloud tree
+// shown, the configuration tree kept aside (what config.dat stores) follows; the search panel's
+// found device follows too, so that pressing it again logs in with the password the device has.
+TEST_F(TreeModel, ANewAccountReachesEveryCopyOfTheDeviceWhicheverTreeIsShown)
+{
+    const struct
+    {
+        const char* name;
+        bool cloudShown;
+    } cases[] = {{"the configuration tree shown", false}, {"a cloud tree shown", true}};
+    for (const auto& c : cases) {
+        load("F:site(D:cam),D:@10.0.0.2");
+        Device changed = model().itemAsDevice(at("/site/cam"));
+        SearchModel& found = *m_manager.searchModel();
+        found.resetRoot();
+        found.endResetModel();
+        const QModelIndex foundCam = found.appendDevice(changed);
+        const QModelIndex foundOther = found.appendDevice(model().itemAsDevice(model().index(1, 0)));
+        ASSERT_TRUE(foundCam.isValid() && foundOther.isValid()) << c.name;
+        if (c.cloudShown) {
+            Root cloud(RootType::Cloud);
+            cloud.appendChild(std::make_unique<Device>(changed));
+            ASSERT_TRUE(m_manager.importCloudRoot(cloud)) << c.name;
+        }
+        QSignalSpy foundShown(&found, &QAbstractItemModel::dataChanged);
+        m_saves = 0;
+        changed.password = QStringLiteral("n3w");
+
+        EXPECT_TRUE(m_manager.updateDeviceAccount(changed)) << c.name;
+        turnEventLoop();
+
+        EXPECT_EQ(m_saves, 1) << c.name;
+        EXPECT_EQ(QJsonDocument(m_manager.toJson()).toJson().count("\"n3w\""), 1) << c.name;
+        EXPECT_EQ(found.itemAsDevice(foundCam).password, QStringLiteral("n3w")) << c.name;
+        EXPECT_EQ(found.itemAsDevice(foundOther).password, QStringLiteral("pw")) << c.name;
+        EXPECT_EQ(foundShown.count(), 1) << c.name;
+        if (c.cloudShown) {
+            EXPECT_EQ(model().itemAsDevice(model().index(0, 0)).password, QStringLiteral("n3w")) << c.name;
+            m_manager.getConfigRoot();
+        }
+        EXPECT_EQ(model().itemAsDevice(at("/site/cam")).password, QStringLiteral("n3w")) << c.name;
+    }
+}
+
+} // namespace

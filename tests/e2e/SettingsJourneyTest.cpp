@@ -2,6 +2,7 @@
 // code, the password change followed by a restart, and the firmware upgrade from the firmware
 // service.
 #include "DeviceTree/Items.h"
+#include "DeviceTree/SearchModel.h"
 #include "Journey.h"
 #include "MainController.h"
 #include "SettingsController.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +140,49 @@ protected:
                journey.click(button);
     }
 
+    // Users, Change password: the current and the new password typed (Apply is the caller's).
+    bool typePasswords(const QString& current, const QString& fresh)
+    {
+        return openPage(7, qtTrId("devices.settings.users"), QStringLiteral("pageChangePassword")) &&
+               journey.typeInto(QStringLiteral("currentPassword"), current) &&
+               journey.typeInto(QStringLiteral("newPassword"), fresh) &&
+               journey.typeInto(QStringLiteral("confirmPassword"), fresh);
+    }
+    // Whether the device took the new password; `polled` runs at every look until then.
+    bool passwordTaken(const std::function<void(bool answered)>& polled = {})
+    {
+        return journey.waitFor(
+            [&] {
+                const bool answered =
+                    popups.contains("message " + qtTrId("devices.settings.config.write_config_success"));
+                if (polled)
+                    polled(answered);
+                return answered;
+            },
+            "the device took the new password");
+    }
+
+    // Service, Restart, Yes: window 0 lets go of the device, then connects it again.
+    bool restartAndReconnect()
+    {
+        if (!openPage(6, qtTrId("devices.settings.maintenance"), QStringLiteral("pageService")) ||
+            // The page slides in while a message just answered fades out: the button stands still first.
+            !journey.waitSettled(journey.item(QStringLiteral("rebootDevice")),
+                                 "the restart button stands still"))
+            return false;
+        // (The moment without a login may be shorter than a poll: it is noted as it happens.)
+        bool letGo = false;
+        const auto watch = QObject::connect(settings, &SettingsController::cloudInfoChanged,
+                                            [&] { letGo = letGo || settings->loginId() == nullptr; });
+        const bool restarted = journey.click(QStringLiteral("rebootDevice")) && answer(3) &&
+                               journey.waitFor([&] { return letGo || settings->loginId() == nullptr; },
+                                               "window 0 lets go of the device");
+        QObject::disconnect(watch);
+        popups.clear();
+        return restarted && journey.waitFor([&] { return settings->loginId() != nullptr; },
+                                            "window 0 reconnects after the restart", 30000);
+    }
+
     Journey journey{demoRecorderSite(), "settings"};
     SettingsController* settings = nullptr;
     DeviceTree::Device recorder;
@@ -184,6 +229,60 @@ TEST_F(SettingsJourney, ACameraOpenedWhileTheRecorderRestartsStaysConnected)
     EXPECT_EQ(settings->loginId(), cameraLogin);
     EXPECT_EQ(settings->device().address, camera.address);
     journey.savePicture("settings-camera-opened-during-a-restart");
+}
+
+// The recorder opened from the search panel's found list: a new password, then a restart. The
+// restart brings it back with the new password, and the found row keeps that password too.
+TEST_F(SettingsJourney, ARecorderOpenedFromTheFoundListComesBackWithItsNewPasswordAfterARestart)
+{
+    if (!journey.find(QStringLiteral("searchDeviceButton"))) {
+        ASSERT_TRUE(journey.click(QStringLiteral("mainMenuTitle")));
+    }
+    ASSERT_TRUE(journey.click(QStringLiteral("searchDeviceButton")));
+    for (const auto& [field, text] :
+         {std::pair{"editDefaultLogin", "admin"}, {"editDefaultPassword", "demo1234"}}) {
+        QQuickItem* edit = journey.item(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(journey.waitSettled(edit, "the search panel stands still"));
+        ASSERT_TRUE(journey.typeInto(QString::fromLatin1(field), QString::fromLatin1(text)));
+        ASSERT_TRUE(
+            journey.waitFor([&] { return edit->property("text").toString() == QString::fromLatin1(text); },
+                            std::string("the search panel's ") + field + " is typed"));
+    }
+    ASSERT_TRUE(journey.click(QStringLiteral("searchButton")));
+    DeviceTree::SearchModel* found = MainController::instance()->deviceTreeManager()->searchModel();
+    const auto foundRecorder = [&] {
+        for (int row = 0; row < found->rowCount(); ++row) {
+            const DeviceTree::Device device = found->itemAsDevice(found->index(row, 0));
+            if (device.address == recorder.address)
+                return device;
+        }
+        return DeviceTree::Device();
+    };
+    ASSERT_TRUE(journey.waitFor([&] { return foundRecorder().password == QStringLiteral("demo1234"); },
+                                "the search finds the recorder", 30000));
+    ASSERT_TRUE(journey.waitFor([&] { return e2e::shownEnabled(journey.find(QStringLiteral("searchTree"))); },
+                                "the search ends", 30000));
+    const DeviceTree::Device row = foundRecorder();
+    // The connection folds the search panel away; the menu opens once it is gone.
+    ASSERT_TRUE(
+        journey.click(QStringLiteral("treeRow_") + (row.getName().isEmpty() ? row.address : row.getName())));
+    ASSERT_TRUE(journey.waitFor([&] { return settings->loginId() != nullptr && !journey.find("searchTree"); },
+                                "window 0 is connected and the search panel folded", 20000));
+    ASSERT_TRUE(unfoldMenu(journey, QStringLiteral("settingsItem_3"), 10000));
+    ASSERT_EQ(settings->device().address, recorder.address);
+
+    ASSERT_TRUE(typePasswords(QStringLiteral("demo1234"), QStringLiteral("Found-1357")));
+    ASSERT_TRUE(journey.click(QStringLiteral("applyPassword")));
+    ASSERT_TRUE(passwordTaken());
+    ASSERT_TRUE(answer(1));
+    EXPECT_EQ(foundRecorder().password, QStringLiteral("Found-1357"))
+        << "the found row keeps the old password";
+
+    ASSERT_TRUE(restartAndReconnect());
+    EXPECT_EQ(settings->device().address, recorder.address);
+    EXPECT_EQ(settings->device().password, QStringLiteral("Found-1357"));
+    journey.savePicture("settings-found-recorder-reconnected");
 }
 
 // What a phone reads from the pairing code on the screen.
@@ -234,45 +333,21 @@ TEST_F(SettingsJourney, CloudInformationThenANewPasswordThenARestartReconnectsWi
     journey.savePicture("settings-cloud-information");
 
     // A new password: the device takes it, the tree item keeps it.
-    ASSERT_TRUE(openPage(7, qtTrId("devices.settings.users"), QStringLiteral("pageChangePassword")));
-    ASSERT_TRUE(journey.typeInto(QStringLiteral("currentPassword"), QStringLiteral("demo1234")));
-    ASSERT_TRUE(journey.typeInto(QStringLiteral("newPassword"), QStringLiteral("Shop-2468")));
-    ASSERT_TRUE(journey.typeInto(QStringLiteral("confirmPassword"), QStringLiteral("Shop-2468")));
+    ASSERT_TRUE(typePasswords(QStringLiteral("demo1234"), QStringLiteral("Shop-2468")));
     // The recorder answers late: the wait stays over the window until the answer.
     journey.site().device("recorder1").faults().setOperation("users.setPassword", {800, std::nullopt, 1});
     QQuickItem* wait = waitLayer(journey.window()->contentItem());
     ASSERT_NE(wait, nullptr);
     ASSERT_TRUE(journey.click(QStringLiteral("applyPassword")));
     bool waitedThrough = true;
-    ASSERT_TRUE(journey.waitFor(
-        [&] {
-            const bool answered =
-                popups.contains("message " + qtTrId("devices.settings.config.write_config_success"));
-            waitedThrough = waitedThrough && (answered || wait->isVisible());
-            return answered;
-        },
-        "the device took the new password"));
+    ASSERT_TRUE(passwordTaken(
+        [&](bool answered) { waitedThrough = waitedThrough && (answered || wait->isVisible()); }));
     EXPECT_TRUE(waitedThrough) << "the wait closed before the device answered";
     ASSERT_TRUE(answer(1));
     EXPECT_EQ(settings->device().password, QStringLiteral("Shop-2468"));
 
     // The restart from the service page, confirmed: window 0 lets go, then connects again.
-    ASSERT_TRUE(openPage(6, qtTrId("devices.settings.maintenance"), QStringLiteral("pageService")));
-    // The page slides in while the message just answered fades out: the button stands still first.
-    ASSERT_TRUE(
-        journey.waitSettled(journey.item(QStringLiteral("rebootDevice")), "the restart button stands still"));
-    // (The moment without a login may be shorter than a poll: it is noted as it happens.)
-    bool letGo = false;
-    const auto watch = QObject::connect(settings, &SettingsController::cloudInfoChanged,
-                                        [&] { letGo = letGo || settings->loginId() == nullptr; });
-    ASSERT_TRUE(journey.click(QStringLiteral("rebootDevice")));
-    ASSERT_TRUE(answer(3));
-    ASSERT_TRUE(journey.waitFor([&] { return letGo || settings->loginId() == nullptr; },
-                                "window 0 lets go of the device"));
-    QObject::disconnect(watch);
-    popups.clear();
-    ASSERT_TRUE(journey.waitFor([&] { return settings->loginId() != nullptr; },
-                                "window 0 reconnects after the restart", 30000));
+    ASSERT_TRUE(restartAndReconnect());
     // Only the new password opens the device now.
     const json state = journey.site().device("recorder1").stateJson();
     EXPECT_EQ(state.dump().find("demo1234"), std::string::npos) << state.dump();

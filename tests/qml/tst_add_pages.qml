@@ -620,7 +620,21 @@ TestCase {
         verify(!deviceTreeModel.item(deviceTreeModel.indexByPath("/Porch")).highlighted)
     }
 
-    // A relogin connects again the item clicked last, wherever the tree moved it since.
+    // A restarted device comes back by its own record; the row pressed last shows it highlighted
+    // only while that row holds the device.
+    function test_a_reconnection_highlights_the_row_pressed_last_only_for_its_device() {
+        deviceTreeModel.appendDevice(camera("Porch", "127.0.0.80"))
+        deviceTreeModel.appendDevice(camera("Attic", "127.0.0.81"))
+        win.connectItem(deviceTreeModel, deviceTreeModel.indexByPath("/Porch"))
+        win.reconnectDevice(deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Porch")))
+        verify(deviceTreeModel.item(deviceTreeModel.indexByPath("/Porch")).highlighted)
+        win.reconnectDevice(deviceTreeModel.itemAsDevice(deviceTreeModel.indexByPath("/Attic")))
+        verify(!deviceTreeModel.item(deviceTreeModel.indexByPath("/Porch")).highlighted)
+        verify(!deviceTreeModel.item(deviceTreeModel.indexByPath("/Attic")).highlighted)
+        win.disconnectItem(0)
+    }
+
+    // The row clicked last is kept, wherever the tree moved it since.
     function test_relogin_reconnects_the_item_clicked_last() {
         deviceTreeModel.appendDevice(camera("Porch", "127.0.0.80"))
         win.connectItem(deviceTreeModel, deviceTreeModel.indexByPath("/Porch"))

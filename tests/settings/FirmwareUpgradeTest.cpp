@@ -470,6 +470,51 @@ TEST_F(ReportedStates, AGivenUpUploadIsStoppedSoThatTheNextOneRuns)
     EXPECT_NE(deviceFirmware(), before);
 }
 
+// The stop of a given-up upload may take its time in the layer; a new upload pressed right after the
+// give-up still goes to the device only after it, since the device takes one upload at a time.
+TEST_F(ReportedStates, ANewUploadPressedWhileTheStopIsHeldWaitsForIt)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+    bool released = false;
+    upgrade.setStopCall([&](ZSDK_LoginId id, const ZSDK_FirmwareUpgradeInfo* info, ZSDK_Result* result) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            stopping = true;
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+        }
+        return ZSDK_firmwareStopUpgrade(id, info, result);
+    });
+    const auto held = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stopping;
+    };
+    upgrade.setSilenceLimit(300);
+    start();
+    ASSERT_TRUE(waitForEnd(5000)) << events.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil(held, 5000)) << "the given-up upload is being stopped";
+    sim.device("nvr").faults().clear();
+    events.clear();
+    const std::string before = deviceFirmware();
+    ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    ASSERT_TRUE(waitUntil([&] { return events.contains("wait " + upgrading + " 0% white"); }))
+        << "the new upload is asked to start";
+    // While the stop is held, the new upload does not reach the device (it would be refused as busy).
+    EXPECT_FALSE(waitUntil([&] { return !upgrade.running(); }, 1000))
+        << "the new upload ran before the stop: " << events.join("\n").toStdString();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"close", "message " + complete, "disconnect"}))
+        << events.join("\n").toStdString();
+    EXPECT_NE(deviceFirmware(), before);
+    upgrade.waitForSteps();
+}
+
 TEST_F(ReportedStates, TextsFollowStateAndProgressAndAnUnknownStateFails)
 {
     start();
@@ -524,6 +569,23 @@ TEST_F(ReportedStates, AnErrorStateFailsWithoutTheDisconnection)
     report(UPGRADE_ERROR, 0);
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(events, (QStringList{"close", "message " + failed}));
+}
+
+// A device that answers the upload's start only after the silence limit has taken the upload: the
+// upgrade is not given up while its start is unanswered, and it ends as the device says (the device
+// installs the package and restarts either way).
+TEST_F(FirmwareUpgradeTest, AnUploadWhoseStartAnswersLateIsNotGivenUp)
+{
+    upgrade.setSilenceLimit(300);
+    sim.device("nvr").faults().setOperation("firmware.upload", zsim::OperationFault{900, std::nullopt, 1});
+    const std::string before = deviceFirmware();
+    ASSERT_TRUE(upgrade.startAutomatic(login, device, QStringLiteral("U.good")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_FALSE(events.contains("message " + qtTrId("devices.firmware.errors.device_silent")))
+        << events.join("\n").toStdString();
+    EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"close", "message " + complete, "disconnect"}))
+        << events.join("\n").toStdString();
+    EXPECT_NE(deviceFirmware(), before);
 }
 
 TEST_F(FirmwareUpgradeTest, ManualUpgradeTakesAFileUrlOrAPath)

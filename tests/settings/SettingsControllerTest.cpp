@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <utility>
 #include <zsdk/zsdk.h>
 
 namespace {
@@ -31,7 +32,11 @@ nlohmann::json site()
     fresh["mac"] = "00:12:41:aa:00:05";
     fresh["rebootSeconds"] = 0.2;
     fresh["factoryCredentials"] = {{"user", "admin"}, {"password", ""}};
-    return {{"devices", nlohmann::json::array({nvr, cam, few, fresh})}};
+    // It serves one login at a time.
+    auto one = zsim::testing::smallDevice("one", 1, "camera", 1, 6);
+    one["mac"] = "00:12:41:aa:00:06";
+    one["maxSessions"] = 1;
+    return {{"devices", nlohmann::json::array({nvr, cam, few, fresh, one})}};
 }
 
 // Every Qt log line of the test, to look for secrets in.
@@ -60,16 +65,26 @@ protected:
         QObject::connect(controller.get(), &SettingsController::closeWait, [record] { record("close"); });
         QObject::connect(controller.get(), &SettingsController::disconnectDevice,
                          [record] { record("disconnect"); });
-        QObject::connect(controller.get(), &SettingsController::relogin, [record] { record("relogin"); });
+        QObject::connect(controller.get(), &SettingsController::relogin,
+                         [this, record](const DeviceTree::Device& device) {
+                             reconnected << device;
+                             record("relogin");
+                         });
     }
 
     void TearDown() override
     {
         controller->stopThreads();
         controller.reset();
-        for (ZSDK_LoginId login : logins)
-            ZSDK_logout(login, nullptr);
+        logoutAll();
         ZSDK_cleanup(nullptr);
+    }
+
+    // A device serves a limited number of logins: a long table gives back those of each round.
+    void logoutAll()
+    {
+        for (ZSDK_LoginId login : std::exchange(logins, {}))
+            ZSDK_logout(login, nullptr);
     }
 
     DeviceTree::Device device(const std::string& id, DeviceTree::DeviceType::Enum type, int channels,
@@ -102,20 +117,22 @@ protected:
         return info.loginId;
     }
 
-    // Connects the device as the device controller does and waits for its reads.
+    // Connects the device as the device controller does and waits for its reads (which wait for the
+    // layer while another device's call waits for a late answer).
     void connect(const DeviceTree::Device& d, ZSDK_LoginId id)
     {
         QSignalSpy changed(controller.get(), &SettingsController::deviceChanged);
         controller->setDevice(d);
         controller->setLoginId(id);
         controller->buildSettingsTree();
-        ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }, 20000));
     }
 
     zsim::testing::RunningSite sim{site()};
     std::unique_ptr<SettingsController> controller;
     std::vector<ZSDK_LoginId> logins;
     QStringList events;
+    QList<DeviceTree::Device> reconnected; // the records the restarts reconnect
 };
 
 TEST_F(SettingsControllerTest, QrTextOfRecorderAndCamera)
@@ -243,6 +260,10 @@ TEST_F(SettingsControllerTest, APasswordChangeLeavesTheClientWithThePasswordTheD
         {"answered", {}, true},
         // The layer waits 1 s for this family's password write.
         {"answered after the layer's limit", {1500, std::nullopt, 1}, true},
+        // Late past the stand-in's wait at a logout (2 s): only the read after the write tells
+        // that the write is behind.
+        {"answered 5 s late", {5000, std::nullopt, 1}, true},
+        {"refused 5 s late", {5000, 8, 1}, false},
         {"refused", {0, 8, 1}, false},
     };
     int round = 0;
@@ -276,6 +297,7 @@ TEST_F(SettingsControllerTest, APasswordChangeLeavesTheClientWithThePasswordTheD
             after.password = w.deviceTakesIt ? fresh : cam.password;
             EXPECT_NE(login(after), nullptr) << what << ": the device has the password the client keeps";
             current = after.password;
+            logoutAll();
             if (!w.deviceTakesIt) {
                 EXPECT_EQ(accounts.count(), 0) << what;
                 if (!switched)
@@ -292,6 +314,87 @@ TEST_F(SettingsControllerTest, APasswordChangeLeavesTheClientWithThePasswordTheD
             EXPECT_EQ(controller->qrCode().contains(fresh), !switched) << what;
         }
     }
+}
+
+// A write that stays unanswered, and a read after it that does not answer either (its limit is
+// shortened here): nothing tells whether the device will take the new password. The new password is
+// tried again for the check time; the operator hears "saved" once it opens the device, and that the
+// change is not confirmed when it never did, with no plain error while the device may still take it.
+TEST_F(SettingsControllerTest, AnUnansweredWriteIsCheckedWithTheNewPasswordForAWhile)
+{
+    ASSERT_TRUE(ZSDK_setTimeout(ZSDK_TIMEOUT_DEVICE_REQUEST, 1000, nullptr));
+    const QString success = "message " + qtTrId("devices.settings.config.write_config_success");
+    const QString unconfirmed = "message " + qtTrId("devices.settings.users.password_unconfirmed");
+    const struct
+    {
+        const char* what;
+        int lateMs;  // the device's answer to the write (and its taking the new password)
+        int checkMs; // how long the client tries the new password
+        bool confirmed;
+    } cases[] = {
+        {"taken within the check time", 4000, 8000, true},
+        {"taken after the check time", 6000, 1500, false},
+    };
+    QString current = QStringLiteral("secret");
+    int round = 0;
+    for (const auto& c : cases) {
+        controller->setPasswordCheck(c.checkMs, 500);
+        DeviceTree::Device cam = device("cam", DeviceTree::DeviceType::IPC, 3);
+        cam.password = current;
+        ASSERT_TRUE(waitUntil([&] { return login(cam) != nullptr; }, 10000)) << c.what;
+        connect(cam, logins.back());
+        sim.device("cam").faults().setOperation("users.setPassword", {c.lateMs, std::nullopt, 1});
+        QSignalSpy accounts(controller.get(), &SettingsController::deviceAccountChanged);
+        events.clear();
+        const QString fresh = QStringLiteral("later-%1").arg(++round);
+        controller->changePassword(fresh);
+        ASSERT_TRUE(waitUntil([&] { return !events.filter("message").isEmpty(); }, 20000)) << c.what;
+        controller->waitForDeviceCalls();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events.filter("message"), QStringList{c.confirmed ? success : unconfirmed}) << c.what;
+        EXPECT_EQ(events.filter("wait").size(), events.filter("close").size()) << c.what;
+        EXPECT_EQ(accounts.count(), c.confirmed ? 1 : 0) << c.what;
+        EXPECT_EQ(controller->device().password, c.confirmed ? fresh : current) << c.what;
+        // The device took it in the end either way.
+        DeviceTree::Device changed = cam;
+        changed.password = fresh;
+        EXPECT_TRUE(waitUntil([&] { return login(changed) != nullptr; }, 10000)) << c.what;
+        sim.device("cam").faults().clear();
+        current = fresh;
+    }
+}
+
+// A camera that serves one login, held by the main window: the change falls back to the window's
+// login. When another client holds it and the window's login has gone, the operator hears that the
+// device allows no further login.
+TEST_F(SettingsControllerTest, APasswordChangeAtTheLoginLimit)
+{
+    const QString success = "message " + qtTrId("devices.settings.config.write_config_success");
+    const QString noLogin = "message " + qtTrId("devices.settings.users.no_further_login");
+    DeviceTree::Device one = device("one", DeviceTree::DeviceType::IPC, 1);
+    const ZSDK_LoginId window = login(one);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(login(one), nullptr) << "the camera serves one login";
+    connect(one, window);
+    QSignalSpy accounts(controller.get(), &SettingsController::deviceAccountChanged);
+    events.clear();
+    controller->changePassword(QStringLiteral("one-2"));
+    ASSERT_TRUE(waitUntil([&] { return !events.filter("message").isEmpty(); }, 10000));
+    EXPECT_EQ(events.filter("message"), QStringList{success});
+    EXPECT_EQ(accounts.count(), 1);
+    EXPECT_EQ(controller->device().password, QStringLiteral("one-2"));
+
+    // The window's login goes; another client takes the only session.
+    ZSDK_logout(window, nullptr);
+    logins.erase(std::find(logins.begin(), logins.end(), window));
+    one.password = QStringLiteral("one-2");
+    ASSERT_NE(login(one), nullptr);
+    events.clear();
+    controller->changePassword(QStringLiteral("one-3"));
+    ASSERT_TRUE(waitUntil([&] { return !events.filter("message").isEmpty(); }, 10000));
+    EXPECT_EQ(events.filter("message"), QStringList{noLogin});
+    EXPECT_EQ(accounts.count(), 1);
+    EXPECT_EQ(controller->device().password, QStringLiteral("one-2"));
 }
 
 TEST_F(SettingsControllerTest, RebootAndResetSequences)
@@ -357,6 +460,8 @@ TEST_F(SettingsControllerTest, AResetDeviceIsReconnectedWithItsFactoryAccount)
     const int tree = events.indexOf("tree admin/");
     ASSERT_GE(tree, 0) << events.join(", ").toStdString();
     EXPECT_LT(tree, events.indexOf("relogin"));
+    ASSERT_EQ(reconnected.size(), 1);
+    EXPECT_EQ(reconnected.front().login + "/" + reconnected.front().password, QStringLiteral("admin/"));
     EXPECT_EQ(controller->device().password, QString());
     EXPECT_TRUE(controller->qrCode().contains(QStringLiteral(";admin;;")))
         << controller->qrCode().toStdString();
@@ -364,10 +469,11 @@ TEST_F(SettingsControllerTest, AResetDeviceIsReconnectedWithItsFactoryAccount)
 }
 
 // The main window lets go of a restarted device at once, as the window does on disconnectDevice.
-// Whatever the operator connects to it while the device restarts decides whether it comes back:
-// the restarted device returns only into a window that still waits for it, and a device (or view)
-// connected meanwhile stays as it is.
-TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheWindowStillHoldsIt)
+// Whatever the operator does while the device restarts decides whether it comes back: another
+// device or a view in the window stays as it is, while an empty window, or the same device pressed
+// again (its connection failed, or it came back early), still gets the device back, with the
+// restart's own record of it and the account the device has now.
+TEST_F(SettingsControllerTest, ARestartReconnectsTheRestartedDeviceUntilAnotherDeviceOrAViewComes)
 {
     QObject::connect(controller.get(), &SettingsController::disconnectDevice, controller.get(),
                      [this] { controller->clearDeviceInfo(); });
@@ -376,18 +482,26 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
     enum class Meanwhile
     {
         Nothing,
+        AnEmptyWindow, // another device pressed whose connection failed
+        TheSameFailed, // a press empties the window, the failed connection empties it again
+        TheSameAgain,  // connected again before the restart time ended
         AnotherDevice,
-        AView // the window lets go of the device and shows no device of the settings
+        AView // the window lets go of the device and takes a saved view
     };
     const struct
     {
         bool reset;
         Meanwhile meanwhile;
-    } cases[] = {{false, Meanwhile::Nothing},
-                 {false, Meanwhile::AnotherDevice},
-                 {false, Meanwhile::AView},
-                 {true, Meanwhile::Nothing},
-                 {true, Meanwhile::AnotherDevice}};
+        const char* name;
+    } cases[] = {{false, Meanwhile::Nothing, "restart, nothing"},
+                 {false, Meanwhile::AnEmptyWindow, "restart, an empty window"},
+                 {false, Meanwhile::TheSameFailed, "restart, the same device fails to connect"},
+                 {false, Meanwhile::TheSameAgain, "restart, the same device connected again"},
+                 {false, Meanwhile::AnotherDevice, "restart, another device"},
+                 {false, Meanwhile::AView, "restart, a view"},
+                 {true, Meanwhile::Nothing, "reset, nothing"},
+                 {true, Meanwhile::AnEmptyWindow, "reset, an empty window"},
+                 {true, Meanwhile::AnotherDevice, "reset, another device"}};
     DeviceTree::Device restarted = device("nvr", DeviceTree::DeviceType::DVR, 4);
     const DeviceTree::Device other = device("cam", DeviceTree::DeviceType::IPC, 1);
     const QString rebooting = "wait " + qtTrId("devices.firmware.stages.rebooting");
@@ -396,11 +510,9 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
     QObject::connect(controller.get(), &SettingsController::deviceAccountChanged,
                      [&](const DeviceTree::Device& changed) { accounts << changed; });
     for (const auto& c : cases) {
+        const std::string name = c.name;
         accounts.clear();
-        const std::string name = std::string(c.reset ? "reset, " : "restart, ") +
-                                 (c.meanwhile == Meanwhile::Nothing         ? "nothing"
-                                  : c.meanwhile == Meanwhile::AnotherDevice ? "another device"
-                                                                            : "a view");
+        reconnected.clear();
         const int restarts = sim.device("nvr").stateJson()["restarts"].get<int>();
         ASSERT_TRUE(waitUntil([&] { return login(restarted) != nullptr; }, 10000)) << name;
         connect(restarted, logins.back());
@@ -414,20 +526,42 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
         // The operator acts while the device restarts (or settles after its reset).
         const QString during = c.reset ? resetting : "disconnect";
         ASSERT_TRUE(waitUntil([&] { return events.contains(during); }, 10000)) << name;
-        if (c.meanwhile == Meanwhile::Nothing) {
-            ASSERT_TRUE(waitUntil([&] { return events.contains("relogin"); }, 10000))
-                << name << ": " << events.join(", ").toStdString();
-            EXPECT_EQ(events.count("disconnect"), 1) << name;
-            continue;
-        }
         const int acted = events.size();
         ZSDK_LoginId otherLogin = nullptr;
-        if (c.meanwhile == Meanwhile::AnotherDevice) {
+        switch (c.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::AnEmptyWindow:
+            controller->clearDeviceInfo();
+            break;
+        case Meanwhile::TheSameFailed:
+            controller->clearDeviceInfo();
+            controller->clearDeviceInfo();
+            break;
+        case Meanwhile::TheSameAgain:
+            ASSERT_TRUE(waitUntil([&] { return login(restarted) != nullptr; }, 10000)) << name;
+            connect(restarted, logins.back());
+            break;
+        case Meanwhile::AnotherDevice:
             otherLogin = login(other);
             ASSERT_NE(otherLogin, nullptr) << name;
             connect(other, otherLogin);
-        } else {
+            break;
+        case Meanwhile::AView:
             controller->clearDeviceInfo();
+            controller->viewConnected();
+            break;
+        }
+        const bool comesBack = c.meanwhile != Meanwhile::AnotherDevice && c.meanwhile != Meanwhile::AView;
+        if (comesBack) {
+            ASSERT_TRUE(waitUntil([&] { return events.contains("relogin"); }, 10000))
+                << name << ": " << events.join(", ").toStdString();
+            EXPECT_EQ(events.count("disconnect"), 1) << name;
+            EXPECT_EQ(events.count("close"), events.count(rebooting) + events.count(resetting)) << name;
+            ASSERT_EQ(reconnected.size(), 1) << name;
+            EXPECT_TRUE(reconnected.front().isSame(restarted)) << name;
+            EXPECT_EQ(reconnected.front().password, restarted.password) << name;
+            continue;
         }
         // The restarted device is back (the reset's own restart included) and its waits are closed.
         ASSERT_TRUE(waitUntil(
@@ -438,7 +572,7 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
             10000))
             << name << ": " << events.join(", ").toStdString();
         controller->waitForDeviceCalls();
-        QCoreApplication::processEvents();
+        QTest::qWait(1600); // past the restart time: no reconnection comes late
         const QStringList after = events.mid(acted);
         EXPECT_FALSE(after.contains("disconnect")) << name << ": " << after.join(", ").toStdString();
         EXPECT_FALSE(after.contains("relogin")) << name << ": " << after.join(", ").toStdString();
@@ -454,6 +588,50 @@ TEST_F(SettingsControllerTest, ARestartReconnectsOnlyTheRestartedDeviceWhileTheW
         } else {
             EXPECT_TRUE(accounts.isEmpty()) << name;
         }
+    }
+}
+
+// A password changed before the restart is the one the restart reconnects with; so is one changed
+// while the device restarts (the device came back early and was opened again meanwhile).
+TEST_F(SettingsControllerTest, ARestartReconnectsWithThePasswordTheDeviceHasNow)
+{
+    QObject::connect(controller.get(), &SettingsController::disconnectDevice, controller.get(),
+                     [this] { controller->clearDeviceInfo(); });
+    const QString success = "message " + qtTrId("devices.settings.config.write_config_success");
+    DeviceTree::Device cam = device("cam", DeviceTree::DeviceType::IPC, 3);
+    const auto changePassword = [&](const QString& fresh) {
+        events.clear();
+        controller->changePassword(fresh);
+        return waitUntil([&] { return events.contains(success); }, 10000);
+    };
+    const struct
+    {
+        const char* what;
+        bool whileRestarting;
+    } cases[] = {{"changed before the restart", false}, {"changed while the device restarts", true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        controller->setWaits(c.whileRestarting ? 3000 : 100, 50);
+        ASSERT_TRUE(waitUntil([&] { return login(cam) != nullptr; }, 10000)) << c.what;
+        connect(cam, logins.back());
+        reconnected.clear();
+        const QString fresh = QStringLiteral("again-%1").arg(++round);
+        if (!c.whileRestarting)
+            ASSERT_TRUE(changePassword(fresh)) << c.what;
+        events.clear();
+        emit controller->rebootDevice();
+        if (c.whileRestarting) {
+            ASSERT_TRUE(waitUntil([&] { return events.contains("disconnect"); }, 10000)) << c.what;
+            ASSERT_TRUE(waitUntil([&] { return login(cam) != nullptr; }, 10000)) << c.what;
+            connect(cam, logins.back());
+            ASSERT_TRUE(changePassword(fresh)) << c.what;
+            ASSERT_FALSE(events.contains("relogin")) << c.what;
+        }
+        ASSERT_TRUE(waitUntil([&] { return events.contains("relogin"); }, 10000))
+            << c.what << ": " << events.join(", ").toStdString();
+        ASSERT_EQ(reconnected.size(), 1) << c.what;
+        EXPECT_EQ(reconnected.front().password, fresh) << c.what;
+        cam.password = fresh;
     }
 }
 

@@ -45,10 +45,9 @@ struct FirmwareUpgrade::Upload
     int lastProgress = -1;
     std::atomic<bool> ended{false};
     void* token = nullptr; // set before the start, read after the last state
-    // On the GUI thread: the device it goes to, and whether it was given up before its start
-    // answered (its stop then follows the answer).
+    // On the GUI thread: the device it goes to, and whether its start has answered.
     ZSDK_LoginId login = nullptr;
-    bool givenUp = false;
+    bool startAnswered = false;
 };
 
 // The firmware service's answer and the package it named.
@@ -247,6 +246,7 @@ void FirmwareUpgrade::startUpload(ZSDK_LoginId login, ZSDK_FirmwareUpgradeInfo r
 
 void FirmwareUpgrade::uploadStartAnswered(const std::shared_ptr<Upload>& upload, const Start& start)
 {
+    upload->startAnswered = true;
     const bool current = upload->token == m_uploadToken && m_uploadToken;
     if (!start.started) {
         qWarning() << "ZSDK_firmwareStartUpgrade() error:" << start.result.code << start.result.vendorCode;
@@ -262,19 +262,19 @@ void FirmwareUpgrade::uploadStartAnswered(const std::shared_ptr<Upload>& upload,
     }
     if (upload->token == m_latestToken) // not an older upload's late answer
         m_handle = start.handle;
-    // Given up while it started: the layer still holds it.
-    if (upload->givenUp)
-        stopUpload(upload->login, start.handle);
+    // The device has its upload now: the silence counts from here.
+    if (current)
+        m_silence.start();
 }
 
 void FirmwareUpgrade::stopUpload(ZSDK_LoginId login, int32_t handle)
 {
     m_tasks.run<ZSDK_Result>(
-        [login, handle] {
+        [login, handle, stop = m_stopCall] {
             ZSDK_FirmwareUpgradeInfo info;
             info.handle = handle;
             ZSDK_Result result{};
-            if (!ZSDK_firmwareStopUpgrade(login, &info, &result) && result.code == ZSDK_OK)
+            if (!stop(login, &info, &result) && result.code == ZSDK_OK)
                 result.code = ZSDK_ERR_FAILED;
             return result;
         },
@@ -301,6 +301,12 @@ void FirmwareUpgrade::uploadWentSilent()
 {
     if (!m_uploadToken)
         return;
+    // Its start has not answered: the device may still take the upload (and install it, and restart),
+    // so it is not given up. The layer bounds the start; the count starts again at its answer.
+    if (m_upload && !m_upload->startAnswered) {
+        qDebug() << "Firmware upload: no state for" << m_silence.limit() << "ms before its start answered";
+        return;
+    }
     // Once removed, the upload's handler runs no more: whether it ended the upload stays as it is.
     FirmwareUploadRegistry::remove(m_uploadToken);
     m_uploadToken = nullptr;
@@ -309,13 +315,9 @@ void FirmwareUpgrade::uploadWentSilent()
     m_running = false;
     if (announced)
         return; // its last state came just before: its end is shown already
-    // The layer and the device still hold it: it is stopped before any next upload starts. One
-    // whose start has not answered yet is stopped when it does.
-    if (upload) {
-        upload->givenUp = true;
-        if (m_handle != 0)
-            stopUpload(upload->login, m_handle);
-    }
+    // The layer and the device still hold it: it is stopped before any next upload starts.
+    if (upload && m_handle != 0)
+        stopUpload(upload->login, m_handle);
     qWarning() << "Firmware upload: no state for" << m_silence.limit() << "ms, given up";
     emit closeWait();
     emit showMessage(qtTrId("devices.firmware.errors.device_silent"));

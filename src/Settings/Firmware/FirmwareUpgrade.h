@@ -33,8 +33,13 @@ public:
     void setStateCallback(ZSDK_FirmwareStateCallback callback) { m_stateCallback = callback; }
     // The longest pause of a package download (tests shorten it).
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
-    // How long an upload may go without a state before it counts as failed (tests shorten it).
+    // How long an upload may go without a state before it counts as failed (tests shorten it). The
+    // count starts again when the upload's start answers: the device may take an upload whose start
+    // answered late, so none is given up before.
     void setSilenceLimit(int milliseconds) { m_silence.setLimit(milliseconds); }
+    // The layer call that stops a given-up upload (tests hold it).
+    using StopCall = std::function<bool(ZSDK_LoginId, const ZSDK_FirmwareUpgradeInfo*, ZSDK_Result*)>;
+    void setStopCall(StopCall call) { m_stopCall = std::move(call); }
 
     // True when the upgrade began: its steps run in the background, the wait and the last message
     // tell how it went. Both refuse while another upgrade runs.
@@ -81,6 +86,7 @@ private:
 
     std::function<QString()> m_temporaryFolder;
     ZSDK_FirmwareStateCallback m_stateCallback = nullptr; // the registry's own when not set
+    StopCall m_stopCall = ZSDK_firmwareStopUpgrade;
     int m_transferTimeoutMs;
     // From the press of a button until the upload's last state (or a failure before it).
     std::atomic<bool> m_running{false};
