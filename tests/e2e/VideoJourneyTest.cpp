@@ -784,7 +784,7 @@ TEST_F(VideoJourney, ArchiveOfAPastDayPlaysPausesChangesSpeedAndExports)
     EXPECT_EQ(messageShown(), qtTrId("common.messages.photos.make_snapshot.success") + "\n\n" +
                                   QDir::toNativeSeparators(shotFolder.filePath(shots.first())));
     const QImage shot(shotFolder.filePath(shots.first()));
-    EXPECT_EQ(channelShown(shot, QRectF(shot.rect())), 1);
+    EXPECT_EQ(testsupport::channelShown(shot, QRectF(shot.rect()), kDigitPosition), 1);
     ASSERT_TRUE(closeMessage());
     EXPECT_EQ(pictures(), before);
     ASSERT_TRUE(journey().click(QStringLiteral("playButton")));
