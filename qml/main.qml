@@ -425,7 +425,7 @@ ApplicationWindow {
             pages.showPage(PageId.Video, 0)
             return
         }
-        wait.show(qsTrId("connection.connecting"), null, "", false)
+        wait.show(qsTrId("connection.connecting"), null, "", false, "connection")
         deviceTreeManager.connectDevice(device, 0)
         if (typeof settingsTree !== "undefined" && settingsTree.deviceConnected)
             settingsTree.deviceConnected()

@@ -937,20 +937,24 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     const int windowId = m_windowId;
     VideoNotifier& notifier = VideoNotifier::instance();
     // The wait shown at the ask ends on every way out but a start the layer took: from there the
-    // export's own end closes it.
-    bool started = false;
+    // export's own end closes it. A refusal closes it before its message, which then stands alone.
+    bool waitHandled = false;
     const auto closeAskedWait = qScopeGuard([&] {
-        if (!started)
+        if (!waitHandled)
             emit notifier.closeWait(windowId);
     });
+    const auto refuse = [&](const QString& text) {
+        emit notifier.closeWait(windowId);
+        waitHandled = true;
+        emit notifier.showMessage(windowId, text, VideoNotifier::ContextUndefined);
+    };
     // Every export carries its own result record, so its end shows success or failure as it was.
     uint64_t exportId = 0;
     ExportRegistry& exports = ExportRegistry::instance();
     request.result = exports.add(windowId, m_port, m_login, &exportId);
     if (!request.result) {
         qDebug() << "An export is running already";
-        emit notifier.showMessage(windowId, qtTrId("gui.elements.playback.export_archive_error"),
-                                  VideoNotifier::ContextUndefined);
+        refuse(qtTrId("gui.elements.playback.export_archive_error"));
         return;
     }
     request.progressCallback = &FFmpegCamera::archiveDownloadCallback;
@@ -968,7 +972,7 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     if (!m_port->archiveVideoStartExport(m_login, &request, &result)) {
         qDebug() << "ZSDK_archiveVideoStartExport() error:" << result.code << result.vendorCode;
         exports.forget(request.result, exportId);
-        emit notifier.showMessage(windowId, startFailureText(result), VideoNotifier::ContextUndefined);
+        refuse(startFailureText(result));
         return;
     }
     {
@@ -977,7 +981,7 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
         m_exportKey = request.result;
         m_exportId = exportId;
     }
-    started = true;
+    waitHandled = true;
     exports.started(request.result, exportId, request.exportHandle);
 }
 

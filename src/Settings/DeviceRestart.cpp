@@ -147,6 +147,9 @@ void DeviceRestart::restartAnswered(const ZSDK_Result& result, bool afterReset)
         finish(); // nobody waits for the device to come back
         return;
     }
+    // The window lets go of the device: its wait ends with it, so that the operator may open
+    // another device (or this one) while it is down.
+    endWait();
     emit disconnectDevice();
     m_step = Step::RestartPause;
     m_pause.start(m_waits.restartMs);

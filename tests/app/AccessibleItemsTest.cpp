@@ -150,7 +150,8 @@ TEST_F(AccessibleItemsTest, WaitLayerTextIsReadable)
     for (const QString message : {QStringLiteral("Waiting for the wizard's work on the devices to end..."),
                                   QStringLiteral("Connecting")}) {
         QMetaObject::invokeMethod(layer, "show", Q_ARG(QVariant, message), Q_ARG(QVariant, QVariant()),
-                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, false));
+                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, false),
+                                  Q_ARG(QVariant, QStringLiteral("journey")));
         auto* text = layer->findChild<QQuickItem*>("waitMessage");
         ASSERT_NE(text, nullptr);
         QAccessibleInterface* description = describe(text);

@@ -127,7 +127,8 @@ TEST_P(WaitJourney, ADisconnectedConnectionNeverArrivesAndNoWaitClosesAnother)
     if (c.exporting) {
         device("camera1").faults().setOperation("archive.download", {1000, std::nullopt, 1});
         manager()->initPlayback(0, QDate::currentDate().addDays(-1), 0);
-        manager()->exportArchive(QStringLiteral("10:00"), QStringLiteral("11:00"));
+        // A short range: the export ends well inside the next device's late login, on a busy machine too.
+        manager()->exportArchive(QStringLiteral("10:00"), QStringLiteral("10:05"));
         // The page waits from the ask on, not only once the start has answered.
         EXPECT_TRUE(
             journey.waitFor([&] { return waitLayer()->isVisible(); }, "the export's wait shows", 500));

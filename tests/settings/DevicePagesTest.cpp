@@ -209,7 +209,7 @@ TEST_F(DevicePagesTest, OperatingModeRestartsOnlyWhenTheDeviceSaysSo)
     QTest::qWait(200); // an interval in which nothing may follow the reconnection
     EXPECT_EQ(events, readWait + (QStringList{"message " + qtTrId("devices.settings.config.reboot_required"),
                                               "wait " + qtTrId("devices.firmware.stages.rebooting"),
-                                              "disconnect", "close", "relogin"}));
+                                              "close", "disconnect", "relogin"}));
     EXPECT_EQ(sim.device("hvr").section("operatingMode").value("current", -1), 1);
 }
 

@@ -409,8 +409,9 @@ TEST_F(SettingsControllerTest, RebootAndResetSequences)
         bool reset;
         QStringList sequence;
     } cases[] = {
-        {"nvr", 1, false, {rebooting, "disconnect", "close", "relogin"}},
-        {"nvr", 1, true, {resetting, "close", rebooting, "disconnect", "close", "relogin"}},
+        // The restart's wait ends as the window lets go of the device, before its disconnection.
+        {"nvr", 1, false, {rebooting, "close", "disconnect", "relogin"}},
+        {"nvr", 1, true, {resetting, "close", rebooting, "close", "disconnect", "relogin"}},
         {"few", 9, false, {rebooting, failed, "close"}},
         {"few", 9, true, {resetting, failed, "close"}},
     };

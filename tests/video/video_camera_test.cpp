@@ -628,11 +628,11 @@ TEST_F(ExportTest, AFailedStartShowsTheExportError)
 {
     device->failExportStart = true;
     runCommands({{Command::ExportArchive, {QString("10:00"), QString("10:05")}}});
-    // The wait shown when the export was asked closes with it.
+    // The wait shown when the export was asked closes first; the refusal's message stands alone.
     ASSERT_TRUE(waitUntil([&] { return popups.size() == 2; }));
-    EXPECT_EQ(popups[0].kind, "message");
-    EXPECT_EQ(popups[0].text, "gui.elements.playback.export_archive_error");
-    EXPECT_EQ(popups[1].kind, "close");
+    EXPECT_EQ(popups[0].kind, "close");
+    EXPECT_EQ(popups[1].kind, "message");
+    EXPECT_EQ(popups[1].text, "gui.elements.playback.export_archive_error");
     camera->stopExport(); // no handle: nothing is asked of the layer
     EXPECT_EQ(device->count("export stop"), 0);
 }
