@@ -167,8 +167,8 @@ private:
     std::optional<int> cleanFrom(std::optional<int> expected);
     std::unique_ptr<FFmpegCamera> makeCamera(ZSDK_LoginId login, const ConnectionInfo& source, int index,
                                              int generation);
-    void adopt(FFmpegCamera& camera);  // under m_mutex
-    void retire(FFmpegCamera& camera); // joins its thread and parts it from the manager
+    void adopt(FFmpegCamera& camera);        // under m_mutex
+    void retire(FFmpegCamera& camera);       // joins its thread and parts it from the manager
     bool isGeneration(int generation) const; // the window was not cleaned since
     void logoutAll(const LoginMap& logins);
     void queue(int pos, int id, QVariantList args = {});
@@ -207,7 +207,7 @@ private:
     std::atomic<int> m_currentSeconds{0};
     std::atomic<int> m_currentChannel{-1};
     bool m_useCurrentMinutes = false;
-    std::atomic<int> m_pace{0}; // written under m_mutex, with the cameras told in the same turn
+    std::atomic<int> m_pace{0};               // written under m_mutex, with the cameras told in the same turn
     int m_generation = 0;                     // advanced by every clean, under m_mutex
     QMap<ConnectionInfo, Relogin> m_relogins; // under m_mutex, emptied by every clean
     std::atomic<int> m_liveSilenceLimitMs{FFmpegCamera::kLiveSilenceLimitMs};

@@ -208,8 +208,8 @@ TEST_F(DevicePagesTest, OperatingModeRestartsOnlyWhenTheDeviceSaysSo)
         << events.join(", ").toStdString();
     QTest::qWait(200); // an interval in which nothing may follow the reconnection
     EXPECT_EQ(events, readWait + (QStringList{"message " + qtTrId("devices.settings.config.reboot_required"),
-                                              "wait " + qtTrId("devices.firmware.stages.rebooting"),
-                                              "close", "disconnect", "relogin"}));
+                                              "wait " + qtTrId("devices.firmware.stages.rebooting"), "close",
+                                              "disconnect", "relogin"}));
     EXPECT_EQ(sim.device("hvr").section("operatingMode").value("current", -1), 1);
 }
 

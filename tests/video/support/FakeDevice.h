@@ -76,7 +76,7 @@ public:
         bool open = true;
     };
     std::vector<ArchivePlay> archivePlays() const; // in the order opened
-    std::vector<int64_t> loginTimes() const; // steady clock, milliseconds, of every login asked
+    std::vector<int64_t> loginTimes() const;       // steady clock, milliseconds, of every login asked
     std::atomic<int> callbacksAfterStop{0};
     std::atomic<int> packetsDelivered{0}; // live packet callbacks that have returned
     std::atomic<int> silentSteps{0};      // steps of a live play that delivered nothing, being silent
