@@ -165,16 +165,7 @@ void DeviceController::connectView(const DeviceTree::View& view, int windowID)
                             device.connectionType);
             continue;
         }
-        ConnectionInfo source;
-        source.address = device.address;
-        source.mediaPort = device.mediaPort; // as for the device itself
-        source.login = device.login;
-        source.password = device.password;
-        source.channel = channel->channelID;
-        source.connectionType = device.connectionType;
-        source.udid = device.udid;
-        source.name = device.getName();
-        sources.append(source);
+        sources.append(ConnectionInfo::fromDevice(device, channel->channelID));
     }
     FFmpegCameraManagerWindowsList::instance().getManager(windowID)->startInit(sources, {}, true);
 }

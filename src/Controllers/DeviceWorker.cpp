@@ -163,18 +163,8 @@ void DeviceWorker::connectDevice(DeviceTree::Device device, int windowID, int wi
     device.channelCount = channelCount;
 
     QList<ConnectionInfo> sources;
-    for (int i = 0; i < channelCount; ++i) {
-        ConnectionInfo source;
-        source.address = device.address;
-        source.mediaPort = device.mediaPort;
-        source.login = device.login;
-        source.password = device.password;
-        source.channel = i;
-        source.connectionType = device.connectionType;
-        source.udid = device.udid;
-        source.name = device.getName();
-        sources.append(source);
-    }
+    for (int i = 0; i < channelCount; ++i)
+        sources.append(ConnectionInfo::fromDevice(device, i));
     LoginMap known;
     known.insert(sources.front(), login.loginId);
     // Only while the window is as it was when the connection was asked; else the login goes too.

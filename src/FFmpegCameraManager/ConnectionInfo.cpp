@@ -73,16 +73,21 @@ std::optional<ConnectionInfo> ConnectionInfo::fromViewChannel(const QVariant& va
         channel = value.value<DeviceTree::ViewChannelExt>();
     else
         return std::nullopt;
+    return fromDevice(channel.device, channel.channelID);
+}
+
+ConnectionInfo ConnectionInfo::fromDevice(const DeviceTree::Device& device, int channel)
+{
     ConnectionInfo info;
-    info.address = channel.device.address;
+    info.address = device.address;
     // A device on another media port than its family's is reached there in a view too.
-    info.mediaPort = channel.device.mediaPort;
-    info.login = channel.device.login;
-    info.password = channel.device.password;
-    info.channel = channel.channelID;
-    info.connectionType = channel.device.connectionType;
-    info.udid = channel.device.udid;
-    info.name = channel.device.getName();
+    info.mediaPort = device.mediaPort;
+    info.login = device.login;
+    info.password = device.password;
+    info.channel = channel;
+    info.connectionType = device.connectionType;
+    info.udid = device.udid;
+    info.name = device.getName();
     return info;
 }
 

@@ -6,6 +6,10 @@
 #include <optional>
 #include <zsdk/types.h>
 
+namespace DeviceTree {
+class Device;
+}
+
 // The source of one camera. Ordered so that all channels of one device at one address compare equal
 // and share one login in a camera manager's login cache.
 struct ConnectionInfo
@@ -26,6 +30,8 @@ struct ConnectionInfo
     // relay for the given number of connections.
     ZSDK_LoginInfo loginRecord(int connectionCount = 1) const;
 
+    // The source of one channel of a tree device.
+    static ConnectionInfo fromDevice(const DeviceTree::Device& device, int channel);
     // The source named by a view channel of the device tree; none for another kind of value.
     static std::optional<ConnectionInfo> fromViewChannel(const QVariant& value);
 };

@@ -19,17 +19,7 @@ namespace {
 // The connection of a view channel as the cameras know it.
 ConnectionInfo sourceOf(const DeviceTree::ViewChannel& channel)
 {
-    const DeviceTree::Device& device = channel.device;
-    ConnectionInfo source;
-    source.address = device.address;
-    source.mediaPort = device.mediaPort;
-    source.login = device.login;
-    source.password = device.password;
-    source.channel = channel.channelID;
-    source.connectionType = device.connectionType;
-    source.udid = device.udid;
-    source.name = device.getName();
-    return source;
+    return ConnectionInfo::fromDevice(channel.device, channel.channelID);
 }
 
 std::unique_ptr<DeviceTree::ViewChannelExt> converted(const DeviceTree::Item* item)

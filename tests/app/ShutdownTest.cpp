@@ -172,15 +172,7 @@ DeviceTree::Device lateDevice(int number)
 
 ConnectionInfo lateSource(int number)
 {
-    const DeviceTree::Device device = lateDevice(number);
-    ConnectionInfo source;
-    source.address = device.address;
-    source.mediaPort = device.mediaPort;
-    source.login = device.login;
-    source.password = device.password;
-    source.connectionType = device.connectionType;
-    source.udid = device.udid;
-    return source;
+    return ConnectionInfo::fromDevice(lateDevice(number), 0);
 }
 
 // The add assistant's login tests of the devices it found.
