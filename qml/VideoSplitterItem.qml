@@ -27,6 +27,8 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: String(itemIndex + 1)
     Accessible.selected: selected
+    Accessible.description: errorCode === CameraErrors.BAD_CREDENTIALS ? qsTrId("connection.errors.bad_credentials") : ""
+
     Accessible.onPressAction: if (!videoDisabled) clicked()
     border.width: borderWidth
     border.color: selected && showSelection ? borderColorSelected : borderColor
@@ -52,7 +54,7 @@ Rectangle {
             cleanPicture()
         } else if (errorCode === CameraErrors.CONNECTING) {
             cleanPicture()
-        } else if (errorCode === CameraErrors.NO_CONNECTION) {
+        } else if (errorCode === CameraErrors.NO_CONNECTION || errorCode === CameraErrors.BAD_CREDENTIALS) {
             errorImage.source = "qrc:/res/images/No-Connection.png"
             errorImage.visible = true
             cleanPicture()
@@ -95,6 +97,20 @@ Rectangle {
         width: sourceSize.width / 4
         height: sourceSize.height / 4
         fillMode: Image.PreserveAspectFit
+    }
+    // The device refused the window's login: the operator has to mend the device's password.
+    Text {
+        objectName: "credentialsText"
+        anchors.top: errorImage.bottom
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 16
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        visible: cell.errorCode === CameraErrors.BAD_CREDENTIALS && !cell.videoDisabled
+        text: qsTrId("connection.errors.bad_credentials")
+        color: "white"
+        font.pixelSize: 14
     }
     Text {
         anchors.centerIn: parent

@@ -387,6 +387,14 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
         if (control.paused)
             continue;
         now = Clock::now();
+        if (faults_.stream().silences(channel)) {
+            // The channel's camera is away: the stream keeps its cadence and sends nothing.
+            if (now >= nextVideo)
+                nextVideo = now + std::chrono::duration_cast<Clock::duration>(videoInterval);
+            if (now >= nextAudio)
+                nextAudio = now + std::chrono::duration_cast<Clock::duration>(audioInterval);
+            continue;
+        }
         if (now >= nextVideo) {
             // Counted before it leaves: a picture the client holds is always in the count.
             ++videoFramesSent_;

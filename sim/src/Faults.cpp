@@ -74,7 +74,10 @@ nlohmann::json FaultTable::toJson() const
         operations[op] = shown;
     }
     return {{"operations", operations},
-            {"stream", {{"cutAfterFrames", stream_.cutAfterFrames}, {"corruptEvery", stream_.corruptEvery}}},
+            {"stream",
+             {{"cutAfterFrames", stream_.cutAfterFrames},
+              {"corruptEvery", stream_.corruptEvery},
+              {"silentChannels", stream_.silentChannels}}},
             {"restart", {{"neverBack", restart_.neverBack}, {"startingSeconds", restart_.startingSeconds}}}};
 }
 
@@ -104,6 +107,7 @@ void FaultTable::apply(const nlohmann::json& document)
             StreamFault fault;
             fault.cutAfterFrames = entry.value("cutAfterFrames", -1);
             fault.corruptEvery = entry.value("corruptEvery", 0);
+            fault.silentChannels = entry.value("silentChannels", std::vector<int>{});
             if (fault.corruptEvery < 0)
                 throw std::runtime_error("bad stream fault");
             setStream(fault);

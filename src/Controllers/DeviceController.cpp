@@ -24,6 +24,30 @@ DeviceController::DeviceController(QObject* parent)
     qRegisterMetaType<DeviceTree::ItemType::Enum>();
     qRegisterMetaType<DeviceInfo>();
     qRegisterMetaType<ZSDK_LoginId>("ZSDK_LoginId");
+    connect(FFmpegCameraManagerWindowsList::instance().getMainManager(), &FFmpegCameraManager::loginReplaced,
+            this, &DeviceController::onLoginReplaced);
+}
+
+void DeviceController::setSettingsController(SettingsController* settings)
+{
+    if (m_settings)
+        disconnect(m_settings, &SettingsController::deviceAccountChanged, this, nullptr);
+    m_settings = settings;
+    if (settings)
+        connect(settings, &SettingsController::deviceAccountChanged, this,
+                [](const DeviceTree::Device& device) {
+                    FFmpegCameraManagerWindowsList::instance().takeAccount(device);
+                });
+}
+
+void DeviceController::onLoginReplaced(ZSDK_LoginId dropped, ZSDK_LoginId login)
+{
+    if (!dropped || dropped != m_currentLogin)
+        return;
+    qDebug() << "The main window's device takes its new login";
+    m_currentLogin = login;
+    if (m_settings)
+        m_settings->replaceLogin(dropped, login);
 }
 
 DeviceController::~DeviceController()
@@ -196,7 +220,10 @@ void DeviceController::onDeviceConnected(bool success, int windowID, ZSDK_LoginI
 {
     if (windowID == 0) {
         if (success) {
-            m_currentLogin = loginId;
+            // The window's login of the device now: it may have replaced the one reported already.
+            const ZSDK_LoginId shown =
+                FFmpegCameraManagerWindowsList::instance().getMainManager()->getLoginID(0);
+            m_currentLogin = shown ? shown : loginId;
             m_deviceInfo = deviceInfo;
             m_currentDevice = device;
             emit connectedDeviceUpdated(device);

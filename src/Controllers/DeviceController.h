@@ -52,7 +52,9 @@ public:
     // The PTZ control of a video window's current camera (window 0: the main window's).
     Q_INVOKABLE PTZController* ptzControllerOf(int windowID);
     // The device settings follow the main window's device (null: none).
-    void setSettingsController(SettingsController* settings) { m_settings = settings; }
+    // A new account of a device (its password changed through the settings) reaches the video
+    // windows' sources of it too.
+    void setSettingsController(SettingsController* settings);
     // The login and device of the main window's last device connection (what settings work on).
     ZSDK_LoginId currentLogin() const { return m_currentLogin; }
     const DeviceTree::Device& currentDevice() const { return m_currentDevice; }
@@ -98,6 +100,9 @@ private:
     void onWorkerReport(bool success, int windowID, ZSDK_LoginId loginId, const DeviceTree::Device& device,
                         const DeviceInfo& deviceInfo, int windowGeneration);
     void clearCurrent();
+    // The main window replaced a login its device no longer took: the settings and the archive check
+    // move to the new one before the old one is logged out.
+    void onLoginReplaced(ZSDK_LoginId dropped, ZSDK_LoginId login);
     void setArchiveAvailable(bool available);
 
     // First: the PTZ control posts to it; reset first in the destructor, so that no call runs on

@@ -14,6 +14,8 @@ public:
         OK = 1,
         NO_PLAYBACK = 3001,
         CONNECTING = 3002,
+        // The device refused the window's login for its user name or password.
+        BAD_CREDENTIALS = 3003,
     };
     Q_ENUM(CameraError)
 

@@ -76,6 +76,25 @@ std::optional<ConnectionInfo> ConnectionInfo::fromViewChannel(const QVariant& va
     return fromDevice(channel.device, channel.channelID);
 }
 
+bool ConnectionInfo::isOf(const DeviceTree::Device& device) const
+{
+    // As the tree tells its entries of one device apart (an undetected protocol matches any).
+    if (udid != DeviceTree::UDID::UNDEFINED && device.udid != DeviceTree::UDID::UNDEFINED &&
+        udid != device.udid)
+        return false;
+    if (connectionType != device.connectionType)
+        return false;
+    const bool sameAddress = address.trimmed().compare(device.address.trimmed(), Qt::CaseInsensitive) == 0;
+    switch (connectionType) {
+    case DeviceTree::ConnectionType::IP:
+        return sameAddress && mediaPort == device.mediaPort;
+    case DeviceTree::ConnectionType::MAC:
+        return sameAddress;
+    default:
+        return false;
+    }
+}
+
 ConnectionInfo ConnectionInfo::fromDevice(const DeviceTree::Device& device, int channel)
 {
     ConnectionInfo info;

@@ -30,6 +30,9 @@ struct ConnectionInfo
     // relay for the given number of connections.
     ZSDK_LoginInfo loginRecord(int connectionCount = 1) const;
 
+    // Whether this is a channel of the tree device, by the device's identity (not its account).
+    bool isOf(const DeviceTree::Device& device) const;
+
     // The source of one channel of a tree device.
     static ConnectionInfo fromDevice(const DeviceTree::Device& device, int channel);
     // The source named by a view channel of the device tree; none for another kind of value.

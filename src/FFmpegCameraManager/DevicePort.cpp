@@ -1,5 +1,7 @@
 #include "DevicePort.h"
 
+#include <ctime>
+
 namespace {
 
 class LibraryPort : public DevicePort
@@ -39,6 +41,36 @@ public:
     bool archiveVideoStopExport(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) override
     {
         return ZSDK_archiveVideoStopExport(id, handle, result);
+    }
+    bool loginAnswers(ZSDK_LoginId id, int channel) override
+    {
+        ZSDK_ArchiveSearchInfo search;
+        search.channel = channel;
+        search.begin = today();
+        search.end = search.begin;
+        search.end.hour = 23;
+        search.end.minute = 59;
+        search.end.second = 59;
+        ZSDK_Result result;
+        if (ZSDK_archiveSearch(id, &search, &result))
+            return true;
+        if (result.code != ZSDK_ERR_NOT_SUPPORTED)
+            return false;
+        ZSDK_DeviceIpInfo address;
+        return ZSDK_getDeviceIpInfo(id, &address, &result);
+    }
+
+private:
+    static ZSDK_DateTime today()
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        ZSDK_DateTime day;
+        day.year = uint16_t(local.tm_year + 1900);
+        day.month = uint8_t(local.tm_mon + 1);
+        day.day = uint8_t(local.tm_mday);
+        return day;
     }
 };
 

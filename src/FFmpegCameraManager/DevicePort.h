@@ -23,6 +23,9 @@ public:
     virtual bool archiveVideoStartExport(ZSDK_LoginId id, ZSDK_ArchiveExportInfo* info,
                                          ZSDK_Result* result) = 0;
     virtual bool archiveVideoStopExport(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) = 0;
+    // Whether the device still takes this login: a cheap question on it (a day search of the
+    // channel, or the network settings where the family has no search). False when it fails.
+    virtual bool loginAnswers(ZSDK_LoginId id, int channel) = 0;
 
     // The port of the linked device-control layer.
     static std::shared_ptr<DevicePort> library();

@@ -431,10 +431,13 @@ void FFmpegCamera::addCommand(const Command& command)
 void FFmpegCamera::run()
 {
     for (;;) {
+        replayIfDue();
         std::unique_lock<std::mutex> lock(m_queueMutex);
-        // Between commands the thread looks after its live play now and then.
-        const auto checkEvery =
-            std::chrono::milliseconds(std::clamp(m_liveSilenceLimitMs.load() / 4, 10, 1000));
+        // Between commands the thread looks after its live play now and then, and wakes for a replay.
+        auto checkEvery = std::chrono::milliseconds(std::clamp(m_liveSilenceLimitMs.load() / 4, 10, 1000));
+        if (m_replayAtMs)
+            checkEvery = std::clamp(std::chrono::milliseconds(*m_replayAtMs - m_silenceClock()),
+                                    std::chrono::milliseconds(0), checkEvery);
         if (!m_queueCondition.wait_for(lock, checkEvery, [this] { return !m_running || !m_queue.empty(); })) {
             lock.unlock();
             checkLiveSilence();
@@ -523,7 +526,7 @@ void FFmpegCamera::runCommand(const Command& command)
         break;
     case Command::Reconnect:
         if (a.size() == 1) {
-            reconnect(reinterpret_cast<ZSDK_LoginId>(a[0].toULongLong()));
+            replay(reinterpret_cast<ZSDK_LoginId>(a[0].toULongLong()), false);
             break;
         }
         qDebug() << "Reconnect without a login";
@@ -557,10 +560,10 @@ void FFmpegCamera::playStream(bool quality)
     if (!m_port->liveVideoPlay(m_login, &request, &result)) {
         qDebug() << "ZSDK_liveStreamPlay() error:" << result.code << result.vendorCode;
         m_decoder.reset();
-        if (!reportConnectionLost(true))
-            emit message(m_index, CameraErrors::NO_CONNECTION);
+        playLost(true, CameraErrors::NO_CONNECTION);
         return;
     }
+    m_replayAtMs.reset();
     m_liveHandle = request.playHandle;
     m_lastLivePacketMs = m_silenceClock();
     m_liveSilenceReported = false;
@@ -572,14 +575,25 @@ void FFmpegCamera::checkLiveSilence()
 {
     if (!m_liveActive || m_liveSilenceReported)
         return;
-    // Under the lock a packet's "back again" cannot overtake this report.
-    std::lock_guard<std::mutex> lock(m_silenceMutex);
-    if (!m_liveActive || m_liveSilenceReported ||
-        m_silenceClock() - m_lastLivePacketMs < m_liveSilenceLimitMs)
+    {
+        // Under the lock a packet's "back again" cannot overtake this report.
+        std::lock_guard<std::mutex> lock(m_silenceMutex);
+        if (!m_liveActive || m_liveSilenceReported ||
+            m_silenceClock() - m_lastLivePacketMs < m_liveSilenceLimitMs)
+            return;
+        m_liveSilenceReported = true;
+        qDebug() << "Live stream silent, channel" << m_channel;
+        emit message(m_index, CameraErrors::NO_CONNECTION);
+    }
+    // Asked outside the lock: the question may take the device's time-out.
+    if (!loginAnswers()) {
+        emit connectionLost(m_login, false);
         return;
-    m_liveSilenceReported = true;
-    qDebug() << "Live stream silent, channel" << m_channel;
-    reportConnectionLost(false);
+    }
+    // A stream cut, or this channel's camera away: its play alone starts again, unless its pictures
+    // came back meanwhile.
+    if (m_liveSilenceReported)
+        scheduleReplay();
 }
 
 void FFmpegCamera::checkArchiveSilence()
@@ -588,36 +602,76 @@ void FFmpegCamera::checkArchiveSilence()
         m_silenceClock() - m_lastArchivePacketMs < m_liveSilenceLimitMs)
         return;
     m_archiveSilenceChecked = true;
-    // A play runs silent at the end of what is recorded, or of its minute; a device that answers a
-    // search with this login still has it.
-    ZSDK_ArchiveSearchInfo info;
-    if (searchDay(info))
+    // A play runs silent at the end of what is recorded, or of its minute: only a device that no
+    // longer answers on the login has lost it.
+    if (loginAnswers())
         return;
     qDebug() << "Archive play silent and its login refused, channel" << m_channel;
-    reportConnectionLost(false);
+    emit message(m_index, CameraErrors::NO_CONNECTION);
+    emit connectionLost(m_login, false);
 }
 
-bool FFmpegCamera::reportConnectionLost(bool asked)
+bool FFmpegCamera::loginAnswers()
 {
-    if (m_freshLogin)
-        return false;
+    const ZSDK_LoginId login = m_login;
+    return login && m_port->loginAnswers(login, m_channel);
+}
+
+void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks)
+{
+    if (m_replaying)
+        asked = m_replayAsked;
+    if (loginAnswers()) {
+        // The device refused or cut this channel only: the other tiles, the exports and the settings
+        // on the login go on undisturbed.
+        emit message(m_index, stateWhenLoginWorks);
+        scheduleReplay();
+        return;
+    }
     emit message(m_index, CameraErrors::NO_CONNECTION);
     emit connectionLost(m_login, asked);
-    return true;
 }
 
-void FFmpegCamera::reconnect(ZSDK_LoginId login)
+void FFmpegCamera::scheduleReplay()
+{
+    const int64_t now = m_silenceClock();
+    m_replayAtMs = now + std::max<int64_t>(0, m_playRetry.waitBeforeNext(now));
+    qDebug() << "Play of channel" << m_channel << "tried again in" << *m_replayAtMs - now << "ms";
+}
+
+void FFmpegCamera::replayIfDue()
+{
+    if (!m_replayAtMs || m_silenceClock() < *m_replayAtMs)
+        return;
+    m_replayAtMs.reset();
+    if (!wantsPicture())
+        return; // stopped meanwhile
+    // Busy like a command: readers waiting for the camera to be idle wait for the replay too.
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_busy = true;
+    }
+    m_playRetry.tried(m_silenceClock());
+    replay(m_login, false);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_busy = false;
+}
+
+void FFmpegCamera::replay(ZSDK_LoginId login, bool asked)
 {
     const bool live = m_liveWanted;
     const bool archive = m_archiveOpen;
     const bool paused = m_paused;
     const int shown = m_shownArchiveSecond;
+    m_replayAtMs.reset();
     // The plays of the old login end on it (the device may refuse the stops), the new one takes over.
     stopStream();
     stopPlayback();
+    if (login != m_login)
+        m_playRetry = RetryPacing(); // the device is back: its channels' tries start afresh
     m_login = login;
-    // A play that fails on a login the device has just given is refused for a reason of its own.
-    m_freshLogin = true;
+    m_replaying = true;
+    m_replayAsked = asked;
     if (live) {
         playStream(m_lastQuality);
     } else if (archive) {
@@ -634,7 +688,7 @@ void FFmpegCamera::reconnect(ZSDK_LoginId login)
         }
         startArchivePlay(shown / 60, false, paused, play);
     }
-    m_freshLogin = false;
+    m_replaying = false;
 }
 
 void FFmpegCamera::stopStream()
@@ -715,10 +769,10 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
         qDebug() << "ZSDK_archiveVideoPlay() error:" << result.code << result.vendorCode;
         m_archive.playHandle = 0;
         m_decoder.reset();
-        if (!reportConnectionLost(true))
-            emit message(m_index, CameraErrors::NO_PLAYBACK);
+        playLost(true, CameraErrors::NO_PLAYBACK);
         return;
     }
+    m_replayAtMs.reset();
     m_playPace = 0;
     applyPace();
     if (paused)
@@ -870,12 +924,12 @@ bool FFmpegCamera::controlPlayback(int command)
 {
     if (m_archive.playHandle == 0) {
         // The archive asked for has no play (its start failed): it starts in the state asked for
-        // last, and Play asks for a new login now.
+        // last, and Play tries it again now.
         if (m_archiveOpen && command == ZSDK_PLAY_PAUSE)
             m_paused = true;
         if (m_archiveOpen && command == ZSDK_PLAY_RESUME) {
             m_paused = false;
-            reportConnectionLost(true);
+            replay(m_login, true);
         }
         return false;
     }
@@ -885,9 +939,9 @@ bool FFmpegCamera::controlPlayback(int command)
     if (!m_port->archiveVideoPlayControl(m_login, m_archive.playHandle, &control, &result)) {
         qDebug() << "ZSDK_archiveVideoPlayControl() error:" << result.code << result.vendorCode;
         if (command == ZSDK_PLAY_PAUSE || command == ZSDK_PLAY_RESUME) {
-            // Played again on a new login as the operator wants it now.
+            // Played again as the operator wants it now (on a new login if the device lost this one).
             m_paused = command == ZSDK_PLAY_PAUSE;
-            reportConnectionLost(true);
+            playLost(true, CameraErrors::NO_CONNECTION);
         }
         return false;
     }

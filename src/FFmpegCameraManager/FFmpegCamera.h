@@ -2,6 +2,7 @@
 
 #include "Command.h"
 #include "DevicePort.h"
+#include "RetryPacing.h"
 #include "ZentravoH264Decoder.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class IVideoStreamView;
 
@@ -105,9 +107,9 @@ public:
 
 signals:
     void message(int channel, int messageID);
-    // The play could not go on with this login (its start or a control failed, or it fell silent):
-    // the device may have dropped the login. The camera stays on "no connection" until a Reconnect
-    // command hands it a new login. `asked`: an operator's command failed, not a watch.
+    // The play could not go on (its start or a control failed, or it fell silent) and the device no
+    // longer answers on this login. The camera stays on "no connection" until a Reconnect command
+    // hands it a new login. `asked`: an operator's command failed, not a watch or a retry.
     void connectionLost(ZSDK_LoginId login, bool asked);
     // The current camera's picture time, from the thread that delivers the packets or runs the
     // commands, with the number of the archive play it belongs to (see isLatestPlay).
@@ -125,10 +127,17 @@ private:
     void onPacket(const ZSDK_MediaPacket& packet);
     void checkLiveSilence();
     void checkArchiveSilence();
-    // Reports the login lost, unless the device took it just now (then the failure is the play's own);
-    // false when not reported.
-    bool reportConnectionLost(bool asked);
-    void reconnect(ZSDK_LoginId login);
+    // The play could not go on. A device that still answers on the login failed this channel only:
+    // the tile shows `stateWhenLoginWorks` and its play alone is tried again after a pause. Otherwise
+    // the tile shows "no connection" and the login is reported lost.
+    void playLost(bool asked, int stateWhenLoginWorks);
+    bool loginAnswers();
+    // The play wanted now is tried again after the retry pace's pause.
+    void scheduleReplay();
+    void replayIfDue();
+    // The play wanted (live at its quality, or the archive from the picture shown last, paused if it
+    // was) starts again on `login`, which may be the same one.
+    void replay(ZSDK_LoginId login, bool asked);
 
     void stopPlayback();
     void initPlayback(const QDate& date, int minutes, bool forced, quint64 play);
@@ -177,7 +186,11 @@ private:
     std::condition_variable m_threadEnded;
 
     std::atomic<ZSDK_LoginId> m_login{nullptr};
-    bool m_freshLogin = false; // the play started on a login just handed over (camera thread)
+    // The retries of this camera's play on a login that still works (camera thread).
+    RetryPacing m_playRetry;
+    std::optional<int64_t> m_replayAtMs; // by the silence clock
+    bool m_replaying = false;            // a replay runs: its failures are paced, not tried again at once
+    bool m_replayAsked = false;          // that replay was the operator's command
     ZentravoH264Decoder m_decoder;
     int32_t m_liveHandle = 0;
     std::atomic<bool> m_liveActive{false};

@@ -1,6 +1,8 @@
 #include "FFmpegCameraManager.h"
 
+#include "CameraErrors.h"
 #include "DeviceTree/Enums.h"
+#include "DeviceTree/Items.h"
 #include "OpenGLRenders/OpenGLVideoStreamView.h"
 #include "SnapshotFile.h"
 #include "VideoNotifier.h"
@@ -117,26 +119,19 @@ void FFmpegCameraManager::onConnectionLost(const FFmpegCamera* camera, int gener
     if (m_logins.value(device, nullptr) != lost)
         return;
     Relogin& relogin = m_relogins[device];
-    if (FFmpegCamera::steadyMilliseconds() - relogin.lastAttemptMs >= 2 * kReloginLongestPauseMs)
-        relogin.attempts = 0;
+    // A login refused for its credentials is asked again only by the operator (or a new account): an
+    // account may lock after a few such refusals.
+    if (relogin.refused && !asked)
+        return;
     // An operator's play goes at once; a watch waits for its turn.
     scheduleRelogin(device, relogin, asked);
-}
-
-int64_t FFmpegCameraManager::reloginPause(int attempts)
-{
-    if (attempts <= 0)
-        return 0;
-    return std::min<int64_t>(int64_t(kReloginFirstPauseMs) << std::min(attempts - 1, 16),
-                             kReloginLongestPauseMs);
 }
 
 void FFmpegCameraManager::scheduleRelogin(const ConnectionInfo& device, Relogin& relogin, bool now)
 {
     if (relogin.running)
         return; // its login reaches every camera of the device
-    const int64_t wait =
-        now ? 0 : relogin.lastAttemptMs + reloginPause(relogin.attempts) - FFmpegCamera::steadyMilliseconds();
+    const int64_t wait = now ? 0 : relogin.pacing.waitBeforeNext(FFmpegCamera::steadyMilliseconds());
     if (wait <= 0) {
         startRelogin(device, relogin);
         return;
@@ -161,22 +156,29 @@ void FFmpegCameraManager::startRelogin(const ConnectionInfo& device, Relogin& re
 {
     relogin.running = true;
     relogin.timerArmed = false;
+    relogin.refused = false;
     ++relogin.ticket;
-    relogin.lastAttemptMs = FFmpegCamera::steadyMilliseconds();
-    ++relogin.attempts;
-    qDebug() << "Logging in again, attempt" << relogin.attempts;
+    relogin.pacing.tried(FFmpegCamera::steadyMilliseconds());
+    qDebug() << "Logging in again, attempt" << relogin.pacing.tries();
     m_worker.post([this, device, generation = m_generation] { reloginOnWorker(device, generation); });
 }
 
 void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int generation)
 {
+    // The device's account as the window knows it now: it may have changed since the ask.
+    ConnectionInfo account = device;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (generation != m_generation)
             return;
+        const auto source =
+            std::find_if(m_connections.begin(), m_connections.end(),
+                         [&device](const ConnectionInfo& s) { return sameDevice(s, device); });
+        if (source != m_connections.end())
+            account = *source;
     }
     int code = ZSDK_OK;
-    const ZSDK_LoginId login = connectToDevice(device, &code);
+    const ZSDK_LoginId login = connectToDevice(account, &code);
     std::unique_lock<std::mutex> lock(m_mutex);
     if (generation != m_generation) {
         lock.unlock();
@@ -187,10 +189,37 @@ void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int gene
         }
         return;
     }
-    m_relogins[device].running = false;
+    Relogin& relogin = m_relogins[device];
+    relogin.running = false;
     if (code == ZSDK_ERR_BAD_CREDENTIALS) {
-        // Asking again with the same password only counts against the account; Play asks again.
+        // Asking again with the same password only counts against the account; Play or a new
+        // account asks again. The tiles say why they stay dark.
         qDebug() << "Login refused for its credentials: no more tries";
+        relogin.refused = true;
+        const auto source =
+            std::find_if(m_connections.begin(), m_connections.end(),
+                         [&device](const ConnectionInfo& s) { return sameDevice(s, device); });
+        if (source != m_connections.end() &&
+            (source->login != account.login || source->password != account.password)) {
+            // A new account came while the old one was being refused: it is tried at once.
+            lock.unlock();
+            QMetaObject::invokeMethod(
+                this,
+                [this, device, generation] {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (generation == m_generation && deviceWantsPicture(device))
+                        scheduleRelogin(device, m_relogins[device], true);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        std::vector<int> tiles;
+        for (size_t i = 0; i < m_cameras.size() && int(i) < m_connections.size(); ++i)
+            if (sameDevice(m_connections[int(i)], device))
+                tiles.push_back(m_cameras[i]->index());
+        lock.unlock();
+        for (int tile : tiles)
+            emit message(tile, CameraErrors::BAD_CREDENTIALS);
         return;
     }
     if (!login) {
@@ -207,17 +236,54 @@ void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int gene
             Qt::QueuedConnection);
         return;
     }
-    LoginMap dropped;
-    dropped.insert(device, m_logins.value(device, nullptr));
+    const ZSDK_LoginId dropped = m_logins.value(device, nullptr);
     m_logins.insert(device, login);
     for (size_t i = 0; i < m_cameras.size() && int(i) < m_connections.size(); ++i)
         if (sameDevice(m_connections[int(i)], device))
             m_cameras[i]->addCommand(
                 Command{Command::Reconnect, {qulonglong(reinterpret_cast<quintptr>(login))}});
     lock.unlock();
-    // The device dropped the old login; the layer still keeps it (and maybe an export of it).
-    if (dropped.first())
-        logoutAll(dropped);
+    if (!dropped)
+        return;
+    // The holders of the old login live on the manager's thread: they move there, and only then is
+    // the old login logged out (the device dropped it; the layer still keeps it).
+    QMetaObject::invokeMethod(
+        this, [this, device, dropped, login] { handOver(device, dropped, login); }, Qt::QueuedConnection);
+}
+
+void FFmpegCameraManager::handOver(const ConnectionInfo& device, ZSDK_LoginId dropped, ZSDK_LoginId login)
+{
+    emit loginReplaced(dropped, login);
+    LoginMap old;
+    old.insert(device, dropped);
+    m_worker.post([this, old] { logoutAll(old); });
+}
+
+void FFmpegCameraManager::takeAccount(const DeviceTree::Device& device)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::optional<ConnectionInfo> changed;
+    for (ConnectionInfo& source : m_connections) {
+        if (!source.isOf(device))
+            continue;
+        source.login = device.login;
+        source.password = device.password;
+        changed = source;
+    }
+    if (!changed)
+        return;
+    // The login cache's key is the device's source too: it carries the account the next login uses.
+    const auto cached = m_logins.find(*changed);
+    if (cached != m_logins.end()) {
+        const ZSDK_LoginId login = cached.value();
+        m_logins.erase(cached);
+        m_logins.insert(*changed, login);
+    }
+    const auto relogin = m_relogins.find(*changed);
+    if (relogin != m_relogins.end() && relogin->refused && deviceWantsPicture(*changed)) {
+        qDebug() << "A new account for a device whose login was refused: logging in again";
+        scheduleRelogin(*changed, *relogin, true);
+    }
 }
 
 bool FFmpegCameraManager::deviceWantsPicture(const ConnectionInfo& device) const

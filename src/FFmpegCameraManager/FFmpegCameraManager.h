@@ -4,6 +4,7 @@
 #include "DeviceCallQueue.h"
 #include "DevicePort.h"
 #include "FFmpegCamera.h"
+#include "RetryPacing.h"
 
 #include <QDate>
 #include <QMap>
@@ -16,13 +17,17 @@
 
 class OpenGLVideoStreamView;
 class VideoStreamView;
+namespace DeviceTree {
+class Device;
+}
 
 using LoginMap = QMap<ConnectionInfo, ZSDK_LoginId>;
 
 // The camera control of one video window: one camera per grid position, one login per device,
-// and the operations of the video page for QML. A camera whose play finds its login dropped (a device
-// that went away and came back) gets a new one: one login for all the window's cameras of that
-// device, tried again with a growing pause while one of them still wants a picture.
+// and the operations of the video page for QML. A camera whose device no longer answers on its login
+// (a device that went away and came back) gets a new one: one login for all the window's cameras of
+// that device, tried again with a growing pause while one of them still wants a picture. Whoever else
+// holds the old login is told (loginReplaced) before it is logged out.
 class FFmpegCameraManager : public QObject
 {
     Q_OBJECT
@@ -59,6 +64,9 @@ public:
                                         const LoginMap& knownLogins);
     // Null when the login failed, its code in *code when asked.
     ZSDK_LoginId connectToDevice(const ConnectionInfo& source, int* code = nullptr);
+    // A device's account changed (a new password): the window's sources of it take it, so that its
+    // next login uses it; a reconnection that stopped at the old account's refusal tries again.
+    void takeAccount(const DeviceTree::Device& device);
 
     // The camera at a position (null when none); for readers of the manager such as PTZ and the map.
     const FFmpegCamera* camera(int pos) const;
@@ -132,8 +140,8 @@ public:
     // The pauses between the logins that one device's cameras ask for: the first login at once, the
     // next ones after a pause doubled each time up to the longest; a device left alone for twice the
     // longest starts again at once.
-    static constexpr int kReloginFirstPauseMs = 1000;
-    static constexpr int kReloginLongestPauseMs = 30000;
+    static constexpr int kReloginFirstPauseMs = int(RetryPacing::kFirstPauseMs);
+    static constexpr int kReloginLongestPauseMs = int(RetryPacing::kLongestPauseMs);
 
 signals:
     void message(int channel, int messageID);
@@ -150,6 +158,9 @@ signals:
     // An export of this window ended: its grid goes back to the archive it paused.
     void resumeArchivePlayback();
     void playbackPaceChanged();
+    // The window replaced a login its device no longer took: the holders of `dropped` (the device
+    // worker, the settings) move to `login` now; `dropped` is logged out after this signal returns.
+    void loginReplaced(ZSDK_LoginId dropped, ZSDK_LoginId login);
 
 public slots:
     void minutesChanged(int minutes, int secs);
@@ -181,16 +192,17 @@ private:
     {
         bool running = false;    // a login is queued or runs on the worker
         bool timerArmed = false; // a timer will try again
+        bool refused = false;    // the last login was refused for its credentials: only Play tries again
         quint64 ticket = 0;      // of the armed timer; a started login makes it stale
-        int attempts = 0;        // logins in a row, none after a long pause since the one before
-        int64_t lastAttemptMs = 0;
+        RetryPacing pacing;
     };
-    static int64_t reloginPause(int attempts);
     // Camera reports and timers come on the manager's thread; the login runs on the worker.
     void onConnectionLost(const FFmpegCamera* camera, int generation, ZSDK_LoginId lost, bool asked);
     void scheduleRelogin(const ConnectionInfo& device, Relogin& relogin, bool now); // under m_mutex
     void startRelogin(const ConnectionInfo& device, Relogin& relogin);              // under m_mutex
     void reloginOnWorker(const ConnectionInfo& device, int generation);
+    // The login replaced the device's dropped one: the holders move, then the dropped one goes.
+    void handOver(const ConnectionInfo& device, ZSDK_LoginId dropped, ZSDK_LoginId login);
     bool deviceWantsPicture(const ConnectionInfo& device) const; // under m_mutex
 
     const std::shared_ptr<DevicePort> m_port;

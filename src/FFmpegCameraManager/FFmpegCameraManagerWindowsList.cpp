@@ -51,6 +51,12 @@ QList<std::shared_ptr<FFmpegCameraManager>> FFmpegCameraManagerWindowsList::mana
     return m_managers.values();
 }
 
+void FFmpegCameraManagerWindowsList::takeAccount(const DeviceTree::Device& device)
+{
+    for (const auto& manager : managers())
+        manager->takeAccount(device);
+}
+
 void FFmpegCameraManagerWindowsList::cleanAll()
 {
     cleanWindows();

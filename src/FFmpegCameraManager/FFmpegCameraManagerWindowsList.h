@@ -6,6 +6,9 @@
 #include <mutex>
 
 class FFmpegCameraManager;
+namespace DeviceTree {
+class Device;
+}
 class QQmlEngine;
 
 // The one map from video window id to its camera manager (window 0 is the main window).
@@ -21,6 +24,8 @@ public:
     Q_INVOKABLE FFmpegCameraManager* getManager(int windowIndex);
     Q_INVOKABLE FFmpegCameraManager* getMainManager();
     Q_INVOKABLE int getWindowsIDByManager(FFmpegCameraManager* manager) const;
+    // A device's account changed: every window that shows the device logs in with it from now on.
+    void takeAccount(const DeviceTree::Device& device);
     // Shutdown: every window's cameras stop and its logins end while the device layer still runs.
     void cleanAll();
     // Every window's cameras stop; their logouts, and the logins already under way, end on the

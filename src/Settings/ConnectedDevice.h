@@ -22,6 +22,13 @@ public:
     void setDevice(const DeviceTree::Device& device);
     // A new login (or none): a new generation; what the pages read of the previous one goes.
     void setLogin(ZSDK_LoginId login);
+    // The video window replaced a login the device no longer took: the same device goes on with the
+    // new one, and what the pages read stays theirs.
+    void replaceLogin(ZSDK_LoginId dropped, ZSDK_LoginId login)
+    {
+        if (m_login == dropped)
+            m_login = login;
+    }
     // The device's account changed on the device (a new password, a factory reset).
     void setAccount(const QString& user, const QString& password)
     {

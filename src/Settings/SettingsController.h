@@ -64,6 +64,8 @@ public:
     // the new device's features and information have both arrived.
     void setDevice(const DeviceTree::Device& device);
     void setLoginId(ZSDK_LoginId login);
+    // The main window replaced the device's dropped login (see ConnectedDevice::replaceLogin).
+    void replaceLogin(ZSDK_LoginId dropped, ZSDK_LoginId login) { m_connected.replaceLogin(dropped, login); }
     void buildSettingsTree();
     // Window 0 disconnected, or shutdown: the device's cloud data and login are forgotten.
     void clearDeviceInfo();

@@ -177,6 +177,8 @@ TEST_F(CameraTest, ASilentLivePlayIsReportedLostOnceAndBackWhenPacketsReturn)
     // Silent: once the play has stepped without a packet, none is in flight; past the limit it is lost,
     // and reported once however long the silence lasts.
     const int silentBefore = device->silentSteps;
+    // Gone away: the device no longer takes the camera's login, so the camera waits for a new one.
+    device->dropLogin(camera->loginId());
     device->silent = true;
     ASSERT_TRUE(waitUntil([&] { return device->silentSteps > silentBefore; }));
     now += 300;
@@ -219,6 +221,8 @@ TEST_F(CameraTest, ASnapshotOfATileWhoseDeviceWentSilentSaysItHasNoPicture)
     EXPECT_TRUE(camera->getSnapshot(dir.filePath("playing.jpg"), true));
 
     const int silentBefore = device->silentSteps;
+    // Gone away: the device no longer takes the camera's login, so the camera waits for a new one.
+    device->dropLogin(camera->loginId());
     device->silent = true;
     ASSERT_TRUE(waitUntil([&] { return device->silentSteps > silentBefore; }));
     now += 300;
@@ -232,13 +236,73 @@ TEST_F(CameraTest, ASnapshotOfATileWhoseDeviceWentSilentSaysItHasNoPicture)
                                   "common.messages.photos.make_snapshot.no_picture");
 }
 
-TEST_F(CameraTest, FailedLiveStartReportsNoConnection)
+// A silent live play on a login the device still takes is this channel's own failure: the camera
+// plays it again by itself, at once, then after a pause that doubles, and never asks for a login.
+TEST_F(CameraTest, ASilentLivePlayOnALoginTheDeviceTakesIsPlayedAgainAfterGrowingPauses)
 {
-    device->failLive = true;
-    QSignalSpy message(camera.get(), &FFmpegCamera::message);
-    runCommands({{Command::PlayLive, {false}}});
-    EXPECT_EQ(codes(message), (std::vector<int>{CameraErrors::CONNECTING, CameraErrors::NO_CONNECTION}));
+    std::atomic<int64_t> now{1000};
+    camera->setSilenceClock([&now] { return now.load(); });
+    camera->setLiveSilenceLimit(300);
+    QSignalSpy lost(camera.get(), &FFmpegCamera::connectionLost);
+    camera->startThread();
+    camera->addCommand({Command::PlayLive, {true}});
+    ASSERT_TRUE(waitUntil([&] { return device->packetsDelivered > 0; }));
+    const int silentBefore = device->silentSteps;
+    device->silent = true;
+    ASSERT_TRUE(waitUntil([&] { return device->silentSteps > silentBefore; }));
+    now += 300;
+    ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 2; })) << "not played again at once";
+    // Silent again: the next try waits for the first pause, by the camera's clock.
+    now += 300;
+    ASSERT_TRUE(waitUntil([&] { return device->count("check") == 2 && camera->isIdle(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(device->count("live play"), 2);
+    now += RetryPacing::kFirstPauseMs;
+    EXPECT_TRUE(waitUntil([&] { return device->count("live play") == 3; }));
+    EXPECT_EQ(lost.count(), 0);
 }
+
+struct FailedStartCase
+{
+    const char* name;
+    bool loginDropped;
+    int livePlays; // the start, then the tries up to the first pause
+    int lostReports;
+};
+
+class FailedLiveStart : public CameraTest, public testing::WithParamInterface<FailedStartCase>
+{};
+
+// A refused live start shows "no connection". On a login the device still takes, the camera tries
+// again by itself (at once, then after the first pause); on one it dropped, it reports the login lost
+// and waits for a new one.
+TEST_P(FailedLiveStart, ReportsNoConnectionAndTriesAgainOnlyOnALoginTheDeviceTakes)
+{
+    const FailedStartCase& c = GetParam();
+    device->failLive = true;
+    if (c.loginDropped)
+        device->dropLogin(camera->loginId());
+    QSignalSpy message(camera.get(), &FFmpegCamera::message);
+    QSignalSpy lost(camera.get(), &FFmpegCamera::connectionLost);
+    camera->startThread();
+    camera->addCommand({Command::PlayLive, {false}});
+    ASSERT_TRUE(waitUntil([&] { return device->count("live play") >= c.livePlays; }, 5000));
+    if (c.loginDropped)
+        QTest::qWait(int(RetryPacing::kFirstPauseMs + 400)); // past the pause of a try that must not come
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }));
+    EXPECT_EQ(device->count("live play"), c.livePlays);
+    EXPECT_EQ(lost.count(), c.lostReports);
+    const std::vector<int> shown = codes(message);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], CameraErrors::CONNECTING);
+    EXPECT_EQ(shown[1], CameraErrors::NO_CONNECTION);
+    EXPECT_EQ(shown.back(), CameraErrors::NO_CONNECTION);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, FailedLiveStart,
+                         testing::Values(FailedStartCase{"LoginTaken", false, 3, 0},
+                                         FailedStartCase{"LoginDropped", true, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraTest, PlayStreamOnAStoppedCameraOnlyKeepsTheQuality)
 {

@@ -203,35 +203,76 @@ TEST_F(ManagerTest, LoginsForADeviceAwayBackOffAndEndWhenItsTileStops)
 }
 
 // A login refused for its credentials is not tried again by itself (an account may lock after a few
-// such tries); Play tries again.
-TEST_F(ManagerTest, ALoginRefusedForItsCredentialsIsTriedAgainOnlyByPlay)
+// such tries): the tile says why it stays dark; Play tries again, and so does a new account of the
+// device.
+TEST_F(ManagerTest, ALoginRefusedForItsCredentialsIsTriedAgainOnlyByPlayOrANewAccount)
 {
     manager.createCameras({source("192.168.1.10", 0)}, {}, true);
     device->dropLogin(manager.getLoginID(0));
     device->awayCode = ZSDK_ERR_BAD_CREDENTIALS;
     device->away = true;
+    QSignalSpy message(&manager, &FFmpegCameraManager::message);
     manager.playLive(0, false);
     ASSERT_TRUE(waitUntil([&] { return device->loginTimes().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return lastCode(message, 0) == CameraErrors::BAD_CREDENTIALS; }));
     QTest::qWait(int(FFmpegCameraManager::kReloginFirstPauseMs + 500)); // past the next try's pause
     EXPECT_EQ(device->loginTimes().size(), 2u);
     manager.playLive(0, false);
     EXPECT_TRUE(waitUntil([&] { return device->loginTimes().size() == 3; }));
+
+    // Another device's account leaves this one be; the device's own new account logs in at once.
+    DeviceTree::Device other;
+    other.connectionType = DeviceTree::ConnectionType::IP;
+    other.address = "192.168.1.11";
+    other.password = "other";
+    manager.takeAccount(other);
+    QTest::qWait(300);
+    EXPECT_EQ(device->loginTimes().size(), 3u);
+    DeviceTree::Device changed = other;
+    changed.address = " 192.168.1.10";
+    changed.udid = DeviceTree::UDID::Enum(1);
+    changed.password = "n3w";
+    device->away = false;
+    manager.takeAccount(changed);
+    EXPECT_TRUE(waitUntil([&] { return device->loginTimes().size() == 4; }));
+    EXPECT_TRUE(waitUntil([&] { return lastCode(message, 0) == CameraErrors::OK; }));
 }
 
-// A play that the device refuses on a login it has just given fails for a reason of its own: the
-// tile says so and asks for no further login.
-TEST_F(ManagerTest, APlayRefusedOnAFreshLoginAsksForNoOther)
+// A play that the device refuses on a login it still takes fails for a reason of its own: no other
+// login is asked for, and that tile's play alone is tried again after growing pauses while it is
+// wanted.
+TEST_F(ManagerTest, APlayRefusedOnALoginTheDeviceTakesIsTriedAgainAlone)
 {
-    manager.createCameras({source("192.168.1.10", 0)}, {}, true);
+    manager.createCameras({source("192.168.1.10", 0), source("192.168.1.10", 1)}, {}, true);
+    manager.playLive(1, false);
+    ASSERT_TRUE(
+        waitUntil([&] { return device->count("live play ch=1") == 1 && manager.camera(1)->isIdle(); }));
     device->failLive = true;
     QSignalSpy message(&manager, &FFmpegCameraManager::message);
     manager.playLive(0, false);
-    ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return message.count() == 4 && manager.camera(0)->isIdle(); }));
-    EXPECT_EQ(lastCode(message, 0), CameraErrors::NO_CONNECTION);
-    QTest::qWait(int(FFmpegCameraManager::kReloginFirstPauseMs + 500)); // past the next try's pause
-    EXPECT_EQ(device->count("login"), 2);
-    EXPECT_EQ(device->count("live play"), 2);
+    // The operator's play, one try at once, one after the first pause.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return device->count("live play ch=0") == 3 &&
+                   lastCode(message, 0) == CameraErrors::NO_CONNECTION;
+        },
+        5000))
+        << device->calls().join(" | ").toStdString();
+    EXPECT_EQ(device->count("login"), 1);
+    EXPECT_EQ(device->count("logout"), 0);
+    EXPECT_EQ(device->count("live play ch=1"), 1) << "the other tile was started again";
+    device->failLive = false;
+    // The next try, after the doubled pause, plays.
+    ASSERT_TRUE(waitUntil([&] { return lastCode(message, 0) == CameraErrors::OK; }, 5000));
+    EXPECT_EQ(device->count("live play ch=0"), 4);
+    EXPECT_EQ(device->count("login"), 1);
+    // A tile stopped while its retry waits is not played again.
+    device->failLive = true;
+    manager.playLive(0, false);
+    ASSERT_TRUE(waitUntil([&] { return device->count("live play ch=0") == 6; }, 8000));
+    manager.stopLive(0);
+    QTest::qWait(int(4 * FFmpegCameraManager::kReloginFirstPauseMs + 500));
+    EXPECT_EQ(device->count("live play ch=0"), 6);
 }
 
 TEST_F(ManagerTest, QueriesOutsideTheListsAnswerTheirDefaults)

@@ -1,5 +1,6 @@
 // The program's QML grid over a camera manager with scripted cameras: which positions a page shows,
 // which cells are disabled, and which cell a camera's message reaches.
+#include "CameraErrors.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FakeDevice.h"
@@ -7,6 +8,7 @@
 #include "VideoQmlTypes.h"
 #include "WaitUntil.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -152,6 +154,27 @@ TEST_F(SplitterTest, MessagesReachOnlyTheCellsOfThePage)
     EXPECT_EQ(findVisual(cell(0), "errorImage")->property("source").toUrl().toString(),
               "qrc:/res/images/No-Connection.png");
     emit manager.message(4, 1); // playing again: the picture hides
+    EXPECT_FALSE(findVisual(cell(0), "errorImage")->isVisible());
+}
+
+// A tile whose device refused the window's login for its password says so in words, to the eye and to
+// assistive tools; a play that comes back takes the words away.
+TEST_F(SplitterTest, ATileRefusedForItsCredentialsSaysSo)
+{
+    ASSERT_NE(load(1, 0), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cell(0) != nullptr && cell(0)->property("errorCode").toInt() == 1; }));
+    QQuickItem* words = findVisual(cell(0), "credentialsText");
+    ASSERT_NE(words, nullptr);
+    EXPECT_FALSE(words->isVisible());
+    emit manager.message(0, CameraErrors::BAD_CREDENTIALS);
+    EXPECT_TRUE(words->isVisible());
+    EXPECT_EQ(words->property("text").toString(), qtTrId("connection.errors.bad_credentials"));
+    EXPECT_TRUE(findVisual(cell(0), "errorImage")->isVisible());
+    QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(cell(0));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->text(QAccessible::Description), qtTrId("connection.errors.bad_credentials"));
+    emit manager.message(0, CameraErrors::OK);
+    EXPECT_FALSE(words->isVisible());
     EXPECT_FALSE(findVisual(cell(0), "errorImage")->isVisible());
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Faults injected into one simulated device by tests and by the control interface.
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zsim {
 
@@ -40,6 +42,14 @@ struct StreamFault
 {
     int cutAfterFrames = -1; // close every stream after it sent this many video frames; -1: never
     int corruptEvery = 0;    // scramble every n-th video frame (keeping its start code); 0: never
+    // Live streams of these channels stay open but send nothing (the channel's camera is away while
+    // the device answers).
+    std::vector<int> silentChannels;
+
+    bool silences(int channel) const
+    {
+        return std::find(silentChannels.begin(), silentChannels.end(), channel) != silentChannels.end();
+    }
 };
 
 class FaultTable

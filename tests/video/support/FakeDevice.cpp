@@ -257,6 +257,12 @@ bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result
     return true;
 }
 
+bool FakeDevice::loginAnswers(ZSDK_LoginId id, int channel)
+{
+    log(QString("check ch=%1").arg(channel));
+    return id && !away && !dropped(id);
+}
+
 bool FakeDevice::archiveSearch(ZSDK_LoginId, ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result)
 {
     log(QString("search %1:%2-%3:%4")
