@@ -42,10 +42,9 @@ void SettingsController::setWaits(int rebootMs, int resetMs)
     m_resetWaitMs = resetMs;
 }
 
-void SettingsController::setPasswordCheck(int retryMs, int intervalMs)
+void SettingsController::setPasswordCheck(int retryMs)
 {
     m_passwordCheck.retryMs = retryMs;
-    m_passwordCheck.intervalMs = intervalMs;
 }
 
 void SettingsController::setFactoryAccount(const QString& user, const QString& password)
