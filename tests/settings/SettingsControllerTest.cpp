@@ -677,6 +677,25 @@ TEST_F(SettingsControllerTest, StopEndsWaitingThreadsAtOnce)
     EXPECT_FALSE(events.contains("relogin"));
 }
 
+// The close while a password check runs: the camera held its answer to the write past the layer's
+// limits (and refuses it in the end), so the check would try the new password for its whole time.
+TEST_F(SettingsControllerTest, StopEndsARunningPasswordCheckAtOnce)
+{
+    ASSERT_TRUE(ZSDK_setTimeout(ZSDK_TIMEOUT_DEVICE_REQUEST, 1000, nullptr));
+    const DeviceTree::Device cam = device("cam", DeviceTree::DeviceType::IPC, 3);
+    const ZSDK_LoginId id = login(cam);
+    ASSERT_NE(id, nullptr);
+    connect(cam, id);
+    sim.device("cam").faults().setOperation("users.setPassword", {5000, 8, 1});
+    controller->changePassword(QStringLiteral("held-1"));
+    ASSERT_TRUE(waitUntil([&] { return sim.device("cam").loginsWith("held-1") > 0; }, 15000))
+        << "the check has begun";
+    QElapsedTimer timer;
+    timer.start();
+    controller->stopThreads();
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
 } // namespace
 
 namespace {
