@@ -301,6 +301,7 @@ json Device::login(const json& request, std::string& session)
     const std::string password = request.value("password", "");
     {
         std::lock_guard lock(stateMutex_);
+        ++loginsByPassword_[password];
         // Back from a restart but not ready yet: it answers, and refuses every login.
         if (Clock::now() < startingUntil_)
             return failure("starting");
@@ -427,6 +428,13 @@ std::string Device::address() const
 {
     std::lock_guard lock(stateMutex_);
     return config_.address;
+}
+
+int Device::loginsWith(const std::string& password) const
+{
+    std::lock_guard lock(stateMutex_);
+    const auto found = loginsByPassword_.find(password);
+    return found == loginsByPassword_.end() ? 0 : found->second;
 }
 
 bool Device::acceptsCredentials(const std::string& user, const std::string& password) const

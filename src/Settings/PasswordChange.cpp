@@ -40,17 +40,18 @@ Opens opensWith(ZSDK_LoginInfo account, const std::string& password)
     return noSessionLeft(login.result()) ? Opens::CannotTell : Opens::No;
 }
 
-// Waits `ms`, or less once `check` says stop; false when stopped.
-bool pause(const PasswordCheck& check, int ms)
+bool stopped(const PasswordCheck& check)
 {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < until) {
-        if (check.stop && *check.stop)
-            return false;
+    return check.stop && *check.stop;
+}
+
+// Waits until `when`, or less once `check` says stop; false when stopped.
+bool pauseUntil(const PasswordCheck& check, Clock::time_point when)
+{
+    while (!stopped(check) && Clock::now() < when)
         std::this_thread::sleep_for(
-            std::min<Clock::duration>(std::chrono::milliseconds(100), until - Clock::now()));
-    }
-    return !(check.stop && *check.stop);
+            std::min<Clock::duration>(std::chrono::milliseconds(100), when - Clock::now()));
+    return !stopped(check);
 }
 
 } // namespace
@@ -90,10 +91,10 @@ PasswordChangeAnswer changeDevicePassword(const ZSDK_LoginInfo& account, ZSDK_Lo
     if (writeBehind && opens == Opens::No)
         return answer;
     // Nothing tells yet whether the write reached the device: it may still take the new password.
-    const auto until = Clock::now() + std::chrono::milliseconds(check.retryMs);
-    while (opens != Opens::Yes && Clock::now() < until) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (!pause(check, std::min<int>(check.intervalMs, int(left.count()))))
+    const auto start = Clock::now();
+    for (int tried = 1; opens != Opens::Yes && tried < check.logins; ++tried) {
+        const auto next = start + std::chrono::milliseconds(check.retryMs) * tried / (check.logins - 1);
+        if (!pauseUntil(check, next))
             break;
         opens = opensWith(account, newPassword);
     }

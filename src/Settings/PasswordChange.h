@@ -26,13 +26,15 @@ struct PasswordChangeAnswer
     ZSDK_Result result; // the write's (or the login's, when the device could not be reached)
 };
 
-// How long, and how often, the new password is tried after a write whose outcome stays unknown
-// (each try that fails is a refused login on the device: they are few). `stop` ends the tries at
-// once (shutdown).
+// How long the new password is tried after a write whose outcome stays unknown, and how many logins
+// with it the device sees at most meanwhile: each one that fails is a refused login, and devices
+// lock an account after a few. The first comes at once (the write may have reached the device and
+// only its answer got lost), the others spread evenly up to the end of the check time. `stop` ends
+// the check within a tenth of a second (shutdown).
 struct PasswordCheck
 {
     int retryMs = 30000;
-    int intervalMs = 3000;
+    int logins = 3;
     std::shared_ptr<const std::atomic<bool>> stop;
 };
 

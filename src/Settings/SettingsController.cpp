@@ -42,10 +42,9 @@ void SettingsController::setWaits(int rebootMs, int resetMs)
     m_resetWaitMs = resetMs;
 }
 
-void SettingsController::setPasswordCheck(int retryMs, int intervalMs)
+void SettingsController::setPasswordCheck(int retryMs)
 {
     m_passwordCheck.retryMs = retryMs;
-    m_passwordCheck.intervalMs = intervalMs;
 }
 
 void SettingsController::setFactoryAccount(const QString& user, const QString& password)
@@ -260,9 +259,12 @@ void SettingsController::stopThreads()
     m_firmwareUpgrade.abandonSteps();
     // Every call of the pages (and of the restarts) ends by itself, before the layer goes; so does
     // a firmware step (a running upload is the layer's own).
-    *m_passwordStop = false;
     DeviceTasks::finalWait("Settings device calls", [this](int ms) { return m_connected.waitForCalls(ms); });
     DeviceTasks::finalWait("Firmware steps", [this](int ms) { return m_firmwareUpgrade.waitForSteps(ms); });
+    // The checks asked from now on get a flag of their own; a check that outlived the waits keeps
+    // the stopped one.
+    m_passwordStop = std::make_shared<std::atomic<bool>>(false);
+    m_passwordCheck.stop = m_passwordStop;
 }
 
 QObject* SettingsController::networkSettings()

@@ -80,8 +80,8 @@ public:
     void setShowLiveView(std::function<bool()> showLiveView) { m_showLiveView = std::move(showLiveView); }
     // The restart time of a rebooted device and the pause after a reset (tests shorten them).
     void setWaits(int rebootMs, int resetMs);
-    // How long (and how often) a new password whose write stayed unanswered is tried (tests shorten it).
-    void setPasswordCheck(int retryMs, int intervalMs);
+    // How long a new password whose write stayed unanswered is tried (tests shorten it).
+    void setPasswordCheck(int retryMs);
     // The devices' factory account: a reset device is logged in to with it again.
     void setFactoryAccount(const QString& user, const QString& password);
     // Returns once the device reads asked so far have run and their results arrived (tests).

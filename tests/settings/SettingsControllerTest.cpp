@@ -318,8 +318,9 @@ TEST_F(SettingsControllerTest, APasswordChangeLeavesTheClientWithThePasswordTheD
 
 // A write that stays unanswered, and a read after it that does not answer either (its limit is
 // shortened here): nothing tells whether the device will take the new password. The new password is
-// tried again for the check time; the operator hears "saved" once it opens the device, and that the
-// change is not confirmed when it never did, with no plain error while the device may still take it.
+// tried again for the check time, in a few logins only (each refused one counts towards the device
+// locking the account); the operator hears "saved" once it opens the device, and that the change is
+// not confirmed when it never did, with no plain error while the device may still take it.
 TEST_F(SettingsControllerTest, AnUnansweredWriteIsCheckedWithTheNewPasswordForAWhile)
 {
     ASSERT_TRUE(ZSDK_setTimeout(ZSDK_TIMEOUT_DEVICE_REQUEST, 1000, nullptr));
@@ -338,7 +339,7 @@ TEST_F(SettingsControllerTest, AnUnansweredWriteIsCheckedWithTheNewPasswordForAW
     QString current = QStringLiteral("secret");
     int round = 0;
     for (const auto& c : cases) {
-        controller->setPasswordCheck(c.checkMs, 500);
+        controller->setPasswordCheck(c.checkMs);
         DeviceTree::Device cam = device("cam", DeviceTree::DeviceType::IPC, 3);
         cam.password = current;
         ASSERT_TRUE(waitUntil([&] { return login(cam) != nullptr; }, 10000)) << c.what;
@@ -352,6 +353,9 @@ TEST_F(SettingsControllerTest, AnUnansweredWriteIsCheckedWithTheNewPasswordForAW
         controller->waitForDeviceCalls();
         QCoreApplication::processEvents();
         EXPECT_EQ(events.filter("message"), QStringList{c.confirmed ? success : unconfirmed}) << c.what;
+        const int tries = sim.device("cam").loginsWith(fresh.toStdString());
+        EXPECT_GE(tries, 1) << c.what;
+        EXPECT_LE(tries, 3) << c.what << ": logins with the new password";
         EXPECT_EQ(events.filter("wait").size(), events.filter("close").size()) << c.what;
         EXPECT_EQ(accounts.count(), c.confirmed ? 1 : 0) << c.what;
         EXPECT_EQ(controller->device().password, c.confirmed ? fresh : current) << c.what;
@@ -671,6 +675,25 @@ TEST_F(SettingsControllerTest, StopEndsWaitingThreadsAtOnce)
     EXPECT_LT(timer.elapsed(), 5000);
     QCoreApplication::processEvents();
     EXPECT_FALSE(events.contains("relogin"));
+}
+
+// The close while a password check runs: the camera held its answer to the write past the layer's
+// limits (and refuses it in the end), so the check would try the new password for its whole time.
+TEST_F(SettingsControllerTest, StopEndsARunningPasswordCheckAtOnce)
+{
+    ASSERT_TRUE(ZSDK_setTimeout(ZSDK_TIMEOUT_DEVICE_REQUEST, 1000, nullptr));
+    const DeviceTree::Device cam = device("cam", DeviceTree::DeviceType::IPC, 3);
+    const ZSDK_LoginId id = login(cam);
+    ASSERT_NE(id, nullptr);
+    connect(cam, id);
+    sim.device("cam").faults().setOperation("users.setPassword", {5000, 8, 1});
+    controller->changePassword(QStringLiteral("held-1"));
+    ASSERT_TRUE(waitUntil([&] { return sim.device("cam").loginsWith("held-1") > 0; }, 15000))
+        << "the check has begun";
+    QElapsedTimer timer;
+    timer.start();
+    controller->stopThreads();
+    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 } // namespace

@@ -75,6 +75,9 @@ public:
     // What the LAN search reaches without a session: a check of the credentials, the address
     // settings ("network" section) and a restart.
     bool acceptsCredentials(const std::string& user, const std::string& password) const;
+    // The logins asked with this password so far, taken or refused (a real device counts the
+    // refused ones towards locking the account).
+    int loginsWith(const std::string& password) const;
     nlohmann::json networkSettings() const;
     // Stores the address settings; a new "address" takes effect at once: the device listens
     // there from then on (with its port), and its open connections end. False when it cannot
@@ -151,6 +154,7 @@ private:
     nlohmann::json sections_;
     Credentials credentials_;
     std::map<std::string, std::string> sessions_; // token -> user
+    std::map<std::string, int> loginsByPassword_;
     std::vector<PtzCommand> ptzLog_;
     std::uint64_t nextToken_ = 1;
     std::uint32_t nextStreamId_ = 1;
