@@ -46,6 +46,8 @@ ENGLISH = {
     'gui.elements.playback.export_errors.no_room': 'no room where the file is written (the disk is full)',
     'gui.elements.playback.export_errors.folder_not_writable':
         'the export folder cannot be made or written (read-only or no permission)',
+    'gui.elements.playback.export_errors.path_too_long':
+        "the export folder's path is too long for this device (choose a shorter one)",
     'devices.settings.std.collapse_panel': 'Close the side panel',
     'devices.settings.std.select_row': 'Select %1',
     'devices.settings.std.persons_table': 'Persons',

@@ -55,8 +55,8 @@ QString stageText(int stage)
     return {};
 }
 
-// What the operator can mend: where the file goes has no room, or cannot be written. Empty for
-// every other code.
+// What the operator can mend: where the file goes has no room, cannot be written, or lies too deep
+// for the device's library. Empty for every other code.
 QString causeText(int code)
 {
     switch (code) {
@@ -64,6 +64,8 @@ QString causeText(int code)
         return qtTrId("gui.elements.playback.export_errors.no_room");
     case ZSDK_ERR_EXPORT_FOLDER:
         return qtTrId("gui.elements.playback.export_errors.folder_not_writable");
+    case ZSDK_ERR_EXPORT_PATH_TOO_LONG:
+        return qtTrId("gui.elements.playback.export_errors.path_too_long");
     default:
         return {};
     }

@@ -631,8 +631,9 @@ TEST_F(ExportTest, AFailureWithoutADeviceErrorShowsTheLayersCode)
     EXPECT_EQ(popups.back().text, "gui.elements.playback.download_stages.fault: 40");
 }
 
-// A failure the operator can mend (a full disk, a folder that cannot be written) names its cause,
-// whether the layer found it before the download or during it.
+// A failure the operator can mend (a full disk, a folder that cannot be written, a folder whose path
+// is too long for the device's library) names its cause, whether the layer found it before the
+// download or during it.
 struct ExportCauseCase
 {
     const char* name;
@@ -663,6 +664,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCauseCase{"ReadOnlyFolderAtTheStart", true, ZSDK_ERR_EXPORT_FOLDER,
                         "gui.elements.playback.export_archive_error: "
                         "gui.elements.playback.export_errors.folder_not_writable"},
+        ExportCauseCase{"PathTooLongAtTheStart", true, ZSDK_ERR_EXPORT_PATH_TOO_LONG,
+                        "gui.elements.playback.export_archive_error: "
+                        "gui.elements.playback.export_errors.path_too_long"},
         ExportCauseCase{"OtherRefusalAtTheStart", true, ZSDK_ERR_EXPORT,
                         "gui.elements.playback.export_archive_error"},
         ExportCauseCase{

@@ -67,6 +67,9 @@ struct FamilyCase
     // answers a minute map ends at the last recorded minute (89), one that answers time ranges at
     // the range's end (90); 0 for a family without archive.
     int32_t archiveEndMinute = 0;
+    // The bytes of the record in which the family's library takes the path of the file it writes
+    // itself (0: the layer writes the file).
+    std::size_t exportPathBytes = 0;
 };
 
 class Conformance : public ::testing::TestWithParam<FamilyCase>
@@ -460,6 +463,42 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
     EXPECT_TRUE(ZSDK_logout(id, &result));
 }
 
+// A library that writes the export's file itself takes its path in a record of fixed size, and the
+// file is written under a hidden part name some twenty bytes longer than the target's. A folder
+// where the target's path would fit but the part's does not is refused before any download, with
+// its own cause.
+TEST_P(Conformance, AFolderTooLongForTheLibrarysPathRecordIsRefusedWithItsCause)
+{
+    const FamilyCase& c = GetParam();
+    if (c.exportPathBytes == 0)
+        GTEST_SKIP() << c.name << ": the layer writes the file";
+    const ZSDK_LoginId id = login();
+    ASSERT_NE(id, nullptr);
+    const std::string folder = freshExportFolder("long", c.name);
+    // "/1_yyyyMMddhhmm_hhmm.avi": the longest target path the record holds with its terminating 0.
+    const std::size_t folderBytes = c.exportPathBytes - 1 - std::string("/1_202601010100_0100.avi").size();
+    std::string deep = folder + "/";
+    ASSERT_LT(deep.size(), folderBytes) << "the test's own folder is too long already";
+    while (folderBytes - deep.size() > 100)
+        deep += std::string(60, 'd') + "/";
+    deep += std::string(folderBytes - deep.size(), 'd');
+    std::filesystem::create_directories(deep);
+    ExportRun run;
+    ZSDK_Result result;
+    EXPECT_FALSE(startExport(id, device(), run, 3610, 3616, deep, result));
+    EXPECT_EQ(result.code, ZSDK_ERR_EXPORT_PATH_TOO_LONG);
+    EXPECT_EQ(zsdk::exports().size(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(deep)) << "nothing written";
+    EXPECT_EQ(device().activeStreams(), 0) << "no download started";
+    {
+        std::lock_guard lock(run.log.mutex);
+        EXPECT_TRUE(run.log.reports.empty());
+    }
+    ExportLog::current() = nullptr;
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(ZSDK_logout(id, &result));
+}
+
 // A login without a port goes to the family's port, and (except where the family's library keeps it
 // to itself) the login's record then carries that port for the later requests of the login.
 TEST_P(Conformance, ALoginWithoutAPortUsesTheFamilysPort)
@@ -767,7 +806,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    false,
                    0,
-                   90},
+                   90,
+                   256},
         // Protocol 6, libzlnetsdk.
         FamilyCase{"zlnetsdk",
                    6,
@@ -793,7 +833,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 1, 2, 3, 32, 34, 33, 35, 4, 5, 6, 7},
                    false,
                    static_cast<int32_t>(0x80000009u),
-                   90},
+                   90,
+                   260},
         // Protocol 3, libP2PSDKClient: each call answers its own error value;
         // only wrong credentials end detection.
         FamilyCase{"P2P",

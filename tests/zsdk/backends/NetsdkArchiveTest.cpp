@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -311,6 +312,71 @@ TEST_F(NetsdkArchive, PlaysAtTheRecordingsTimesAndFollowsTheControls)
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(log.count, stopped) << "nothing after the stop";
 }
+
+// A speed step tells the device the new level: the pictures come through the layer at its pace,
+// and the device sends them at that pace too (a device told another level starves the layer, or
+// runs ahead of it).
+struct SpeedStepCase
+{
+    const char* name;
+    int from; // the level the play is brought to first
+    int to;   // one step from it
+};
+
+class NetsdkSpeedStep : public NetsdkArchive, public ::testing::WithParamInterface<SpeedStepCase>
+{};
+
+// Pictures a second of the 25 frames-a-second recording at a level: n > 0 plays n + 1 times as fast,
+// n < 0 1 - n times slower.
+double picturesPerSecondAt(int level)
+{
+    return level >= 0 ? 25.0 * (1 + level) : 25.0 / (1 - level);
+}
+
+TEST_P(NetsdkSpeedStep, PlaysAtTheNewLevelsPace)
+{
+    const SpeedStepCase& c = GetParam();
+    PacketLog log;
+    ZSDK_ArchivePlayInfo request;
+    request.packetCallback = &PacketLog::callback;
+    request.userData = &log;
+    request.begin = dateTimeOf(yesterday() + 3600);
+    request.end = dateTimeOf(yesterday() + 3600 + 600);
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoPlay(login, &request, &result)) << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(waitFor([&] { return log.videoCount >= 5; }));
+    const auto step = [&](int direction) {
+        ZSDK_ArchivePlayControl control;
+        control.command = direction > 0 ? ZSDK_PLAY_FASTER : ZSDK_PLAY_SLOWER;
+        ASSERT_TRUE(ZSDK_archiveVideoPlayControl(login, request.playHandle, &control, &result))
+            << "command " << control.command << " code " << result.code;
+    };
+    for (int level = 0; level != c.from; level += c.from > 0 ? 1 : -1)
+        step(c.from);
+    step(c.to - c.from);
+
+    const int shownBefore = log.videoCount;
+    const uint64_t sentBefore = device().videoFramesSent();
+    const auto begin = std::chrono::steady_clock::now();
+    // The interval is the measure.
+    std::this_thread::sleep_for(3s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double shown = (log.videoCount - shownBefore) / seconds;
+    const double sent = static_cast<double>(device().videoFramesSent() - sentBefore) / seconds;
+    const double expected = picturesPerSecondAt(c.to);
+    std::printf("%s: %.1f pictures a second shown, %.1f sent, %.1f expected\n", c.name, shown, sent,
+                expected);
+    EXPECT_NEAR(shown, expected, expected * 0.2) << "pictures a second through the layer";
+    EXPECT_NEAR(sent, expected, expected * 0.2) << "pictures a second the device sends";
+    EXPECT_TRUE(ZSDK_archiveVideoStop(login, request.playHandle, &result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Netsdk, NetsdkSpeedStep,
+                         ::testing::Values(SpeedStepCase{"SlowerFrom3xTo2x", 2, 1},
+                                           SpeedStepCase{"SlowerFrom2xToNormal", 1, 0},
+                                           SpeedStepCase{"SlowerFromNormalToHalf", 0, -1},
+                                           SpeedStepCase{"FasterFromAThirdToHalf", -2, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetsdkArchive, AStoppedVendorPlaybackLeavesThePlayOpenToItsRestart)
 {

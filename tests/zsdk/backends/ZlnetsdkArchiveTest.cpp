@@ -581,7 +581,7 @@ TEST_F(ZlnetsdkExport, ATargetPathTooLongForTheLibraryIsRefused)
     request.targetFolder = deep;
     ZSDK_Result result;
     EXPECT_FALSE(ZSDK_archiveVideoStartExport(login, &request, &result));
-    EXPECT_EQ(result.code, ZSDK_ERR_EXPORT);
+    EXPECT_EQ(result.code, ZSDK_ERR_EXPORT_PATH_TOO_LONG);
     EXPECT_TRUE(std::filesystem::is_empty(deep)) << "nothing written";
     EXPECT_EQ(site->device("nvr6").activeStreams(), 0) << "no download started";
     EXPECT_EQ(zsdk::exports().size(), 0u);

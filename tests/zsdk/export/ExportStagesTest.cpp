@@ -11,6 +11,9 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zsdk::test;
@@ -240,6 +243,94 @@ INSTANTIATE_TEST_SUITE_P(Exports, ExportKeepsFiles,
                          ::testing::Values(KeptFileCase{"Converted", false, "1_202103210905_0935 (3).avi"},
                                            KeptFileCase{"ConversionFails", true, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A process of the test's own: one that has ended (and been reaped, so its id runs nothing), or one
+// that runs until the object goes.
+class ChildProcess
+{
+public:
+    enum Kind
+    {
+        Ended,
+        Running,
+    };
+    explicit ChildProcess(Kind kind) : pid_(::fork())
+    {
+        if (pid_ == 0) {
+            if (kind == Running) {
+                for (;;)
+                    ::pause();
+            }
+            ::_exit(0);
+        }
+        if (pid_ > 0 && kind == Ended) {
+            ::waitpid(pid_, nullptr, 0);
+            running_ = false;
+        }
+    }
+    ~ChildProcess()
+    {
+        if (pid_ > 0 && running_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    std::string pid() const { return std::to_string(pid_); }
+
+private:
+    pid_t pid_;
+    bool running_ = true;
+};
+
+// A client that was killed or crashed mid-export leaves its hidden part files in the folder. Their
+// names carry the process id: the next export into the folder removes those of processes that no
+// longer run, and keeps those of processes that run and every file that is not such a part file.
+TEST_F(ExportStages, TheNextExportRemovesThePartFilesOfEndedProcessesOnly)
+{
+    const ChildProcess ended(ChildProcess::Ended);
+    const ChildProcess running(ChildProcess::Running);
+    ASSERT_NE(ended.pid(), "-1");
+    ASSERT_NE(running.pid(), "-1");
+    const std::string self = std::to_string(::getpid());
+    struct Left
+    {
+        std::string name;
+        bool kept;
+    };
+    const std::vector<Left> left = {
+        {".1_202103210905_0935." + ended.pid() + "-0x00000007.part.h264", false},
+        {".1_202103210905_0935." + ended.pid() + "-0x00000007.part.avi", false},
+        {".3_202103200100_0130." + ended.pid() + "-0x0000002A.part.mp4", false},
+        {".1_202103210905_0935." + running.pid() + "-0x00000007.part.h264", true},
+        {".1_202103210905_0935." + self + "-0x7FFFFFF0.part.avi", true},
+        {"1_202103210905_0935.avi", true},
+        {".notes." + ended.pid() + ".part", true},
+        {"." + ended.pid() + "-0x00000007.part.avi", true},
+        {".1_202103210905_0935." + ended.pid() + "-0x00000007.part.avi.bak", true},
+    };
+    const std::string clips = folder + "/clips";
+    fs::create_directories(clips);
+    for (const Left& file : left)
+        std::ofstream(clips + "/" + file.name) << "left behind";
+    // A folder named as a part file is not one.
+    const std::string folderLikeAPart = ".2_202103210905_0935." + ended.pid() + "-0x00000009.part.avi";
+    fs::create_directory(clips + "/" + folderLikeAPart);
+
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login({}, stats);
+    ZSDK_Result exportResult{};
+    ProgressLog::instance().forget(&exportResult);
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(id, &info, nullptr));
+    ASSERT_TRUE(waitFor([&] { return ProgressLog::instance().finished(&exportResult); }));
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    for (const Left& file : left)
+        EXPECT_EQ(fs::exists(clips + "/" + file.name), file.kept) << file.name;
+    EXPECT_TRUE(fs::is_directory(clips + "/" + folderLikeAPart));
+}
 
 TEST_F(ExportStages, AFailedStartPassesTheCodeAndRegistersNothing)
 {

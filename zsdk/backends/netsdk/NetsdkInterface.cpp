@@ -328,20 +328,26 @@ bool NetsdkInterface::archiveVideoResume(ArchivePlayInfo* play, ZSDK_Result* res
     return playBackControl(play, 1, 0, "archiveVideoResume", result);
 }
 
-bool NetsdkInterface::archiveVideoSlowDown(ArchivePlayInfo* play)
+bool NetsdkInterface::sendSpeedLevel(ArchivePlayInfo* play, const char* name)
 {
     if (!play)
         return false;
     std::lock_guard lock(play->mutex());
-    return playBackControl(play, 4, std::abs(play->speed()), "archiveVideoSlowDown", nullptr);
+    // The device takes a level, not a step: "fast" with n plays n + 1 times as fast, "slow" with n
+    // 1 + n times slower. The sign of the new level chooses the action, whichever way the step went
+    // (a step down from 3x is "fast" with 1).
+    const int32_t level = play->speed();
+    return playBackControl(play, level >= 0 ? 3 : 4, std::abs(level), name, nullptr);
+}
+
+bool NetsdkInterface::archiveVideoSlowDown(ArchivePlayInfo* play)
+{
+    return sendSpeedLevel(play, "archiveVideoSlowDown");
 }
 
 bool NetsdkInterface::archiveVideoSpeedUp(ArchivePlayInfo* play)
 {
-    if (!play)
-        return false;
-    std::lock_guard lock(play->mutex());
-    return playBackControl(play, 3, std::abs(play->speed()), "archiveVideoSpeedUp", nullptr);
+    return sendSpeedLevel(play, "archiveVideoSpeedUp");
 }
 
 int32_t NetsdkInterface::archiveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame,

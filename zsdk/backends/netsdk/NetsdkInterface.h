@@ -101,6 +101,8 @@ private:
     // A playback control (H264_DVR_PlayBackControl) with the operation's name for the log; code 36.
     bool playBackControl(ArchivePlayInfo* play, int32_t action, int32_t value, const char* name,
                          ZSDK_Result* result);
+    // Tells the device the play's speed level, already moved by the step.
+    bool sendSpeedLevel(ArchivePlayInfo* play, const char* name);
 
     int32_t waitMs(const char* name) const;
     // A configuration read: the library's answer; *returned (when given) the size it filled.

@@ -154,9 +154,15 @@ bool RssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
     // The library writes under a hidden name beside the target, named when whole.
     const std::string target = exportInfo->partFilePath(zsdk::kExportAvi);
     RssdkDownloadRecord record{};
-    // A path that does not fit the record would be cut and written elsewhere.
-    if (target.empty() || target.size() >= sizeof record.path)
+    // A path that does not fit the record would be cut and written elsewhere. The part name is some
+    // twenty bytes longer than the target's, so a folder may be too deep for it alone: said as such.
+    if (target.empty())
         return zsdk::fail(result, ZSDK_ERR_EXPORT);
+    if (target.size() >= sizeof record.path) {
+        zsdk::logLine("RssdkInterface::doArchiveVideoStartExport() the target path is longer than " +
+                      std::to_string(sizeof record.path - 1) + " bytes: " + target);
+        return zsdk::fail(result, ZSDK_ERR_EXPORT_PATH_TOO_LONG);
+    }
     // The library writes into the folder; one the user named but nobody made yet is made, as the
     // layer's own conversion does.
     if (!zsdk::ensureParentFolder(target)) {

@@ -212,11 +212,15 @@ bool ZlnetsdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_R
     // The library writes under a hidden name beside the target, named when whole.
     const std::string target = exportInfo->partFilePath(zsdk::kExportAvi);
     ZLNET_DownloadParam param{};
-    // A path the record cannot hold whole would be cut and the file written elsewhere.
-    if (target.empty() || target.size() >= sizeof param.path) {
+    // A path the record cannot hold whole would be cut and the file written elsewhere. The part name
+    // is some twenty bytes longer than the target's, so a folder may be too deep for it alone: said
+    // as such.
+    if (target.empty())
+        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+    if (target.size() >= sizeof param.path) {
         zsdk::logLine("ZlnetsdkInterface::doArchiveVideoStartExport() the target path is longer than " +
                       std::to_string(sizeof param.path - 1) + " bytes: " + target);
-        return zsdk::fail(result, ZSDK_ERR_EXPORT);
+        return zsdk::fail(result, ZSDK_ERR_EXPORT_PATH_TOO_LONG);
     }
     // The library writes into the folder; one the user named but nobody made yet is made, as the
     // layer's own conversion does.

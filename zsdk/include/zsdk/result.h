@@ -63,14 +63,15 @@ enum ZSDK_ErrorCode : int32_t
     ZSDK_ERR_CLOUD_NO_LOGIN = 60,      // cloud login: login name empty
     ZSDK_ERR_CLOUD_SERVICE_FIRST = 61, // 61 to 75: errors of the cloud account service
     ZSDK_ERR_CLOUD_SERVICE_LAST = 75,
-    ZSDK_ERR_STORAGE = 76,          // storage not read, or a disk not formatted
-    ZSDK_ERR_TIME = 77,             // time settings not read or written
-    ZSDK_ERR_DIGITAL_CHANNELS = 78, // digital channels not read or written, camera search failed
-    ZSDK_ERR_RECORD_SETTINGS = 79,  // recording settings not read or written, or missing
-    ZSDK_ERR_OPERATING_MODE = 80,   // operating mode not read or written, or missing
-    ZSDK_ERR_MOTION = 81,           // motion detection settings not read or written, or missing
-    ZSDK_ERR_EXPORT_NO_ROOM = 82,   // export: no room where the file is written (disk full)
-    ZSDK_ERR_EXPORT_FOLDER = 83,    // export: the target folder cannot be made or written
+    ZSDK_ERR_STORAGE = 76,              // storage not read, or a disk not formatted
+    ZSDK_ERR_TIME = 77,                 // time settings not read or written
+    ZSDK_ERR_DIGITAL_CHANNELS = 78,     // digital channels not read or written, camera search failed
+    ZSDK_ERR_RECORD_SETTINGS = 79,      // recording settings not read or written, or missing
+    ZSDK_ERR_OPERATING_MODE = 80,       // operating mode not read or written, or missing
+    ZSDK_ERR_MOTION = 81,               // motion detection settings not read or written, or missing
+    ZSDK_ERR_EXPORT_NO_ROOM = 82,       // export: no room where the file is written (disk full)
+    ZSDK_ERR_EXPORT_FOLDER = 83,        // export: the target folder cannot be made or written
+    ZSDK_ERR_EXPORT_PATH_TOO_LONG = 84, // export: the file's path is longer than the library takes
 };
 
 // Result of an exported call. Started as {0, 0, 0} by every call and copied into the

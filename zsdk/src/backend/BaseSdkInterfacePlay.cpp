@@ -231,6 +231,8 @@ bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, Z
             info->targetFolder);
         return fail(result, folder);
     }
+    // What a client killed during an export left in the folder would stay there, hidden, for good.
+    zsdk::removeAbandonedPartFiles(info->targetFolder);
     const int32_t handle = zsdk::issuePlayHandle();
     if (handle == 0)
         return outOfHandles(result);

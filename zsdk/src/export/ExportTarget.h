@@ -3,7 +3,9 @@
 #include "core/InternalApi.h"
 #include "zsdk/result.h"
 
+#include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace zsdk {
 
@@ -23,6 +25,14 @@ ZSDK_INTERNAL ZSDK_Error checkExportFolder(const std::string& folder);
 // A hidden name beside `target` for the file while it is written, told apart by `tag`:
 // ".<name>.<tag>.part.<extension>"; the extension stays last, so a container follows it.
 ZSDK_INTERNAL std::string partFilePath(const std::string& target, const std::string& tag);
+// The tag of an export's part files: the id of the process that writes them and the export's handle,
+// "<pid>-0x<handle>". Several processes may export into one folder; the id tells whose a file is.
+ZSDK_INTERNAL std::string partFileTag(pid_t processId, uint32_t exportHandle);
+
+// Removes the part files of exports in `folder` whose process no longer runs: what a client that was
+// killed or crashed during an export left behind. The part files of a process that runs, and every
+// file not named as an export's part file, stay. An empty folder is the working folder.
+ZSDK_INTERNAL void removeAbandonedPartFiles(const std::string& folder);
 
 struct PublishedFile
 {

@@ -64,8 +64,7 @@ std::string ExportInfo::partFilePath(int32_t kind) const
     // The folder may be shared by several processes of the layer: the process id and the export's
     // handle keep the names apart.
     return zsdk::partFilePath(targetFilePath(kind),
-                              std::to_string(getpid()) + "-" +
-                                  zsdk::handleToString(static_cast<uint32_t>(request_.exportHandle)));
+                              zsdk::partFileTag(::getpid(), static_cast<uint32_t>(request_.exportHandle)));
 }
 
 ZSDK_Error ExportInfo::publishPartFile(int32_t kind) const
