@@ -125,13 +125,15 @@ protected:
         zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
     }
 
-    // Loads a configuration of a local tree with one folder, these accounts and that choice.
-    void loadInto(Client& client, const QJsonArray& accounts, int picker)
+    // Loads a configuration of a local tree (by default one folder with one device), these accounts
+    // and that choice.
+    void loadInto(Client& client, const QJsonArray& accounts, int picker,
+                  const QJsonArray& localTree = treetest::treeFromText("F:Home(D:@10.0.0.5)"))
     {
         QJsonObject settings{{"configVersion", Config::currentVersion},
                              {"cloudAccounts", accounts},
                              {"devicePickerNumber", picker},
-                             {"deviceTree", treetest::treeFromText("F:Home(D:@10.0.0.5)")}};
+                             {"deviceTree", localTree}};
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject{{"config", settings}}).toJson());
@@ -566,19 +568,6 @@ QStringList channelAddresses(const VideoWindowsController& windows, int windowID
 class AccountDeviceWithdrawal : public CloudAccounts, public ::testing::WithParamInterface<WithdrawalCase>
 {
 protected:
-    void loadWithMixedView(Client& client)
-    {
-        QJsonObject settings{
-            {"configVersion", Config::currentVersion},
-            {"cloudAccounts", accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}})},
-            {"devicePickerNumber", -1},
-            {"deviceTree", localTreeWithMixedView()}};
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{"config", settings}}).toJson());
-        file.close();
-        ASSERT_TRUE(client.config.loadFromFile(path));
-    }
     // An extra window showing a tree item (a device's channels or a view's), connected.
     static void showInExtraWindow(Client& client, VideoWindowsController& extra, int windowID,
                                   const QString& path)
@@ -600,7 +589,8 @@ TEST_P(AccountDeviceWithdrawal, EveryWindowShowingADeviceOfADeletedAccountLetsIt
 {
     const WithdrawalCase& c = GetParam();
     Client client;
-    loadWithMixedView(client);
+    loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1,
+             localTreeWithMixedView());
     WindowConnections windows;
     client.trees.setItemConnector(&windows);
     VideoWindowsController extra;
