@@ -113,5 +113,7 @@ QtObject {
                 manager.closeWindow(windowID)
         }
         function onWindowShowForeground(windowID) { manager.showForegroundWindow(windowID) }
+        // Channels of a withdrawn device left the window's view: the open window shows what is left.
+        function onWindowChannelsWithdrawn(windowID) { manager.updateWindow(windowID) }
     }
 }

@@ -94,6 +94,10 @@ MainController::MainController()
     m_config.setVideoWindows(&VideoWindowsController::instance());
     connect(&VideoWindowsController::instance(), &VideoWindowsController::saveRequested, &m_configSaver,
             &ConfigSaver::requestSave);
+    // A deleted cloud account's devices leave the extra windows too (the tree's windows are told by
+    // the accounts themselves).
+    connect(&m_cloudAccounts, &CloudAccountsManager::devicesWithdrawn, &VideoWindowsController::instance(),
+            &VideoWindowsController::withdrawDevices);
     connectSettings();
 }
 

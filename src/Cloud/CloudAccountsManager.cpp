@@ -35,6 +35,17 @@ const char* refusalTextId(int code)
     }
 }
 
+// The devices of a folder's content (its sub-folders' placeholders are no devices of the account).
+QVector<DeviceTree::Device> devicesOf(const DeviceTree::Item& content)
+{
+    QVector<DeviceTree::Device> devices;
+    for (int row = 0; row < content.childCount(); ++row) {
+        if (const auto* device = dynamic_cast<const DeviceTree::Device*>(content.child(row)))
+            devices.append(*device);
+    }
+    return devices;
+}
+
 // The layer's calls wait for the cloud service; the cursor says so meanwhile.
 class BusyCursor
 {
@@ -77,8 +88,10 @@ bool CloudAccountsManager::load(const QJsonArray& accounts)
             qWarning() << "Invalid item." << object;
             return false;
         }
-        read.append(CloudAccount{object.value(QStringLiteral("email")).toString(),
-                                 object.value(QStringLiteral("password")).toString(), false, false});
+        CloudAccount account;
+        account.email = object.value(QStringLiteral("email")).toString();
+        account.password = object.value(QStringLiteral("password")).toString();
+        read.append(account);
     }
     if (read.isEmpty())
         return false;
@@ -123,6 +136,7 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
     m_deviceList = ZSDK_CloudUserDeviceList();
     ZSDK_cloud_getUserDeviceList(&m_deviceList, &m_userInfo, nullptr);
     const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(m_deviceList);
+    m_model.addListedDevices(cloudAccountIndex, devicesOf(*container));
     DeviceTree::Manager::copyTree(&m_accountTreeRoot, container.get());
     m_trees->importCloudRoot(m_accountTreeRoot);
     if (m_config)
@@ -160,6 +174,7 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
         ZSDK_cloud_getUserDeviceList(&content, &request, nullptr);
     }
     const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(content);
+    m_model.addListedDevices(shownAccount(), devicesOf(*container));
     initFolderContent(*container, source, folderName);
 }
 
@@ -213,10 +228,19 @@ void CloudAccountsManager::initFolderContent(const DeviceTree::Item& container, 
     }
 }
 
-void CloudAccountsManager::onAccountDeleted(int index)
+void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& account)
 {
-    // Its devices are no longer the user's to watch or configure.
-    m_trees->cloudAccountDeleted(index);
+    // Its devices are no longer the user's to watch or configure, unless an account still in the
+    // list has them too.
+    QVector<DeviceTree::Device> withdrawn;
+    for (const DeviceTree::Device& device : account.listedDevices) {
+        if (!m_model.isListed(device))
+            withdrawn.append(device);
+    }
+    if (!withdrawn.isEmpty()) {
+        m_trees->withdrawDevices(withdrawn);
+        emit devicesWithdrawn(withdrawn);
+    }
     if (!m_config)
         return;
     const int picker = m_config->devicePicker();

@@ -54,9 +54,12 @@ signals:
     // A text for the user (a refused sign-in).
     void showMessage(const QString& message);
     void folderOpened(int folderIndex);
+    // A deleted account took these devices with it (no account of the list has them): every window
+    // that shows one lets it go. The tree's windows have been told already.
+    void devicesWithdrawn(const QVector<DeviceTree::Device>& devices);
 
 private:
-    void onAccountDeleted(int index);
+    void onAccountDeleted(int index, const CloudAccount& account);
 
     Config* m_config;
     DeviceTree::Manager* m_trees;

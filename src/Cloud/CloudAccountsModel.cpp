@@ -1,6 +1,17 @@
 #include "CloudAccountsModel.h"
 
 #include <QDebug>
+#include <algorithm>
+
+namespace {
+
+bool holds(const QVector<DeviceTree::Device>& devices, const DeviceTree::Device& device)
+{
+    return std::any_of(devices.begin(), devices.end(),
+                       [&device](const DeviceTree::Device& entry) { return entry.isSame(device); });
+}
+
+} // namespace
 
 int CloudAccountsModel::rowCount(const QModelIndex& parent) const
 {
@@ -59,7 +70,10 @@ void CloudAccountsModel::addNewAccount(const QString& email, const QString& pass
     const int row = m_accounts.size();
     qDebug() << "rowCount" << row;
     beginInsertRows(QModelIndex(), row, row);
-    m_accounts.append(CloudAccount{email, password, false, false});
+    CloudAccount account;
+    account.email = email;
+    account.password = password;
+    m_accounts.append(account);
     endInsertRows();
 }
 
@@ -77,9 +91,9 @@ void CloudAccountsModel::deleteAccount(int index)
     if (!isRow(index))
         return;
     beginRemoveRows(QModelIndex(), index, index);
-    m_accounts.removeAt(index);
+    const CloudAccount removed = m_accounts.takeAt(index);
     endRemoveRows();
-    emit accountDeleted(index);
+    emit accountDeleted(index, removed);
     const int highlighted = highlightedRow();
     if (highlighted >= 0)
         emit dataChanged(this->index(highlighted), this->index(highlighted));
@@ -92,6 +106,24 @@ int CloudAccountsModel::highlightedRow() const
             return row;
     }
     return -1;
+}
+
+void CloudAccountsModel::addListedDevices(int index, const QVector<DeviceTree::Device>& devices)
+{
+    if (!isRow(index))
+        return;
+    QVector<DeviceTree::Device>& listed = m_accounts[index].listedDevices;
+    for (const DeviceTree::Device& device : devices) {
+        if (!holds(listed, device))
+            listed.append(device);
+    }
+}
+
+bool CloudAccountsModel::isListed(const DeviceTree::Device& device) const
+{
+    return std::any_of(m_accounts.begin(), m_accounts.end(), [&device](const CloudAccount& account) {
+        return holds(account.listedDevices, device);
+    });
 }
 
 void CloudAccountsModel::setAccounts(const QVector<CloudAccount>& accounts)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeviceTree/Items.h"
+
 #include <QAbstractListModel>
 #include <QString>
 #include <QVector>
@@ -12,6 +14,10 @@ struct CloudAccount
     // The account whose tree is shown; at most one is.
     bool highlighted = false;
     bool checked = false;
+    // The devices the service listed for the account since the list was read (its top folder and
+    // each folder opened), one entry per device: what the operator no longer watches once the
+    // account is deleted. Not stored.
+    QVector<DeviceTree::Device> listedDevices;
 };
 
 // The list of the user's cloud accounts, as QML's account list shows it.
@@ -42,13 +48,19 @@ public:
     // The row of the highlighted account, -1 when none is.
     Q_INVOKABLE int highlightedRow() const;
 
+    // Adds the devices the service listed for the account at that row (see CloudAccount::listedDevices).
+    void addListedDevices(int index, const QVector<DeviceTree::Device>& devices);
+    // Whether an account of the list had that device (by its identity) listed.
+    bool isListed(const DeviceTree::Device& device) const;
+
     void setAccounts(const QVector<CloudAccount>& accounts);
     const QVector<CloudAccount>& accounts() const { return m_accounts; }
 
 signals:
     void cleanAll();
-    // A row left the list (after the removal), so that whoever keeps a row number can follow.
-    void accountDeleted(int index);
+    // A row left the list (after the removal), with the account it held, so that whoever keeps a row
+    // number or shows the account's devices can follow.
+    void accountDeleted(int index, const CloudAccount& account);
 
 private:
     bool isRow(int index) const { return index >= 0 && index < m_accounts.size(); }

@@ -12,6 +12,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace DeviceTree {
 namespace {
@@ -34,6 +35,29 @@ template <typename Changed> void setAccountUnder(Item& item, const Device& devic
         }
         setAccountUnder(*child, device, changed);
     }
+}
+
+// Whether one of `held` is that device, by its identity.
+bool holds(const QVector<Device>& held, const Device& device)
+{
+    return std::any_of(held.begin(), held.end(),
+                       [&device](const Device& entry) { return entry.isSame(device); });
+}
+
+bool holdsAny(const QVector<Device>& held, const QVector<Device>& devices)
+{
+    return std::any_of(devices.begin(), devices.end(),
+                       [&held](const Device& device) { return holds(held, device); });
+}
+
+QVector<Device> devicesOfView(const View& view)
+{
+    QVector<Device> devices;
+    for (int row = 0; row < view.childCount(); ++row) {
+        if (const auto* channel = dynamic_cast<const ViewChannel*>(view.child(row)))
+            devices.append(channel->device);
+    }
+    return devices;
 }
 
 bool isCopiedKind(ItemType::Enum type)
@@ -182,22 +206,19 @@ void Manager::connectItem(Model* model, const QModelIndex& index, int windowID)
 {
     const Item* item = model ? model->itemFromIndex(index) : nullptr;
     const ItemType::Enum type = item ? item->getType() : ItemType::Unknown;
-    if (windowID == 0 && (type == ItemType::Device || type == ItemType::View))
-        m_connectedAccount = type == ItemType::Device && model == m_model.get() &&
-                                     m_modelRoot.rootType() == RootType::Cloud && m_config
-                                 ? m_config->devicePicker()
-                                 : -1;
     if (type == ItemType::Device && index.isValid()) {
         m_connectedModel = model;
         m_connectedIndex = index;
         Device device;
         device.copyProperties(*item);
+        showing(windowID, {device});
         if (m_connector)
             m_connector->connectDevice(device, windowID);
         return;
     }
     if (type == ItemType::View && index.isValid()) {
         const View view(*static_cast<const View*>(item));
+        showing(windowID, devicesOfView(view));
         if (m_connector)
             m_connector->connectView(view, windowID);
         return;
@@ -205,30 +226,44 @@ void Manager::connectItem(Model* model, const QModelIndex& index, int windowID)
     qDebug() << "Invalid item. type:" << keyName(type) << "index:" << index;
 }
 
+void Manager::showing(int windowID, const QVector<Device>& devices)
+{
+    m_shownDevices[windowID] = devices;
+    // Picked again from a tree: the operator watches them again.
+    m_withdrawn.erase(
+        std::remove_if(m_withdrawn.begin(), m_withdrawn.end(),
+                       [&devices](const Device& withdrawn) { return holds(devices, withdrawn); }),
+        m_withdrawn.end());
+}
+
 void Manager::disconnectItem(int windowID)
 {
     if (m_connector)
         m_connector->disconnectWindow(windowID);
+    m_shownDevices.erase(windowID);
     // The connected tree item is the main window's; an extra window going leaves it be.
-    if (windowID == 0)
-        m_connectedAccount = -1;
     if (windowID == 0 && m_connectedIndex.isValid()) {
         m_connectedIndex = QPersistentModelIndex();
         m_connectedModel = nullptr;
     }
 }
 
-void Manager::cloudAccountDeleted(int row)
+void Manager::withdrawDevices(const QVector<Device>& devices)
 {
-    if (m_connectedAccount < 0 || row > m_connectedAccount)
-        return;
-    if (row < m_connectedAccount) {
-        --m_connectedAccount; // the rows after the deleted one move up
-        return;
+    for (const Device& device : devices) {
+        if (!holds(m_withdrawn, device))
+            m_withdrawn.append(device);
     }
-    qDebug() << "The main window's device went with its cloud account: disconnected";
-    disconnectItem(0);
-    emit itemDisconnected(0);
+    std::vector<int> windows;
+    for (const auto& [windowID, shown] : m_shownDevices) {
+        if (holdsAny(shown, devices))
+            windows.push_back(windowID);
+    }
+    for (const int windowID : windows) {
+        qDebug() << "Window" << windowID << "lets go of a device whose cloud account went";
+        disconnectItem(windowID);
+        emit itemDisconnected(windowID);
+    }
 }
 
 void Manager::updateConnectedDevice(const Device& device)
@@ -275,6 +310,19 @@ bool Manager::updateDeviceAccount(const Device& device)
 
 void Manager::connectDevice(const Device& device, int windowID)
 {
+    if (holds(m_withdrawn, device)) {
+        // The window asked for it and waits: it hears that nothing comes, once its asking is over.
+        qDebug() << "A withdrawn device is not connected again to window" << windowID;
+        QMetaObject::invokeMethod(
+            this,
+            [this, windowID] {
+                if (m_shownDevices.count(windowID) == 0) // nothing else connected meanwhile
+                    emit itemDisconnected(windowID);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_shownDevices[windowID] = {device};
     if (m_connector)
         m_connector->connectDevice(device, windowID);
 }

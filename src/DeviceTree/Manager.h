@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QVector>
+#include <map>
 #include <memory>
 
 class Config;
@@ -53,7 +55,8 @@ public:
                                          const DeviceTree::ViewChannel& channel2) const;
     Q_INVOKABLE void disconnectItem(int windowID);
     // Connects a device's own record to a window (a restarted device coming back), whatever tree row
-    // shows it.
+    // shows it. A device withdrawn since it was last connected from a tree stays away: the window
+    // hears itemDisconnected instead.
     Q_INVOKABLE void connectDevice(const DeviceTree::Device& device, int windowID);
     Q_INVOKABLE void saveRoot();
     Q_INVOKABLE DeviceTree::RootType::RootEnum getRootType() const { return m_modelRoot.rootType(); }
@@ -73,9 +76,10 @@ public:
 
     void connectItem(Model* model, const QModelIndex& index, int windowID);
     void updateConnectedDevice(const Device& device);
-    // A cloud account went (its row in the account list): a device of its tree that the main window
-    // shows is disconnected (itemDisconnected follows), whichever tree is shown now.
-    void cloudAccountDeleted(int row);
+    // The operator no longer watches these devices (their cloud account was deleted): every window
+    // connected here that shows one of them (alone, or among a saved view's channels) is disconnected
+    // and itemDisconnected follows, whichever tree is shown now.
+    void withdrawDevices(const QVector<Device>& devices);
     // Every entry of that device (found by its identity, wherever it stands: in a folder, in a
     // saved view, in the kept configuration and cloud trees, in the search results) takes its login
     // and password, and the stored tree asks to be saved. True when the shown or stored tree changed.
@@ -105,11 +109,14 @@ signals:
     void rootChanged(DeviceTree::RootType::RootEnum rootType);
     // The shown tree changed in what config.dat stores (the search trees never ask).
     void saveRequested();
-    // A window lost its item without being asked to (its device's cloud account was deleted).
+    // A window lost its item without being asked to (its device's cloud account was deleted), or
+    // waits in vain (a withdrawn device's reconnection).
     void itemDisconnected(int windowID);
 
 private:
     void setDevicePicker(int value);
+    // The window shows these devices now, picked from a tree.
+    void showing(int windowID, const QVector<Device>& devices);
 
     Config* m_config;
     Root m_modelRoot;
@@ -127,9 +134,11 @@ private:
     std::unique_ptr<SearchProxyModel> m_wizardSearchProxy;
     QPointer<Model> m_connectedModel;
     QPersistentModelIndex m_connectedIndex;
-    // The cloud account (its row) whose tree gave the main window its device; -1: none. Kept apart
-    // from the index, which a switch of trees invalidates while the device goes on playing.
-    int m_connectedAccount = -1;
+    // The devices each window connected here shows (a device, or those of a view's channels), kept
+    // apart from the index, which a switch of trees invalidates while the devices go on playing.
+    std::map<int, QVector<Device>> m_shownDevices;
+    // Devices withdrawn and not connected from a tree since.
+    QVector<Device> m_withdrawn;
     ItemConnector* m_connector = nullptr;
 };
 

@@ -331,6 +331,47 @@ void VideoWindowsController::reconnectWindowView(int windowID)
     connectWindowView(windowID);
 }
 
+void VideoWindowsController::withdrawDevices(const QVector<DeviceTree::Device>& devices)
+{
+    const auto withdrawn = [&devices](const DeviceTree::Item* item) {
+        const auto* channel = dynamic_cast<const DeviceTree::ViewChannel*>(item);
+        return channel &&
+               std::any_of(devices.begin(), devices.end(), [channel](const DeviceTree::Device& device) {
+                   return channel->device.isSame(device);
+               });
+    };
+    std::vector<int> changed;
+    for (auto& [windowID, window] : m_windows) {
+        DeviceTree::View view = window->view();
+        bool dropped = false;
+        for (int row = view.childCount() - 1; row >= 0; --row) {
+            if (withdrawn(view.child(row))) {
+                view.removeChild(row);
+                dropped = true;
+            }
+        }
+        if (!dropped)
+            continue;
+        for (int row = 0; row < view.childCount(); ++row) {
+            if (auto* channel = dynamic_cast<DeviceTree::ViewChannel*>(view.child(row)))
+                channel->position = row;
+        }
+        view.viewType = splitterSize(view.childCount());
+        window->setView(view);
+        changed.push_back(windowID);
+    }
+    for (const int windowID : changed) {
+        qDebug() << "Window" << windowID << "lets go of a device whose cloud account went";
+        // The clean of the window's cameras ends their reconnections too.
+        m_previews.stopWindow(windowID);
+        if (m_connector)
+            m_connector->disconnectWindow(windowID);
+        emit windowChannelsWithdrawn(windowID);
+    }
+    if (!changed.empty())
+        saveAndRefresh();
+}
+
 void VideoWindowsController::playPreview(int windowID, int index, const QVariant& view, int videoType)
 {
     Q_UNUSED(videoType) // both kinds of item are fed through the same interface

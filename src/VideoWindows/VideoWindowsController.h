@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QRect>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,6 +75,11 @@ public:
     Q_INVOKABLE void connectWindowView(int windowID);
     Q_INVOKABLE void disconnectWindowView(int windowID);
     Q_INVOKABLE void reconnectWindowView(int windowID);
+    // The operator no longer watches these devices (their cloud account was deleted): every window
+    // whose view holds a channel of one of them (by the device's identity) drops those channels,
+    // lets go of what it showed (its cameras, logins and previews) and emits windowChannelsWithdrawn
+    // so that its page loads what is left. Other windows are not touched.
+    void withdrawDevices(const QVector<DeviceTree::Device>& devices);
     Q_INVOKABLE void emitWindowShowForeground(int windowID) { emit windowShowForeground(windowID); }
     // The map previews: `view` holds the preview's video item.
     Q_INVOKABLE void playPreview(int windowID, int index, const QVariant& view, int videoType);
@@ -95,6 +101,8 @@ signals:
     void windowCountChanged();
     void windowRemoved(int windowID);
     void windowShowForeground(int windowID);
+    // The window's view lost channels and the window let go of its cameras (withdrawDevices).
+    void windowChannelsWithdrawn(int windowID);
     // The layout changed and wants to be written.
     void saveRequested();
 

@@ -2,9 +2,11 @@
 // account trees filled folder by folder, the stored accounts and the stored choice.
 #include "CloudAccountsManager.h"
 #include "Config.h"
+#include "DeviceTree/Loader.h"
 #include "DeviceTree/Manager.h"
 #include "DeviceTree/Model.h"
 #include "DeviceTree/TreeProxies.h"
+#include "VideoWindowsController.h"
 #include "cloud/LayerCloudClient.h"
 #include "integrator/LayerServices.h"
 #include "support/TreeFixture.h"
@@ -123,13 +125,15 @@ protected:
         zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
     }
 
-    // Loads a configuration of a local tree with one folder, these accounts and that choice.
-    void loadInto(Client& client, const QJsonArray& accounts, int picker)
+    // Loads a configuration of a local tree (by default one folder with one device), these accounts
+    // and that choice.
+    void loadInto(Client& client, const QJsonArray& accounts, int picker,
+                  const QJsonArray& localTree = treetest::treeFromText("F:Home(D:@10.0.0.5)"))
     {
         QJsonObject settings{{"configVersion", Config::currentVersion},
                              {"cloudAccounts", accounts},
                              {"devicePickerNumber", picker},
-                             {"deviceTree", treetest::treeFromText("F:Home(D:@10.0.0.5)")}};
+                             {"deviceTree", localTree}};
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject{{"config", settings}}).toJson());
@@ -353,7 +357,8 @@ TEST_F(CloudAccounts, StoredAccountsRoundTripAndABadListReadsNothing)
     EXPECT_FALSE(restarted.cloud.initCloudDeviceTree(3));
 }
 
-// Where the main window's connections go (the device controller in the program).
+// Where the windows' connections go (the device controller in the program, whose disconnection cleans
+// the window's cameras, logins and reconnections).
 class WindowConnections : public DeviceTree::ItemConnector
 {
 public:
@@ -361,17 +366,25 @@ public:
     {
         shown[windowID] = device.getName();
     }
-    void connectView(const DeviceTree::View&, int) override {}
-    void disconnectWindow(int windowID) override { shown.remove(windowID); }
+    void connectView(const DeviceTree::View& view, int windowID) override
+    {
+        shown[windowID] = QStringLiteral("view of %1").arg(view.childCount());
+    }
+    void disconnectWindow(int windowID) override
+    {
+        shown.remove(windowID);
+        disconnected.append(windowID);
+    }
     QMap<int, QString> shown;
+    QList<int> disconnected;
 };
 
-// The first device of the shown tree, folders first.
+// The first device of the shown tree, folders first (an unopened folder's placeholder is none).
 QModelIndex firstDevice(DeviceTree::Model& model, const QModelIndex& parent = QModelIndex())
 {
     for (int row = 0; row < model.rowCount(parent); ++row) {
         const QModelIndex index = model.index(row, 0, parent);
-        if (model.itemAsDevice(index).isValid())
+        if (!model.itemAsDevice(index).address.isEmpty())
             return index;
         const QModelIndex below = firstDevice(model, index);
         if (below.isValid())
@@ -446,6 +459,251 @@ INSTANTIATE_TEST_SUITE_P(
                       DeletionCase{"an account before its own, then its own", 1, 1, {0, 0}, 1},
                       DeletionCase{"an account after its own, then its own", 0, 0, {1, 0}, 1},
                       DeletionCase{"a local device and every account", -1, 0, {0, 0, 0}, -1}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// Where a device of the account is shown when the account goes.
+enum class Holder
+{
+    MainFromTree,      // the main window, connected from the account's tree row
+    MainAfterRestart,  // the main window, given the device again by its restart's reconnection
+    MainDuringRestart, // the main window let go for a restart; the reconnection comes after the deletion
+    MainView,          // the main window showing a saved view with a channel of the device
+    Extra,             // an extra window showing the device's channels
+    ExtraView          // an extra window showing a saved view with a channel of the device
+};
+
+struct WithdrawalCase
+{
+    const char* name;
+    Holder holder;
+    int account;      // the account whose tree gives the device; -1: the local tree (the saved view)
+    const char* path; // the device or the view in that tree
+    int deleted;      // the account deleted
+    bool letGo;       // the holder lets go of what it shows
+    int extraLeft;    // the channels the extra window keeps; -1: no extra window holds it
+};
+
+void PrintTo(const WithdrawalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr int kHolderWindow = 7;
+constexpr int kBystanderWindow = 9;
+constexpr const char* kNvrMac = "00:1A:2B:3C:4D:5E";
+
+// The first account's recorder as the service lists it, and the local tree's own device.
+DeviceTree::Device listedNvr()
+{
+    DeviceTree::Device nvr;
+    nvr.setName("NVR");
+    nvr.udid = DeviceTree::UDID::NETSDK;
+    nvr.deviceType = DeviceTree::DeviceType::DVR;
+    nvr.connectionType = DeviceTree::ConnectionType::MAC;
+    nvr.address = kNvrMac;
+    nvr.zentravoID = "12";
+    nvr.channelCount = 3;
+    nvr.login = "admin";
+    nvr.password = "devpw";
+    return nvr;
+}
+
+DeviceTree::Device localDevice()
+{
+    DeviceTree::Device device;
+    device.setName("Hall");
+    device.udid = DeviceTree::UDID::NETSDK;
+    device.deviceType = DeviceTree::DeviceType::DVR;
+    device.connectionType = DeviceTree::ConnectionType::IP;
+    device.address = "10.0.0.5";
+    device.mediaPort = 34567;
+    device.login = "admin";
+    device.password = "pw";
+    return device;
+}
+
+// The local tree: a folder with the local device, and a saved view of one channel of the first
+// account's recorder and one of the local device.
+QJsonArray localTreeWithMixedView()
+{
+    DeviceTree::Root root(DeviceTree::RootType::Config);
+    auto home = std::make_unique<DeviceTree::Folder>();
+    home->setName("Home");
+    home->appendChild(std::make_unique<DeviceTree::Device>(localDevice()));
+    root.appendChild(std::move(home));
+    auto view = std::make_unique<DeviceTree::View>();
+    view->setName("Mixed");
+    view->viewType = 4;
+    for (const DeviceTree::Device& device : {listedNvr(), localDevice()}) {
+        auto channel = std::make_unique<DeviceTree::ViewChannel>();
+        channel->setName(device.getName());
+        channel->setDevice(device);
+        channel->channelID = 0;
+        channel->position = view->childCount();
+        view->appendChild(std::move(channel));
+    }
+    root.appendChild(std::move(view));
+    QJsonArray array;
+    DeviceTree::Loader(&root).save(array);
+    return array;
+}
+
+// The devices of an extra window's view, by address.
+QStringList channelAddresses(const VideoWindowsController& windows, int windowID)
+{
+    QStringList addresses;
+    const WindowItem* window = windows.getWindowItem(windowID);
+    for (int row = 0; window && row < window->view().childCount(); ++row) {
+        if (const auto* channel = dynamic_cast<const DeviceTree::ViewChannel*>(window->view().child(row)))
+            addresses << channel->device.address;
+    }
+    return addresses;
+}
+
+class AccountDeviceWithdrawal : public CloudAccounts, public ::testing::WithParamInterface<WithdrawalCase>
+{
+protected:
+    // An extra window showing a tree item (a device's channels or a view's), connected.
+    static void showInExtraWindow(Client& client, VideoWindowsController& extra, int windowID,
+                                  const QString& path)
+    {
+        extra.createWindowItem(windowID, QRect(0, 0, 800, 600));
+        ASSERT_TRUE(
+            extra.putTreeItem(windowID, client.trees.model(), client.trees.model()->indexByPath(path), true));
+        extra.connectWindowView(windowID);
+    }
+};
+
+// A device of a deleted account is no longer the operator's to watch: every window that shows it lets
+// it go through the disconnection that cleans the window's cameras (and with them their
+// reconnections), and its page hears of it; a restart's pending reconnection does not bring it back.
+// The main window lets a saved view go whole; an extra window drops the device's channels from its
+// own view and keeps the rest. Windows of other devices, and a device another account still lists,
+// are not touched.
+TEST_P(AccountDeviceWithdrawal, EveryWindowShowingADeviceOfADeletedAccountLetsItGo)
+{
+    const WithdrawalCase& c = GetParam();
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1,
+             localTreeWithMixedView());
+    WindowConnections windows;
+    client.trees.setItemConnector(&windows);
+    VideoWindowsController extra;
+    extra.setConnector(&windows);
+    // As the application root wires them.
+    QObject::connect(&client.cloud, &CloudAccountsManager::devicesWithdrawn, &extra,
+                     &VideoWindowsController::withdrawDevices);
+
+    // The first account's tree with a folder opened: it lists its recorder, and the door camera
+    // that the second account lists too.
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    client.trees.getConfigRoot();
+    showInExtraWindow(client, extra, kBystanderWindow, "/Home/Hall");
+    ASSERT_TRUE(windows.shown.contains(kBystanderWindow));
+
+    if (c.account >= 0) {
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(c.account));
+    }
+    const QModelIndex index = client.trees.model()->indexByPath(c.path);
+    ASSERT_TRUE(index.isValid()) << c.path;
+    const DeviceTree::Device record = client.trees.model()->itemAsDevice(index);
+    const bool extraHolder = c.holder == Holder::Extra || c.holder == Holder::ExtraView;
+    const int window = extraHolder ? kHolderWindow : 0;
+    switch (c.holder) {
+    case Holder::MainFromTree:
+    case Holder::MainView:
+        client.trees.connectItem(client.trees.model(), index, 0);
+        break;
+    case Holder::MainAfterRestart:
+    case Holder::MainDuringRestart:
+        client.trees.connectItem(client.trees.model(), index, 0);
+        // The restart lets the window go; its reconnection uses its own record of the device, with
+        // the account the device has now.
+        client.trees.disconnectItem(0);
+        if (c.holder == Holder::MainAfterRestart) {
+            DeviceTree::Device restarted = record;
+            restarted.password = "changed";
+            client.trees.connectDevice(restarted, 0);
+        }
+        break;
+    case Holder::Extra:
+    case Holder::ExtraView:
+        showInExtraWindow(client, extra, kHolderWindow, c.path);
+        break;
+    }
+    if (c.holder != Holder::MainDuringRestart) {
+        ASSERT_TRUE(windows.shown.contains(window));
+    }
+    const QStringList extraBefore = channelAddresses(extra, kHolderWindow);
+    const QStringList bystanderBefore = channelAddresses(extra, kBystanderWindow);
+    windows.disconnected.clear();
+    QSignalSpy mainLost(&client.trees, &DeviceTree::Manager::itemDisconnected);
+    QSignalSpy extraLost(&extra, &VideoWindowsController::windowChannelsWithdrawn);
+
+    client.cloud.model()->deleteAccount(c.deleted);
+    if (c.holder == Holder::MainDuringRestart) {
+        // The restarted device comes back after its restart time.
+        DeviceTree::Device restarted = record;
+        restarted.password = "changed";
+        client.trees.connectDevice(restarted, 0);
+        if (c.letGo) {
+            // The window asked and waits: it hears that nothing comes.
+            EXPECT_TRUE(mainLost.wait(2000));
+        }
+    }
+    QCoreApplication::processEvents(); // whatever else was queued for the windows arrives
+
+    EXPECT_EQ(windows.shown.contains(window), !c.letGo) << "window " << window;
+    const bool disconnectedNow = windows.disconnected.contains(window);
+    EXPECT_EQ(disconnectedNow, c.letGo && c.holder != Holder::MainDuringRestart)
+        << "the window's cameras are cleaned exactly when it showed the device";
+    QList<int> mainTold;
+    for (const QList<QVariant>& signal : mainLost)
+        mainTold << signal.at(0).toInt();
+    QList<int> extraTold;
+    for (const QList<QVariant>& signal : extraLost)
+        extraTold << signal.at(0).toInt();
+    EXPECT_EQ(mainTold, c.letGo && !extraHolder ? QList<int>{0} : QList<int>{});
+    EXPECT_EQ(extraTold, c.letGo && extraHolder ? QList<int>{kHolderWindow} : QList<int>{});
+    if (extraHolder) {
+        const QStringList left = channelAddresses(extra, kHolderWindow);
+        EXPECT_EQ(left.size(), c.extraLeft) << left.join(',').toStdString();
+        if (c.letGo) {
+            EXPECT_FALSE(left.contains(kNvrMac)) << left.join(',').toStdString();
+        } else {
+            EXPECT_EQ(left, extraBefore);
+        }
+    }
+    // The window of another device goes on as it was.
+    EXPECT_TRUE(windows.shown.contains(kBystanderWindow));
+    EXPECT_FALSE(windows.disconnected.contains(kBystanderWindow));
+    EXPECT_EQ(channelAddresses(extra, kBystanderWindow), bystanderBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccountDeviceWithdrawal,
+    ::testing::Values(
+        WithdrawalCase{"main window from the tree", Holder::MainFromTree, 0, "/NVR", 0, true, -1},
+        WithdrawalCase{"main window after a restart's reconnection", Holder::MainAfterRestart, 0, "/NVR", 0,
+                       true, -1},
+        WithdrawalCase{"main window whose restart returns after the deletion", Holder::MainDuringRestart, 0,
+                       "/NVR", 0, true, -1},
+        WithdrawalCase{"extra window", Holder::Extra, 0, "/NVR", 0, true, 0},
+        WithdrawalCase{"view in the main window", Holder::MainView, -1, "/Mixed", 0, true, -1},
+        WithdrawalCase{"view in an extra window", Holder::ExtraView, -1, "/Mixed", 0, true, 1},
+        WithdrawalCase{"another account deleted, main window", Holder::MainFromTree, 0, "/NVR", 1, false, -1},
+        WithdrawalCase{"another account deleted, extra window", Holder::Extra, 0, "/NVR", 1, false, 3},
+        WithdrawalCase{"another account deleted, view", Holder::MainView, -1, "/Mixed", 1, false, -1},
+        WithdrawalCase{"a device the remaining account lists too", Holder::MainFromTree, 1,
+                       "/Second shop cam", 0, false, -1},
+        WithdrawalCase{"another account deleted, restart returns", Holder::MainDuringRestart, 0, "/NVR", 1,
+                       false, -1}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)
