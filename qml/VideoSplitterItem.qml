@@ -12,6 +12,7 @@ Rectangle {
     readonly property bool videoDisabled: !manager || itemIndex < 0 || itemIndex >= manager.getChannelsCount()
     property bool selected: false
     property int errorCode: 0
+    readonly property bool credentialsRefused: errorCode === CameraErrors.BAD_CREDENTIALS && !videoDisabled
     property int videoType: 0
     readonly property var videoStreamView: videoLoader.item
     property int borderWidth: 2
@@ -27,7 +28,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: String(itemIndex + 1)
     Accessible.selected: selected
-    Accessible.description: errorCode === CameraErrors.BAD_CREDENTIALS ? qsTrId("connection.errors.bad_credentials") : ""
+    Accessible.description: credentialsRefused ? qsTrId("connection.errors.bad_credentials") : ""
 
     Accessible.onPressAction: if (!videoDisabled) clicked()
     border.width: borderWidth
@@ -98,19 +99,28 @@ Rectangle {
         height: sourceSize.height / 4
         fillMode: Image.PreserveAspectFit
     }
-    // The device refused the window's login: the operator has to mend the device's password.
-    Text {
-        objectName: "credentialsText"
+    // The device refused the window's login: the operator has to mend the device's password. On a
+    // dark band, so that it reads over the last picture too.
+    Rectangle {
         anchors.top: errorImage.bottom
-        anchors.topMargin: 8
+        anchors.topMargin: 6
         anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width - 16
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
-        visible: cell.errorCode === CameraErrors.BAD_CREDENTIALS && !cell.videoDisabled
-        text: qsTrId("connection.errors.bad_credentials")
-        color: "white"
-        font.pixelSize: 14
+        width: Math.min(credentialsText.implicitWidth + 16, parent.width - 8)
+        height: credentialsText.height + 8
+        radius: 3
+        color: "#c0000000"
+        visible: cell.credentialsRefused
+        Text {
+            id: credentialsText
+            objectName: "credentialsText"
+            anchors.centerIn: parent
+            width: parent.width - 16
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: qsTrId("connection.errors.bad_credentials")
+            color: "white"
+            font.pixelSize: 14
+        }
     }
     Text {
         anchors.centerIn: parent

@@ -16,6 +16,7 @@
 #include "SiteFixture.h"
 #include "zsim/Device.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -519,6 +520,50 @@ TEST_F(VideoJourney, TilesOfARecorderThatCameBackPlayAgainByThemselves)
     EXPECT_TRUE(journey().waitFor([&] { return tilesSay(CameraErrors::OK); }, "the tiles say they play"));
     expectTilesShowTheirChannels(QStringLiteral("video_page_after_return.png"));
     EXPECT_EQ(recorder().stateJson()["sessions"], 1);
+}
+
+// The recorder's password is changed elsewhere (another client), then the recorder restarts: the
+// tiles cannot log in again and say why in words, to the eye and to assistive tools, instead of a bare
+// No connection; the device is not asked again and again with the old password.
+TEST_F(VideoJourney, TilesOfARecorderWhosePasswordChangedElsewhereSayWhy)
+{
+    connectRecorder();
+    ZSDK_LoginInfo account;
+    account.protocol = 1;
+    account.connectString = recorder().address() + ":" + std::to_string(recorder().port());
+    account.user = "admin";
+    account.password = "demo1234";
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_login(&account, &result)) << result.code;
+    ASSERT_TRUE(ZSDK_changePassword(&account, "elsewhere-5521", &result)) << result.code;
+    ZSDK_logout(account.loginId, nullptr);
+    ASSERT_TRUE(recorder().setOnline(false));
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            return journey().find(QStringLiteral("splitterCell0"))->property("errorCode").toInt() ==
+                   CameraErrors::NO_CONNECTION;
+        },
+        "the tiles say No connection", 20000));
+    const int loginsBefore = recorder().loginsWith("demo1234");
+    ASSERT_TRUE(recorder().setOnline(true)) << recorder().listenError();
+    QQuickItem* words = nullptr;
+    ASSERT_TRUE(journey().waitFor(
+        [&] {
+            QQuickItem* cell = journey().find(QStringLiteral("splitterCell0"));
+            words = cell ? Journey::findIn(cell, QStringLiteral("credentialsText")) : nullptr;
+            return words && words->isVisible();
+        },
+        "the tiles say the login was refused for its password", 20000));
+    EXPECT_EQ(words->property("text").toString(), qtTrId("connection.errors.bad_credentials"));
+    QAccessibleInterface* tile =
+        QAccessible::queryAccessibleInterface(journey().find(QStringLiteral("splitterCell0")));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->text(QAccessible::Description), qtTrId("connection.errors.bad_credentials"));
+    Journey::save(journey().find(QStringLiteral("splitterCell0"))->window(),
+                  QStringLiteral("video_page_password_refused.png"));
+    // One refused login for the window, not one per tile nor a loop of them.
+    QTest::qWait(int(2 * FFmpegCameraManager::kReloginFirstPauseMs));
+    EXPECT_EQ(recorder().loginsWith("demo1234"), loginsBefore + 1);
 }
 
 // Every checkable control of the video page and the main window runs its logic when assistive
