@@ -658,7 +658,7 @@ void FFmpegCamera::stopStream()
     m_decoder.reset();
 }
 
-void FFmpegCamera::stopPlayback()
+void FFmpegCamera::stopPlayback(VideoThread::KeptPicture kept)
 {
     qDebug() << "";
     if (m_archive.playHandle != 0) {
@@ -668,7 +668,10 @@ void FFmpegCamera::stopPlayback()
     }
     m_archive.playHandle = 0;
     m_paused = false;
-    m_decoder.reset();
+    if (kept == VideoThread::KeptPicture::Keep)
+        m_decoder.resetKeepingPicture();
+    else
+        m_decoder.reset();
 }
 
 ZSDK_DateTime FFmpegCamera::dateTime(const QDate& date, int hour, int minute, int second) const
@@ -802,8 +805,11 @@ void FFmpegCamera::applyPace()
 
 void FFmpegCamera::reopenArchive(int minutes, int second, bool toDayEnd, bool paused, quint64 play)
 {
-    emit message(m_index, CameraErrors::CONNECTING);
-    stopPlayback();
+    // A play reopened paused shows nothing new: its tile is not cleared for it and goes on showing its
+    // picture, which a snapshot saves. A play that goes on shows the connection until its pictures come.
+    if (!paused)
+        emit message(m_index, CameraErrors::CONNECTING);
+    stopPlayback(paused ? VideoThread::KeptPicture::Keep : VideoThread::KeptPicture::Drop);
     m_archiveOpen = true;
     {
         std::lock_guard<std::mutex> lock(m_streamMutex);
