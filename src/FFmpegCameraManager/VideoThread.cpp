@@ -225,7 +225,7 @@ void VideoThread::handlePicture(AVFrame& frame, int serial)
         picture = adjustLuma(*picture);
     if (!picture)
         return;
-    // A drop since the check above makes the picture one of what the item no longer shows.
+    // A drop since its serial was checked makes the picture one of what the item no longer shows.
     if (keepShown(*picture, serial))
         handOver(std::move(picture));
     ++m_decoded;

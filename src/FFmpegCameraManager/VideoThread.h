@@ -36,13 +36,14 @@ public:
     // Before a stream: brightness and contrast back to neutral.
     void prepare();
     void startThread();
-    // Stops decoding: waits for a packet being decoded, then closes the codec and drops what is queued
-    // and, unless asked to keep it, the picture kept for snapshots.
+    // What a stop does with the picture kept for snapshots.
     enum class KeptPicture
     {
         Drop,
         Keep, // the item goes on showing it (a paused play reopened): the next stream's picture replaces it
     };
+    // Stops decoding: waits for a packet being decoded, then closes the codec and drops what is queued
+    // and, unless asked to keep it, the picture kept for snapshots.
     void stopThread(KeptPicture kept = KeptPicture::Drop);
     bool pushPacket(PacketPtr packet, bool keyFrame, int codec);
 
