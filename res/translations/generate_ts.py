@@ -44,6 +44,8 @@ ENGLISH = {
     'devices.settings.std.edit_person': 'Edit the selected person',
     'devices.settings.std.delete_persons': 'Delete the selected persons',
     'gui.elements.playback.export_errors.no_room': 'no room where the file is written (the disk is full)',
+    'gui.elements.playback.export_errors.already_running':
+        'an export is running already; wait for its end or stop it, then try again',
     'gui.elements.playback.export_errors.folder_not_writable':
         'the export folder cannot be made or written (read-only or no permission)',
     'gui.elements.playback.export_errors.path_too_long':

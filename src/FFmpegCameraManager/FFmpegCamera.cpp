@@ -78,11 +78,15 @@ QString faultText(int code)
            (cause.isEmpty() ? QString::number(code) : cause);
 }
 
-QString startFailureText(const ZSDK_Result& result)
+QString refusalText(const QString& cause)
 {
-    const QString cause = causeText(result.code);
     const QString text = qtTrId("gui.elements.playback.export_archive_error");
     return cause.isEmpty() ? text : text + QStringLiteral(": ") + cause;
+}
+
+QString startFailureText(const ZSDK_Result& result)
+{
+    return refusalText(causeText(result.code));
 }
 
 // The exports of the whole program: one at a time, since the wait popup that shows its progress is
@@ -96,14 +100,18 @@ public:
         return registry;
     }
 
-    // The new export's key and id; a null key while another export runs.
-    ZSDK_Result* add(int windowId, std::shared_ptr<DevicePort> port, ZSDK_LoginId login, uint64_t* id)
+    // The new export's key and id; a null key while another export runs, whose window is then in
+    // *runningWindow.
+    ZSDK_Result* add(int windowId, std::shared_ptr<DevicePort> port, ZSDK_LoginId login, uint64_t* id,
+                     int* runningWindow)
     {
         ZSDK_Result* key;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_contexts.empty())
+            if (!m_contexts.empty()) {
+                *runningWindow = m_contexts.begin()->second->windowId;
                 return nullptr;
+            }
             auto context = std::make_unique<ExportContext>();
             context->windowId = windowId;
             context->port = std::move(port);
@@ -706,7 +714,7 @@ void FFmpegCamera::stopStream()
     m_decoder.reset();
 }
 
-void FFmpegCamera::stopPlayback()
+void FFmpegCamera::stopPlayback(VideoThread::KeptPicture kept)
 {
     qDebug() << "";
     if (m_archive.playHandle != 0) {
@@ -716,7 +724,10 @@ void FFmpegCamera::stopPlayback()
     }
     m_archive.playHandle = 0;
     m_paused = false;
-    m_decoder.reset();
+    if (kept == VideoThread::KeptPicture::Keep)
+        m_decoder.resetKeepingPicture();
+    else
+        m_decoder.reset();
 }
 
 ZSDK_DateTime FFmpegCamera::dateTime(const QDate& date, int hour, int minute, int second) const
@@ -817,8 +828,12 @@ void FFmpegCamera::followAsCurrent(int minutes, int seconds, quint64 play)
 
 void FFmpegCamera::holdArchive()
 {
-    m_held = m_archiveOpen;
-    m_pausedBeforeHold = m_paused;
+    // A hold asked while one lasts (an export asked for again while the first runs) keeps the state
+    // from before the first: that export's end gives the page back as it was then.
+    if (!m_held) {
+        m_held = m_archiveOpen;
+        m_pausedBeforeHold = m_paused;
+    }
     pausePlayback();
 }
 
@@ -846,8 +861,11 @@ void FFmpegCamera::applyPace()
 
 void FFmpegCamera::reopenArchive(int minutes, int second, bool toDayEnd, bool paused, quint64 play)
 {
-    emit message(m_index, CameraErrors::CONNECTING);
-    stopPlayback();
+    // A play reopened paused shows nothing new: its tile is not cleared for it and goes on showing its
+    // picture, which a snapshot saves. A play that goes on shows the connection until its pictures come.
+    if (!paused)
+        emit message(m_index, CameraErrors::CONNECTING);
+    stopPlayback(paused ? VideoThread::KeptPicture::Keep : VideoThread::KeptPicture::Drop);
     m_archiveOpen = true;
     {
         std::lock_guard<std::mutex> lock(m_streamMutex);
@@ -975,9 +993,11 @@ void FFmpegCamera::continuePlayback()
 
 void FFmpegCamera::askExport(const QString& start, const QString& end)
 {
-    // No cancel yet: there is nothing to stop before the start returns.
-    emit VideoNotifier::instance().showWait(m_windowId, stageText(ZSDK_EXPORT_DOWNLOADING) + " 0%",
-                                            VideoNotifier::ContextDownloading, "white", false);
+    // No cancel yet: there is nothing to stop before the start returns. While an export runs its wait
+    // stays as it is (the ask is refused on the camera's thread).
+    if (!exportRunning())
+        emit VideoNotifier::instance().showWait(m_windowId, stageText(ZSDK_EXPORT_DOWNLOADING) + " 0%",
+                                                VideoNotifier::ContextDownloading, "white", false);
     addCommand(Command{Command::ExportArchive, {start, end}});
 }
 
@@ -993,24 +1013,34 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     const int windowId = m_windowId;
     VideoNotifier& notifier = VideoNotifier::instance();
     // The wait shown at the ask ends on every way out but a start the layer took: from there the
-    // export's own end closes it. A refusal closes it before its message, which then stands alone.
+    // export's own end closes it. A refusal gives the page held for the export back, as an export's
+    // end does, and closes the wait before its message, which then stands alone.
     bool waitHandled = false;
     const auto closeAskedWait = qScopeGuard([&] {
         if (!waitHandled)
             emit notifier.closeWait(windowId);
     });
     const auto refuse = [&](const QString& text) {
+        emit notifier.resumeArchivePlayback(windowId);
         emit notifier.closeWait(windowId);
         waitHandled = true;
         emit notifier.showMessage(windowId, text, VideoNotifier::ContextUndefined);
     };
     // Every export carries its own result record, so its end shows success or failure as it was.
     uint64_t exportId = 0;
+    int runningWindow = 0;
     ExportRegistry& exports = ExportRegistry::instance();
-    request.result = exports.add(windowId, m_port, m_login, &exportId);
+    request.result = exports.add(windowId, m_port, m_login, &exportId, &runningWindow);
     if (!request.result) {
-        qDebug() << "An export is running already";
-        refuse(qtTrId("gui.elements.playback.export_archive_error"));
+        qDebug() << "An export is running already, in window" << runningWindow;
+        const QString text = refusalText(qtTrId("gui.elements.playback.export_errors.already_running"));
+        if (runningWindow != windowId) {
+            refuse(text);
+            return;
+        }
+        // The window's own export runs: its wait and the page it holds are its own until it ends.
+        waitHandled = true;
+        emit notifier.showMessage(windowId, text, VideoNotifier::ContextUndefined);
         return;
     }
     request.progressCallback = &FFmpegCamera::archiveDownloadCallback;

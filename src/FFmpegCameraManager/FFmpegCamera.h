@@ -139,7 +139,8 @@ private:
     // was) starts again on `login`, which may be the same one.
     void replay(ZSDK_LoginId login, bool asked);
 
-    void stopPlayback();
+    // Stops the archive play. Its tile's picture stays the snapshot's when the tile goes on showing it.
+    void stopPlayback(VideoThread::KeptPicture kept = VideoThread::KeptPicture::Drop);
     void initPlayback(const QDate& date, int minutes, bool forced, quint64 play);
     void setPositionPlayback(int minutes, bool forced, int seconds, quint64 play);
     void startArchivePlay(int minutesForSignal, bool emitMinutes, bool paused, quint64 play);
@@ -150,7 +151,7 @@ private:
     // refuses a speed change while paused).
     void applyPace();
     // Stops the archive play and opens it again from minutes:second, for one minute or to the day's
-    // end, paused when asked.
+    // end, paused when asked (then its tile goes on showing the picture it shows).
     void reopenArchive(int minutes, int second, bool toDayEnd, bool paused, quint64 play);
     void getPlaybackMap();
     int getLastAvailbaleMinutes();

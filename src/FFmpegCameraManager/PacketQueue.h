@@ -55,6 +55,9 @@ public:
     PopResult pop(Entry& out, int timeoutMs = -1);
     // Empties the queue; the next packet taken must be a key frame again.
     void flush();
+    // Advances the serial without emptying the queue: the packets queued so far still decode (the
+    // next ones refer to them), but are known to be of what came before.
+    void advanceSerial() { ++m_serial; }
 
     int serial() const { return m_serial.load(); }
     size_t size() const;

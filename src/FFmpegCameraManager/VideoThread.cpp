@@ -64,7 +64,7 @@ void VideoThread::startThread()
     m_pool.attach(this);
 }
 
-void VideoThread::stopThread()
+void VideoThread::stopThread(KeptPicture kept)
 {
     if (!m_started)
         return;
@@ -74,7 +74,8 @@ void VideoThread::stopThread()
     // No decoding turn runs any more: the codec can go here.
     closeCodec();
     m_queue.flush();
-    forgetPicture();
+    if (kept == KeptPicture::Drop)
+        forgetPicture();
 }
 
 bool VideoThread::openCodec(int codec)
@@ -173,6 +174,7 @@ bool VideoThread::getSnapshot(const QString& path)
 void VideoThread::forgetPicture()
 {
     std::lock_guard<std::mutex> lock(m_shownMutex);
+    m_queue.advanceSerial();
     m_shown.reset();
 }
 
@@ -204,12 +206,12 @@ void VideoThread::decode(AVPacket* packet, int serial)
     while (avcodec_receive_frame(m_context, m_frame) == 0) {
         // A picture of a packet queued before a flush belongs to a stream that is gone.
         if (serial == m_queue.serial())
-            handlePicture(*m_frame);
+            handlePicture(*m_frame, serial);
         av_frame_unref(m_frame);
     }
 }
 
-void VideoThread::handlePicture(AVFrame& frame)
+void VideoThread::handlePicture(AVFrame& frame, int serial)
 {
     if (frame.width < 1 || frame.height < 1)
         return;
@@ -223,9 +225,10 @@ void VideoThread::handlePicture(AVFrame& frame)
         picture = adjustLuma(*picture);
     if (!picture)
         return;
+    // A drop since its serial was checked makes the picture one of what the item no longer shows.
+    if (keepShown(*picture, serial))
+        handOver(std::move(picture));
     ++m_decoded;
-    keepShown(*picture);
-    handOver(std::move(picture));
 }
 
 FramePtr VideoThread::toPlanar420(const AVFrame& frame)
@@ -271,11 +274,14 @@ QImage VideoThread::toRgb(const AVFrame& picture, QSize size)
     return convertToRgb(m_toRgb, picture, size);
 }
 
-void VideoThread::keepShown(const AVFrame& picture)
+bool VideoThread::keepShown(const AVFrame& picture, int serial)
 {
     FramePtr reference(av_frame_clone(&picture)); // shares the planes, copies nothing
     std::lock_guard<std::mutex> lock(m_shownMutex);
+    if (serial != m_queue.serial())
+        return false;
     m_shown = std::move(reference);
+    return true;
 }
 
 namespace {

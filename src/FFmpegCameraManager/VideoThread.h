@@ -36,9 +36,15 @@ public:
     // Before a stream: brightness and contrast back to neutral.
     void prepare();
     void startThread();
+    // What a stop does with the picture kept for snapshots.
+    enum class KeptPicture
+    {
+        Drop,
+        Keep, // the item goes on showing it (a paused play reopened): the next stream's picture replaces it
+    };
     // Stops decoding: waits for a packet being decoded, then closes the codec and drops what is queued
-    // and the picture kept for snapshots.
-    void stopThread();
+    // and, unless asked to keep it, the picture kept for snapshots.
+    void stopThread(KeptPicture kept = KeptPicture::Drop);
     bool pushPacket(PacketPtr packet, bool keyFrame, int codec);
 
     void setVideoOutput(IVideoStreamView* item);
@@ -54,9 +60,11 @@ public:
     // Saves the picture last handed over as a new JPEG file at path (or beside it when that name is
     // taken) and tells the window's operator either way. Answers whether a file was saved.
     bool getSnapshot(const QString& path);
-    // The item no longer shows the picture last handed over: no snapshot is to save it.
+    // The item no longer shows the picture last handed over: no snapshot is to save it, nor a picture
+    // of a packet queued before (decoded meanwhile), which is not handed over either.
     void forgetPicture();
 
+    // Pictures whose decoding has ended (handed over or not).
     uint64_t decodedPictures() const { return m_decoded.load(); }
     uint64_t failedPackets() const { return m_failed.load(); }
     uint64_t droppedPackets() const { return m_queue.dropped(); }
@@ -68,11 +76,13 @@ private:
     bool openCodec(int codec);
     void closeCodec();
     void decode(AVPacket* packet, int serial);
-    void handlePicture(AVFrame& frame);
+    void handlePicture(AVFrame& frame, int serial);
     FramePtr toPlanar420(const AVFrame& frame);
     FramePtr adjustLuma(const AVFrame& frame);
     QImage toRgb(const AVFrame& picture, QSize size);
-    void keepShown(const AVFrame& picture);
+    // Keeps the picture of a packet queued at `serial`, unless the kept picture was dropped since;
+    // answers whether it was kept.
+    bool keepShown(const AVFrame& picture, int serial);
     void handOver(FramePtr picture);
 
     DecodePool& m_pool;
@@ -96,8 +106,10 @@ private:
     std::shared_ptr<VideoItemLink> m_link;
     int m_renderType = -1;
 
-    std::mutex m_shownMutex; // taken alone, and only to hand the kept picture over
-    FramePtr m_shown;        // a reference to the picture last handed over; null when none is shown
+    // Taken alone: to hand the kept picture over, and so that a drop and a keep happen one after
+    // the other (a drop advances the queue's serial under it).
+    std::mutex m_shownMutex;
+    FramePtr m_shown; // a reference to the picture last handed over; null when none is shown
 
     std::atomic<uint64_t> m_decoded{0};
     std::atomic<uint64_t> m_failed{0};

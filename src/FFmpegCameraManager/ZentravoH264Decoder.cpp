@@ -67,12 +67,18 @@ void ZentravoH264Decoder::reset()
     resetLocked();
 }
 
-void ZentravoH264Decoder::resetLocked()
+void ZentravoH264Decoder::resetKeepingPicture()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    resetLocked(VideoThread::KeptPicture::Keep);
+}
+
+void ZentravoH264Decoder::resetLocked(VideoThread::KeptPicture kept)
 {
     if (!m_started)
         return;
     m_started = false;
-    m_video.stopThread();
+    m_video.stopThread(kept);
     if (m_audioOn) {
         m_audioOn = false;
         m_audio.stopThread();

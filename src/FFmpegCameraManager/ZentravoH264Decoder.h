@@ -35,6 +35,9 @@ public:
     void init(int width, int height, AVCodecID codec);
     // Stops the threads and drops what is queued; the next stream starts with start() again.
     void reset();
+    // reset() for a stream whose item goes on showing its last picture (a paused play reopened): that
+    // picture stays the snapshot's until the next stream's first picture or a forgetPicture().
+    void resetKeepingPicture();
     // Any thread that delivers packets; packets outside start() and reset() are dropped.
     void pushPacket(const ZSDK_MediaPacket& packet);
     bool isInitialised() const { return m_started.load(); }
@@ -56,7 +59,7 @@ public:
     const AudioThread& audio() const { return m_audio; }
 
 private:
-    void resetLocked();
+    void resetLocked(VideoThread::KeptPicture kept = VideoThread::KeptPicture::Drop);
     void startAudioLocked();
 
     const AudioOutput m_audioOutput;

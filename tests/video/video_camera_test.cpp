@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -696,11 +697,11 @@ TEST_F(ExportTest, AFailedStartShowsTheExportError)
 {
     device->failExportStart = true;
     runCommands({{Command::ExportArchive, {QString("10:00"), QString("10:05")}}});
-    // The wait shown when the export was asked closes first; the refusal's message stands alone.
-    ASSERT_TRUE(waitUntil([&] { return popups.size() == 2; }));
-    EXPECT_EQ(popups[0].kind, "close");
-    EXPECT_EQ(popups[1].kind, "message");
-    EXPECT_EQ(popups[1].text, "gui.elements.playback.export_archive_error");
+    // The page held for the export is given back as an export's end gives it, and the wait shown when
+    // the export was asked closes first; the refusal's message stands alone.
+    ASSERT_TRUE(waitUntil([&] { return popups.size() == 3; }));
+    EXPECT_EQ(kinds().join(' ').toStdString(), "resume close message");
+    EXPECT_EQ(popups[2].text, "gui.elements.playback.export_archive_error");
     camera->stopExport(); // no handle: nothing is asked of the layer
     EXPECT_EQ(device->count("export stop"), 0);
 }
@@ -720,7 +721,8 @@ TEST_F(ExportTest, OneExportAtATimeAndACancelledOneIsFreed)
     // The first export's progress may arrive in between: any popup of the refusal counts.
     EXPECT_TRUE(waitUntil([&] {
         return std::any_of(popups.begin(), popups.end(), [](const Popup& p) {
-            return p.kind == "message" && p.text == "gui.elements.playback.export_archive_error";
+            return p.kind == "message" && p.text == "gui.elements.playback.export_archive_error: "
+                                                    "gui.elements.playback.export_errors.already_running";
         });
     }));
     EXPECT_EQ(device->count("export 11"), 0); // refused before the layer was asked
@@ -742,6 +744,64 @@ TEST_F(ExportTest, OneExportAtATimeAndACancelledOneIsFreed)
     EXPECT_EQ(device->count("export stop"), 2) << "the second export was stopped too";
     other->stopThread();
     other->wait();
+}
+
+// Asked for again while its window's export runs (the dialog holds the page again), the window keeps
+// that export's wait with its progress and cancel, and is told why no second one starts. The page stays
+// held for the running export, whose end gives it back as it was before the first ask: playing.
+TEST_F(ExportTest, AnAskWhileTheWindowsExportRunsLeavesThatExportsWaitAndPageAlone)
+{
+    device->exportRunsUntilStopped = true;
+    const auto stopped = qScopeGuard([&] { camera->stopExport(); }); // the next test's exports may start
+    camera->setWindowId(4);
+    camera->startThread();
+    camera->addCommand({Command::InitPlayback, {QDate(2026, 5, 6), 0, 10 * 60, true}});
+    camera->addCommand({Command::HoldArchive, {}});
+    camera->askExport("10:00", "10:05");
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(popups.begin(), popups.end(),
+                           [](const Popup& p) { return p.kind == "wait" && p.cancellable; });
+    })) << "the running export's wait, with its cancel";
+    const size_t before = popups.size();
+    // The popups since `before` but the running export's progress, which may come at any time.
+    const auto since = [&](size_t from) {
+        std::vector<Popup> out;
+        std::copy_if(popups.begin() + std::ptrdiff_t(from), popups.end(), std::back_inserter(out),
+                     [](const Popup& p) { return p.kind != "progress"; });
+        return out;
+    };
+
+    camera->addCommand({Command::HoldArchive, {}});
+    camera->askExport("11:00", "11:05");
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle() && !since(before).empty(); }));
+    QCoreApplication::processEvents();
+    const std::vector<Popup> after = since(before);
+    QStringList kinds;
+    for (const Popup& p : after)
+        kinds << p.kind;
+    EXPECT_EQ(kinds.join(' ').toStdString(), "message") << "the running export's wait was replaced or closed";
+    EXPECT_EQ(after.back().window, 4);
+    EXPECT_EQ(
+        after.back().text.toStdString(),
+        "gui.elements.playback.export_archive_error: gui.elements.playback.export_errors.already_running");
+    EXPECT_EQ(device->count("export 11"), 0);
+    EXPECT_TRUE(FFmpegCamera::exportRunning());
+
+    const size_t beforeStop = popups.size();
+    camera->stopExport();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<Popup> end = since(beforeStop);
+        return !end.empty() && end.back().kind == "close";
+    }));
+    ASSERT_EQ(std::count_if(popups.begin(), popups.end(), [](const Popup& p) { return p.kind == "resume"; }),
+              1)
+        << "the page is given back once, at the running export's end";
+    camera->addCommand({Command::ResumeArchive, {10 * 60, 30}}); // the page's answer to that
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }));
+    const std::vector<FakeDevice::ArchivePlay> plays = device->archivePlays();
+    ASSERT_FALSE(plays.empty());
+    EXPECT_TRUE(plays.back().open);
+    EXPECT_FALSE(plays.back().paused) << "the second hold took the paused page for the one before the export";
 }
 
 // The layer refuses a stop once its own thread converts the download, and writes the result at the

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -382,6 +383,67 @@ TEST_F(Snapshot, AfterAResetThePressSaysThereIsNoPictureAndTheNextStreamSavesNot
     showAllThenPause(kOddStride);
     EXPECT_EQ(joined(files()), "");
     EXPECT_EQ(messages.entries().size(), 1u);
+}
+
+// A view that holds the decoding thread when it is told a picture's shape (the first picture of a
+// stream is), until the test lets it go: the thread is then between decoding that picture and keeping it.
+class ShapeHeldView : public RecordingView
+{
+public:
+    void setAspectRatio(ASPECT_RATIO ratio) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+        lock.unlock();
+        RecordingView::setAspectRatio(ratio);
+    }
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+// The kept picture is dropped when the tile is told it shows none; a picture whose decoding was under
+// way then belongs to what the tile no longer shows: it is neither kept for a snapshot nor shown.
+TEST(SnapshotOrder, APictureDecodedAcrossADropIsNotKept)
+{
+    QTemporaryDir dir;
+    ToldMessages messages;
+    ShapeHeldView view;
+    ZentravoH264Decoder decoder{noAudio()};
+    decoder.setVideoOutput(&view);
+    decoder.start();
+    decoder.pushPacket(videoPacket(fixture(kH264).front(), kH264));
+    ASSERT_TRUE(view.waitHeld()) << "the first picture was not decoded";
+    decoder.forgetPicture();
+    view.release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return decoder.video().decodedPictures() == 1; }));
+    EXPECT_FALSE(decoder.getSnapshot(dir.filePath("dropped.jpg")))
+        << "the picture decoded across the drop was kept";
+    EXPECT_EQ(view.count(), 0u) << "the picture decoded across the drop was shown";
+    const auto told = messages.entries();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].second.toStdString(), (kFailed + "\n\n" + kNoPicture).toStdString());
+
+    // The stream's next pictures are the tile's again.
+    pushAll(decoder, kH264);
+    ASSERT_TRUE(view.waitFor(1));
+    decoder.reset();
 }
 
 // Where the file cannot be written the operator is told why, and nothing is left; a name in use is

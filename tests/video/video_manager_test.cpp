@@ -6,11 +6,13 @@
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FakeDevice.h"
 #include "FixtureEncoder.h"
+#include "RecordingView.h"
 #include "ToldMessages.h"
 #include "WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -733,6 +735,87 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"stopped", [](FFmpegCameraManager& m) { m.stopPlayback(1); }, {}},
                     ChoiceCase{"live", [](FFmpegCameraManager& m) { m.playLive(1, false); }, {}}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// A snapshot saves the picture its tile shows. The page paused at once (its first picture shown) or
+// after three seconds of pictures; a tile chosen then reopens its play from the time shown, paused: it
+// shows no new picture and goes on showing the one it had, which is the one saved.
+struct PausedShotCase
+{
+    const char* name;
+    bool chosen;       // tile 1 is chosen before the snapshot (tile 0 was the current one)
+    int secondsPlayed; // of pictures before the pause
+};
+
+void PrintTo(const PausedShotCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PausedSnapshot : public ArchiveManagerTest, public testing::WithParamInterface<PausedShotCase>
+{
+protected:
+    void TearDown() override
+    {
+        for (int pos = 0; pos < 2; ++pos)
+            camera(pos).setVideoOutput(nullptr);
+        ArchiveManagerTest::TearDown();
+    }
+
+    // The clip's pictures in a loop, 25 a second of the archive from minute:00, as the layer delivers them.
+    void play(int pos, int minute, int pictures)
+    {
+        const auto& clip = cifH264();
+        for (int i = 0; i < pictures; ++i) {
+            const FixtureEncoder::Packet& picture = clip[size_t(i) % clip.size()];
+            ZSDK_MediaPacket packet = archivePicture(minute, i / 25);
+            packet.data = reinterpret_cast<const uint8_t*>(picture.data.constData());
+            packet.size = uint32_t(picture.data.size());
+            packet.frameKind = picture.keyFrame ? 1 : 3;
+            FFmpegCamera::streamDataCallback(1, &packet, &camera(pos));
+        }
+    }
+
+    RecordingView views[2];
+};
+
+TEST_P(PausedSnapshot, SavesThePictureTheTileShows)
+{
+    const PausedShotCase& c = GetParam();
+    for (int pos = 0; pos < 2; ++pos)
+        camera(pos).setVideoOutput(&views[pos]);
+    openArchive();
+    const int pictures = c.secondsPlayed * 25 + 1;
+    for (int pos = 0; pos < 2; ++pos) {
+        play(pos, 996, pictures);
+        ASSERT_TRUE(views[pos].waitFor(size_t(pictures)))
+            << "tile " << pos << " shows " << views[pos].count();
+    }
+    manager.pausePlayback(0);
+    manager.pausePlayback(1);
+    waitIdle();
+    if (c.chosen) {
+        manager.setCurrentChannel(1);
+        waitIdle();
+        ASSERT_EQ(device->calls().filter("archive play").size(), 3) << "tile 1 reopened as the current one";
+    }
+    ToldMessages told;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shot.jpg");
+    EXPECT_TRUE(manager.getSnapshot(1, path, true))
+        << (told.entries().empty() ? std::string() : told.entries().back().second.toStdString());
+    QImage shot;
+    ASSERT_TRUE(shot.load(path, "JPG")) << "no file";
+    const QImage grey = shot.convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(FixtureEncoder::readFrameNumber(grey.constBits(), grey.bytesPerLine()),
+              views[1].pictures().back().frameNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PausedSnapshot,
+                         testing::Values(PausedShotCase{"ChosenPausedAtOnce", true, 0},
+                                         PausedShotCase{"ChosenPausedAfter3s", true, 3},
+                                         PausedShotCase{"NotChosenPausedAtOnce", false, 0},
+                                         PausedShotCase{"NotChosenPausedAfter3s", false, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The archive's pace is one for the whole page: Faster and Slower step it, and every archive play the
 // page opens or reopens takes it (the minute's sync, a chosen tile, a page change, the return after an

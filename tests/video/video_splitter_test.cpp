@@ -1,9 +1,12 @@
 // The program's QML grid over a camera manager with scripted cameras: which positions a page shows,
 // which cells are disabled, and which cell a camera's message reaches.
+#include "ArchivePicture.h"
 #include "CameraErrors.h"
+#include "FFmpegCamera.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FakeDevice.h"
+#include "ToldMessages.h"
 #include "VideoNotifier.h"
 #include "VideoQmlTypes.h"
 #include "WaitUntil.h"
@@ -16,6 +19,7 @@
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -215,5 +219,136 @@ TEST_F(SplitterTest, OnlyTheTilesOnScreenKeepTheirArchivePlays)
     QMetaObject::invokeMethod(grid.get(), "toggleSingle", Q_ARG(QVariant, 1));
     EXPECT_EQ(openArchivePlays(), "0 1 2 3") << "back in the grid";
 }
+
+// A refused export gives the page back as an export's end does: its tiles reopen at the time the page
+// shows, playing at the page's pace or paused as they were. Refused by the layer before the download
+// (no room, a folder that cannot be written) or because another window's export runs.
+struct Refusal
+{
+    const char* name;
+    int code; // the layer's code of the refused start; 0: another window's export runs
+};
+
+class RefusedExport : public SplitterTest, public testing::WithParamInterface<std::tuple<Refusal, bool>>
+{
+protected:
+    uint64_t pictures(int pos) const { return manager.camera(pos)->decoder().video().decodedPictures(); }
+    // Every tile of the page (4 and 5) has shown `count` pictures more than `since`.
+    bool picturesOnBothTiles(uint64_t count, const std::vector<uint64_t>& since) const
+    {
+        return pictures(4) >= since[0] + count && pictures(5) >= since[1] + count;
+    }
+    std::vector<uint64_t> picturesNow() const { return {pictures(4), pictures(5)}; }
+
+    // Another window exports meanwhile, until the test ends.
+    void startExportElsewhere()
+    {
+        device->exportRunsUntilStopped = true;
+        elsewhere = std::make_unique<FFmpegCamera>(
+            device, ZentravoH264Decoder::AudioOutput{[] { return std::unique_ptr<AudioSink>(); },
+                                                     [] { return false; }});
+        elsewhere->setWindowId(7);
+        elsewhere->startThread();
+        elsewhere->addCommand({Command::ExportArchive, {QString("09:00"), QString("09:05")}});
+        ASSERT_TRUE(waitUntil([] { return FFmpegCamera::exportRunning(); }));
+    }
+    void TearDown() override
+    {
+        if (elsewhere) {
+            EXPECT_TRUE(waitUntil([&] { return elsewhere->isIdle(); }));
+            elsewhere->stopExport();
+            elsewhere->stopThread();
+            elsewhere->wait();
+        }
+        EXPECT_FALSE(FFmpegCamera::exportRunning());
+        SplitterTest::TearDown();
+    }
+
+    std::unique_ptr<FFmpegCamera> elsewhere;
+};
+
+void PrintTo(const std::tuple<Refusal, bool>& c, std::ostream* os)
+{
+    *os << std::get<0>(c).name << (std::get<1>(c) ? ", paused" : ", playing");
+}
+
+TEST_P(RefusedExport, GivesThePageBackAsAnExportsEndDoes)
+{
+    const Refusal& refusal = std::get<0>(GetParam());
+    const bool paused = std::get<1>(GetParam());
+    device->packets = cifH264();
+    device->archivePictures = true;
+    manager.setWindowId(5);
+    ASSERT_NE(load(2, 4, false), nullptr); // the page of tiles 4 and 5; 6 and 7 have no camera
+    ASSERT_EQ(openArchivePlays(), "4 paused 5 paused");
+    QMetaObject::invokeMethod(grid.get(), "playAll", Q_ARG(QVariant, false)); // the page's Play
+    ASSERT_TRUE(waitUntil([&] { return picturesOnBothTiles(25, {0, 0}); })) << "the page plays";
+    manager.fastUpPlayback();
+    if (paused)
+        QMetaObject::invokeMethod(grid.get(), "pausePlayback");
+    ASSERT_EQ(openArchivePlays(), paused ? "4 paused 5 paused" : "4 5");
+
+    if (refusal.code == 0) {
+        ASSERT_NO_FATAL_FAILURE(startExportElsewhere());
+    } else {
+        device->failExportStart = true;
+        device->exportStartFailCode = refusal.code;
+    }
+    ToldMessages told;
+    const size_t playsBefore = device->archivePlays().size();
+    // The export dialog's steps.
+    manager.stopAll();
+    manager.exportArchive("10:00", "10:05");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto entries = told.entries();
+        return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.first == 5; });
+    })) << "the refusal is told";
+    const int minute = manager.currentMinutes();
+    const std::vector<uint64_t> atRefusal = picturesNow();
+    if (!paused) {
+        EXPECT_TRUE(waitUntil([&] { return picturesOnBothTiles(25, atRefusal); }))
+            << "pictures since the refusal: tile 4 " << pictures(4) - atRefusal[0] << ", tile 5 "
+            << pictures(5) - atRefusal[1];
+    }
+
+    // Given back: both tiles reopen at the time the page shows.
+    const bool reopened = waitUntil([&] {
+        return device->archivePlays().size() >= playsBefore + 2 &&
+               openArchivePlays() == (paused ? "4 paused 5 paused" : "4 5");
+    });
+    const std::vector<FakeDevice::ArchivePlay> plays = device->archivePlays();
+    std::string described;
+    for (size_t i = playsBefore; i < plays.size(); ++i)
+        described += " | ch" + std::to_string(plays[i].channel) + " " + plays[i].range.toStdString() +
+                     (plays[i].open ? "" : " stopped") + (plays[i].paused ? " paused" : "") + " speed " +
+                     std::to_string(plays[i].speed);
+    ASSERT_TRUE(reopened) << "the page was not given back; the plays since the ask:" << described;
+    const QString shown = QStringLiteral("%1:%2:").arg(minute / 60).arg(minute % 60);
+    for (size_t i = playsBefore; i < plays.size(); ++i) {
+        if (!plays[i].open)
+            continue;
+        EXPECT_TRUE(plays[i].range.startsWith(shown))
+            << "not at the time shown (" << shown.toStdString() << "):" << described;
+        if (!paused) {
+            EXPECT_EQ(plays[i].speed, 1) << "not at the page's pace:" << described;
+        }
+    }
+    if (paused) {
+        const std::vector<uint64_t> reopenedAt = picturesNow();
+        QTest::qWait(300); // a paused page: nothing may arrive during a while
+        EXPECT_EQ(picturesNow(), reopenedAt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedExport,
+    testing::Combine(testing::Values(Refusal{"NoRoom", ZSDK_ERR_EXPORT_NO_ROOM},
+                                     Refusal{"FolderNotWritable", ZSDK_ERR_EXPORT_FOLDER},
+                                     Refusal{"OtherRefusal", ZSDK_ERR_EXPORT},
+                                     Refusal{"AnotherWindowExports", 0}),
+                     testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Paused" : "Playing");
+    });
 
 } // namespace

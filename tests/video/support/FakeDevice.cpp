@@ -242,15 +242,9 @@ bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result
 {
     log(QString("live stop"));
     passGate(&FakeDevice::m_liveStopsHeld);
-    std::unique_ptr<Play> play;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        auto it = m_plays.find(handle);
-        if (it == m_plays.end())
-            return fail(result, 7);
-        play = std::move(it->second);
-        m_plays.erase(it);
-    }
+    std::unique_ptr<Play> play = takePlay(handle);
+    if (!play)
+        return fail(result, 7);
     // No callback of the play runs after the stop returns.
     play->stop = true;
     play->thread.join();
@@ -261,6 +255,56 @@ bool FakeDevice::loginAnswers(ZSDK_LoginId id, int channel)
 {
     log(QString("check ch=%1").arg(channel));
     return id && !away && !dropped(id);
+}
+
+std::unique_ptr<FakeDevice::Play> FakeDevice::takePlay(int32_t handle)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto it = m_plays.find(handle);
+    if (it == m_plays.end())
+        return nullptr;
+    std::unique_ptr<Play> play = std::move(it->second);
+    m_plays.erase(it);
+    return play;
+}
+
+void FakeDevice::deliverArchive(Play& play, ZSDK_ArchivePlayInfo request, size_t index)
+{
+    const int first = (request.begin.hour * 60 + request.begin.minute) * 60 + request.begin.second;
+    uint64_t n = 0;
+    while (!play.stop) {
+        for (const auto& p : packets) {
+            if (play.stop)
+                break;
+            {
+                std::lock_guard<std::mutex> delivering(play.delivering);
+                bool paused;
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    paused = m_archivePlays[index].paused;
+                }
+                if (!paused) {
+                    const int second = first + int(n / uint64_t(packetsPerSecond));
+                    ZSDK_MediaPacket packet;
+                    packet.data = reinterpret_cast<const uint8_t*>(p.data.constData());
+                    packet.size = uint32_t(p.data.size());
+                    packet.codec = 27;
+                    packet.frameKind = p.keyFrame ? 1 : 3;
+                    packet.width = 352;
+                    packet.height = 288;
+                    packet.dateTime = request.begin;
+                    packet.dateTime.hour = uint8_t(second / 3600 % 24);
+                    packet.dateTime.minute = uint8_t(second / 60 % 60);
+                    packet.dateTime.second = uint8_t(second % 60);
+                    ++n;
+                    request.packetCallback(request.playHandle, &packet, request.userData);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(packetIntervalMs));
+        }
+        if (packets.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 bool FakeDevice::archiveSearch(ZSDK_LoginId, ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result)
@@ -294,21 +338,36 @@ bool FakeDevice::archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo* info, ZSDK
         return fail(result, 35);
     info->playHandle = m_nextHandle++;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_archivePlayIndex[info->playHandle] = m_archivePlays.size();
+    const size_t index = m_archivePlays.size();
+    m_archivePlayIndex[info->playHandle] = index;
     ArchivePlay play;
     play.channel = info->channel;
     play.range = range;
     m_archivePlays.push_back(play);
+    if (archivePictures) {
+        auto delivery = std::make_unique<Play>();
+        Play* raw = delivery.get();
+        delivery->thread =
+            std::thread([this, raw, request = *info, index] { deliverArchive(*raw, request, index); });
+        m_plays.emplace(info->playHandle, std::move(delivery));
+    }
     return true;
 }
 
 bool FakeDevice::archiveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result*)
 {
     log("archive stop");
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const auto it = m_archivePlayIndex.find(handle);
-    if (it != m_archivePlayIndex.end())
-        m_archivePlays[it->second].open = false;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto it = m_archivePlayIndex.find(handle);
+        if (it != m_archivePlayIndex.end())
+            m_archivePlays[it->second].open = false;
+    }
+    // No picture of the play arrives after the stop returns.
+    if (std::unique_ptr<Play> play = takePlay(handle)) {
+        play->stop = true;
+        play->thread.join();
+    }
     return true;
 }
 
@@ -323,9 +382,18 @@ bool FakeDevice::archiveVideoPlayControl(ZSDK_LoginId, int32_t handle, const ZSD
     ArchivePlay& play = m_archivePlays[it->second];
     switch (control->command) {
     case ZSDK_PLAY_PAUSE:
-    case ZSDK_PLAY_RESUME:
+    case ZSDK_PLAY_RESUME: {
         play.paused = control->command == ZSDK_PLAY_PAUSE;
+        const auto delivery = m_plays.find(handle);
+        Play* const delivering = delivery == m_plays.end() ? nullptr : delivery->second.get();
+        lock.unlock();
+        // A pause returns once the packet being delivered, if any, has arrived: none follows it. (The
+        // play itself goes only with its stop, on the caller's thread.)
+        if (delivering) {
+            std::lock_guard<std::mutex> barrier(delivering->delivering);
+        }
         return true;
+    }
     case ZSDK_PLAY_SLOWER:
     case ZSDK_PLAY_FASTER: {
         if (play.paused)

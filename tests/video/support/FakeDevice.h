@@ -23,6 +23,9 @@ public:
 
     // --- script ---
     std::vector<FixtureEncoder::Packet> packets; // delivered in a loop by every live play
+    // Archive plays deliver `packets` too, in a loop from the range's first second, while they are open
+    // and not paused (a pause returns once no packet is being delivered); without it they deliver nothing.
+    bool archivePictures = false;
     int packetIntervalMs = 5;
     std::atomic<bool> silent{false};             // live plays go on but deliver nothing (a device gone away)
     std::vector<ZSDK_ArchiveInterval> intervals; // every search answers these
@@ -99,11 +102,14 @@ private:
     struct Play
     {
         std::atomic<bool> stop{false};
+        std::mutex delivering; // an archive play's, held while it delivers a packet
         std::thread thread;
     };
 
     void log(const QString& call);
     static bool fail(ZSDK_Result* result, int code);
+    std::unique_ptr<Play> takePlay(int32_t handle);
+    void deliverArchive(Play& play, ZSDK_ArchivePlayInfo request, size_t index);
 
     mutable std::mutex m_mutex;
     QStringList m_calls;
