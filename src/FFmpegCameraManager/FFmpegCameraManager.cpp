@@ -203,14 +203,7 @@ void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int gene
             (source->login != account.login || source->password != account.password)) {
             // A new account came while the old one was being refused: it is tried at once.
             lock.unlock();
-            QMetaObject::invokeMethod(
-                this,
-                [this, device, generation] {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    if (generation == m_generation && deviceWantsPicture(device))
-                        scheduleRelogin(device, m_relogins[device], true);
-                },
-                Qt::QueuedConnection);
+            reloginFromManagerThread(device, generation, true);
             return;
         }
         std::vector<int> tiles;
@@ -223,17 +216,9 @@ void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int gene
         return;
     }
     if (!login) {
-        // Still away: tried again after a pause while a tile of it wants a picture (the timer
-        // belongs to the manager's thread).
+        // Still away: tried again after a pause while a tile of it wants a picture.
         lock.unlock();
-        QMetaObject::invokeMethod(
-            this,
-            [this, device, generation] {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (generation == m_generation && deviceWantsPicture(device))
-                    scheduleRelogin(device, m_relogins[device], false);
-            },
-            Qt::QueuedConnection);
+        reloginFromManagerThread(device, generation, false);
         return;
     }
     const ZSDK_LoginId dropped = m_logins.value(device, nullptr);
@@ -249,6 +234,19 @@ void FFmpegCameraManager::reloginOnWorker(const ConnectionInfo& device, int gene
     // the old login logged out (the device dropped it; the layer still keeps it).
     QMetaObject::invokeMethod(
         this, [this, device, dropped, login] { handOver(device, dropped, login); }, Qt::QueuedConnection);
+}
+
+void FFmpegCameraManager::reloginFromManagerThread(const ConnectionInfo& device, int generation, bool now)
+{
+    // The relogin's timers belong to the manager's thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, device, generation, now] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (generation == m_generation && deviceWantsPicture(device))
+                scheduleRelogin(device, m_relogins[device], now);
+        },
+        Qt::QueuedConnection);
 }
 
 void FFmpegCameraManager::handOver(const ConnectionInfo& device, ZSDK_LoginId dropped, ZSDK_LoginId login)

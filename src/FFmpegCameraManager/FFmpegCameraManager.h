@@ -201,6 +201,8 @@ private:
     void scheduleRelogin(const ConnectionInfo& device, Relogin& relogin, bool now); // under m_mutex
     void startRelogin(const ConnectionInfo& device, Relogin& relogin);              // under m_mutex
     void reloginOnWorker(const ConnectionInfo& device, int generation);
+    // From any thread: schedules the device's next login on the manager's thread (`now`: at once).
+    void reloginFromManagerThread(const ConnectionInfo& device, int generation, bool now);
     // The login replaced the device's dropped one: the holders move, then the dropped one goes.
     void handOver(const ConnectionInfo& device, ZSDK_LoginId dropped, ZSDK_LoginId login);
     bool deviceWantsPicture(const ConnectionInfo& device) const; // under m_mutex
