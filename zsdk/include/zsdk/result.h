@@ -71,6 +71,9 @@ enum ZSDK_ErrorCode : int32_t
     ZSDK_ERR_MOTION = 81,           // motion detection settings not read or written, or missing
     ZSDK_ERR_EXPORT_NO_ROOM = 82,   // export: no room where the file is written (disk full)
     ZSDK_ERR_EXPORT_FOLDER = 83,    // export: the target folder cannot be made or written
+    // The layer's cleanup (the client's close) ended the call under way: no fault of the device.
+    // Later logins answer it at once until the next ZSDK_init.
+    ZSDK_ERR_CANCELLED = 90,
 };
 
 // Result of an exported call. Started as {0, 0, 0} by every call and copied into the
