@@ -12,10 +12,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
 
 // Far below every family's login time-out (5 s and more), far above a prompt end.
-constexpr auto kPrompt = 2s;
+constexpr long long kPromptMs = 2000;
+
+long long msSince(Clock::time_point start, Clock::time_point end = Clock::now())
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+}
 
 struct Family
 {
@@ -53,15 +57,13 @@ TEST_P(CleanupDuringLogin, EndsTheLoginAsCancelledAtOnce)
     const Clock::time_point start = Clock::now();
     ZSDK_Result cleanup{};
     EXPECT_TRUE(ZSDK_cleanup(&cleanup)) << "code " << cleanup.code << " vendor " << cleanup.vendorCode;
-    const auto cleanupTime = Clock::now() - start;
+    const long long cleanupMs = msSince(start);
     caller.join();
 
     EXPECT_FALSE(loggedIn);
     EXPECT_EQ(login.code, ZSDK_ERR_CANCELLED) << "vendor " << login.vendorCode;
-    EXPECT_LT(cleanupTime, kPrompt)
-        << "the cleanup waited " << std::chrono::duration_cast<std::chrono::milliseconds>(cleanupTime).count()
-        << " ms for the login";
-    EXPECT_LT(loginEnd - start, kPrompt) << "the login ran on after the cleanup";
+    EXPECT_LT(cleanupMs, kPromptMs) << "the cleanup waited for the login";
+    EXPECT_LT(msSince(start, loginEnd), kPromptMs) << "the login ran on after the cleanup";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CleanupDuringLogin,
