@@ -358,12 +358,14 @@ void RSNetRelease(void)
     Library& lib = library();
     if (!lib.initialised.exchange(false))
         return;
-    // Connections and stream openings under way end now, not at their limits; a connection still
-    // logging in reports that it did not reach its device before its status callback closes.
+    // Connections and stream openings under way end now, not at their limits.
     core().calls.endAll();
     stopAllStreams();
     stopAllUpgrades();
-    for (auto& session : lib.sessions.removeAll()) {
+    // A connection still logging in reports that it did not reach its device, then no status report
+    // follows. Its session stays in the table meanwhile: a stop of it on another thread finds it and
+    // waits for that report, as a stop does.
+    for (auto& session : lib.sessions.values()) {
         std::thread connector;
         {
             std::lock_guard lock(session->mutex);
@@ -372,6 +374,8 @@ void RSNetRelease(void)
         if (connector.joinable())
             connector.join();
         session->statusGate.close();
+    }
+    for (auto& session : lib.sessions.removeAll()) {
         session->jobs.stopAll();
         if (auto link = session->link())
             link->close();
