@@ -1,6 +1,7 @@
 #include "SilentDevice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <vector>
@@ -47,8 +48,8 @@ void SilentDevice::serve()
             if (n > 0 && !peer.heard) {
                 peer.heard = true;
                 ++requestsHeard_;
-            } else if (n == 0) {
-                peer.socket = zwire::Socket(); // the client closed its end
+            } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                peer.socket = zwire::Socket(); // the client closed its end, or reset it
             }
         }
         peers.erase(
@@ -56,10 +57,8 @@ void SilentDevice::serve()
             peers.end());
         if (polled[0].revents & POLLIN) {
             zwire::Socket accepted = listener_.accept(zwire::Millis(0));
-            if (accepted.valid()) {
-                ++connections_;
+            if (accepted.valid())
                 peers.push_back(Peer{std::move(accepted), false});
-            }
         }
     }
 }

@@ -26,8 +26,6 @@ public:
     std::string endpoint() const { return host() + ":" + std::to_string(port_); }
     // Connections on which a request arrived (each waits for an answer that never comes).
     int requestsHeard() const { return requestsHeard_; }
-    // Connections accepted in all.
-    int connections() const { return connections_; }
 
 private:
     void serve();
@@ -36,7 +34,6 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requestsHeard_{0};
-    std::atomic<int> connections_{0};
     std::thread thread_;
 };
 
