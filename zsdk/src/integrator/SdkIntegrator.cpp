@@ -105,7 +105,8 @@ bool SdkIntegrator::init(ZSDK_Result* result)
 
 void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
 {
-    // A running search uses the vendor libraries: it ends before they are cleaned up.
+    // A running search ends before the layer goes. The libraries' searches need no login: one that
+    // runs while the close cleans the libraries up ends by its own time, and its logins are refused.
     if (searchManager_) {
         searchManager_->stop();
     }
