@@ -100,6 +100,7 @@ ENGLISH = {
     'connection.method.ip_address_w_colon': 'IP address:',
     'connection.method.mac_address': 'MAC address',
     'connection.errors.offline': 'Device is offline',
+    'connection.errors.cancelled': 'Ended: the client is closing',
     'devices.search.number_of_devices_count': 'Devices found: %1',
     'devices.search.search_timeout_w_colon': 'Search time:',
     'devices.settings.storage.gb': 'GB',

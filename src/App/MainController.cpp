@@ -349,9 +349,12 @@ void MainController::shutdown()
     m_deviceTreeManager.saveRoot();
     m_configSaver.saveNow();
     // Nobody waits for the answers of work still queued any more: the trees' device calls not yet
-    // begun are dropped, and the service requests under way (a firmware query) end now.
+    // begun are dropped, the service requests under way (a firmware query) end now, and so do the
+    // device connects and reads under way (a login to a device that does not answer holds the
+    // layer, and every wait below would wait for it); later logins are refused at once.
     m_deviceTreeManager.abandonWork();
     zsdk::abortServiceRequests();
+    zsdk::abortDeviceCalls();
     VideoWindowsController::instance().previews().stopAll();
     FFmpegCameraManagerWindowsList::instance().cleanWindows();
     // The wizard's search, logins and preview end before the layer goes.
@@ -374,8 +377,8 @@ void MainController::shutdown()
     }
     m_settingsController.stopThreads();
     // Device calls of the windows, the trees and the previews still running end before the layer
-    // goes: the layer bounds each by its time-outs, and one cut off by the cleanup would run on a
-    // layer that is gone. Only what had begun is waited for.
+    // goes: the connects and reads they wait for were ended above, and one cut off by the cleanup
+    // would run on a layer that is gone. Only what had begun is waited for.
     DeviceTasks::finalWait("Video windows' device calls",
                            [](int ms) { return FFmpegCameraManagerWindowsList::instance().waitForAll(ms); });
     DeviceTasks::finalWait("Device tree calls",

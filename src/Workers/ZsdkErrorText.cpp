@@ -29,6 +29,8 @@ const char* zsdkErrorTextId(int resultCode)
         return "devices.settings.config.read_config_error";
     case 23:
         return "devices.settings.config.write_config_error";
+    case 90:
+        return "connection.errors.cancelled";
     default:
         return "devices.settings.config.general_error";
     }

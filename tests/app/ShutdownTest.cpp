@@ -9,6 +9,7 @@
 #include "Poll.h"
 #include "PreviewRegistry.h"
 #include "SettingsController.h"
+#include "SilentDevice.h"
 #include "VideoWindowsController.h"
 #include "backend/BackendFactory.h"
 #include "backend/BaseSdkInterface.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -145,11 +147,11 @@ TEST(Shutdown, ATreeDeviceCallEndsBeforeTheLayerGoes)
 Events lateEvents;
 constexpr int kLateLoginMs = 700;
 
-// What asks the device logins whose asker goes with the close: `devices` late devices at once.
+// What asks the device logins whose asker goes with the close: one login per device, all at once.
 struct QueuedLogins
 {
     const char* name;
-    void (*ask)(MainController& root, int devices);
+    void (*ask)(MainController& root, const QList<DeviceTree::Device>& devices);
 };
 
 void PrintTo(const QueuedLogins& asker, std::ostream* os)
@@ -170,37 +172,44 @@ DeviceTree::Device lateDevice(int number)
     return device;
 }
 
-ConnectionInfo lateSource(int number)
+QList<DeviceTree::Device> lateDevices(int count)
 {
-    return ConnectionInfo::fromDevice(lateDevice(number), 0);
+    QList<DeviceTree::Device> devices;
+    for (int i = 0; i < count; ++i)
+        devices << lateDevice(i);
+    return devices;
 }
 
 // The add assistant's login tests of the devices it found.
-void assistantTests(MainController& root, int devices)
+void assistantTests(MainController& root, const QList<DeviceTree::Device>& devices)
 {
     DeviceTree::SearchModel& found = *root.deviceTreeManager()->wizardSearchModel();
     found.clearChildren(QModelIndex());
-    for (int i = 0; i < devices; ++i)
-        found.appendDevice(lateDevice(i));
+    for (const DeviceTree::Device& device : devices)
+        found.appendDevice(device);
     found.testLoginAll();
 }
 
 // A video map's previews, opened at once.
-void previews(MainController&, int devices)
+void previews(MainController&, const QList<DeviceTree::Device>& devices)
 {
     static QObject item; // no picture is asked for: the close comes during the logins
-    for (int i = 0; i < devices; ++i)
-        VideoWindowsController::instance().previews().play(1, i, lateSource(i), &item);
+    for (int i = 0; i < devices.size(); ++i)
+        VideoWindowsController::instance().previews().play(1, i, ConnectionInfo::fromDevice(devices[i], 0),
+                                                           &item);
 }
 
 // An extra window's view of one channel per device.
-void extraView(MainController&, int devices)
+void extraView(MainController&, const QList<DeviceTree::Device>& devices)
 {
     QList<ConnectionInfo> sources;
-    for (int i = 0; i < devices; ++i)
-        sources << lateSource(i);
+    for (const DeviceTree::Device& device : devices)
+        sources << ConnectionInfo::fromDevice(device, 0);
     FFmpegCameraManagerWindowsList::instance().getManager(2)->startInit(sources, {}, true);
 }
+
+const QueuedLogins kAskers[] = {
+    {"assistantTests", assistantTests}, {"previews", previews}, {"extraView", extraView}};
 
 class QueuedLoginsAtTheClose : public testing::TestWithParam<QueuedLogins>
 {
@@ -214,7 +223,7 @@ protected:
             return std::make_unique<SlowBackend>(kLateLoginMs, lateEvents);
         });
         lateEvents.clear();
-        GetParam().ask(*root, devices);
+        GetParam().ask(*root, lateDevices(devices));
         EXPECT_TRUE(testsupport::waitFor([] { return lateEvents.contains("login"); }));
         root->shutdown();
         zsdk::setBackendFactory(scriptedProtocol, {});
@@ -232,11 +241,62 @@ TEST_P(QueuedLoginsAtTheClose, TheCloseDoesNotGrowWithTheDevices)
     EXPECT_EQ(withFour, withOne) << "logins begun after the close with four late devices";
 }
 
-INSTANTIATE_TEST_SUITE_P(Askers, QueuedLoginsAtTheClose,
-                         testing::Values(QueuedLogins{"assistantTests", assistantTests},
-                                         QueuedLogins{"previews", previews},
-                                         QueuedLogins{"extraView", extraView}),
+INSTANTIATE_TEST_SUITE_P(Askers, QueuedLoginsAtTheClose, testing::ValuesIn(kAskers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Devices that never answer a login (they accept the connection and say nothing), through the real
+// protocol-1 backend and its library: the close ends the login under way instead of waiting for its
+// time-out, however many such devices were asked.
+class SilentDevicesAtTheClose : public testing::TestWithParam<std::tuple<QueuedLogins, int>>
+{
+protected:
+    static constexpr int32_t kProtocol = 1;
+
+    QList<DeviceTree::Device> silentDevices()
+    {
+        QList<DeviceTree::Device> devices;
+        for (int i = 0; i < std::get<1>(GetParam()); ++i) {
+            m_devices.push_back(std::make_unique<zsim::testing::SilentDevice>());
+            DeviceTree::Device device;
+            device.setName(QStringLiteral("silent%1").arg(i));
+            device.udid = static_cast<DeviceTree::UDID::Enum>(kProtocol);
+            device.connectionType = DeviceTree::ConnectionType::IP;
+            device.address = QString::fromStdString(m_devices.back()->host());
+            device.mediaPort = m_devices.back()->port();
+            device.login = "admin";
+            device.password = "secret";
+            devices << device;
+        }
+        return devices;
+    }
+    bool aLoginWaits() const
+    {
+        return std::any_of(m_devices.begin(), m_devices.end(),
+                           [](const auto& device) { return device->requestsHeard() > 0; });
+    }
+
+    std::vector<std::unique_ptr<zsim::testing::SilentDevice>> m_devices;
+};
+
+TEST_P(SilentDevicesAtTheClose, TheCloseEndsTheLoginUnderWay)
+{
+    MainController* root = MainController::instance();
+    root->init();
+    std::get<0>(GetParam()).ask(*root, silentDevices());
+    EXPECT_TRUE(testsupport::waitFor([this] { return aLoginWaits(); })) << "no login reached a device";
+
+    QElapsedTimer close;
+    close.start();
+    root->shutdown();
+    EXPECT_LT(close.elapsed(), 3000) << "the close waited for a login to a device that does not answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Askers, SilentDevicesAtTheClose,
+                         testing::Combine(testing::ValuesIn(kAskers), testing::Values(4, 16)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "devices";
+                         });
 
 // The settings' firmware upgrade at the close: a firmware service or a package server that holds
 // its answer far longer than a close may take.

@@ -220,6 +220,7 @@ TEST(ZsdkErrorText, ResultCodesChooseTheirText)
                                                  {44, "connection.errors.bad_credentials"},
                                                  {22, "devices.settings.config.read_config_error"},
                                                  {23, "devices.settings.config.write_config_error"},
+                                                 {90, "connection.errors.cancelled"},
                                                  {30, "devices.settings.config.general_error"},
                                                  {0, "devices.settings.config.general_error"}};
     for (const auto& [code, id] : cases)

@@ -82,32 +82,46 @@ Socket& Socket::operator=(Socket&& other) noexcept
 
 Socket Socket::connectTo(const std::string& host, std::uint16_t port, Millis timeout, int* error)
 {
+    Socket socket = tcp(error);
+    if (!socket.valid() || !socket.connect(host, port, timeout, error))
+        return Socket();
+    return socket;
+}
+
+Socket Socket::tcp(int* error)
+{
+    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket.valid() && error)
+        *error = errno;
+    return socket;
+}
+
+bool Socket::connect(const std::string& host, std::uint16_t port, Millis timeout, int* error) const
+{
     auto fail = [error](int value) {
         if (error)
             *error = value;
-        return Socket();
+        return false;
     };
     sockaddr_in address{};
     if (!toAddress(host, port, address))
         return fail(EINVAL);
-    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket.valid())
-        return fail(errno);
     const auto deadline = Clock::now() + timeout;
-    if (::connect(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS)
             return fail(errno);
-        const IoResult waited = pollFor(socket.fd_, POLLOUT, deadline);
+        const IoResult waited = pollFor(fd_, POLLOUT, deadline);
         if (waited != IoResult::Ok)
             return fail(waited == IoResult::Timeout ? ETIMEDOUT : errno);
+        // A connect ended by shutdownBoth() from another thread fails here with ECONNRESET.
         int soError = 0;
         socklen_t length = sizeof soError;
-        ::getsockopt(socket.fd_, SOL_SOCKET, SO_ERROR, &soError, &length);
+        ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &length);
         if (soError != 0)
             return fail(soError);
     }
-    setNoDelay(socket.fd_);
-    return socket;
+    setNoDelay(fd_);
+    return true;
 }
 
 Socket Socket::listenLoopback(const std::string& host, std::uint16_t port, int backlog)

@@ -6,8 +6,9 @@
 
 namespace DeviceTasks {
 
-// How long the close waits at most for device work under way: such work ends within the device
-// layer's time-outs, so the limit is passed only by a call that hangs.
+// How long the close waits at most for device work under way: the close has had the device layer
+// end the connects and reads under way first (zsdk::abortDeviceCalls), so such work ends at once
+// and the limit is passed only by a call that hangs.
 constexpr std::chrono::milliseconds kFinalWaitLimit{60000};
 
 // One final wait of the close: `wait` is given the limit in milliseconds and answers whether the

@@ -93,6 +93,7 @@ extern "C" {
 
 bool IPCNET_Init(void)
 {
+    library().core.calls.reopen();
     library().initialised = true;
     return true;
 }
@@ -102,6 +103,8 @@ bool IPCNET_Cleanup(void)
     Library& lib = library();
     if (!lib.initialised.exchange(false))
         return lib.core.fail(IPCNET_ERR_FAILED, false);
+    // Logins and stream openings under way end now, not at their limits.
+    lib.core.calls.endAll();
     lib.plays.stopAll();
     stopArchiveWork(0);
     for (auto& login : lib.core.logins.removeAll()) {

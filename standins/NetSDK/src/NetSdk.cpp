@@ -100,6 +100,7 @@ extern "C" {
 
 int32_t H264_DVR_Init(NetsdkDisconnectCallback, uintptr_t)
 {
+    library().core.calls.reopen();
     library().initialised = true;
     return 1;
 }
@@ -109,6 +110,8 @@ bool NetSdk_Cleanup(void)
     Library& lib = library();
     if (!lib.initialised.exchange(false))
         return fail(NETSDK_ERR_NOT_INITIALISED, false);
+    // Logins and stream openings under way end now, not at their limits.
+    lib.core.calls.endAll();
     lib.plays.stopAll();
     netsdk::stopArchiveOf(0);
     netsdk::stopUpgradesOf(0);

@@ -71,6 +71,7 @@ int32_t kp2p_init(const Kp2pCallbacks* callbacks)
         std::lock_guard lock(lib.callbacksMutex);
         lib.callbacks = callbacks ? *callbacks : Kp2pCallbacks{};
     }
+    lib.core.calls.reopen();
     lib.initialised = true;
     return KP2P_OK;
 }
@@ -80,6 +81,8 @@ int32_t kp2p_exit(void)
     Library& lib = library();
     if (!lib.initialised.exchange(false))
         return KP2P_ERR_FAILED;
+    // Connects, logins and stream openings under way end now, not at their limits.
+    lib.core.calls.endAll();
     lib.plays.stopAll();
     stopRecordsOf(0);
     for (auto& login : lib.core.logins.removeAll()) {
@@ -107,7 +110,7 @@ int32_t kp2p_connect(uint32_t handle, const char*, const char* host, uint16_t po
     if (!host)
         return KP2P_ERR_FAILED;
     // Only whether anything answers at the address is known before the login names the family.
-    if (!zstandin::Connection::open(host, port, kWait))
+    if (!zstandin::Connection::open(host, port, kWait, nullptr, &library().core.calls))
         return KP2P_ERR_CONNECT;
     std::lock_guard lock(client->mutex);
     client->host = host;

@@ -45,16 +45,24 @@ std::uint32_t wordOfMac(const std::string& mac)
 
 void connect(const std::shared_ptr<Session>& session)
 {
+    // The library's release ends the connect and the login under way: the status says unreachable.
+    zstandin::CallsInFlight& calls = core().calls;
     int error = 0;
     std::unique_ptr<zstandin::Connection> opened =
-        zstandin::Connection::open(session->host, session->port, kConnectWait, &error);
+        zstandin::Connection::open(session->host, session->port, kConnectWait, &error, &calls);
     if (!opened) {
         session->reportStatus(RSNET_STATUS_UNREACHABLE);
         return;
     }
-    const auto result = opened->request(
-        {{"op", "login"}, {"user", session->user}, {"password", session->password}, {"family", "RSNet"}},
-        kConnectWait);
+    zstandin::RequestResult result;
+    {
+        const zstandin::CallsInFlight::Watch watch = opened->watchedBy(calls);
+        result = opened->request(
+            {{"op", "login"}, {"user", session->user}, {"password", session->password}, {"family", "RSNet"}},
+            kConnectWait);
+        if (watch.ended())
+            result.status = zstandin::RequestStatus::Closed;
+    }
     if (result.status != zstandin::RequestStatus::Ok) {
         session->reportStatus(RSNET_STATUS_UNREACHABLE);
         return;
@@ -340,6 +348,7 @@ extern "C" {
 
 int32_t RSNetInit(void)
 {
+    core().calls.reopen();
     library().initialised = true;
     return 1;
 }
@@ -349,13 +358,25 @@ void RSNetRelease(void)
     Library& lib = library();
     if (!lib.initialised.exchange(false))
         return;
+    // Connections and stream openings under way end now, not at their limits.
+    core().calls.endAll();
     stopAllStreams();
     stopAllUpgrades();
-    for (auto& session : lib.sessions.removeAll()) {
+    // A connection still logging in reports that it did not reach its device, then no status report
+    // follows. Its session stays in the table meanwhile: a stop of it on another thread finds it and
+    // waits for that report, as a stop does.
+    for (auto& session : lib.sessions.values()) {
+        std::thread connector;
+        {
+            std::lock_guard lock(session->mutex);
+            connector = std::move(session->connector);
+        }
+        if (connector.joinable())
+            connector.join();
         session->statusGate.close();
+    }
+    for (auto& session : lib.sessions.removeAll()) {
         session->jobs.stopAll();
-        if (session->connector.joinable())
-            session->connector.join();
         if (auto link = session->link())
             link->close();
     }

@@ -112,7 +112,8 @@ std::shared_ptr<zstandin::MediaStream> openStream(RSHANDLE connection, json requ
         return nullptr;
     }
     request["session"] = session->sessionToken();
-    auto opened = zstandin::MediaStream::open(session->host, session->port, request, kConnectWait);
+    auto opened =
+        zstandin::MediaStream::open(session->host, session->port, request, kConnectWait, &core().calls);
     if (!opened.stream) {
         if (!opened.reply.is_null())
             *error = errorOf(opened.reply);

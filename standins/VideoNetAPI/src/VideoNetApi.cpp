@@ -119,6 +119,7 @@ int32_t VideoNet_Init(VideoNetDisconnectCallback disconnected, uintptr_t user, u
         lib.disconnected = disconnected;
         lib.disconnectUser = user;
     }
+    lib.core.calls.reopen();
     lib.initialised = true;
     return 1;
 }
@@ -128,6 +129,8 @@ bool VideoNet_Cleanup(void)
     Library& lib = library();
     if (!lib.initialised.exchange(false))
         return lib.core.fail(VIDEONET_ERR_NOT_INITIALISED, false);
+    // Logins and stream openings under way end now, not at their limits.
+    lib.core.calls.endAll();
     lib.plays.stopAll();
     for (auto& login : lib.core.logins.removeAll()) {
         login->connection->setClosedHandler({});

@@ -1,5 +1,7 @@
 #include "zstandin/Connection.h"
 
+#include <cerrno>
+
 namespace zstandin {
 
 using nlohmann::json;
@@ -12,11 +14,21 @@ constexpr Millis kSendTimeout{5000};
 } // namespace
 
 std::unique_ptr<Connection> Connection::open(const std::string& host, std::uint16_t port, Millis timeout,
-                                             int* error)
+                                             int* error, CallsInFlight* calls)
 {
-    Socket socket = Socket::connectTo(host, port, timeout, error);
+    Socket socket = Socket::tcp(error);
     if (!socket.valid())
         return nullptr;
+    {
+        const CallsInFlight::Watch watch = calls ? calls->watch(socket) : CallsInFlight::Watch();
+        if (!socket.connect(host, port, timeout, error))
+            return nullptr;
+        if (watch.ended()) {
+            if (error)
+                *error = ECONNABORTED;
+            return nullptr;
+        }
+    }
     return std::unique_ptr<Connection>(new Connection(std::move(socket), host, port));
 }
 

@@ -65,14 +65,18 @@ std::optional<std::pair<std::int32_t, json>> LibraryCore::login(const std::strin
                                                                 int tries) const
 {
     std::unique_ptr<Connection> connection;
-    for (int attempt = 0; attempt < tries && !connection; ++attempt)
-        connection = Connection::open(host, port, wait);
+    for (int attempt = 0; attempt < tries && !connection && !calls.ended(); ++attempt)
+        connection = Connection::open(host, port, wait, nullptr, &calls);
     if (!connection)
         return fail(errors_.connect, std::nullopt);
     json request{{"op", "login"}, {"user", user}, {"password", password}};
     if (family_)
         request["family"] = family_;
-    const RequestResult result = connection->request(request, wait);
+    RequestResult result;
+    {
+        const CallsInFlight::Watch watch = connection->watchedBy(calls);
+        result = connection->request(request, wait);
+    }
     if (result.status == RequestStatus::Ok && result.reply.value("error", "") == "other_family")
         return fail(errors_.connect, std::nullopt);
     if (!result.ok())
@@ -86,7 +90,11 @@ std::optional<std::pair<std::int32_t, json>> LibraryCore::login(const std::strin
     if (text != result.reply.end() && text->is_string())
         session->session = text->get<std::string>();
     session->connection = std::move(connection);
-    const std::int32_t handle = logins.add(session);
+    std::int32_t handle = 0;
+    if (!calls.unlessEnded([&] { handle = logins.add(session); })) {
+        session->connection->close();
+        return fail(errors_.connect, std::nullopt);
+    }
     if (handle == 0) {
         session->connection->close();
         return fail(errors_.failed, std::nullopt);
@@ -128,7 +136,7 @@ OpenedStream LibraryCore::openStream(std::int32_t login, json request, Millis wa
     if (!request.contains("op"))
         request["op"] = "stream.open"; // downloads name their own
     request["session"] = session->session;
-    MediaStream::OpenResult opened = MediaStream::open(session->host, session->port, request, wait);
+    MediaStream::OpenResult opened = MediaStream::open(session->host, session->port, request, wait, &calls);
     if (opened.stream)
         return {std::move(opened.stream), 0};
     const std::int32_t error = !opened.reply.is_null()

@@ -10,7 +10,7 @@ constexpr Millis kControlTimeout{1000};
 } // namespace
 
 MediaStream::OpenResult MediaStream::open(const std::string& host, std::uint16_t port, const json& request,
-                                          Millis timeout)
+                                          Millis timeout, CallsInFlight* calls)
 {
     OpenResult result;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -18,16 +18,23 @@ MediaStream::OpenResult MediaStream::open(const std::string& host, std::uint16_t
         return std::max(Millis(0),
                         std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now()));
     };
-    Socket socket = Socket::connectTo(host, port, timeout, &result.socketError);
+    Socket socket = Socket::tcp(&result.socketError);
     if (!socket.valid())
         return result;
-    if (socket.sendAll(wire::encodeJson(wire::Kind::Request, 1, request), left()) != IoResult::Ok)
-        return result;
     Message message;
-    const IoResult read = readMessage(socket, message, left(), left());
-    if (read != IoResult::Ok) {
-        result.timedOut = read == IoResult::Timeout;
-        return result;
+    {
+        const CallsInFlight::Watch watch = calls ? calls->watch(socket) : CallsInFlight::Watch();
+        if (!socket.connect(host, port, timeout, &result.socketError))
+            return result;
+        if (socket.sendAll(wire::encodeJson(wire::Kind::Request, 1, request), left()) != IoResult::Ok)
+            return result;
+        const IoResult read = readMessage(socket, message, left(), left());
+        if (watch.ended())
+            return result; // the cleanup came: no stream, whatever the device answered
+        if (read != IoResult::Ok) {
+            result.timedOut = read == IoResult::Timeout;
+            return result;
+        }
     }
     auto reply = wire::decodeJson(message.payload.data(), message.payload.size());
     if (message.header.kind != wire::Kind::Reply || !reply)

@@ -128,6 +128,7 @@ extern "C" {
 
 int32_t ZLNET_Init(uintptr_t, uintptr_t)
 {
+    library().core.calls.reopen();
     library().initialised = true;
     return 1;
 }
@@ -136,6 +137,8 @@ void ZLNET_Cleanup(void)
 {
     Library& lib = library();
     lib.initialised = false;
+    // Logins and stream openings under way end now, not at their limits.
+    lib.core.calls.endAll();
     for (auto& play : lib.plays.removeAll())
         play->stream->stop();
     zlnet::stopArchiveOf(0);

@@ -37,6 +37,11 @@ public:
     // Connects within the time-out; an invalid socket on failure (errno value in *error).
     static Socket connectTo(const std::string& host, std::uint16_t port, Millis timeout,
                             int* error = nullptr);
+    // An unconnected TCP socket (invalid on failure, errno value in *error), for a connect that
+    // another thread may end under way with shutdownBoth().
+    static Socket tcp(int* error = nullptr);
+    // Connects this socket within the time-out; false on failure (errno value in *error).
+    bool connect(const std::string& host, std::uint16_t port, Millis timeout, int* error = nullptr) const;
     // Listens on a loopback address (port 0: an ephemeral one). Throws std::runtime_error for any
     // address outside 127.0.0.0/8 and when the address cannot be bound.
     static Socket listenLoopback(const std::string& host, std::uint16_t port, int backlog = 64);

@@ -35,7 +35,10 @@ ZSDK_EXTERN_C_BEGIN
 // Initialises the vendor libraries and creates the cloud client. Codes 9, 8.
 ZSDK_API bool ZSDK_init(ZSDK_Result* result);
 // Deletes every backend (no logout), cleans up the vendor libraries, drops the cloud
-// client and restores the default time-outs. Codes 11, 10.
+// client and restores the default time-outs. Codes 11, 10. The libraries are cleaned up
+// first, without waiting for calls under way on other threads: their connects and reads
+// end at once, and a login so ended answers code 90 (as does every later login until the
+// next ZSDK_init).
 ZSDK_API bool ZSDK_cleanup(ZSDK_Result* result);
 // Enables the cloud functions when accessText (zero-terminated, read during the call)
 // equals the layer's configured access text. Always true.
@@ -48,7 +51,7 @@ ZSDK_API bool ZSDK_getTimeout(int32_t kind, int32_t* valueMs, ZSDK_Result* resul
 ZSDK_API bool ZSDK_setTimeout(int32_t kind, int32_t valueMs, ZSDK_Result* result);
 
 // Logs in to the device of *info; writes back loginId and protocol (and the other
-// fields from the layer's copy). Codes 2, 5, 11, 12 to 18, 20, 21, 1.
+// fields from the layer's copy). Codes 2, 5, 11, 12 to 18, 20, 21, 1, 90.
 ZSDK_API bool ZSDK_login(ZSDK_LoginInfo* info, ZSDK_Result* result);
 // Ends the login; id is invalid afterwards whatever the answer. Codes 6, 19.
 ZSDK_API bool ZSDK_logout(ZSDK_LoginId id, ZSDK_Result* result);

@@ -72,6 +72,9 @@ enum ZSDK_ErrorCode : int32_t
     ZSDK_ERR_EXPORT_NO_ROOM = 82,       // export: no room where the file is written (disk full)
     ZSDK_ERR_EXPORT_FOLDER = 83,        // export: the target folder cannot be made or written
     ZSDK_ERR_EXPORT_PATH_TOO_LONG = 84, // export: the file's path is longer than the library takes
+    // The layer's cleanup (the client's close) ended the call under way: no fault of the device.
+    // Later logins answer it at once until the next ZSDK_init.
+    ZSDK_ERR_CANCELLED = 90,
 };
 
 // Result of an exported call. Started as {0, 0, 0} by every call and copied into the

@@ -66,4 +66,9 @@ void abortServiceRequests()
     SdkIntegrator::instance().abortServiceRequests();
 }
 
+void abortDeviceCalls()
+{
+    SdkIntegrator::instance().abortDeviceCalls();
+}
+
 } // namespace zsdk

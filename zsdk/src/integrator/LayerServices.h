@@ -80,6 +80,11 @@ ZSDK_INTERNAL CloudClientFactory cloudClientFactory();
 // failures, and later ones fail at once, until the next ZSDK_init. Needs none of the layer's locks
 // that such a request holds.
 ZSDK_INTERNAL void abortServiceRequests();
+// The close: the vendor libraries are cleaned up now, without the layer's lock, so that the
+// connects and reads they have under way end at once instead of at their time-outs; a login so
+// ended, and every later one until the next ZSDK_init, answers ZSDK_ERR_CANCELLED. The other
+// device calls fail at once from then on. ZSDK_cleanup begins with this step itself.
+ZSDK_INTERNAL void abortDeviceCalls();
 ZSDK_INTERNAL SearchManagerFactory searchManagerFactory();
 ZSDK_INTERNAL FirmwareUnpacker firmwareUnpacker();
 

@@ -91,6 +91,13 @@ bool SdkIntegrator::init(ZSDK_Result* result)
             steps.push_back(library.init);
         }
         const bool answer = runLibrarySteps(steps, ZSDK_ERR_VENDOR_INIT, local);
+        {
+            std::lock_guard libraries(librariesMutex_);
+            librariesLive_ = true;
+            librariesCleanedUp_ = true;
+            librariesCleanup_ = ZSDK_Result{};
+            deviceCallsAborted_.store(false);
+        }
         initialised_ = true;
         return answer;
     });
@@ -98,17 +105,23 @@ bool SdkIntegrator::init(ZSDK_Result* result)
 
 void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
 {
-    // A running search uses the vendor libraries: it ends before they are cleaned up.
+    // A running search ends before the layer goes. The libraries' searches need no login: one that
+    // runs while the close cleans the libraries up ends by its own time, and its logins are refused.
     if (searchManager_) {
         searchManager_->stop();
     }
     awaitNoWaitOutside();
+    // The libraries are cleaned up before the backends go (unless the close did it already), so a
+    // backend's ending sends nothing that could wait for a device.
+    abortDeviceCalls();
     backends_.clear();
-    std::vector<std::function<bool(ZSDK_Result*)>> steps;
-    for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
-        steps.push_back(library.cleanup);
+    {
+        std::lock_guard libraries(librariesMutex_);
+        answer = librariesCleanedUp_;
+        if (!answer) {
+            local = librariesCleanup_;
+        }
     }
-    answer = runLibrarySteps(steps, ZSDK_ERR_VENDOR_CLEANUP, local);
     {
         std::lock_guard cloudClient(cloudClientMutex_);
         apiCloud_.reset();
@@ -119,6 +132,8 @@ void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
 
 bool SdkIntegrator::cleanup(ZSDK_Result* result)
 {
+    // Outside the lock, which a login under way holds: the libraries end its connect or read now.
+    abortDeviceCalls();
     std::lock_guard control(searchControl_);
     stopSearchOutsideLock();
     return frame(result, [&](ZSDK_Result& local) {
@@ -139,6 +154,24 @@ void SdkIntegrator::abortServiceRequests()
         apiCloud_->abortRequests();
     }
     logLine("Service requests aborted");
+}
+
+void SdkIntegrator::abortDeviceCalls()
+{
+    std::lock_guard libraries(librariesMutex_);
+    // Set before the libraries end their calls, so that a login they end reads as cancelled.
+    deviceCallsAborted_.store(true);
+    if (!librariesLive_) {
+        return;
+    }
+    librariesLive_ = false;
+    std::vector<std::function<bool(ZSDK_Result*)>> steps;
+    for (const VendorLibrary& library : vendorLibrariesInInitOrder()) {
+        steps.push_back(library.cleanup);
+    }
+    librariesCleanup_ = ZSDK_Result{};
+    librariesCleanedUp_ = runLibrarySteps(steps, ZSDK_ERR_VENDOR_CLEANUP, librariesCleanup_);
+    logLine("Device calls aborted");
 }
 
 bool SdkIntegrator::initCloud(const char* accessText)

@@ -52,6 +52,8 @@ public:
     bool isCloudEnabled() const { return cloudEnabled_.load(); }
     // See zsdk::abortServiceRequests.
     void abortServiceRequests();
+    // See zsdk::abortDeviceCalls.
+    void abortDeviceCalls();
     bool getTimeout(int32_t kind, int32_t* valueMs, ZSDK_Result* result);
     bool setTimeout(int32_t kind, int32_t valueMs, ZSDK_Result* result);
     // Read by backends and search workers without the lock.
@@ -215,6 +217,15 @@ private:
     void cleanupLocked(ZSDK_Result& local, bool& answer);
 
     std::mutex mutex_;
+    // The vendor libraries' cleanup, which the close runs without mutex_ (abortDeviceCalls): it is
+    // never held while mutex_ is taken. librariesLive_ is true from ZSDK_init until their cleanup,
+    // whose answer and result the next ZSDK_cleanup reports.
+    std::mutex librariesMutex_;
+    bool librariesLive_ = false;
+    bool librariesCleanedUp_ = true;
+    ZSDK_Result librariesCleanup_{};
+    // Set by abortDeviceCalls until the next ZSDK_init: logins answer ZSDK_ERR_CANCELLED.
+    std::atomic<bool> deviceCallsAborted_{false};
     // The backends in a long wait without mutex_, and the signal that one ended.
     std::set<const BaseSdkInterface*> waitingOutside_;
     std::condition_variable waitOutsideEnded_;

@@ -23,6 +23,9 @@ bool SdkIntegrator::login(ZSDK_LoginInfo* request, ZSDK_Result* result)
         if (!initialised_) {
             return failWith(local, ZSDK_ERR_NOT_INITIALISED);
         }
+        if (deviceCallsAborted_.load()) {
+            return failWith(local, ZSDK_ERR_CANCELLED);
+        }
         traceLine("connectStr " + shared->connectString);
         traceLine("password ");
         if (shared->protocol == 0 && shared->connectionKind == ZSDK_LoginInfoInternal::CloudDevice) {
@@ -64,6 +67,11 @@ bool SdkIntegrator::loginWithProtocol(const std::shared_ptr<ZSDK_LoginInfoIntern
     if (local.code == ZSDK_OK) {
         local.code = ZSDK_ERR_FAILED;
     }
+    // The close ended the login under way (or the device failed it meanwhile, which no one asks
+    // about any more): no fault of the device to report.
+    if (deviceCallsAborted_.load()) {
+        local = ZSDK_Result{ZSDK_ERR_CANCELLED, 0, 0};
+    }
     backend.reset();
     result = local;
     return false;
@@ -85,6 +93,9 @@ bool SdkIntegrator::loginAutoDetect(const std::shared_ptr<ZSDK_LoginInfoInternal
             return false;
         }
         last = attempt;
+        if (attempt.code == ZSDK_ERR_CANCELLED) {
+            break; // the close: no family is tried after it
+        }
     }
     info->protocol = 0;
     result = last;

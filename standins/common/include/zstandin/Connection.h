@@ -5,6 +5,7 @@
 // requestAsync() answers on the connection's dispatch thread, never inside the asking call. Events
 // and the end of the connection are reported on the dispatch thread too.
 
+#include "zstandin/CallsInFlight.h"
 #include "zstandin/Wire.h"
 
 #include <condition_variable>
@@ -48,9 +49,10 @@ public:
     using EventHandler = std::function<void(const nlohmann::json&)>;
     using ClosedHandler = std::function<void()>;
 
-    // Connects within the time-out; nullptr on failure (errno value in *error).
+    // Connects within the time-out; nullptr on failure (errno value in *error). With calls, the
+    // library's cleanup ends the connect under way.
     static std::unique_ptr<Connection> open(const std::string& host, std::uint16_t port, Millis timeout,
-                                            int* error = nullptr);
+                                            int* error = nullptr, CallsInFlight* calls = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -62,6 +64,9 @@ public:
     void setClosedHandler(ClosedHandler handler);
 
     bool connected() const;
+    // While the watch lives, the library's cleanup ends the connection (its waiting requests end
+    // with Closed). The watch goes before the connection.
+    CallsInFlight::Watch watchedBy(CallsInFlight& calls) const { return calls.watch(socket_); }
     // Ends the connection: waiting requests end with Closed, pending asynchronous ones are answered
     // Closed, and no handler runs after close() returns (unless it is called from a handler).
     void close();

@@ -44,6 +44,16 @@ public:
         return value;
     }
 
+    // What the table holds now, left in it.
+    std::vector<std::shared_ptr<T>> values() const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<T>> values;
+        for (const auto& [handle, value] : entries_)
+            values.push_back(value);
+        return values;
+    }
+
     std::vector<std::shared_ptr<T>> removeAll()
     {
         std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 // opening of a media stream. One object per library; a stand-in writes its error numbers, its
 // refusal words and its records, not this flow again.
 
+#include "zstandin/CallsInFlight.h"
 #include "zstandin/Connection.h"
 #include "zstandin/HandleTable.h"
 #include "zstandin/MediaStream.h"
@@ -77,7 +78,8 @@ public:
 
     // Opens a login's control connection and asks for the login, tries times within wait each. The
     // device's answer (its "device" object and session) is in the session on success; nullopt with
-    // the last error set on failure.
+    // the last error set on failure. A login that the library's cleanup ended fails as one whose
+    // device went away.
     std::optional<std::pair<std::int32_t, nlohmann::json>> login(const std::string& host, std::uint16_t port,
                                                                  const std::string& user,
                                                                  const std::string& password, Millis wait,
@@ -93,6 +95,9 @@ public:
 
     // The library's logins. Mutable: the tables are thread-safe and shared by every call.
     mutable HandleTable<Session> logins;
+    // The connects and reads of logins and stream openings under way: the library's cleanup ends
+    // them first (calls.endAll()), its initialisation opens them again (calls.reopen()).
+    mutable CallsInFlight calls;
 
 private:
     CoreErrors errors_;

@@ -10,6 +10,7 @@
 //   delivery thread and may be called from inside the handler.
 
 #include "zstandin/CallbackGate.h"
+#include "zstandin/CallsInFlight.h"
 #include "zstandin/Wire.h"
 
 #include <atomic>
@@ -56,8 +57,9 @@ public:
     // Connects, sends the "stream.open" request and waits for the answer. On success the delivery
     // thread starts reading once the first frame handler is set (or the stream is stopped), so
     // the stream's opening key frame waits in the socket instead of being lost to a slow caller.
+    // With calls, the library's cleanup ends the opening under way.
     static OpenResult open(const std::string& host, std::uint16_t port, const nlohmann::json& request,
-                           Millis timeout);
+                           Millis timeout, CallsInFlight* calls = nullptr);
     ~MediaStream();
     MediaStream(const MediaStream&) = delete;
     MediaStream& operator=(const MediaStream&) = delete;
