@@ -573,9 +573,9 @@ TEST(Binding, AnItemDestroyedWhileDecodingIsNeverTouched)
         ASSERT_TRUE(view->waitFor(1));
         view.reset(); // destroyed without unbinding, as QML may do
     }
-    // Decoding went on through every destruction.
+    // Decoding went on through every destruction (a picture is counted once its hand-over ended).
+    EXPECT_TRUE(testsupport::waitFor([&] { return decoder.video().decodedPictures() >= 20u; }));
     const size_t atEnd = decoder.video().decodedPictures();
-    EXPECT_GE(atEnd, 20u);
     EXPECT_TRUE(testsupport::waitFor([&] { return decoder.video().decodedPictures() > atEnd; }));
 }
 

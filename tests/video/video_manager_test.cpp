@@ -6,6 +6,7 @@
 #include "FFmpegCameraManagerWindowsList.h"
 #include "FakeDevice.h"
 #include "FixtureEncoder.h"
+#include "LockedSpy.h"
 #include "RecordingView.h"
 #include "ToldMessages.h"
 #include "WaitUntil.h"
@@ -135,19 +136,19 @@ TEST_F(ManagerTest, AFailedLoginStillGivesTheWindowItsCameras)
     manager.createCameras({source("10.0.0.99", 0), source("10.0.0.99", 1)}, {}, true);
     EXPECT_EQ(manager.getChannelsCount(), 2);
     EXPECT_EQ(manager.getLoginID(0), nullptr);
-    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    LockedSpy message(&manager, &FFmpegCameraManager::message);
     manager.playLive(1, false);
     ASSERT_TRUE(waitUntil([&] { return message.count() == 2; }));
-    EXPECT_EQ(message.at(1).at(0).toInt(), 1);
+    EXPECT_EQ(message[1].at(0).toInt(), 1);
 }
 
-// The code a tile reported last.
-int lastCode(const QSignalSpy& message, int position)
+// The code a tile reported last (the cameras report from their own threads).
+int lastCode(const LockedSpy& message, int position)
 {
     int code = -1;
-    for (const QList<QVariant>& call : message)
-        if (call.at(0).toInt() == position)
-            code = call.at(1).toInt();
+    for (int i = 0; i < message.count(); ++i)
+        if (message[i].at(0).toInt() == position)
+            code = message[i].at(1).toInt();
     return code;
 }
 
@@ -161,7 +162,7 @@ TEST_F(ManagerTest, ADroppedLoginIsRenewedOnceForAllTheDevicesTiles)
     const ZSDK_LoginId dropped = manager.getLoginID(0);
     const ZSDK_LoginId other = manager.getLoginID(2);
     device->dropLogin(dropped);
-    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    LockedSpy message(&manager, &FFmpegCameraManager::message);
     for (int position = 0; position < 3; ++position)
         manager.playLive(position, false);
     // Three plays, and the two refused ones again on the new login.
@@ -187,7 +188,7 @@ TEST_F(ManagerTest, LoginsForADeviceAwayBackOffAndEndWhenItsTileStops)
     manager.createCameras({source("192.168.1.10", 0)}, {}, true);
     device->dropLogin(manager.getLoginID(0));
     device->away = true;
-    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    LockedSpy message(&manager, &FFmpegCameraManager::message);
     manager.playLive(0, false);
     // The start's login, then the operator's at once, then two after growing pauses.
     ASSERT_TRUE(waitUntil([&] { return device->loginTimes().size() == 4; }, 10000));
@@ -213,7 +214,7 @@ TEST_F(ManagerTest, ALoginRefusedForItsCredentialsIsTriedAgainOnlyByPlayOrANewAc
     device->dropLogin(manager.getLoginID(0));
     device->awayCode = ZSDK_ERR_BAD_CREDENTIALS;
     device->away = true;
-    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    LockedSpy message(&manager, &FFmpegCameraManager::message);
     manager.playLive(0, false);
     ASSERT_TRUE(waitUntil([&] { return device->loginTimes().size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return lastCode(message, 0) == CameraErrors::BAD_CREDENTIALS; }));
@@ -250,7 +251,7 @@ TEST_F(ManagerTest, APlayRefusedOnALoginTheDeviceTakesIsTriedAgainAlone)
     ASSERT_TRUE(
         waitUntil([&] { return device->count("live play ch=1") == 1 && manager.camera(1)->isIdle(); }));
     device->failLive = true;
-    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    LockedSpy message(&manager, &FFmpegCameraManager::message);
     manager.playLive(0, false);
     // The operator's play, one try at once, one after the first pause.
     ASSERT_TRUE(waitUntil(
@@ -327,10 +328,10 @@ TEST_F(ManagerTest, RemovingACameraKeepsTheOthersIndexes)
     EXPECT_EQ(manager.getChannelsCount(), 2);
     EXPECT_EQ(manager.getChannel(0), 1); // the removed position's connection went with it
     EXPECT_EQ(manager.getChannel(2), -1);
-    QSignalSpy message(&manager, &FFmpegCameraManager::message);
+    LockedSpy message(&manager, &FFmpegCameraManager::message);
     manager.playLive(0, false); // the old camera 1, which goes on naming itself 1
     ASSERT_TRUE(waitUntil([&] { return message.count() >= 1; }));
-    EXPECT_EQ(message.front().at(0).toInt(), 1);
+    EXPECT_EQ(message[0].at(0).toInt(), 1);
 }
 
 TEST_F(ManagerTest, AppendedCameraReusesTheDevicesLogin)

@@ -30,7 +30,7 @@ public:
     std::atomic<bool> silent{false};             // live plays go on but deliver nothing (a device gone away)
     std::vector<ZSDK_ArchiveInterval> intervals; // every search answers these
     bool failSearch = false;
-    bool failLive = false;
+    std::atomic<bool> failLive{false};
     bool failArchivePlay = false;
     bool failExportStart = false;
     int exportStartFailCode = 38; // the layer's code of that refused start
