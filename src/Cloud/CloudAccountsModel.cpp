@@ -3,16 +3,6 @@
 #include <QDebug>
 #include <algorithm>
 
-namespace {
-
-bool holds(const QVector<DeviceTree::Device>& devices, const DeviceTree::Device& device)
-{
-    return std::any_of(devices.begin(), devices.end(),
-                       [&device](const DeviceTree::Device& entry) { return entry.isSame(device); });
-}
-
-} // namespace
-
 int CloudAccountsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_accounts.size();
@@ -114,7 +104,7 @@ void CloudAccountsModel::addListedDevices(int index, const QVector<DeviceTree::D
         return;
     QVector<DeviceTree::Device>& listed = m_accounts[index].listedDevices;
     for (const DeviceTree::Device& device : devices) {
-        if (!holds(listed, device))
+        if (!DeviceTree::containsSame(listed, device))
             listed.append(device);
     }
 }
@@ -122,7 +112,7 @@ void CloudAccountsModel::addListedDevices(int index, const QVector<DeviceTree::D
 bool CloudAccountsModel::isListed(const DeviceTree::Device& device) const
 {
     return std::any_of(m_accounts.begin(), m_accounts.end(), [&device](const CloudAccount& account) {
-        return holds(account.listedDevices, device);
+        return DeviceTree::containsSame(account.listedDevices, device);
     });
 }
 

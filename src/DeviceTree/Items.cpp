@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
 #include <typeinfo>
 
 namespace DeviceTree {
@@ -339,6 +340,12 @@ ViewChannelExt::ViewChannelExt()
 ViewChannelExt::ViewChannelExt(const ViewChannel& channel) : ViewChannelExt()
 {
     ViewChannel::copyProperties(channel);
+}
+
+bool containsSame(const QVector<Device>& devices, const Device& device)
+{
+    return std::any_of(devices.begin(), devices.end(),
+                       [&device](const Device& entry) { return entry.isSame(device); });
 }
 
 } // namespace DeviceTree

@@ -4,6 +4,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 #include <memory>
 #include <vector>
 
@@ -251,6 +252,9 @@ public:
     float videoWindowH = -1.0f;
     bool videoWindowVisible = false;
 };
+
+// Whether one of `devices` is that device, by its identity (Device::isSame).
+bool containsSame(const QVector<Device>& devices, const Device& device);
 
 } // namespace DeviceTree
 

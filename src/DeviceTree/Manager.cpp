@@ -37,17 +37,10 @@ template <typename Changed> void setAccountUnder(Item& item, const Device& devic
     }
 }
 
-// Whether one of `held` is that device, by its identity.
-bool holds(const QVector<Device>& held, const Device& device)
-{
-    return std::any_of(held.begin(), held.end(),
-                       [&device](const Device& entry) { return entry.isSame(device); });
-}
-
 bool holdsAny(const QVector<Device>& held, const QVector<Device>& devices)
 {
     return std::any_of(devices.begin(), devices.end(),
-                       [&held](const Device& device) { return holds(held, device); });
+                       [&held](const Device& device) { return containsSame(held, device); });
 }
 
 QVector<Device> devicesOfView(const View& view)
@@ -232,7 +225,7 @@ void Manager::showing(int windowID, const QVector<Device>& devices)
     // Picked again from a tree: the operator watches them again.
     m_withdrawn.erase(
         std::remove_if(m_withdrawn.begin(), m_withdrawn.end(),
-                       [&devices](const Device& withdrawn) { return holds(devices, withdrawn); }),
+                       [&devices](const Device& withdrawn) { return containsSame(devices, withdrawn); }),
         m_withdrawn.end());
 }
 
@@ -251,7 +244,7 @@ void Manager::disconnectItem(int windowID)
 void Manager::withdrawDevices(const QVector<Device>& devices)
 {
     for (const Device& device : devices) {
-        if (!holds(m_withdrawn, device))
+        if (!containsSame(m_withdrawn, device))
             m_withdrawn.append(device);
     }
     std::vector<int> windows;
@@ -310,7 +303,7 @@ bool Manager::updateDeviceAccount(const Device& device)
 
 void Manager::connectDevice(const Device& device, int windowID)
 {
-    if (holds(m_withdrawn, device)) {
+    if (containsSame(m_withdrawn, device)) {
         // The window asked for it and waits: it hears that nothing comes, once its asking is over.
         qDebug() << "A withdrawn device is not connected again to window" << windowID;
         QMetaObject::invokeMethod(

@@ -78,21 +78,14 @@ std::optional<ConnectionInfo> ConnectionInfo::fromViewChannel(const QVariant& va
 
 bool ConnectionInfo::isOf(const DeviceTree::Device& device) const
 {
-    // As the tree tells its entries of one device apart (an undetected protocol matches any).
-    if (udid != DeviceTree::UDID::UNDEFINED && device.udid != DeviceTree::UDID::UNDEFINED &&
-        udid != device.udid)
-        return false;
-    if (connectionType != device.connectionType)
-        return false;
-    const bool sameAddress = address.trimmed().compare(device.address.trimmed(), Qt::CaseInsensitive) == 0;
-    switch (connectionType) {
-    case DeviceTree::ConnectionType::IP:
-        return sameAddress && mediaPort == device.mediaPort;
-    case DeviceTree::ConnectionType::MAC:
-        return sameAddress;
-    default:
-        return false;
-    }
+    // The tree's own test; a source carries no device type, so the device's stands in for it.
+    DeviceTree::Device source;
+    source.udid = DeviceTree::UDID::Enum(udid);
+    source.deviceType = device.deviceType;
+    source.connectionType = DeviceTree::ConnectionType::Enum(connectionType);
+    source.address = address;
+    source.mediaPort = mediaPort;
+    return source.isSame(device);
 }
 
 ConnectionInfo ConnectionInfo::fromDevice(const DeviceTree::Device& device, int channel)

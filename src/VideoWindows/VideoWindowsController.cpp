@@ -335,10 +335,7 @@ void VideoWindowsController::withdrawDevices(const QVector<DeviceTree::Device>& 
 {
     const auto withdrawn = [&devices](const DeviceTree::Item* item) {
         const auto* channel = dynamic_cast<const DeviceTree::ViewChannel*>(item);
-        return channel &&
-               std::any_of(devices.begin(), devices.end(), [channel](const DeviceTree::Device& device) {
-                   return channel->device.isSame(device);
-               });
+        return channel && DeviceTree::containsSame(devices, channel->device);
     };
     std::vector<int> changed;
     for (auto& [windowID, window] : m_windows) {

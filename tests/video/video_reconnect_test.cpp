@@ -6,6 +6,7 @@
 #include "FFmpegCameraManager.h"
 #include "LockedSpy.h"
 #include "SiteFixture.h"
+#include "TilePictures.h"
 #include "WaitUntil.h"
 #include "zsim/Device.h"
 
@@ -140,28 +141,7 @@ protected:
         }
     }
 
-    uint64_t pictures(int tile) const { return manager.camera(tile)->decoder().video().decodedPictures(); }
-
-    // Every tile shows `more` pictures beyond `since` within the time.
-    bool picturesAgain(const std::vector<uint64_t>& since, uint64_t more, int timeoutMs)
-    {
-        return waitUntil(
-            [&] {
-                for (int tile = 0; tile < kTiles; ++tile)
-                    if (pictures(tile) < since[size_t(tile)] + more)
-                        return false;
-                return true;
-            },
-            timeoutMs);
-    }
-
-    std::vector<uint64_t> allPictures() const
-    {
-        std::vector<uint64_t> counts;
-        for (int tile = 0; tile < kTiles; ++tile)
-            counts.push_back(pictures(tile));
-        return counts;
-    }
+    TilePictures tilePictures() const { return TilePictures(manager, kTiles); }
 
     // The last state each tile reported.
     int lastState(const LockedSpy& messages, int tile) const
@@ -185,7 +165,7 @@ TEST_P(Reconnect, TilesShowPicturesAgainAfterTheDeviceCameBack)
     manager.setProperty("useCurrentMinutes", true);
     manager.setCurrentMinutes(10 * 60);
     play();
-    ASSERT_TRUE(picturesAgain(std::vector<uint64_t>(kTiles, 0), 5, 15000)) << "no pictures before the outage";
+    ASSERT_TRUE(tilePictures().grow({}, 5, 15000)) << "no pictures before the outage";
     if (c.mode == Mode::Archive && c.recovery == Recovery::Play) {
         // As the archive page leaves its tiles until Play.
         for (int tile = 0; tile < kTiles; ++tile)
@@ -208,16 +188,16 @@ TEST_P(Reconnect, TilesShowPicturesAgainAfterTheDeviceCameBack)
     // Away for a few seconds (the outage is the point of the test), so that it drops every login.
     QTest::qWait(3000);
     ASSERT_TRUE(recorder().setOnline(true)) << recorder().listenError();
-    const std::vector<uint64_t> atReturn = allPictures();
+    const std::vector<uint64_t> atReturn = tilePictures().now();
 
     if (c.recovery == Recovery::Play)
         pressPlay();
     // By itself: the first new login comes at once, the next after growing pauses (1 s, 2 s, ...)
     // while the device is away. Play: one login.
     const int bound = c.recovery == Recovery::Play ? 5000 : 10000;
-    EXPECT_TRUE(picturesAgain(atReturn, 5, bound))
-        << "tile pictures since the return: " << pictures(0) - atReturn[0] << ", "
-        << pictures(1) - atReturn[1];
+    EXPECT_TRUE(tilePictures().grow(atReturn, 5, bound))
+        << "tile pictures since the return: " << tilePictures().of(0) - atReturn[0] << ", "
+        << tilePictures().of(1) - atReturn[1];
     for (int tile = 0; tile < kTiles; ++tile)
         EXPECT_EQ(lastState(messages, tile), CameraErrors::OK) << "tile " << tile;
     // One login serves both tiles again; the dropped one is gone from the layer.

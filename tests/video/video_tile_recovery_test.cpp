@@ -11,6 +11,7 @@
 #include "LockedSpy.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
+#include "TilePictures.h"
 #include "WaitUntil.h"
 #include "zsim/Device.h"
 
@@ -177,25 +178,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 15000));
     }
 
-    uint64_t pictures(int tile) const { return manager().camera(tile)->decoder().video().decodedPictures(); }
-    std::vector<uint64_t> allPictures() const
-    {
-        std::vector<uint64_t> counts;
-        for (int tile = 0; tile < kTiles; ++tile)
-            counts.push_back(pictures(tile));
-        return counts;
-    }
-    bool picturesAgain(const std::vector<uint64_t>& since, uint64_t more, int timeoutMs) const
-    {
-        return waitUntil(
-            [&] {
-                for (int tile = 0; tile < kTiles; ++tile)
-                    if (pictures(tile) < since[size_t(tile)] + more)
-                        return false;
-                return true;
-            },
-            timeoutMs);
-    }
+    TilePictures tilePictures() const { return TilePictures(manager(), kTiles); }
 
     static int lastState(const LockedSpy& messages, int tile, int from = 0)
     {
@@ -282,7 +265,7 @@ TEST_P(TileRecovery, EveryTilePlaysAgainAndEveryHolderKeepsALiveLogin)
         if (windows == 2)
             FFmpegCameraManagerWindowsList::instance().getManager(0)->playLive(tile, false);
     }
-    ASSERT_TRUE(picturesAgain(std::vector<uint64_t>(kTiles, 0), 5, 15000)) << "no pictures before the event";
+    ASSERT_TRUE(tilePictures().grow({}, 5, 15000)) << "no pictures before the event";
     const ZSDK_LoginId before = manager().getLoginID(0);
     const int eventStart = messages.count();
 
@@ -322,10 +305,10 @@ TEST_P(TileRecovery, EveryTilePlaysAgainAndEveryHolderKeepsALiveLogin)
     }
     }
 
-    const std::vector<uint64_t> afterEvent = allPictures();
-    EXPECT_TRUE(picturesAgain(afterEvent, 5, 15000))
-        << "tile pictures since the event: " << pictures(0) - afterEvent[0] << ", "
-        << pictures(1) - afterEvent[1];
+    const std::vector<uint64_t> afterEvent = tilePictures().now();
+    EXPECT_TRUE(tilePictures().grow(afterEvent, 5, 15000))
+        << "tile pictures since the event: " << tilePictures().of(0) - afterEvent[0] << ", "
+        << tilePictures().of(1) - afterEvent[1];
     for (int tile = 0; tile < kTiles; ++tile)
         EXPECT_EQ(lastState(messages, tile), CameraErrors::OK) << "tile " << tile;
 

@@ -4,6 +4,23 @@
 #include <chrono>
 #include <cstdlib>
 
+namespace {
+
+// A fixture packet as the layer hands it over (the fixture's 352x288 H.264); the caller sets its times.
+ZSDK_MediaPacket layerPacket(const FixtureEncoder::Packet& fixture)
+{
+    ZSDK_MediaPacket packet;
+    packet.data = reinterpret_cast<const uint8_t*>(fixture.data.constData());
+    packet.size = uint32_t(fixture.data.size());
+    packet.codec = 27;
+    packet.frameKind = fixture.keyFrame ? 1 : 3;
+    packet.width = 352;
+    packet.height = 288;
+    return packet;
+}
+
+} // namespace
+
 FakeDevice::FakeDevice() = default;
 
 FakeDevice::~FakeDevice()
@@ -212,13 +229,7 @@ bool FakeDevice::liveVideoPlay(ZSDK_LoginId id, ZSDK_LivePlayInfo* info, ZSDK_Re
                     std::this_thread::sleep_for(std::chrono::milliseconds(packetIntervalMs));
                     continue;
                 }
-                ZSDK_MediaPacket packet;
-                packet.data = reinterpret_cast<const uint8_t*>(p.data.constData());
-                packet.size = uint32_t(p.data.size());
-                packet.codec = 27;
-                packet.frameKind = p.keyFrame ? 1 : 3;
-                packet.width = 352;
-                packet.height = 288;
+                ZSDK_MediaPacket packet = layerPacket(p);
                 // A millisecond clock cut to 32 bits, as vendors send it: never a multiple of ten here.
                 packet.vendorTime = n * 40 + 2;
                 packet.dateTime.hour = 0;
@@ -285,13 +296,7 @@ void FakeDevice::deliverArchive(Play& play, ZSDK_ArchivePlayInfo request, size_t
                 }
                 if (!paused) {
                     const int second = first + int(n / uint64_t(packetsPerSecond));
-                    ZSDK_MediaPacket packet;
-                    packet.data = reinterpret_cast<const uint8_t*>(p.data.constData());
-                    packet.size = uint32_t(p.data.size());
-                    packet.codec = 27;
-                    packet.frameKind = p.keyFrame ? 1 : 3;
-                    packet.width = 352;
-                    packet.height = 288;
+                    ZSDK_MediaPacket packet = layerPacket(p);
                     packet.dateTime = request.begin;
                     packet.dateTime.hour = uint8_t(second / 3600 % 24);
                     packet.dateTime.minute = uint8_t(second / 60 % 60);
