@@ -95,6 +95,9 @@ private:
         return true;
     }
     void resumeVendor() override { resume(); }
+    // This vendor pauses: the queue never stops it.
+    void stopVendor() override {}
+    void restartVendor() override {}
     void resume()
     {
         {

@@ -484,10 +484,13 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
         std::lock_guard lock(stateMutex_);
         streamId = nextStreamId_++;
     }
-    // Downloads run as fast as the connection takes them unless a rate (times real time) is asked for.
+    // Downloads run as fast as the connection takes them unless a rate (times real time) is asked for;
+    // a playback keeps the recording's pace unless it asks for none ("paced": false), as the libraries
+    // do that pace the pictures on the client's side.
     const json rateValue = request.value("rate", json(0));
     const double rate = rateValue.is_number() ? std::clamp(rateValue.get<double>(), 0.0, 64.0) : 0.0;
-    const bool paced = !download || rate > 0;
+    const json pacedValue = request.value("paced", json(true));
+    const bool paced = download ? rate > 0 : !(pacedValue.is_boolean() && !pacedValue.get<bool>());
     json opened{{"ok", true},
                 {"stream", streamId},
                 {"codec", wire::codecName(video->codec)},
@@ -532,7 +535,7 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
             anchorClock + std::chrono::duration_cast<Clock::duration>(
                               std::chrono::microseconds(step->timeUs - anchorTime) / control.speed);
         const bool wait = control.paused || (paced && due > now);
-        // Unpaced downloads look for control messages without waiting.
+        // Unpaced streams look for control messages without waiting.
         const Millis waitFor =
             !wait ? Millis(0)
                   : (control.paused
@@ -546,8 +549,8 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
                 if (!readControl(worker.socket, control, resumed))
                     break;
                 paused.follow(control.paused);
-                if (download && rate == 0)
-                    control.speed = 1.0; // an unpaced download keeps no cadence to change
+                if (!paced)
+                    control.speed = 1.0; // an unpaced stream keeps no cadence to change
                 if (resumed || control.speed != speedBefore) {
                     anchorClock = Clock::now();
                     anchorTime = step->timeUs;

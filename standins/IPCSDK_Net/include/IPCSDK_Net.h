@@ -187,8 +187,8 @@ IPCNET_API int32_t IPCNET_FindFile(int32_t login, const HssdkFindCondition* cond
 IPCNET_API int32_t IPCNET_FindNextFile(int32_t search, HssdkFileRecord* record);
 IPCNET_API void IPCNET_FindClose(int32_t search);
 
-/* Plays a file a search named, with its callback; the playback identifier (> 0), negative on failure.
- * The last argument is unused. */
+/* Plays a file a search named, with its callback, as fast as the connection allows; the playback
+ * identifier (> 0), negative on failure. The last argument is unused. */
 IPCNET_API int32_t IPCNET_StartPlaybackRawData(int32_t login, const char* fileName,
                                                IpcnetPlaybackCallback callback, uintptr_t user,
                                                int32_t unused);

@@ -262,9 +262,14 @@ int32_t IPCNET_StartPlaybackRawData(int32_t login, const char* fileName, IpcnetP
     const auto span = spanOf(fileName);
     if (!span)
         return fail(IPCNET_ERR_NO_FILE, -1);
-    zstandin::OpenedStream opened = lib.core.openStream(
-        login, {{"channel", span->channel}, {"stream", "main"}, {"begin", span->begin}, {"end", span->end}},
-        kWait);
+    // The library delivers the recording as fast as the connection allows: its client paces it.
+    zstandin::OpenedStream opened = lib.core.openStream(login,
+                                                        {{"channel", span->channel},
+                                                         {"stream", "main"},
+                                                         {"begin", span->begin},
+                                                         {"end", span->end},
+                                                         {"paced", false}},
+                                                        kWait);
     if (!opened.stream)
         return -1;
     auto playback = std::make_shared<Playback>();

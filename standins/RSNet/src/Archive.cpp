@@ -144,7 +144,9 @@ RSHANDLE RSNetStartRecordPlayEx(RSHANDLE connection, const RssdkPlaybackRecord* 
                              {"stream", record->stream == 0 ? "main" : "sub"},
                              {"begin", secondsOf(record->begin)},
                              {"end", secondsOf(record->end)},
-                             {"kinds", kindsOf(record->type)}},
+                             {"kinds", kindsOf(record->type)},
+                             // The library plays as fast as the connection allows: its client paces.
+                             {"paced", false}},
                             &error);
     if (!media)
         return fail(error, 0u);

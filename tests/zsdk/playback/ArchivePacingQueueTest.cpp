@@ -1,6 +1,7 @@
 #include "PacingFakes.h"
 #include "Poll.h"
 #include "backend/BaseSdkInterface.h"
+#include "core/Utils.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -140,47 +141,122 @@ TEST_F(PacingQueueTest, EmptyQueueDoesNotResumeAVendorItNeverPaused)
     EXPECT_EQ(owner.resumes, 0);
 }
 
-// A vendor without pause: the queue stays bounded and restarts at a key frame.
-struct DropCase
+// A vendor without pause that delivers as fast as it can: past its bound the queue stops it at a
+// whole second and restarts it from there once drained, keeping every second exactly once.
+struct HoldCase
 {
     const char* name;
-    int keyInterval; // a key frame every n packets; 0: only the first packet
-    size_t pushes;
+    bool audio;        // an audio packet beside each picture
+    int32_t level;     // the speed level
+    int vendorEarlyMs; // the restarted vendor begins this long before the asked second (whole seconds)
 };
 
-class PacingQueueDropTest : public PacingQueueTest, public ::testing::WithParamInterface<DropCase>
-{};
-
-TEST_P(PacingQueueDropTest, StaysBoundedAndStartsAtAKeyFrame)
+class PacingQueueHoldTest : public PacingQueueTest, public ::testing::WithParamInterface<HoldCase>
 {
-    owner.vendorCanPause = false;
-    const DropCase& c = GetParam();
-    for (size_t i = 0; i < c.pushes; ++i) {
-        const bool key = c.keyInterval > 0 ? i % static_cast<size_t>(c.keyInterval) == 0 : i == 0;
-        queue.push(videoFrame(key));
-        ASSERT_LE(queue.size(), ArchivePacingQueue::kPauseAbove + 1) << "after push " << i;
+protected:
+    static constexpr int64_t kFirstSecond = 1700000000;
+    static constexpr int kFps = 25;
+
+    // Picture `index` of the recording (25 a second from kFirstSecond), and its audio after it.
+    void pushRecording(int index, bool audio)
+    {
+        ZSDK_MediaPacket picture = videoFrame(index % kFps == 0);
+        picture.dateTime = zsdk::timeToNetTime(kFirstSecond + index / kFps);
+        queue.push(picture);
+        if (audio) {
+            ZSDK_MediaPacket sound = audioFrame();
+            sound.dateTime = picture.dateTime;
+            queue.push(sound);
+        }
     }
-    EXPECT_EQ(owner.pauses, 1) << "a vendor that cannot pause is asked once";
-    EXPECT_EQ(queue.droppedPackets() + queue.size(), c.pushes);
-    tick();
-    ASSERT_FALSE(owner.released.empty());
+    int indexOf(const ZSDK_DateTime& dateTime)
+    {
+        return static_cast<int>(zsdk::netTimeToTime(dateTime) - kFirstSecond) * kFps;
+    }
+};
+
+TEST_P(PacingQueueHoldTest, StopsAtAWholeSecondAndRestartsThereWithoutGapOrRepeat)
+{
+    const HoldCase& c = GetParam();
+    owner.vendorCanPause = false;
+    for (int i = 0; i < std::abs(c.level); ++i)
+        ASSERT_EQ(queue.changeSpeed(c.level > 0 ? 1 : -1), ArchivePacingQueue::SpeedChange::Changed);
+    constexpr int kRecordedSeconds = 200;
+    int next = 0; // the vendor's next picture
+    int cycles = 0;
+    while (next < kRecordedSeconds * kFps) {
+        // The vendor delivers until the queue asks it to stop, and a few pictures more that were on
+        // their way.
+        const int stopsBefore = owner.stops;
+        while (owner.stops == stopsBefore && next < kRecordedSeconds * kFps)
+            pushRecording(next++, c.audio);
+        if (owner.stops == stopsBefore)
+            break; // the recording ended first
+        ++cycles;
+        for (int i = 0; i < 10; ++i)
+            pushRecording(next + i, c.audio);
+        ASSERT_LE(queue.size(), ArchivePacingQueue::kMostWaiting);
+        EXPECT_TRUE(queue.wantsVendorStopped());
+        const ZSDK_DateTime resumeAt = queue.resumeTime();
+        EXPECT_EQ(indexOf(resumeAt), next - 1) << "the stop falls on the first picture of a second";
+        // Drained to the low mark, the queue asks for the restart, once.
+        const int restartsBefore = owner.restarts;
+        while (queue.size() > ArchivePacingQueue::kResumeAtOrBelow)
+            tick();
+        tick(5);
+        EXPECT_EQ(owner.restarts, restartsBefore + 1);
+        ASSERT_TRUE(queue.beginRestart());
+        EXPECT_FALSE(queue.beginRestart()) << "one restart per stop";
+        next = indexOf(resumeAt) - c.vendorEarlyMs * kFps / 1000;
+    }
+    EXPECT_GE(cycles, 2);
+    while (queue.size() > 0)
+        tick();
+    EXPECT_LE(queue.peakSize(), ArchivePacingQueue::kMostWaiting);
+
+    // Every picture of the recording came out once and in order: the date-times count 25 of each
+    // second, one second after the other.
+    int64_t second = kFirstSecond;
+    int ofSecond = 0;
+    int pictures = 0;
+    for (const ReleasedPacket& packet : owner.released) {
+        if (packet.audio)
+            continue;
+        const int64_t at = zsdk::netTimeToTime(packet.dateTime);
+        if (at != second) {
+            ASSERT_EQ(ofSecond, kFps) << "second " << second - kFirstSecond << " is not whole";
+            ASSERT_EQ(at, second + 1) << "after second " << second - kFirstSecond;
+            second = at;
+            ofSecond = 0;
+        }
+        ++ofSecond;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, kRecordedSeconds * kFps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vendors, PacingQueueDropTest,
-                         ::testing::Values(DropCase{"gop25", 25, 5000}, DropCase{"gop250", 250, 5000},
-                                           DropCase{"singleKey", 0, 3000}),
+INSTANTIATE_TEST_SUITE_P(Vendors, PacingQueueHoldTest,
+                         ::testing::Values(HoldCase{"video", false, 0, 0}, HoldCase{"withAudio", true, 0, 0},
+                                           HoldCase{"fastWithAudio", true, 2, 0},
+                                           HoldCase{"slowStartsEarly", false, -2, 2000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PacingQueueTest, DroppingKeepsTheFirstWaitingPacketAKeyFrame)
+TEST_F(PacingQueueTest, ARestartOfPlaybackControlCancelsTheQueuesOwn)
 {
     owner.vendorCanPause = false;
-    // Key frames carry their index as a marker; the queue must restart at one of them.
-    for (int i = 0; i < 3000; ++i)
-        queue.push(videoFrame(i % 25 == 0, 25, static_cast<uint8_t>(i % 25 == 0 ? 1 : 2)));
-    EXPECT_GT(queue.droppedPackets(), 0u);
-    tick();
-    ASSERT_FALSE(owner.released.empty());
-    EXPECT_EQ(owner.released.front().bytes.front(), 1) << "released stream starts at a key frame";
+    for (int i = 0; owner.stops == 0 && i < 5000; ++i) {
+        ZSDK_MediaPacket picture = videoFrame(i % 25 == 0);
+        picture.dateTime = zsdk::timeToNetTime(1700000000 + i / 25);
+        queue.push(picture);
+    }
+    ASSERT_EQ(owner.stops, 1);
+    queue.discardWaiting(); // playback control restarts the vendor from the last released picture
+    EXPECT_FALSE(queue.wantsVendorStopped()) << "the new playback is not stopped";
+    while (owner.restarts == 0 && queue.size() > 0)
+        tick();
+    tick(50);
+    EXPECT_EQ(owner.restarts, 0);
+    EXPECT_FALSE(queue.beginRestart());
 }
 
 TEST_F(PacingQueueTest, RetimeDropsLeadingAudioAndRestampsAtTheNewSpeed)

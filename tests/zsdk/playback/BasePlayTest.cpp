@@ -381,24 +381,51 @@ TEST_F(ArchivePlay, ARestartContinuesAtTheLastReleasedPicture)
     EXPECT_TRUE(ZSDK_archiveVideoStop(id, handle, &result)) << result.code;
 }
 
-TEST_F(ArchivePlay, AVendorWithoutPauseCannotGrowTheQueueBeyondItsBound)
+TEST_F(ArchivePlay, AVendorWithoutPauseIsStoppedAndRestartedAndPlaysEverySecondOnce)
 {
+    // Ticks by hand, so that the two minutes of recording pass in no time.
+    auto ticks = std::make_shared<ManualTicks::State>();
+    zsdk::setArchiveTickSourceFactory([ticks] { return std::make_unique<ManualTicks>(ticks); });
     TestBackendConfig config;
     config.supportsPause = false; // and it delivers as fast as it can
     Stats stats;
     const ZSDK_LoginId id = login(config, stats);
     PacketSink sink;
-    const int32_t handle = startArchive(id, sink, 600);
+    const int32_t handle = startArchive(id, sink, 120); // 3000 pictures
     ASSERT_NE(handle, 0);
-    ASSERT_TRUE(waitFor([&] { return stats->archiveFramesSent >= 5000; }));
-    size_t waiting = 0;
-    uint64_t dropped = 0;
-    zsdk::archivePlays().withRecord(handle, [&](ArchivePlayInfo& play) {
-        waiting = play.pacingQueue().size();
-        dropped = play.pacingQueue().droppedPackets();
-    });
-    EXPECT_LE(waiting, ArchivePacingQueue::kPauseAbove + 1);
-    EXPECT_GT(dropped, 0u);
+    // The first push starts the ticks before it is counted.
+    ASSERT_TRUE(waitFor([&] { return stats->archiveFramesSent > 0; }));
+    size_t peak = 0;
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            ticks->onTick(ArchivePacingQueue::kTickMs);
+            return sink.received() >= 3000;
+        },
+        std::chrono::seconds(60), std::chrono::microseconds(50)))
+        << "released " << sink.received() << " of 3000";
+    zsdk::archivePlays().withRecord(handle,
+                                    [&](ArchivePlayInfo& play) { peak = play.pacingQueue().peakSize(); });
+    EXPECT_LE(peak, ArchivePacingQueue::kMostWaiting);
+    EXPECT_GE(stats->archiveStarts, 3) << "stopped at the bound and started again, more than once";
+    EXPECT_EQ(stats->archiveStops, stats->archiveStarts - 1);
+    // Every second of the recording, 25 pictures each, one second after the other.
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        int expected = 9 * 3600 + 5 * 60;
+        int ofSecond = 0;
+        for (const ZSDK_DateTime& t : sink.dateTimes) {
+            const int second = t.hour * 3600 + t.minute * 60 + t.second;
+            if (second != expected) {
+                ASSERT_EQ(ofSecond, 25) << "second " << expected << " is not whole";
+                ASSERT_EQ(second, expected + 1) << "after second " << expected;
+                expected = second;
+                ofSecond = 0;
+            }
+            ++ofSecond;
+        }
+        EXPECT_EQ(expected, 9 * 3600 + 6 * 60 + 59);
+        EXPECT_EQ(sink.dateTimes.size(), 3000u);
+    }
     ZSDK_archiveVideoStop(id, handle, nullptr);
 }
 

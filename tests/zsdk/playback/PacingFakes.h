@@ -41,6 +41,7 @@ struct ReleasedPacket
     int32_t frameRate;
     bool audio;
     std::vector<uint8_t> bytes;
+    ZSDK_DateTime dateTime;
 };
 
 // Records what the queue asks of its play.
@@ -51,7 +52,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         released.push_back({packet.playTimestamp, packet.frameRate, packet.audio != 0,
-                            std::vector<uint8_t>(packet.data, packet.data + packet.size)});
+                            std::vector<uint8_t>(packet.data, packet.data + packet.size), packet.dateTime});
     }
     bool pauseVendor() override
     {
@@ -59,11 +60,15 @@ public:
         return vendorCanPause;
     }
     void resumeVendor() override { ++resumes; }
+    void stopVendor() override { ++stops; }
+    void restartVendor() override { ++restarts; }
 
     std::mutex mutex;
     std::vector<ReleasedPacket> released;
     std::atomic<int> pauses{0};
     std::atomic<int> resumes{0};
+    std::atomic<int> stops{0};
+    std::atomic<int> restarts{0};
     bool vendorCanPause = true;
 };
 

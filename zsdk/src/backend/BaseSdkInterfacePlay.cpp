@@ -46,6 +46,7 @@ bool resumeVendorPlayback(BaseSdkInterface& backend, ArchivePlayInfo& play, ZSDK
     }
     // No working resume: restart the playback where the picture stopped. The old vendor playback is
     // stopped first, and the packets still waiting are dropped because the restart delivers them again.
+    const std::unique_lock<std::mutex> vendor = play.vendorLock();
     backend.doArchiveVideoStop(&play, nullptr);
     play.pacingQueue().discardWaiting();
     local = ZSDK_Result{};
@@ -145,7 +146,7 @@ bool BaseSdkInterface::archiveVideoStop(int32_t playHandle, ZSDK_Result* result)
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
     ZSDK_Result local{};
-    const bool stopped = doArchiveVideoStop(play.get(), &local);
+    const bool stopped = play->endVendorPlay([&] { return doArchiveVideoStop(play.get(), &local); });
     copyResult(local, result);
     return stopped;
 }
@@ -160,7 +161,7 @@ void BaseSdkInterface::stopAllArchivePlays()
     const auto mine = [this](const ArchivePlayInfo& p) { return p.owner() == this; };
     for (int32_t handle : zsdk::archivePlays().handlesWhere(mine)) {
         if (std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().takeIf(handle, mine))
-            doArchiveVideoStop(play.get(), nullptr);
+            play->endVendorPlay([&] { return doArchiveVideoStop(play.get(), nullptr); });
     }
 }
 

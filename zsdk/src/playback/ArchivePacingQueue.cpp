@@ -2,15 +2,17 @@
 
 #include "PacingTimer.h"
 #include "backend/BaseSdkInterface.h"
+#include "core/Utils.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace {
 
-bool isVideoKeyFrame(const ZSDK_MediaPacket& packet)
+// Seconds since 1970 of a date-time; -1 for the zero date-time (none given).
+int64_t secondOf(const ZSDK_DateTime& dateTime)
 {
-    return packet.audio == 0 && packet.frameKind == 1;
+    return zsdk::isZeroDateTime(dateTime) ? -1 : zsdk::netTimeToTime(dateTime);
 }
 
 } // namespace
@@ -42,24 +44,26 @@ void ArchivePacingQueue::push(const ZSDK_MediaPacket& packet)
 {
     bool startTicks = false;
     bool askPause = false;
+    bool askStop = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Entry entry;
-        entry.packet = packet;
-        entry.bytes.assign(packet.data, packet.data + (packet.data ? packet.size : 0));
-        entry.packet.size = static_cast<uint32_t>(entry.bytes.size());
-        entry.baseFrameRate = packet.frameRate > 0 ? packet.frameRate : lastFrameRate_;
-        lastFrameRate_ = entry.baseFrameRate;
-        entry.packet.frameRate = scaledRate(entry.baseFrameRate);
-        entry.packet.playTimestamp = nextPlayTimestamp_;
-        if (packet.audio == 0)
-            nextPlayTimestamp_ +=
-                static_cast<uint64_t>(BaseSdkInterface::frameIntervalMs(entry.packet.frameRate));
-        if (admitLocked(entry))
-            packets_.push_back(std::move(entry));
-
         startTicks = !ticksStarted_;
         ticksStarted_ = true;
+        if (admitLocked(packet, askStop)) {
+            Entry entry;
+            entry.packet = packet;
+            entry.bytes.assign(packet.data, packet.data + (packet.data ? packet.size : 0));
+            entry.packet.size = static_cast<uint32_t>(entry.bytes.size());
+            entry.baseFrameRate = packet.frameRate > 0 ? packet.frameRate : lastFrameRate_;
+            lastFrameRate_ = entry.baseFrameRate;
+            entry.packet.frameRate = scaledRate(entry.baseFrameRate);
+            entry.packet.playTimestamp = nextPlayTimestamp_;
+            if (packet.audio == 0)
+                nextPlayTimestamp_ +=
+                    static_cast<uint64_t>(BaseSdkInterface::frameIntervalMs(entry.packet.frameRate));
+            packets_.push_back(std::move(entry));
+            peakSize_ = std::max(peakSize_, packets_.size());
+        }
         if (packets_.size() > kPauseAbove && !vendorPausedByQueue_ && !vendorCannotPause_) {
             vendorPausedByQueue_ = true;
             askPause = true;
@@ -71,42 +75,64 @@ void ArchivePacingQueue::push(const ZSDK_MediaPacket& packet)
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         vendorPausedByQueue_ = false;
         vendorCannotPause_ = true;
+        if (hold_ == Hold::Admitting) {
+            hold_ = Hold::Finishing;
+            finishSecond_ = secondOf(lastQueuedDateTimeLocked());
+        }
     }
+    if (askStop)
+        owner_.stopVendor();
 }
 
-bool ArchivePacingQueue::admitLocked(const Entry& incoming)
+ZSDK_DateTime ArchivePacingQueue::lastQueuedDateTimeLocked() const
 {
-    if (!vendorCannotPause_ || packets_.size() < kPauseAbove)
+    for (auto it = packets_.rbegin(); it != packets_.rend(); ++it)
+        if (!zsdk::isZeroDateTime(it->packet.dateTime))
+            return it->packet.dateTime;
+    return lastVideoDateTime_;
+}
+
+bool ArchivePacingQueue::admitLocked(const ZSDK_MediaPacket& incoming, bool& askStop)
+{
+    if (!vendorCannotPause_)
         return true;
-    const auto nextKey = std::find_if(packets_.begin() + 1, packets_.end(),
-                                      [](const Entry& e) { return isVideoKeyFrame(e.packet); });
-    if (nextKey != packets_.end()) {
-        dropped_ += static_cast<uint64_t>(nextKey - packets_.begin());
-        packets_.erase(packets_.begin(), nextKey);
-        skipClockTo(packets_.front().packet.playTimestamp);
-        return true;
-    }
-    if (isVideoKeyFrame(incoming.packet)) {
-        dropped_ += packets_.size();
-        packets_.clear();
-        skipClockTo(incoming.packet.playTimestamp);
+    const int64_t second = secondOf(incoming.dateTime);
+    switch (hold_) {
+    case Hold::Admitting:
+        if (packets_.size() < kPauseAbove)
+            return true;
+        hold_ = Hold::Finishing;
+        finishSecond_ = secondOf(lastQueuedDateTimeLocked());
+        [[fallthrough]];
+    case Hold::Finishing:
+        if (packets_.size() < kMostWaiting && (second < 0 || finishSecond_ < 0 || second <= finishSecond_)) {
+            if (finishSecond_ < 0)
+                finishSecond_ = second;
+            return true;
+        }
+        // The first packet of a later second: the vendor starts again here.
+        resumeAt_ = second >= 0 ? incoming.dateTime : lastQueuedDateTimeLocked();
+        hold_ = Hold::Stopped;
+        restartAsked_ = false;
+        askStop = true;
+        break;
+    case Hold::Stopped:
+        break; // still on its way from the stopped playback
+    case Hold::Restarting:
+        if (second >= 0 && second < secondOf(resumeAt_))
+            break; // the restarted playback began before the resume time: held already
+        hold_ = Hold::Admitting;
         return true;
     }
     ++dropped_;
     return false;
 }
 
-void ArchivePacingQueue::skipClockTo(uint64_t playTimestamp)
-{
-    // The dropped pictures are skipped, not waited for: the new front is due at the next tick.
-    if (playTimestamp > clock_ + kTickMs)
-        clock_ = playTimestamp - kTickMs;
-}
-
 uint64_t ArchivePacingQueue::tick(uint64_t elapsedMs)
 {
     std::vector<Entry> due;
     bool resumeVendor = false;
+    bool restartVendor = false;
     uint64_t nextTickIn = kTickMs;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -122,15 +148,22 @@ uint64_t ArchivePacingQueue::tick(uint64_t elapsedMs)
             }
         }
         // Resume only a vendor this queue paused, and only once; early enough that the vendor's
-        // pictures arrive before the waiting ones run out, so the picture does not stall.
+        // pictures arrive before the waiting ones run out, so the picture does not stall. A vendor
+        // the queue stopped is started again at the same mark.
         if (vendorPausedByQueue_ && packets_.size() <= kResumeAtOrBelow) {
             vendorPausedByQueue_ = false;
             resumeVendor = true;
+        }
+        if (hold_ == Hold::Stopped && !restartAsked_ && packets_.size() <= kResumeAtOrBelow) {
+            restartAsked_ = true;
+            restartVendor = true;
         }
         nextTickIn = nextTickInLocked();
     }
     if (resumeVendor)
         owner_.resumeVendor();
+    if (restartVendor)
+        owner_.restartVendor();
     for (Entry& entry : due) {
         entry.packet.data = entry.bytes.data();
         owner_.releasePacket(entry.packet);
@@ -219,6 +252,12 @@ ZSDK_DateTime ArchivePacingQueue::lastVideoDateTime() const
     return lastVideoDateTime_;
 }
 
+ZSDK_DateTime ArchivePacingQueue::resumeTime() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return hold_ == Hold::Stopped || hold_ == Hold::Restarting ? resumeAt_ : lastVideoDateTime_;
+}
+
 void ArchivePacingQueue::vendorRunsAgain()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -231,12 +270,43 @@ void ArchivePacingQueue::discardWaiting()
     packets_.clear();
     nextPlayTimestamp_ = clock_;
     vendorPausedByQueue_ = false;
+    hold_ = Hold::Admitting;
+    restartAsked_ = false;
+}
+
+bool ArchivePacingQueue::wantsVendorStopped() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return hold_ == Hold::Stopped;
+}
+
+bool ArchivePacingQueue::beginRestart()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (hold_ != Hold::Stopped || !restartAsked_)
+        return false;
+    hold_ = Hold::Restarting;
+    restartAsked_ = false;
+    return true;
+}
+
+void ArchivePacingQueue::restartFailed()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (hold_ == Hold::Restarting)
+        hold_ = Hold::Admitting;
 }
 
 size_t ArchivePacingQueue::size() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return packets_.size();
+}
+
+size_t ArchivePacingQueue::peakSize() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return peakSize_;
 }
 
 uint64_t ArchivePacingQueue::clock() const

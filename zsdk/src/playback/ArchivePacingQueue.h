@@ -19,6 +19,11 @@ public:
     // Asks the vendor to pause the playback; false when it cannot (or did not).
     virtual bool pauseVendor() = 0;
     virtual void resumeVendor() = 0;
+    // For a vendor that cannot pause: ends its playback, and later starts it again from the queue's
+    // resume time (ArchivePacingQueue::beginRestart). Both only ask (called from the vendor's and the
+    // timer's threads, they never wait for the vendor); the owner runs them in order, elsewhere.
+    virtual void stopVendor() = 0;
+    virtual void restartVendor() = 0;
 
 protected:
     ~ArchivePacingOwner() = default;
@@ -32,11 +37,12 @@ protected:
 //  - above 1000 waiting packets it pauses the vendor once, and resumes it once when no more than 250
 //    wait (about ten seconds at 25 fps), early enough for the vendor to catch up without a stall; a
 //    queue that runs empty at the end of a recording asks nothing more;
-//  - a vendor that cannot pause gets a hard bound instead: when a packet would make the queue exceed
-//    1000 packets, the oldest group of pictures (the packets before the next video key frame) is
-//    dropped and the clock skips to the new first packet, so the released stream always restarts at
-//    a key frame without a pause; when no later key frame waits, an incoming key frame replaces the
-//    whole queue and any other incoming packet is dropped.
+//  - a vendor that cannot pause is stopped instead, and started again from where the queue ends once
+//    no more than 250 wait: past 1000 waiting packets the queue takes the rest of the last queued
+//    second (at most kMostWaiting in all), ends the vendor's playback at the first packet of a later
+//    second and drops what still comes of it; the vendor restarts at that packet's date-time, and
+//    what it delivers before that time is dropped. So no recording is skipped and none comes twice,
+//    and the restarted playback begins at a whole second, where a vendor starts at a key frame.
 //
 // Locks: the play's mutex guards the queue's state and is never held while calling out (the packet
 // callback, the vendor, the timer). Vendor threads push, the tick source ticks on its own thread, and
@@ -46,6 +52,9 @@ class ZSDK_INTERNAL ArchivePacingQueue
 public:
     static constexpr uint32_t kPauseAbove = 1000;
     static constexpr uint32_t kResumeAtOrBelow = 250;
+    // The most packets that wait for a vendor that cannot pause: past 1000 the queue finishes the
+    // second it holds; one whose date-times stand still is cut here.
+    static constexpr uint32_t kMostWaiting = 1250;
     static constexpr uint64_t kTickMs = 20;
     static constexpr int32_t kDefaultFrameRate = 25;
     static constexpr int32_t kSlowestLevel = -4;
@@ -88,13 +97,30 @@ public:
     uint64_t nextPlayTimestamp() const;
     ZSDK_DateTime lastVideoDateTime() const;
 
+    // Where a (re)started vendor playback begins: where the queue stopped the vendor while it holds
+    // it stopped, else the date-time of the last released video packet (zero when none was).
+    ZSDK_DateTime resumeTime() const;
+
     // Playback control resumed or restarted the vendor: a pause of the queue's own is over.
     void vendorRunsAgain();
-    // Before the vendor restarts from the last released picture: the waiting packets would come again.
+    // Before the vendor restarts from the last released picture: the waiting packets would come again,
+    // and a stop or restart the queue asked for is no longer wanted.
     void discardWaiting();
 
+    // The owner, before it runs a stop the queue asked for: true while the queue still wants it.
+    bool wantsVendorStopped() const;
+    // The owner, right before it starts the vendor again: true while the queue still wants that; it
+    // then takes the packets from its resume time on.
+    bool beginRestart();
+    // The restart did not start: the queue plays out what it holds and asks nothing more.
+    void restartFailed();
+
     size_t size() const;
+    // The most packets that waited at once since the play began.
+    size_t peakSize() const;
     uint64_t clock() const;
+    // Packets the queue did not keep: what a stopped vendor still delivered, and what a restarted one
+    // delivered before the resume time.
     uint64_t droppedPackets() const;
     bool vendorPausedByQueue() const;
 
@@ -106,9 +132,20 @@ private:
         int32_t baseFrameRate = 0; // the vendor's rate, before the speed level
     };
 
-    bool admitLocked(const Entry& incoming);
+    // What becomes of a packet of a vendor that cannot pause.
+    enum class Hold
+    {
+        Admitting,  // below the bound
+        Finishing,  // past it: takes the rest of the last queued second
+        Stopped,    // the vendor is asked to stop: drops what still comes
+        Restarting, // the vendor starts again: takes what comes from the resume time on
+    };
+
+    // True when `incoming` is kept; `askStop` is set when the vendor is to be stopped now.
+    bool admitLocked(const ZSDK_MediaPacket& incoming, bool& askStop);
+    // The date-time of the last waiting packet that has one, else of the last released picture.
+    ZSDK_DateTime lastQueuedDateTimeLocked() const;
     uint64_t nextTickInLocked() const;
-    void skipClockTo(uint64_t playTimestamp);
     uint64_t retimeLocked();
     int32_t scaledRate(int32_t baseRate) const;
 
@@ -123,8 +160,13 @@ private:
     int32_t speedLevel_ = 0;
     int32_t lastFrameRate_ = kDefaultFrameRate;
     uint64_t dropped_ = 0;
+    size_t peakSize_ = 0;
     bool paused_ = false;
     bool ticksStarted_ = false;
     bool vendorPausedByQueue_ = false;
     bool vendorCannotPause_ = false;
+    Hold hold_ = Hold::Admitting;
+    int64_t finishSecond_ = -1; // Finishing: the last queued second (-1: none known)
+    ZSDK_DateTime resumeAt_{};  // Stopped, Restarting: where the vendor starts again
+    bool restartAsked_ = false; // Stopped: the restart is asked for
 };

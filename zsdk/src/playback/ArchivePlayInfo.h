@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ArchivePacingQueue.h"
+#include "VendorJobs.h"
 #include "core/InternalApi.h"
 #include "zsdk/play.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -28,7 +30,12 @@ public:
 
     // Written by the backend's doArchiveVideoPlay; read by its callbacks and stop.
     int32_t vendorHandle() const { return vendorHandle_.load(); }
-    void setVendorHandle(int32_t handle) { vendorHandle_.store(handle); }
+    void setVendorHandle(int32_t handle)
+    {
+        vendorHandle_.store(handle);
+        if (handle != 0)
+            vendorStoppedByQueue_.store(false);
+    }
 
     // Set while a pause command has paused the vendor playback.
     bool vendorPaused() const { return vendorPaused_.load(); }
@@ -41,23 +48,42 @@ public:
     int32_t speed() const { return queue_->speedLevel(); }
     // The play timestamp the next video packet gets.
     uint64_t nextPlayTimestamp() const { return queue_->nextPlayTimestamp(); }
-    // Where a (re)started vendor playback begins: the date-time of the last released video packet,
-    // or the request's begin when none was released yet.
+    // Where a (re)started vendor playback begins: where the pacing queue stopped a vendor that cannot
+    // pause, else the date-time of the last released video packet, or the request's begin when none
+    // was released yet.
     ZSDK_DateTime resumeTime() const;
 
     // A frame from the vendor: stamped and queued (see ArchivePacingQueue::push).
     void pushPacket(const ZSDK_MediaPacket& packet) { queue_->push(packet); }
 
+    // The vendor playback's starts and stops run one at a time: those of playback control hold this
+    // lock, and those the pacing queue asks for take it on a thread of their own.
+    std::unique_lock<std::mutex> vendorLock() { return std::unique_lock<std::mutex>(vendorMutex_); }
+    // Runs `stop` (the play's last vendor stop) once no other start or stop of the play runs, and
+    // answers its answer; no start the queue asked for follows. A vendor playback the queue stopped
+    // already has nothing left to stop: true without `stop`.
+    bool endVendorPlay(const std::function<bool()>& stop);
+
 private:
     void releasePacket(const ZSDK_MediaPacket& packet) override;
     bool pauseVendor() override;
     void resumeVendor() override;
+    void stopVendor() override;
+    void restartVendor() override;
+    void runVendorStop();
+    void runVendorRestart();
 
     ZSDK_ArchivePlayInfo request_;
     BaseSdkInterface* const owner_;
     std::atomic<int32_t> vendorHandle_{0};
     std::atomic<bool> vendorPaused_{false};
+    std::atomic<bool> vendorStoppedByQueue_{false}; // until a vendor playback starts again
     std::recursive_mutex mutex_;
+    std::mutex vendorMutex_;
+    bool vendorEnded_ = false; // under vendorMutex_
+    // Closed by the destructor (which waits for a job that runs) before any member goes; the queue's
+    // later asks are dropped.
+    VendorJobs vendorJobs_;
     // Last member: destroyed first, which stops its ticks before the rest goes.
     std::unique_ptr<ArchivePacingQueue> queue_;
 };

@@ -1,0 +1,41 @@
+#include "VendorJobs.h"
+
+void VendorJobs::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void VendorJobs::post(std::function<void()> job)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ending_)
+            return;
+        jobs_.push_back(std::move(job));
+        if (!thread_.joinable())
+            thread_ = std::thread(&VendorJobs::run, this);
+    }
+    wake_.notify_all();
+}
+
+void VendorJobs::run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+        if (ending_)
+            return;
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+    }
+}
