@@ -1,5 +1,6 @@
 // libRSNet's connection contract against a simulated device: the status arrives on a thread of the
-// library, a broken connection reports 2, and nothing is reported after RSNetConnectionStop.
+// library, a broken connection reports 2, nothing is reported after RSNetConnectionStop, and the
+// release ends every connection, also one started while it runs.
 #include "RSNet.h"
 
 #include "Poll.h"
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -141,6 +143,65 @@ TEST_F(RsNetConnection, RefusesBadRecordsAndUnknownHandles)
     RSHANDLE none = 0;
     RSNetConnectionStop(&none);
     RSNetConnectionStop(nullptr);
+}
+
+// Connections started on many threads while the library is released and initialised again, round
+// after round: a release joins the login thread of every connection it ends, also of one whose start
+// came in while it ran, so each start that gave a handle has its status report when the last
+// release returns, and no thread of the library is left to end the process.
+TEST_F(RsNetConnection, ConnectionsStartedDuringTheReleaseAreEndedByIt)
+{
+    constexpr int kStarters = 6;
+    constexpr int kRounds = 60;
+    struct Start
+    {
+        RSHANDLE handle = 0;
+        StatusLog log;
+    };
+    std::mutex startsMutex;
+    std::deque<Start> starts; // outlives every connection: the last release ends their reports
+    std::atomic<bool> stop{false};
+    std::atomic<int> startsDuringRounds{0};
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kStarters; ++i) {
+        starters.emplace_back([&] {
+            while (!stop) {
+                Start* entry = nullptr;
+                {
+                    std::lock_guard lock(startsMutex);
+                    entry = &starts.emplace_back();
+                }
+                entry->handle = start(entry->log);
+                ++startsDuringRounds;
+            }
+        });
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        // Each round waits for starts under way, so that every release meets some.
+        const int before = startsDuringRounds;
+        if (!waitFor([&] { return startsDuringRounds - before >= kStarters; })) {
+            ADD_FAILURE() << "no starts in round " << round;
+            break;
+        }
+        RSNetRelease();
+        EXPECT_NE(RSNetInit(), 0);
+    }
+    stop = true;
+    for (std::thread& starter : starters)
+        starter.join();
+    RSNetRelease();
+    std::lock_guard lock(startsMutex);
+    int handed = 0;
+    for (const Start& entry : starts) {
+        if (entry.handle == 0) {
+            EXPECT_EQ(entry.log.count.load(), 0) << "a refused start reported a status";
+            continue;
+        }
+        ++handed;
+        EXPECT_GE(entry.log.count.load(), 1)
+            << "connection " << entry.handle << " was not ended by a release";
+    }
+    EXPECT_GT(handed, 0);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The temporary files of this process's exports: an export writes its download and its file beside
-// its target, under hidden names with the process id in them. Other processes may write into the
-// same folder: only the files named after this process's id are ours to judge.
+// its target, under hidden names with the process id in them
+// (".<name>.<origin>-<pid>-0x<handle>.part.<ext>"). Other processes may write into the same folder:
+// only the files named after this process's id are ours to judge.
 
 #include <filesystem>
 #include <string>
@@ -13,7 +14,7 @@ namespace testsupport {
 inline std::vector<std::filesystem::path> exportTemporaryFilesIn(const std::string& folder)
 {
     std::vector<std::filesystem::path> ours;
-    const std::string mark = "." + std::to_string(::getpid()) + "-";
+    const std::string mark = "-" + std::to_string(::getpid()) + "-0x";
     std::error_code error;
     if (folder.empty() || !std::filesystem::exists(folder, error))
         return ours;

@@ -91,6 +91,31 @@ void connect(const std::shared_ptr<Session>& session)
     session->reportStatus(RSNET_STATUS_CONNECTED);
 }
 
+// A thread of the library is joined, or, when it is the calling thread itself (a stop or release from
+// inside its own callback), left to end by itself: no thread joins or destroys its own std::thread.
+void joinOrDetach(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
+// Ends a connection's login under way: it reports that it did not reach its device (or what it
+// reached), then no status report follows.
+void endLogin(Session& session)
+{
+    std::thread connector;
+    {
+        std::lock_guard lock(session.mutex);
+        connector = std::move(session.connector);
+    }
+    joinOrDetach(connector);
+    session.statusGate.close();
+}
+
 } // namespace
 
 const zstandin::LibraryCore& core()
@@ -165,6 +190,11 @@ void Jobs::stopAll()
         else if (thread.joinable())
             thread.join();
     }
+}
+
+Session::~Session()
+{
+    joinOrDetach(connector);
 }
 
 void Session::reportStatus(std::int32_t status)
@@ -365,17 +395,11 @@ void RSNetRelease(void)
     // A connection still logging in reports that it did not reach its device, then no status report
     // follows. Its session stays in the table meanwhile: a stop of it on another thread finds it and
     // waits for that report, as a stop does.
-    for (auto& session : lib.sessions.values()) {
-        std::thread connector;
-        {
-            std::lock_guard lock(session->mutex);
-            connector = std::move(session->connector);
-        }
-        if (connector.joinable())
-            connector.join();
-        session->statusGate.close();
-    }
+    for (auto& session : lib.sessions.values())
+        endLogin(*session);
+    // Every connection taken out is ended here, also one a start added after the pass above.
     for (auto& session : lib.sessions.removeAll()) {
+        endLogin(*session);
         session->jobs.stopAll();
         if (auto link = session->link())
             link->close();
@@ -403,10 +427,14 @@ RSHANDLE RSNetConnectionStart(const RssdkConnectRecord* record)
     session->password = record->password;
     session->statusCallback = record->statusCallback;
     session->userValue = record->userValue;
-    const std::int32_t handle = lib.sessions.add(session);
+    // Added with its login thread as one step, and only before a release began: a release finds every
+    // connection with its thread, and ends each.
+    std::lock_guard lock(session->mutex);
+    std::int32_t handle = 0;
+    if (!core().calls.unlessEnded([&] { handle = lib.sessions.add(session); }))
+        return fail(RSNET_ERR_NOT_INITIALISED, 0u);
     if (handle == 0)
         return fail(RSNET_ERR_BAD_ARGUMENT, 0u);
-    std::lock_guard lock(session->mutex);
     session->connector = std::thread([session] { connect(session); });
     return static_cast<RSHANDLE>(handle);
 }
@@ -424,17 +452,7 @@ void RSNetConnectionStop(RSHANDLE* handle)
     session->statusGate.close();
     stopStreamsOf(value);
     stopUpgradesOf(value);
-    std::thread connector;
-    {
-        std::lock_guard lock(session->mutex);
-        connector = std::move(session->connector);
-    }
-    if (connector.joinable()) {
-        if (connector.get_id() == std::this_thread::get_id())
-            connector.detach();
-        else
-            connector.join();
-    }
+    endLogin(*session);
     // Closed before the jobs are stopped: a job waiting for the device's answer ends at once.
     if (auto link = session->link()) {
         link->request({{"op", "logout"}}, Millis(2000));

@@ -73,6 +73,9 @@ private:
 // One connection of RSNetConnectionStart.
 struct Session
 {
+    // The login thread is joined, or left to end by itself when the last reference goes on it.
+    ~Session();
+
     std::string host;
     std::uint16_t port = 0;
     std::string user;

@@ -464,7 +464,7 @@ TEST_P(Conformance, ExportWritesTheRangeIntoOneFileAndEndsOnce)
 }
 
 // A library that writes the export's file itself takes its path in a record of fixed size, and the
-// file is written under a hidden part name some twenty bytes longer than the target's. A folder
+// file is written under a hidden part name some thirty-five bytes longer than the target's. A folder
 // where the target's path would fit but the part's does not is refused before any download, with
 // its own cause.
 TEST_P(Conformance, AFolderTooLongForTheLibrarysPathRecordIsRefusedWithItsCause)

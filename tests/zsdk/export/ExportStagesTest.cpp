@@ -3,19 +3,31 @@
 #include "../playback/LayerFixture.h"
 #include "LayerTempFiles.h"
 #include "MediaProbe.h"
+#include "SmallFileSystem.h"
 #include "core/Utils.h"
+#include "export/ExportTarget.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
+#include <optional>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using namespace zsdk::test;
 using zsdk::testing::TestBackendConfig;
 
@@ -285,38 +297,176 @@ private:
     bool running_ = true;
 };
 
+// Why this process cannot give a child a PID namespace of its own; empty when it can.
+std::string pidNamespaceUnavailable()
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::strerror(errno);
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWPID) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0 ? 0 : errno);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {};
+    return std::string("unshare: ") + std::strerror(WIFEXITED(status) ? WEXITSTATUS(status) : EINVAL);
+}
+
+// A program run as `unshare --pid --fork` runs it: the first process of a PID namespace of its own,
+// where this process's id is no process or another one. Killed when the object goes.
+class ClientInOwnPidNamespace
+{
+public:
+    explicit ClientInOwnPidNamespace(const std::vector<std::string>& command)
+    {
+        std::vector<char*> argv;
+        for (const std::string& word : command)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        const std::string uidMap = std::to_string(::geteuid()) + " " + std::to_string(::geteuid()) + " 1";
+        const std::string gidMap = std::to_string(::getegid()) + " " + std::to_string(::getegid()) + " 1";
+        const std::string deny = "deny";
+        // Only calls that are safe in the child of a process with threads, up to the program's start.
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        if (::unshare(CLONE_NEWPID) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0 ||
+                !testsupport::detail::writeProcessFile("/proc/self/setgroups", deny) ||
+                !testsupport::detail::writeProcessFile("/proc/self/uid_map", uidMap) ||
+                !testsupport::detail::writeProcessFile("/proc/self/gid_map", gidMap))
+                ::_exit(kNoNamespace);
+        }
+        const pid_t first = ::fork();
+        if (first == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::execv(argv[0], argv.data());
+            ::_exit(kNoProgram);
+        }
+        if (first < 0)
+            ::_exit(kNoNamespace);
+        int status = 0;
+        while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    ~ClientInOwnPidNamespace()
+    {
+        if (pid_ > 0 && !ended()) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ClientInOwnPidNamespace(const ClientInOwnPidNamespace&) = delete;
+    ClientInOwnPidNamespace& operator=(const ClientInOwnPidNamespace&) = delete;
+
+    bool ended()
+    {
+        std::lock_guard lock(mutex_);
+        if (pid_ <= 0 || status_)
+            return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_.has_value();
+    }
+    bool waitForEnd(std::chrono::steady_clock::duration limit)
+    {
+        return waitFor([this] { return ended(); }, limit);
+    }
+    // The program's exit code; -1 while it runs or when it could not start.
+    int exitCode()
+    {
+        std::lock_guard lock(mutex_);
+        return status_.value_or(-1);
+    }
+
+    static constexpr int kNoNamespace = 125;
+    static constexpr int kNoProgram = 127;
+
+private:
+    std::mutex mutex_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The part files of processes other than this one in `folder`.
+std::size_t otherPartFiles(const std::string& folder)
+{
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& file : fs::directory_iterator(folder, error)) {
+        const std::string name = file.path().filename().string();
+        if (name.rfind('.', 0) == 0 && name.find(".part.") != std::string::npos)
+            ++count;
+    }
+    return count - testsupport::exportTemporaryFileCount(folder);
+}
+
 // A client that was killed or crashed mid-export leaves its hidden part files in the folder. Their
-// names carry the process id: the next export into the folder removes those of processes that no
-// longer run, and keeps those of processes that run and every file that is not such a part file.
-TEST_F(ExportStages, TheNextExportRemovesThePartFilesOfEndedProcessesOnly)
+// names carry where they were made (machine, boot and process namespace) and the process id: the next
+// export into the folder removes those of processes of this origin that no longer run, and any that
+// nobody wrote for a day, whoever made them (another computer sharing the folder, or a client from
+// before the origin was written). Every other file stays.
+TEST_F(ExportStages, TheNextExportRemovesOnlyPartFilesThatAreSurelyAbandoned)
 {
     const ChildProcess ended(ChildProcess::Ended);
     const ChildProcess running(ChildProcess::Running);
     ASSERT_NE(ended.pid(), "-1");
     ASSERT_NE(running.pid(), "-1");
     const std::string self = std::to_string(::getpid());
+    const std::string here = zsdk::localPartFileOrigin();
+    ASSERT_EQ(here.size(), 10u);
+    std::string elsewhere = here;
+    elsewhere[0] = here[0] == 'a' ? 'b' : 'a';
+    const auto tag = [](const std::string& origin, const std::string& pid, const char* handle) {
+        return (origin.empty() ? "" : origin + "-") + pid + "-0x" + handle;
+    };
+    constexpr int kFresh = 0;
+    constexpr int kDayLess = 23;
+    constexpr int kDayMore = 25;
     struct Left
     {
         std::string name;
+        int hoursQuiet;
         bool kept;
     };
     const std::vector<Left> left = {
-        {".1_202103210905_0935." + ended.pid() + "-0x00000007.part.h264", false},
-        {".1_202103210905_0935." + ended.pid() + "-0x00000007.part.avi", false},
-        {".3_202103200100_0130." + ended.pid() + "-0x0000002A.part.mp4", false},
-        {".1_202103210905_0935." + running.pid() + "-0x00000007.part.h264", true},
-        {".1_202103210905_0935." + self + "-0x7FFFFFF0.part.avi", true},
-        {"1_202103210905_0935.avi", true},
-        {".notes." + ended.pid() + ".part", true},
-        {"." + ended.pid() + "-0x00000007.part.avi", true},
-        {".1_202103210905_0935." + ended.pid() + "-0x00000007.part.avi.bak", true},
+        // Made here by a process that ended.
+        {".1_202103210905_0935." + tag(here, ended.pid(), "00000007") + ".part.h264", kFresh, false},
+        {".1_202103210905_0935." + tag(here, ended.pid(), "00000007") + ".part.avi", kFresh, false},
+        {".3_202103200100_0130." + tag(here, ended.pid(), "0000002A") + ".part.mp4", kFresh, false},
+        // Made here by a process that runs, this one included: until nobody wrote it for a day.
+        {".1_202103210905_0935." + tag(here, running.pid(), "00000007") + ".part.h264", kDayLess, true},
+        {".1_202103210905_0935." + self + "-0x7FFFFFF0.part.avi", kFresh, true},
+        {".1_202103210905_0935." + tag(here, self, "7FFFFFF0") + ".part.avi", kFresh, true},
+        {".2_202103210905_0935." + tag(here, running.pid(), "00000008") + ".part.h264", kDayMore, false},
+        // Made elsewhere (the id is another machine's or namespace's), or before the origin was
+        // written: only the quiet time tells.
+        {".1_202103210905_0935." + tag(elsewhere, ended.pid(), "00000007") + ".part.h264", kFresh, true},
+        {".1_202103210905_0935." + tag(elsewhere, ended.pid(), "00000007") + ".part.avi", kDayLess, true},
+        {".3_202103210905_0935." + tag(elsewhere, ended.pid(), "00000007") + ".part.avi", kDayMore, false},
+        {".1_202103210905_0935." + tag("", ended.pid(), "00000009") + ".part.avi", kFresh, true},
+        {".4_202103210905_0935." + tag("", ended.pid(), "00000009") + ".part.avi", kDayMore, false},
+        // Not an export's part file, however old.
+        {"1_202103210905_0935.avi", kDayMore, true},
+        {".notes." + ended.pid() + ".part", kDayMore, true},
+        {"." + tag(here, ended.pid(), "00000007") + ".part.avi", kDayMore, true},
+        {".1_202103210905_0935." + tag(here, ended.pid(), "00000007") + ".part.avi.bak", kDayMore, true},
     };
     const std::string clips = folder + "/clips";
     fs::create_directories(clips);
-    for (const Left& file : left)
-        std::ofstream(clips + "/" + file.name) << "left behind";
+    const std::time_t now = std::time(nullptr);
+    for (const Left& file : left) {
+        const std::string path = clips + "/" + file.name;
+        std::ofstream(path) << "left behind";
+        const struct timespec written = {now - file.hoursQuiet * 3600, 0};
+        const struct timespec times[2] = {written, written};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << file.name;
+    }
     // A folder named as a part file is not one.
-    const std::string folderLikeAPart = ".2_202103210905_0935." + ended.pid() + "-0x00000009.part.avi";
+    const std::string folderLikeAPart =
+        ".2_202103210905_0935." + tag(here, ended.pid(), "00000009") + ".part.avi";
     fs::create_directory(clips + "/" + folderLikeAPart);
 
     std::shared_ptr<zsdk::testing::TestBackendStats> stats;
@@ -328,8 +478,67 @@ TEST_F(ExportStages, TheNextExportRemovesThePartFilesOfEndedProcessesOnly)
     ASSERT_TRUE(waitFor([&] { return ProgressLog::instance().finished(&exportResult); }));
     EXPECT_EQ(exportResult.code, ZSDK_OK);
     for (const Left& file : left)
-        EXPECT_EQ(fs::exists(clips + "/" + file.name), file.kept) << file.name;
+        EXPECT_EQ(fs::exists(clips + "/" + file.name), file.kept)
+            << file.name << ", not written for " << file.hoursQuiet << " h";
     EXPECT_TRUE(fs::is_directory(clips + "/" + folderLikeAPart));
+}
+
+// Another client exports into the same folder while this one does, from a PID namespace of its own (a
+// sandboxed client; another computer sharing the folder is the same case): there this process's id
+// names no process, or another one. Each export's start sweeps the folder; neither takes the other's
+// running download, and all three files are whole.
+TEST_F(ExportStages, AClientInAPidNamespaceOfItsOwnLeavesTheRunningExportsWhole)
+{
+    if (const std::string why = pidNamespaceUnavailable(); !why.empty())
+        GTEST_SKIP() << "no PID namespace for the other client: " << why;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats, laterStats;
+    const ZSDK_LoginId id = login({}, stats);
+    const ZSDK_LoginId later = login({}, laterStats);
+    const std::string clips = folder + "/clips";
+    ZSDK_Result exportResult{}, laterResult{};
+    ProgressLog::instance().forget(&exportResult);
+    ProgressLog::instance().forget(&laterResult);
+    ZSDK_ArchiveExportInfo info = request(&exportResult, 0);
+    ZSDK_ArchiveExportInfo laterInfo = request(&laterResult, 2);
+    std::unique_ptr<ClientInOwnPidNamespace> other;
+    std::atomic<bool> otherStarted{false};
+    std::atomic<bool> otherSeenWriting{false};
+    std::atomic<bool> laterStarted{false};
+    // Held in this export's first report, its part file written in the folder: the other client
+    // starts (and sweeps) meanwhile; once its own part file is there, a later export of this client
+    // starts (and sweeps) too.
+    ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
+        if (stage != ZSDK_EXPORT_DOWNLOADING || otherStarted.exchange(true))
+            return;
+        other = std::make_unique<ClientInOwnPidNamespace>(
+            std::vector<std::string>{ZSDK_EXPORT_CLIENT, clips, "1", "10"});
+        otherSeenWriting =
+            waitFor([&] { return otherPartFiles(clips) > 0 || other->ended(); }, 60s) && !other->ended();
+        laterStarted = ZSDK_archiveVideoStartExport(later, &laterInfo, nullptr);
+        other->waitForEnd(120s);
+    });
+    const bool started = ZSDK_archiveVideoStartExport(id, &info, nullptr);
+    // The later export's start is known once this one finished (it starts inside this one's report).
+    const bool finished =
+        started && waitFor(
+                       [&] {
+                           return ProgressLog::instance().finished(&exportResult) &&
+                                  (!laterStarted || ProgressLog::instance().finished(&laterResult));
+                       },
+                       180s);
+    ProgressLog::instance().setHook({});
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(finished);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(otherSeenWriting.load()) << "the other client's part file was not seen while it exported";
+    EXPECT_TRUE(laterStarted.load());
+    EXPECT_EQ(other->exitCode(), 0) << "the other client's export";
+    EXPECT_EQ(exportResult.code, ZSDK_OK) << "this client's running export lost its download";
+    EXPECT_EQ(laterResult.code, ZSDK_OK);
+    for (const char* name : {"1_202103210905_0935.avi", "2_202103210905_0935.avi", "3_202103210905_0935.avi"})
+        EXPECT_EQ(probeMedia(clips + "/" + name).videoPackets, 250) << name;
+    EXPECT_EQ(testsupport::exportTemporaryFileCount(clips), 0u);
+    EXPECT_EQ(otherPartFiles(clips), 0u);
 }
 
 TEST_F(ExportStages, AFailedStartPassesTheCodeAndRegistersNothing)

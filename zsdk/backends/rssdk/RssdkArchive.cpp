@@ -155,7 +155,8 @@ bool RssdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Resu
     const std::string target = exportInfo->partFilePath(zsdk::kExportAvi);
     RssdkDownloadRecord record{};
     // A path that does not fit the record would be cut and written elsewhere. The part name is some
-    // twenty bytes longer than the target's, so a folder may be too deep for it alone: said as such.
+    // thirty-five bytes longer than the target's, so a folder may be too deep for it alone: said as
+    // such.
     if (target.empty())
         return zsdk::fail(result, ZSDK_ERR_EXPORT);
     if (target.size() >= sizeof record.path) {

@@ -213,8 +213,8 @@ bool ZlnetsdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_R
     const std::string target = exportInfo->partFilePath(zsdk::kExportAvi);
     ZLNET_DownloadParam param{};
     // A path the record cannot hold whole would be cut and the file written elsewhere. The part name
-    // is some twenty bytes longer than the target's, so a folder may be too deep for it alone: said
-    // as such.
+    // is some thirty-five bytes longer than the target's, so a folder may be too deep for it alone:
+    // said as such.
     if (target.empty())
         return zsdk::fail(result, ZSDK_ERR_EXPORT);
     if (target.size() >= sizeof param.path) {

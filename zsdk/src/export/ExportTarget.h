@@ -25,13 +25,20 @@ ZSDK_INTERNAL ZSDK_Error checkExportFolder(const std::string& folder);
 // A hidden name beside `target` for the file while it is written, told apart by `tag`:
 // ".<name>.<tag>.part.<extension>"; the extension stays last, so a container follows it.
 ZSDK_INTERNAL std::string partFilePath(const std::string& target, const std::string& tag);
-// The tag of an export's part files: the id of the process that writes them and the export's handle,
-// "<pid>-0x<handle>". Several processes may export into one folder; the id tells whose a file is.
+// Ten hex digits that tell this machine, this boot and this process namespace from others (a digest
+// of the machine id, the boot id and the namespace): a process id means something only where they
+// are the same. Where one of them cannot be read, an origin of this process alone.
+ZSDK_INTERNAL const std::string& localPartFileOrigin();
+// The tag of an export's part files: the origin, the id of the process that writes them and the
+// export's handle, "<origin>-<pid>-0x<handle>". Several processes, of this computer or of others
+// sharing the folder, may export into one folder; the tag tells whose a file is.
 ZSDK_INTERNAL std::string partFileTag(pid_t processId, uint32_t exportHandle);
 
-// Removes the part files of exports in `folder` whose process no longer runs: what a client that was
-// killed or crashed during an export left behind. The part files of a process that runs, and every
-// file not named as an export's part file, stay. An empty folder is the working folder.
+// Removes the part files of exports in `folder` that are surely abandoned: those of a process of this
+// origin that no longer runs (what a client killed or crashed during an export left behind), and
+// those, of any maker (another computer's, or a name without an origin), that nobody wrote for a day.
+// Every other part file, and every file not named as an export's part file, stays. An empty folder
+// is the working folder.
 ZSDK_INTERNAL void removeAbandonedPartFiles(const std::string& folder);
 
 struct PublishedFile

@@ -61,8 +61,8 @@ std::string ExportInfo::targetFilePath(int32_t kind) const
 
 std::string ExportInfo::partFilePath(int32_t kind) const
 {
-    // The folder may be shared by several processes of the layer: the process id and the export's
-    // handle keep the names apart.
+    // The folder may be shared by several processes of the layer, on this computer or on others: the
+    // origin, the process id and the export's handle keep the names apart.
     return zsdk::partFilePath(targetFilePath(kind),
                               zsdk::partFileTag(::getpid(), static_cast<uint32_t>(request_.exportHandle)));
 }
