@@ -264,9 +264,14 @@ TEST_F(SettingsJourney, ARecorderOpenedFromTheFoundListComesBackWithItsNewPasswo
     ASSERT_TRUE(journey.waitFor([&] { return e2e::shownEnabled(journey.find(QStringLiteral("searchTree"))); },
                                 "the search ends", 30000));
     const DeviceTree::Device row = foundRecorder();
+    const QString rowName =
+        QStringLiteral("treeRow_") + (row.getName().isEmpty() ? row.address : row.getName());
+    // The search's status line unfolds above the list as the search starts, and a short search ends
+    // before it has: the list and the Search button above it still move down. A click aimed at the row
+    // before it stands still lands where the button has come by the time it is pressed.
+    ASSERT_TRUE(journey.waitSettled(journey.item(rowName), "the found recorder's row stands still"));
     // The connection folds the search panel away; the menu opens once it is gone.
-    ASSERT_TRUE(
-        journey.click(QStringLiteral("treeRow_") + (row.getName().isEmpty() ? row.address : row.getName())));
+    ASSERT_TRUE(journey.click(rowName));
     ASSERT_TRUE(journey.waitFor([&] { return settings->loginId() != nullptr && !journey.find("searchTree"); },
                                 "window 0 is connected and the search panel folded", 20000));
     ASSERT_TRUE(unfoldMenu(journey, QStringLiteral("settingsItem_3"), 10000));

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -64,33 +65,39 @@ protected:
     }
 
     // The camera's messages as they come, from whatever thread sends them; readable while they come.
+    // A camera still playing reports on until the fixture stops it, after the test's own log has
+    // gone: those reports land in the entries the connection keeps.
     class MessageLog
     {
     public:
         explicit MessageLog(FFmpegCamera& camera)
         {
-            QObject::connect(&camera, &FFmpegCamera::message, [this](int index, int code) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_entries.emplace_back(index, code);
+            QObject::connect(&camera, &FFmpegCamera::message, [entries = m_entries](int index, int code) {
+                std::lock_guard<std::mutex> lock(entries->mutex);
+                entries->list.emplace_back(index, code);
             });
         }
         std::vector<int> codes() const
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(m_entries->mutex);
             std::vector<int> out;
-            for (const auto& entry : m_entries)
+            for (const auto& entry : m_entries->list)
                 out.push_back(entry.second);
             return out;
         }
         int lastIndex() const
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            return m_entries.empty() ? -1 : m_entries.back().first;
+            std::lock_guard<std::mutex> lock(m_entries->mutex);
+            return m_entries->list.empty() ? -1 : m_entries->list.back().first;
         }
 
     private:
-        mutable std::mutex m_mutex;
-        std::vector<std::pair<int, int>> m_entries;
+        struct Entries
+        {
+            std::mutex mutex;
+            std::vector<std::pair<int, int>> list;
+        };
+        const std::shared_ptr<Entries> m_entries = std::make_shared<Entries>();
     };
 
     std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
@@ -245,14 +252,22 @@ TEST_F(CameraTest, ASilentLivePlayOnALoginTheDeviceTakesIsPlayedAgainAfterGrowin
     camera->setSilenceClock([&now] { return now.load(); });
     camera->setLiveSilenceLimit(300);
     QSignalSpy lost(camera.get(), &FFmpegCamera::connectionLost);
+    MessageLog message(*camera);
+    // A play says OK once it has started and measures its silence from then: the clock moves after that,
+    // or the silence it is meant to make would start after the move.
+    const auto playsWatched = [&] {
+        const std::vector<int> shown = message.codes();
+        return std::count(shown.begin(), shown.end(), int(CameraErrors::OK));
+    };
     camera->startThread();
     camera->addCommand({Command::PlayLive, {true}});
-    ASSERT_TRUE(waitUntil([&] { return device->packetsDelivered > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return device->packetsDelivered > 0 && playsWatched() == 1; }));
     const int silentBefore = device->silentSteps;
     device->silent = true;
     ASSERT_TRUE(waitUntil([&] { return device->silentSteps > silentBefore; }));
     now += 300;
-    ASSERT_TRUE(waitUntil([&] { return device->count("live play") == 2; })) << "not played again at once";
+    ASSERT_TRUE(waitUntil([&] { return playsWatched() == 2; })) << "not played again at once";
+    EXPECT_EQ(device->count("live play"), 2);
     // Silent again: the next try waits for the first pause, by the camera's clock.
     now += 300;
     ASSERT_TRUE(waitUntil([&] { return device->count("check") == 2 && camera->isIdle(); }));
