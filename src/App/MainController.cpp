@@ -353,6 +353,7 @@ void MainController::shutdown()
     // device connects and reads under way (a login to a device that does not answer holds the
     // layer, and every wait below would wait for it); later logins are refused at once.
     m_deviceTreeManager.abandonWork();
+    m_cloudAccounts.abandonWork();
     zsdk::abortServiceRequests();
     zsdk::abortDeviceCalls();
     VideoWindowsController::instance().previews().stopAll();
@@ -386,6 +387,8 @@ void MainController::shutdown()
     DeviceTasks::finalWait("Preview device calls", [](int ms) {
         return VideoWindowsController::instance().previews().waitForDeviceWork(ms);
     });
+    DeviceTasks::finalWait("Cloud account list reads",
+                           [this](int ms) { return m_cloudAccounts.waitForWork(ms); });
     ZSDK_cleanup(nullptr);
 }
 

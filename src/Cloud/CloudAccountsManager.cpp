@@ -11,6 +11,9 @@
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <algorithm>
+#include <deque>
+#include <set>
 
 namespace {
 
@@ -77,7 +80,11 @@ CloudAccountsManager::CloudAccountsManager(Config* config, DeviceTree::Manager* 
     connect(&m_model, &CloudAccountsModel::accountDeleted, this, &CloudAccountsManager::onAccountDeleted);
 }
 
-CloudAccountsManager::~CloudAccountsManager() = default;
+CloudAccountsManager::~CloudAccountsManager()
+{
+    // A read still queued runs no request; the one under way ends at its next request.
+    m_abandoned = true;
+}
 
 bool CloudAccountsManager::load(const QJsonArray& accounts)
 {
@@ -115,26 +122,27 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
     const QVector<CloudAccount>& accounts = m_model.accounts();
     if (cloudAccountIndex < 0 || cloudAccountIndex >= accounts.size())
         return false;
-    const CloudAccount& account = accounts.at(cloudAccountIndex);
-
-    ZSDK_CloudLoginInfo request;
-    request.clientKey = m_clientKey.toStdString();
-    request.login = account.email.toUtf8().toStdString();
-    request.password = account.password.toUtf8().toStdString();
-    request.clientVersion = "2.0.0";
-    request.rememberMe = false;
+    const ZSDK_CloudLoginInfo request = loginRequest(accounts.at(cloudAccountIndex));
     ZSDK_CloudUserInfo user;
     ZSDK_Result result;
     const BusyCursor busy;
-    if (!ZSDK_cloud_login(&request, &user, &result)) {
-        qDebug() << "ZSDK_cloud_login() res:" << result.code;
-        if (const char* textId = refusalTextId(result.code))
-            emit showMessage(qtTrId(textId));
-        return false;
+    {
+        // Waits only while a deletion reads another account's list.
+        std::unique_lock session(m_sessionMutex);
+        if (!ZSDK_cloud_login(&request, &user, &result)) {
+            // A refused sign-in leaves the session that was.
+            session.unlock();
+            qDebug() << "ZSDK_cloud_login() res:" << result.code;
+            if (const char* textId = refusalTextId(result.code))
+                emit showMessage(qtTrId(textId));
+            return false;
+        }
+        m_shownLogin = request;
+        m_sessionIsShown = true;
+        m_userInfo = user;
+        m_deviceList = ZSDK_CloudUserDeviceList();
+        ZSDK_cloud_getUserDeviceList(&m_deviceList, &m_userInfo, nullptr);
     }
-    m_userInfo = user;
-    m_deviceList = ZSDK_CloudUserDeviceList();
-    ZSDK_cloud_getUserDeviceList(&m_deviceList, &m_userInfo, nullptr);
     const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(m_deviceList);
     m_model.addListedDevices(cloudAccountIndex, devicesOf(*container));
     DeviceTree::Manager::copyTree(&m_accountTreeRoot, container.get());
@@ -171,6 +179,13 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     ZSDK_CloudUserDeviceList content;
     {
         const BusyCursor busy;
+        const std::lock_guard session(m_sessionMutex);
+        // A read of another account that could not sign the shown one in again left the session
+        // to that other account.
+        if (!m_sessionIsShown && !m_shownLogin.login.empty()) {
+            ZSDK_CloudUserInfo user;
+            m_sessionIsShown = ZSDK_cloud_login(&m_shownLogin, &user, nullptr);
+        }
         ZSDK_cloud_getUserDeviceList(&content, &request, nullptr);
     }
     const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(content);
@@ -228,19 +243,148 @@ void CloudAccountsManager::initFolderContent(const DeviceTree::Item& container, 
     }
 }
 
+ZSDK_CloudLoginInfo CloudAccountsManager::loginRequest(const CloudAccount& account) const
+{
+    ZSDK_CloudLoginInfo request;
+    request.clientKey = m_clientKey.toStdString();
+    request.login = account.email.toUtf8().toStdString();
+    request.password = account.password.toUtf8().toStdString();
+    request.clientVersion = "2.0.0";
+    request.rememberMe = false;
+    return request;
+}
+
+bool CloudAccountsManager::isHeld(const DeviceTree::Device& device) const
+{
+    return m_model.isListed(device) || m_trees->holdsLocally(device);
+}
+
+void CloudAccountsManager::withdraw(const QVector<DeviceTree::Device>& devices)
+{
+    if (devices.isEmpty())
+        return;
+    m_trees->withdrawDevices(devices);
+    emit devicesWithdrawn(devices);
+}
+
+void CloudAccountsManager::withdrawUnheld(const QVector<DeviceTree::Device>& devices)
+{
+    const QVector<CloudAccount> unread = m_model.accountsWithUnreadLists();
+    QVector<DeviceTree::Device> withdrawn;
+    QVector<DeviceTree::Device> undecided;
+    for (const DeviceTree::Device& device : devices) {
+        if (!isHeld(device))
+            (unread.isEmpty() ? withdrawn : undecided).append(device);
+    }
+    withdraw(withdrawn);
+    if (undecided.isEmpty() || m_abandoned)
+        return;
+    // The account itself is gone already; its devices wait for the lists that may hold them.
+    AccountLogins asked;
+    for (const CloudAccount& account : unread)
+        asked.emplace_back(account.email, loginRequest(account));
+    m_reads.run<QVector<ListRead>>([this, asked] { return readWholeLists(asked); },
+                                   [this, undecided, asked](const QVector<ListRead>& answers) {
+                                       onListsRead(undecided, asked, answers);
+                                   },
+                                   DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Ordered));
+}
+
+void CloudAccountsManager::onListsRead(const QVector<DeviceTree::Device>& undecided,
+                                       const AccountLogins& asked, const QVector<ListRead>& answers)
+{
+    for (const ListRead& answer : answers) {
+        if (answer.read)
+            m_model.setWholeList(answer.email, answer.devices);
+    }
+    const QVector<CloudAccount> unread = m_model.accountsWithUnreadLists();
+    // An account added meanwhile is read in turn; an account whose read failed keeps the device.
+    const bool unasked = std::any_of(unread.begin(), unread.end(), [&asked](const CloudAccount& account) {
+        return std::none_of(asked.begin(), asked.end(),
+                            [&account](const auto& entry) { return entry.first == account.email; });
+    });
+    QVector<DeviceTree::Device> withdrawn;
+    QVector<DeviceTree::Device> again;
+    for (const DeviceTree::Device& device : undecided) {
+        if (isHeld(device))
+            continue;
+        if (unread.isEmpty())
+            withdrawn.append(device);
+        else if (unasked)
+            again.append(device);
+        else
+            qDebug() << "A device of a deleted cloud account is kept: a list that may hold it was not read";
+    }
+    withdraw(withdrawn);
+    if (!again.isEmpty())
+        withdrawUnheld(again);
+}
+
+QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(const AccountLogins& accounts)
+{
+    QVector<ListRead> answers;
+    if (m_abandoned)
+        return answers;
+    const std::lock_guard session(m_sessionMutex);
+    for (const auto& [email, request] : accounts) {
+        ListRead answer;
+        answer.email = email;
+        answer.read = readWholeList(request, answer.devices);
+        answers.append(answer);
+    }
+    m_sessionIsShown = false;
+    if (!m_shownLogin.login.empty() && !m_abandoned) {
+        ZSDK_CloudUserInfo user;
+        m_sessionIsShown = ZSDK_cloud_login(&m_shownLogin, &user, nullptr);
+    }
+    return answers;
+}
+
+bool CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
+                                         QVector<DeviceTree::Device>& devices)
+{
+    ZSDK_CloudUserInfo user;
+    if (m_abandoned || !ZSDK_cloud_login(&request, &user, nullptr))
+        return false;
+    std::deque<std::string> folders{user.groupId};
+    std::set<std::string> seen{user.groupId};
+    while (!folders.empty()) {
+        ZSDK_CloudUserInfo folder;
+        folder.userRole = user.userRole;
+        folder.groupId = folders.front();
+        folders.pop_front();
+        ZSDK_CloudUserDeviceList content;
+        if (m_abandoned || !ZSDK_cloud_getUserDeviceList(&content, &folder, nullptr))
+            return false;
+        for (const CloudGroupRecord& group : content.groups) {
+            // A folder met twice is read once: the walk ends whatever the service answers.
+            if (seen.insert(std::to_string(group.id)).second)
+                folders.push_back(std::to_string(group.id));
+        }
+        for (const DeviceTree::Device& device : devicesOf(*parseZSDkCloudUserDevice(content))) {
+            if (!DeviceTree::containsSame(devices, device))
+                devices.append(device);
+        }
+    }
+    return true;
+}
+
+void CloudAccountsManager::abandonWork()
+{
+    m_abandoned = true;
+    m_reads.newGeneration();
+}
+
+bool CloudAccountsManager::waitForWork(int msecs)
+{
+    return m_reads.waitForIdle(msecs);
+}
+
 void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& account)
 {
     // Its devices are no longer the user's to watch or configure, unless an account still in the
-    // list has them too.
-    QVector<DeviceTree::Device> withdrawn;
-    for (const DeviceTree::Device& device : account.listedDevices) {
-        if (!m_model.isListed(device))
-            withdrawn.append(device);
-    }
-    if (!withdrawn.isEmpty()) {
-        m_trees->withdrawDevices(withdrawn);
-        emit devicesWithdrawn(withdrawn);
-    }
+    // list or the local tree has them too.
+    withdrawUnheld(account.listedDevices);
     if (!m_config)
         return;
     const int picker = m_config->devicePicker();

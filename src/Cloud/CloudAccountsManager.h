@@ -2,11 +2,16 @@
 
 #include "CloudAccountsModel.h"
 #include "ConfigSections.h"
+#include "DeviceTaskRunner.h"
 #include "DeviceTree/Items.h"
 
 #include <QModelIndex>
 #include <QObject>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <zsdk/cloud.h>
 
 class Config;
@@ -50,16 +55,45 @@ public:
     CloudAccountsModel* model() { return &m_model; }
     const ZSDK_CloudUserInfo& userInfo() const { return m_userInfo; }
 
+    // The reads of account lists that a deletion waits for: dropped, with their answers (the
+    // client's close); waited for at most `msecs` (false when one still runs then; an answer that
+    // came meanwhile is applied once this thread's events are processed).
+    void abandonWork();
+    bool waitForWork(int msecs);
+
 signals:
     // A text for the user (a refused sign-in).
     void showMessage(const QString& message);
     void folderOpened(int folderIndex);
-    // A deleted account took these devices with it (no account of the list has them): every window
-    // that shows one lets it go. The tree's windows have been told already.
+    // A deleted account took these devices with it (no account of the list has them, and the local
+    // tree has no entry of them): every window that shows one lets it go. The tree's windows have
+    // been told already.
     void devicesWithdrawn(const QVector<DeviceTree::Device>& devices);
 
 private:
+    // What one read of an account's whole list found.
+    struct ListRead
+    {
+        QString email;
+        bool read = false;
+        QVector<DeviceTree::Device> devices;
+    };
+    // Accounts to read, by e-mail address, each with its sign-in.
+    using AccountLogins = std::vector<std::pair<QString, ZSDK_CloudLoginInfo>>;
+
     void onAccountDeleted(int index, const CloudAccount& account);
+    ZSDK_CloudLoginInfo loginRequest(const CloudAccount& account) const;
+    // Withdraws those of the devices that no account of the list and no local entry holds; reads
+    // the lists not read yet first when one of them may list a device.
+    void withdrawUnheld(const QVector<DeviceTree::Device>& devices);
+    void withdraw(const QVector<DeviceTree::Device>& devices);
+    bool isHeld(const DeviceTree::Device& device) const;
+    // On the runner's thread: every account's whole list, each from its top folder down.
+    QVector<ListRead> readWholeLists(const AccountLogins& accounts);
+    // Back on this thread: the lists read are whole; the devices none holds go.
+    void onListsRead(const QVector<DeviceTree::Device>& undecided, const AccountLogins& asked,
+                     const QVector<ListRead>& answers);
+    bool readWholeList(const ZSDK_CloudLoginInfo& request, QVector<DeviceTree::Device>& devices);
 
     Config* m_config;
     DeviceTree::Manager* m_trees;
@@ -68,4 +102,13 @@ private:
     DeviceTree::Root m_accountTreeRoot;
     ZSDK_CloudUserInfo m_userInfo;
     ZSDK_CloudUserDeviceList m_deviceList;
+
+    // The layer keeps one cloud session, the last sign-in's. A sequence of cloud calls (a sign-in
+    // and its folders, a read of another account's list) holds this lock, and a read of another
+    // account signs the shown account in again before it lets go, so that its folders still open.
+    std::mutex m_sessionMutex;
+    ZSDK_CloudLoginInfo m_shownLogin; // the shown tree's account; no login: none was signed in
+    bool m_sessionIsShown = false;    // the layer's session is the shown tree's account's
+    std::atomic<bool> m_abandoned{false};
+    DeviceTasks::DeviceTaskRunner m_reads; // last: its calls end before the members they use go
 };

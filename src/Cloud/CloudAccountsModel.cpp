@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <iterator>
 
 int CloudAccountsModel::rowCount(const QModelIndex& parent) const
 {
@@ -71,8 +72,14 @@ void CloudAccountsModel::editAccount(int index, const QString& email, const QStr
 {
     if (!isRow(index))
         return;
-    m_accounts[index].email = email;
-    m_accounts[index].password = password;
+    CloudAccount& account = m_accounts[index];
+    if (account.email != email) {
+        // Another account: what the former one listed is not its list.
+        account.listedDevices.clear();
+        account.wholeListRead = false;
+    }
+    account.email = email;
+    account.password = password;
     emit dataChanged(this->index(index), this->index(index));
 }
 
@@ -107,6 +114,24 @@ void CloudAccountsModel::addListedDevices(int index, const QVector<DeviceTree::D
         if (!DeviceTree::containsSame(listed, device))
             listed.append(device);
     }
+}
+
+void CloudAccountsModel::setWholeList(const QString& email, const QVector<DeviceTree::Device>& devices)
+{
+    for (CloudAccount& account : m_accounts) {
+        if (account.email != email)
+            continue;
+        account.listedDevices = devices;
+        account.wholeListRead = true;
+    }
+}
+
+QVector<CloudAccount> CloudAccountsModel::accountsWithUnreadLists() const
+{
+    QVector<CloudAccount> unread;
+    std::copy_if(m_accounts.begin(), m_accounts.end(), std::back_inserter(unread),
+                 [](const CloudAccount& account) { return !account.wholeListRead; });
+    return unread;
 }
 
 bool CloudAccountsModel::isListed(const DeviceTree::Device& device) const

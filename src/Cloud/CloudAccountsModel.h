@@ -18,6 +18,9 @@ struct CloudAccount
     // each folder opened), one entry per device: what the operator no longer watches once the
     // account is deleted. Not stored.
     QVector<DeviceTree::Device> listedDevices;
+    // Whether listedDevices is the whole list: every folder of the account was read. Otherwise the
+    // account may list devices nobody has seen yet.
+    bool wholeListRead = false;
 };
 
 // The list of the user's cloud accounts, as QML's account list shows it.
@@ -50,8 +53,12 @@ public:
 
     // Adds the devices the service listed for the account at that row (see CloudAccount::listedDevices).
     void addListedDevices(int index, const QVector<DeviceTree::Device>& devices);
+    // The whole list of the accounts signed in with that e-mail address (every folder read).
+    void setWholeList(const QString& email, const QVector<DeviceTree::Device>& devices);
     // Whether an account of the list had that device (by its identity) listed.
     bool isListed(const DeviceTree::Device& device) const;
+    // The accounts whose whole list was not read: any of them may list a device no list shows.
+    QVector<CloudAccount> accountsWithUnreadLists() const;
 
     void setAccounts(const QVector<CloudAccount>& accounts);
     const QVector<CloudAccount>& accounts() const { return m_accounts; }

@@ -53,6 +53,19 @@ QVector<Device> devicesOfView(const View& view)
     return devices;
 }
 
+// Whether a device entry under `item` (in a folder or at the top) is that device.
+bool hasDeviceEntry(const Item& item, const Device& device)
+{
+    for (int row = 0; row < item.childCount(); ++row) {
+        const Item* child = item.child(row);
+        if (child->getType() == ItemType::Device && static_cast<const Device*>(child)->isSame(device))
+            return true;
+        if (child->getType() == ItemType::Folder && hasDeviceEntry(*child, device))
+            return true;
+    }
+    return false;
+}
+
 bool isCopiedKind(ItemType::Enum type)
 {
     return type == ItemType::Folder || type == ItemType::Device || type == ItemType::View ||
@@ -257,6 +270,12 @@ void Manager::withdrawDevices(const QVector<Device>& devices)
         disconnectItem(windowID);
         emit itemDisconnected(windowID);
     }
+}
+
+bool Manager::holdsLocally(const Device& device) const
+{
+    const Root& tree = m_modelRoot.rootType() == RootType::Config ? m_modelRoot : m_configRoot;
+    return hasDeviceEntry(tree, device);
 }
 
 void Manager::updateConnectedDevice(const Device& device)

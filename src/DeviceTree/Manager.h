@@ -80,6 +80,10 @@ public:
     // connected here that shows one of them (alone, or among a saved view's channels) is disconnected
     // and itemDisconnected follows, whichever tree is shown now.
     void withdrawDevices(const QVector<Device>& devices);
+    // Whether the operator's own tree (the configuration tree, also while a cloud tree is shown) has
+    // an entry of that device, by its identity. Its saved views' channels are no entries: they show
+    // devices that another tree may hold.
+    bool holdsLocally(const Device& device) const;
     // Every entry of that device (found by its identity, wherever it stands: in a folder, in a
     // saved view, in the kept configuration and cloud trees, in the search results) takes its login
     // and password, and the stored tree asks to be saved. True when the shown or stored tree changed.

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <cctype>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <vector>
 
 // Failures show texts as text.
@@ -37,7 +38,8 @@ using nlohmann::json;
 constexpr const char* kClientKey = "0123456789abcdef0123456789abcdef";
 constexpr const char* kFolderPath = "/restProtected/getUserDeviceListDirContent";
 
-// Two usable accounts with trees of their own, and one account in each refused state.
+// Two usable accounts with trees of their own, and one account in each refused state; and an account
+// whose recorders another account lists too, one of them deep in its folders.
 json cloudConfig()
 {
     return json::parse(R"({
@@ -46,7 +48,10 @@ json cloudConfig()
         "devices": [
           {"mac": "00:1A:2B:3C:4D:5E", "protocol": 1, "type": 1, "address": "127.0.0.1", "port": 1},
           {"mac": "00:1A:2B:3C:4D:5F", "protocol": 9, "type": 2, "address": "127.0.0.1", "port": 1},
-          {"mac": "00:1A:2B:3C:4D:60", "protocol": 7, "type": 1, "address": "127.0.0.1", "port": 1}
+          {"mac": "00:1A:2B:3C:4D:60", "protocol": 7, "type": 1, "address": "127.0.0.1", "port": 1},
+          {"mac": "00:1A:2B:3C:4D:61", "protocol": 1, "type": 1, "address": "127.0.0.1", "port": 1},
+          {"mac": "00:1A:2B:3C:4D:62", "protocol": 1, "type": 1, "address": "127.0.0.1", "port": 1},
+          {"mac": "00:1A:2B:3C:4D:63", "protocol": 1, "type": 1, "address": "127.0.0.1", "port": 1}
         ],
         "accounts": [
           {"email": "first@example.test", "password": "one", "role": "owner",
@@ -64,6 +69,22 @@ json cloudConfig()
            "root": {"id": 40, "name": "Root",
                     "devices": [{"mac": "00:1A:2B:3C:4D:5F", "name": "Second shop cam", "login": "admin",
                                  "password": "campw", "cameras": [{"id": 41, "channel": 0}]}]}},
+          {"email": "gone@example.test", "password": "g", "role": "owner",
+           "root": {"id": 50, "name": "Root",
+                    "devices": [{"mac": "00:1A:2B:3C:4D:61", "name": "Deep NVR", "login": "admin", "password": "p61",
+                                 "cameras": [{"id": 51, "channel": 2}]},
+                                {"mac": "00:1A:2B:3C:4D:62", "name": "Top NVR", "login": "admin", "password": "p62",
+                                 "cameras": [{"id": 52, "channel": 2}]},
+                                {"mac": "00:1A:2B:3C:4D:63", "name": "Own NVR", "login": "admin", "password": "p63",
+                                 "cameras": [{"id": 53, "channel": 2}]}]}},
+          {"email": "left@example.test", "password": "l", "role": "viewer",
+           "root": {"id": 60, "name": "Root",
+                    "groups": [{"id": 61, "name": "Store",
+                                "groups": [{"id": 62, "name": "Back", "devices": [
+                                  {"mac": "00:1A:2B:3C:4D:61", "name": "Deep NVR", "login": "admin",
+                                   "password": "p61", "cameras": [{"id": 51, "channel": 2}]}]}]}],
+                    "devices": [{"mac": "00:1A:2B:3C:4D:62", "name": "Top NVR", "login": "admin", "password": "p62",
+                                 "cameras": [{"id": 52, "channel": 2}]}]}},
           {"email": "off@example.test", "password": "x", "state": "disabled", "root": {"id": 30, "name": "Root"}},
           {"email": "new@example.test", "password": "x", "state": "inactive", "root": {"id": 31, "name": "Root"}}
         ]
@@ -141,6 +162,15 @@ protected:
         ASSERT_TRUE(client.config.loadFromFile(path) || picker >= 0);
     }
     int folderRequests() { return int(services->journal().forPath(kFolderPath).size()); }
+    // Deletes the account at that row, and waits for the reads of the other accounts' lists that
+    // decide which of its devices go.
+    static void deleteAccount(Client& client, int row)
+    {
+        client.cloud.model()->deleteAccount(row);
+        // A bound for a hung service only: each read is a few loopback requests.
+        ASSERT_TRUE(client.cloud.waitForWork(60000));
+        QCoreApplication::processEvents();
+    }
     QModelIndex shownIndex(Client& client, const QString& path)
     {
         // The tree view works on the filter proxy: the manager takes its indexes.
@@ -419,7 +449,7 @@ TEST_P(AccountDeletion, TheMainWindowLetsGoOfADeviceOfADeletedAccountOnly)
     Client client;
     loadInto(client,
              accountsJson(
-                 {{"first@example.test", "one"}, {"second@example.test", "two"}, {"off@example.test", "x"}}),
+                 {{"first@example.test", "one"}, {"second@example.test", "two"}, {"left@example.test", "l"}}),
              -1);
     WindowConnections windows;
     client.trees.setItemConnector(&windows);
@@ -440,7 +470,7 @@ TEST_P(AccountDeletion, TheMainWindowLetsGoOfADeviceOfADeletedAccountOnly)
 
     int disconnectedAfter = -1;
     for (size_t i = 0; i < c.rows.size(); ++i) {
-        client.cloud.model()->deleteAccount(c.rows[i]);
+        deleteAccount(client, c.rows[i]);
         if (disconnectedAfter < 0 && !windows.shown.contains(0))
             disconnectedAfter = int(i);
     }
@@ -455,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AccountDeletion,
     ::testing::Values(DeletionCase{"its account while shown", 0, 0, {0}, 0},
                       DeletionCase{"its account while another is shown", 0, 1, {0}, 0},
-                      DeletionCase{"its account while the local tree is shown", 1, -1, {1}, 0},
+                      DeletionCase{"its account while the local tree is shown", 0, -1, {0}, 0},
                       DeletionCase{"an account before its own, then its own", 1, 1, {0, 0}, 1},
                       DeletionCase{"an account after its own, then its own", 0, 0, {1, 0}, 1},
                       DeletionCase{"a local device and every account", -1, 0, {0, 0, 0}, -1}),
@@ -565,19 +595,17 @@ QStringList channelAddresses(const VideoWindowsController& windows, int windowID
     return addresses;
 }
 
-class AccountDeviceWithdrawal : public CloudAccounts, public ::testing::WithParamInterface<WithdrawalCase>
+// An extra window showing a tree item (a device's channels or a view's), connected.
+void showInExtraWindow(Client& client, VideoWindowsController& extra, int windowID, const QString& path)
 {
-protected:
-    // An extra window showing a tree item (a device's channels or a view's), connected.
-    static void showInExtraWindow(Client& client, VideoWindowsController& extra, int windowID,
-                                  const QString& path)
-    {
-        extra.createWindowItem(windowID, QRect(0, 0, 800, 600));
-        ASSERT_TRUE(
-            extra.putTreeItem(windowID, client.trees.model(), client.trees.model()->indexByPath(path), true));
-        extra.connectWindowView(windowID);
-    }
-};
+    extra.createWindowItem(windowID, QRect(0, 0, 800, 600));
+    ASSERT_TRUE(
+        extra.putTreeItem(windowID, client.trees.model(), client.trees.model()->indexByPath(path), true));
+    extra.connectWindowView(windowID);
+}
+
+class AccountDeviceWithdrawal : public CloudAccounts, public ::testing::WithParamInterface<WithdrawalCase>
+{};
 
 // A device of a deleted account is no longer the operator's to watch: every window that shows it lets
 // it go through the disconnection that cleans the window's cameras (and with them their
@@ -646,7 +674,7 @@ TEST_P(AccountDeviceWithdrawal, EveryWindowShowingADeviceOfADeletedAccountLetsIt
     QSignalSpy mainLost(&client.trees, &DeviceTree::Manager::itemDisconnected);
     QSignalSpy extraLost(&extra, &VideoWindowsController::windowChannelsWithdrawn);
 
-    client.cloud.model()->deleteAccount(c.deleted);
+    deleteAccount(client, c.deleted);
     if (c.holder == Holder::MainDuringRestart) {
         // The restarted device comes back after its restart time.
         DeviceTree::Device restarted = record;
@@ -706,6 +734,196 @@ INSTANTIATE_TEST_SUITE_P(
                        false, -1}),
     [](const auto& info) {
         std::string name = info.param.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// Who else holds the recorder of the deleted account.
+enum class HeldBy
+{
+    ReadAccount,       // the remaining account lists it, and its list was read (signed in to it)
+    UnreadAccount,     // the remaining account lists it deep in its folders, never signed in to
+    LocalEntry,        // the operator added it by hand to the local tree, by its MAC address
+    Nobody,            // only the deleted account listed it
+    UnreadableAccount, // maybe a remaining account, whose list cannot be read now
+};
+
+struct HeldCase
+{
+    const char* name;
+    HeldBy heldBy;
+    const char* device; // the recorder, as the deleted account's top folder names it
+    bool letGo;
+};
+
+enum class Shown
+{
+    MainWindow, // connected from a tree row (the local entry's own row when the local tree has one)
+    ExtraView   // a saved view of the local tree with a channel of it, in an extra window
+};
+
+// A recorder of the deleted account as it lists it (and as a saved view's channel records it).
+DeviceTree::Device goneRecorder(const char* name)
+{
+    static const QMap<QString, QPair<QString, QString>> recorders{{"Deep NVR", {"00:1A:2B:3C:4D:61", "51"}},
+                                                                  {"Top NVR", {"00:1A:2B:3C:4D:62", "52"}},
+                                                                  {"Own NVR", {"00:1A:2B:3C:4D:63", "53"}}};
+    DeviceTree::Device recorder;
+    recorder.setName(name);
+    recorder.udid = DeviceTree::UDID::NETSDK;
+    recorder.deviceType = DeviceTree::DeviceType::DVR;
+    recorder.connectionType = DeviceTree::ConnectionType::MAC;
+    recorder.address = recorders.value(name).first;
+    recorder.zentravoID = recorders.value(name).second;
+    recorder.channelCount = 2;
+    recorder.login = "admin";
+    return recorder;
+}
+
+// The local tree: the hall camera, the recorder's entry when the operator added it by hand, and a
+// saved view of one channel of the recorder and one of the hall camera.
+QJsonArray localTreeWith(const DeviceTree::Device& recorder, bool handAdded)
+{
+    DeviceTree::Root root(DeviceTree::RootType::Config);
+    auto home = std::make_unique<DeviceTree::Folder>();
+    home->setName("Home");
+    home->appendChild(std::make_unique<DeviceTree::Device>(localDevice()));
+    if (handAdded) {
+        auto entry = std::make_unique<DeviceTree::Device>(recorder);
+        entry->setName("Store recorder");
+        entry->zentravoID.clear();
+        entry->password = "typed";
+        home->appendChild(std::move(entry));
+    }
+    root.appendChild(std::move(home));
+    auto view = std::make_unique<DeviceTree::View>();
+    view->setName("Saved");
+    view->viewType = 4;
+    for (const DeviceTree::Device& device : {recorder, localDevice()}) {
+        auto channel = std::make_unique<DeviceTree::ViewChannel>();
+        channel->setName(device.getName());
+        channel->setDevice(device);
+        channel->channelID = 1;
+        channel->position = view->childCount();
+        view->appendChild(std::move(channel));
+    }
+    root.appendChild(std::move(view));
+    QJsonArray array;
+    DeviceTree::Loader(&root).save(array);
+    return array;
+}
+
+void PrintTo(const HeldCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void PrintTo(Shown shown, std::ostream* out)
+{
+    *out << (shown == Shown::MainWindow ? "main window" : "extra view");
+}
+
+class DeletedAccountsDevice : public CloudAccounts,
+                              public ::testing::WithParamInterface<std::tuple<HeldCase, Shown>>
+{};
+
+// A deleted account's recorder goes only when nothing else holds it: no remaining account lists it
+// (a list nobody read yet is read first, and one that cannot be read keeps it) and the local tree has
+// no entry of it. A recorder held elsewhere keeps playing, keeps its saved view's channel, and a
+// restart's reconnection of it is not refused.
+TEST_P(DeletedAccountsDevice, GoesOnlyWhenNothingElseHoldsIt)
+{
+    const HeldCase& c = std::get<0>(GetParam());
+    const Shown shown = std::get<1>(GetParam());
+    const DeviceTree::Device recorder = goneRecorder(c.device);
+    Client client;
+    loadInto(
+        client,
+        accountsJson({{"gone@example.test", "g"}, {"first@example.test", "one"}, {"left@example.test", "l"}}),
+        -1, localTreeWith(recorder, c.heldBy == HeldBy::LocalEntry));
+    WindowConnections windows;
+    client.trees.setItemConnector(&windows);
+    VideoWindowsController extra;
+    extra.setConnector(&windows);
+    QObject::connect(&client.cloud, &CloudAccountsManager::devicesWithdrawn, &extra,
+                     &VideoWindowsController::withdrawDevices);
+
+    if (c.heldBy == HeldBy::ReadAccount) {
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+    }
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    const int window = shown == Shown::MainWindow ? 0 : kHolderWindow;
+    if (shown == Shown::MainWindow) {
+        if (c.heldBy == HeldBy::LocalEntry) {
+            client.trees.getConfigRoot();
+        }
+        const QString path =
+            c.heldBy == HeldBy::LocalEntry ? "/Home/Store recorder" : QString("/") + c.device;
+        const QModelIndex index = client.trees.model()->indexByPath(path);
+        ASSERT_TRUE(index.isValid()) << path.toStdString();
+        client.trees.connectItem(client.trees.model(), index, 0);
+    } else {
+        client.trees.getConfigRoot();
+        showInExtraWindow(client, extra, kHolderWindow, "/Saved");
+    }
+    ASSERT_TRUE(windows.shown.contains(window));
+    // The operator goes on to another account's tree: the reads of other accounts (the last one
+    // read is not this one) leave it usable.
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    const QStringList savedBefore = channelAddresses(extra, kHolderWindow);
+    windows.disconnected.clear();
+    QSignalSpy mainLost(&client.trees, &DeviceTree::Manager::itemDisconnected);
+    QSignalSpy extraLost(&extra, &VideoWindowsController::windowChannelsWithdrawn);
+
+    if (c.heldBy == HeldBy::UnreadableAccount) {
+        // A remaining account's sign-in, the first one the deletion makes, fails.
+        services->script().push("/rest/securityLogin",
+                                zsim::services::HttpReply::json("{\"error_code\":208}"));
+    }
+    deleteAccount(client, 0);
+    EXPECT_EQ(client.cloud.model()->rowCount(), 2);
+    EXPECT_EQ(client.cloud.shownAccount(), 0);
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+
+    EXPECT_EQ(windows.shown.contains(window), !c.letGo) << "window " << window << " plays on";
+    EXPECT_EQ(windows.disconnected.contains(window), c.letGo) << "window " << window << " was disconnected";
+    EXPECT_EQ(mainLost.count(), c.letGo && shown == Shown::MainWindow ? 1 : 0);
+    EXPECT_EQ(extraLost.count(), c.letGo && shown == Shown::ExtraView ? 1 : 0);
+    if (shown == Shown::ExtraView) {
+        QStringList expected = savedBefore;
+        if (c.letGo)
+            expected.removeAll(recorder.address);
+        EXPECT_EQ(channelAddresses(extra, kHolderWindow), expected) << "the saved view's channels";
+    }
+
+    // The recorder restarts: its reconnection, with its record, comes back to the main window.
+    client.trees.disconnectItem(0);
+    mainLost.clear();
+    DeviceTree::Device restarted = recorder;
+    restarted.password = "changed";
+    client.trees.connectDevice(restarted, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windows.shown.contains(0), !c.letGo) << "the restart's reconnection is taken";
+    EXPECT_EQ(mainLost.count(), c.letGo ? 1 : 0) << "the restart's reconnection is refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeletedAccountsDevice,
+    ::testing::Combine(
+        ::testing::Values(HeldCase{"listed by an account whose list was read", HeldBy::ReadAccount, "Top NVR",
+                                   false},
+                          HeldCase{"listed by an account whose list was not read", HeldBy::UnreadAccount,
+                                   "Deep NVR", false},
+                          HeldCase{"added by hand to the local tree", HeldBy::LocalEntry, "Own NVR", false},
+                          HeldCase{"listed only by the deleted account", HeldBy::Nobody, "Own NVR", true},
+                          HeldCase{"maybe listed by an account whose list cannot be read",
+                                   HeldBy::UnreadableAccount, "Own NVR", false}),
+        ::testing::Values(Shown::MainWindow, Shown::ExtraView)),
+    [](const auto& info) {
+        std::string name = std::string(std::get<0>(info.param).name) +
+                           (std::get<1>(info.param) == Shown::MainWindow ? " main window" : " extra view");
         for (char& ch : name)
             ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
