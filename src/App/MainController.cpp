@@ -98,10 +98,19 @@ MainController::MainController()
     // the accounts themselves).
     connect(&m_cloudAccounts, &CloudAccountsManager::devicesWithdrawn, &VideoWindowsController::instance(),
             &VideoWindowsController::withdrawDevices);
+    // Every login of a window's device, and the saved windows, read the device's account from the
+    // tree: no copy of it logs in with a password changed since.
+    VideoWindowsController::instance().setAccountLookup(m_deviceTreeManager.accountLookup());
+    FFmpegCameraManagerWindowsList::instance().setAccountLookup(m_deviceTreeManager.accountLookup());
     connectSettings();
 }
 
-MainController::~MainController() = default;
+MainController::~MainController()
+{
+    // The windows' lists outlive this object and its tree.
+    VideoWindowsController::instance().setAccountLookup({});
+    FFmpegCameraManagerWindowsList::instance().setAccountLookup({});
+}
 
 // The device settings reach the operator through this object's popups, and the device tree through
 // its manager.

@@ -320,6 +320,20 @@ bool Manager::updateDeviceAccount(const Device& device)
     return updated;
 }
 
+std::optional<Account> Manager::accountOf(const IsDevice& isDevice) const
+{
+    // The shown tree is the one the operator edits; the tree kept aside is read only when it is
+    // not the shown one (the shown tree is a copy of it then).
+    if (auto shown = accountUnder(m_modelRoot, isDevice))
+        return shown;
+    if (m_modelRoot.rootType() != RootType::Config)
+        if (auto kept = accountUnder(m_configRoot, isDevice))
+            return kept;
+    if (m_modelRoot.rootType() != RootType::Cloud)
+        return accountUnder(m_cloudRoot, isDevice);
+    return std::nullopt;
+}
+
 void Manager::connectDevice(const Device& device, int windowID)
 {
     if (containsSame(m_withdrawn, device)) {

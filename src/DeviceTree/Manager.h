@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountLookup.h"
 #include "ConfigTree.h"
 #include "Items.h"
 #include "Model.h"
@@ -89,6 +90,14 @@ public:
     // and password, and the stored tree asks to be saved. True when the shown or stored tree changed.
     bool updateDeviceAccount(const Device& device);
     void setItemConnector(ItemConnector* connector) { m_connector = connector; }
+    // The account of the device's own entry (the shown tree's first, then the kept configuration
+    // or cloud tree's), as a login reads it (see AccountLookup). The search results are not read:
+    // a found device is pressed with its row's account.
+    std::optional<Account> accountOf(const IsDevice& isDevice) const;
+    AccountLookup accountLookup() const
+    {
+        return [this](const IsDevice& isDevice) { return accountOf(isDevice); };
+    }
 
     Model* model() const { return m_model.get(); }
     SearchModel* searchModel() const { return m_searchModel.get(); }

@@ -88,6 +88,18 @@ bool ConnectionInfo::isOf(const DeviceTree::Device& device) const
     return source.isSame(device);
 }
 
+ConnectionInfo ConnectionInfo::withTreeAccount(const DeviceTree::AccountLookup& lookup) const
+{
+    ConnectionInfo source = *this;
+    if (!lookup)
+        return source;
+    if (const auto account = lookup([this](const DeviceTree::Device& entry) { return isOf(entry); })) {
+        source.login = account->login;
+        source.password = account->password;
+    }
+    return source;
+}
+
 ConnectionInfo ConnectionInfo::fromDevice(const DeviceTree::Device& device, int channel)
 {
     ConnectionInfo info;

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "DeviceTree/AccountLookup.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <optional>
 #include <zsdk/types.h>
-
-namespace DeviceTree {
-class Device;
-}
 
 // The source of one camera. Ordered so that all channels of one device at one address compare equal
 // and share one login in a camera manager's login cache.
@@ -32,6 +30,9 @@ struct ConnectionInfo
 
     // Whether this is a channel of the tree device, by the device's identity (not its account).
     bool isOf(const DeviceTree::Device& device) const;
+    // This source with its device's account as the tree holds it now (see AccountLookup); as it is
+    // when the tree does not list the device or there is no lookup.
+    ConnectionInfo withTreeAccount(const DeviceTree::AccountLookup& lookup) const;
 
     // The source of one channel of a tree device.
     static ConnectionInfo fromDevice(const DeviceTree::Device& device, int channel);

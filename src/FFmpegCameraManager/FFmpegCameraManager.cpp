@@ -74,9 +74,13 @@ int FFmpegCameraManager::windowId() const
     return m_windowId;
 }
 
-void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& sources, const LoginMap& knownLogins,
+void FFmpegCameraManager::startInit(const QList<ConnectionInfo>& given, const LoginMap& knownLogins,
                                     bool flag)
 {
+    // The view may be older than the device's account: each device logs in with the tree's.
+    QList<ConnectionInfo> sources;
+    for (const ConnectionInfo& source : given)
+        sources.append(withTreeAccount(source));
     clean();
     // The cameras belong to the window as it is after this clean: a camera appended meanwhile
     // (queued behind this job) is kept, a later clean drops them.
@@ -160,6 +164,14 @@ void FFmpegCameraManager::startRelogin(const ConnectionInfo& device, Relogin& re
     ++relogin.ticket;
     relogin.pacing.tried(FFmpegCamera::steadyMilliseconds());
     qDebug() << "Logging in again, attempt" << relogin.pacing.tries();
+    // The login reads the device's account as the tree holds it now: the window's sources of it may
+    // be older (a password changed in the tree's device edit).
+    if (m_accounts) {
+        if (const auto account =
+                m_accounts([&device](const DeviceTree::Device& entry) { return device.isOf(entry); }))
+            setAccount([&device](const ConnectionInfo& source) { return sameDevice(source, device); },
+                       account->login, account->password);
+    }
     m_worker.post([this, device, generation = m_generation] { reloginOnWorker(device, generation); });
 }
 
@@ -260,28 +272,56 @@ void FFmpegCameraManager::handOver(const ConnectionInfo& device, ZSDK_LoginId dr
 void FFmpegCameraManager::takeAccount(const DeviceTree::Device& device)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::optional<ConnectionInfo> changed;
-    for (ConnectionInfo& source : m_connections) {
-        if (!source.isOf(device))
-            continue;
-        source.login = device.login;
-        source.password = device.password;
-        changed = source;
-    }
+    const std::optional<ConnectionInfo> changed =
+        setAccount([&device](const ConnectionInfo& source) { return source.isOf(device); }, device.login,
+                   device.password);
     if (!changed)
         return;
-    // The login cache's key is the device's source too: it carries the account the next login uses.
-    const auto cached = m_logins.find(*changed);
-    if (cached != m_logins.end()) {
-        const ZSDK_LoginId login = cached.value();
-        m_logins.erase(cached);
-        m_logins.insert(*changed, login);
-    }
     const auto relogin = m_relogins.find(*changed);
     if (relogin != m_relogins.end() && relogin->refused && deviceWantsPicture(*changed)) {
         qDebug() << "A new account for a device whose login was refused: logging in again";
         scheduleRelogin(*changed, *relogin, true);
     }
+}
+
+std::optional<ConnectionInfo>
+FFmpegCameraManager::setAccount(const std::function<bool(const ConnectionInfo&)>& isDevice,
+                                const QString& login, const QString& password)
+{
+    std::optional<ConnectionInfo> changed;
+    for (ConnectionInfo& source : m_connections) {
+        if (!isDevice(source))
+            continue;
+        source.login = login;
+        source.password = password;
+        changed = source;
+    }
+    if (!changed)
+        return changed;
+    // The login cache's key is the device's source too: it carries the account the next login uses.
+    const auto cached = m_logins.find(*changed);
+    if (cached != m_logins.end()) {
+        const ZSDK_LoginId cachedLogin = cached.value();
+        m_logins.erase(cached);
+        m_logins.insert(*changed, cachedLogin);
+    }
+    return changed;
+}
+
+void FFmpegCameraManager::setAccountLookup(DeviceTree::AccountLookup lookup)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_accounts = std::move(lookup);
+}
+
+ConnectionInfo FFmpegCameraManager::withTreeAccount(const ConnectionInfo& source) const
+{
+    DeviceTree::AccountLookup accounts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        accounts = m_accounts;
+    }
+    return source.withTreeAccount(accounts);
 }
 
 bool FFmpegCameraManager::deviceWantsPicture(const ConnectionInfo& device) const
@@ -523,7 +563,8 @@ void FFmpegCameraManager::qmlInit(const QVariantList& viewChannels)
 
 void FFmpegCameraManager::appendCamera(const QVariant& camera)
 {
-    const ConnectionInfo source = ConnectionInfo::fromViewChannel(camera).value_or(ConnectionInfo{});
+    const ConnectionInfo source =
+        withTreeAccount(ConnectionInfo::fromViewChannel(camera).value_or(ConnectionInfo{}));
     int generation;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

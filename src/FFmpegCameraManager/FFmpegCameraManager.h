@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,10 @@ public:
     // A device's account changed (a new password): the window's sources of it take it, so that its
     // next login uses it; a reconnection that stopped at the old account's refusal tries again.
     void takeAccount(const DeviceTree::Device& device);
+    // Where the window's logins read their device's account when they start (see AccountLookup):
+    // a connection, an appended camera and a login again take the tree's account, not the one the
+    // view or the source was made with. Called on the manager's thread; none: the sources' own.
+    void setAccountLookup(DeviceTree::AccountLookup lookup);
 
     // The camera at a position (null when none); for readers of the manager such as PTZ and the map.
     const FFmpegCamera* camera(int pos) const;
@@ -206,6 +211,12 @@ private:
     // The login replaced the device's dropped one: the holders move, then the dropped one goes.
     void handOver(const ConnectionInfo& device, ZSDK_LoginId dropped, ZSDK_LoginId login);
     bool deviceWantsPicture(const ConnectionInfo& device) const; // under m_mutex
+    // Every source of the device takes the account; the changed source (none when none is of the
+    // device). Under m_mutex.
+    std::optional<ConnectionInfo> setAccount(const std::function<bool(const ConnectionInfo&)>& isDevice,
+                                             const QString& login, const QString& password);
+    // The sources handed in take the tree's account, on the manager's thread.
+    ConnectionInfo withTreeAccount(const ConnectionInfo& source) const;
 
     const std::shared_ptr<DevicePort> m_port;
     const ZentravoH264Decoder::AudioOutput m_audio;
@@ -225,6 +236,7 @@ private:
     int m_generation = 0;                     // advanced by every clean, under m_mutex
     QMap<ConnectionInfo, Relogin> m_relogins; // under m_mutex, emptied by every clean
     std::atomic<int> m_liveSilenceLimitMs{FFmpegCamera::kLiveSilenceLimitMs};
+    DeviceTree::AccountLookup m_accounts; // under m_mutex; called on the manager's thread only
     // Logins and camera making, one job at a time in the order asked (destroyed first: it waits).
     DeviceCallQueue m_worker;
 };

@@ -21,6 +21,7 @@ FFmpegCameraManager* FFmpegCameraManagerWindowsList::getManager(int windowIndex)
     if (it == m_managers.end()) {
         auto manager = std::make_shared<FFmpegCameraManager>();
         manager->setWindowId(windowIndex);
+        manager->setAccountLookup(m_accounts);
         if (QCoreApplication* app = QCoreApplication::instance())
             manager->moveToThread(app->thread());
         // The application owns managers; QML must never delete one.
@@ -55,6 +56,16 @@ void FFmpegCameraManagerWindowsList::takeAccount(const DeviceTree::Device& devic
 {
     for (const auto& manager : managers())
         manager->takeAccount(device);
+}
+
+void FFmpegCameraManagerWindowsList::setAccountLookup(DeviceTree::AccountLookup lookup)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_accounts = lookup;
+    }
+    for (const auto& manager : managers())
+        manager->setAccountLookup(lookup);
 }
 
 void FFmpegCameraManagerWindowsList::cleanAll()

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "DeviceTree/AccountLookup.h"
+
 #include <QMap>
 #include <QObject>
 #include <memory>
 #include <mutex>
 
 class FFmpegCameraManager;
-namespace DeviceTree {
-class Device;
-}
 class QQmlEngine;
 
 // The one map from video window id to its camera manager (window 0 is the main window).
@@ -26,6 +25,9 @@ public:
     Q_INVOKABLE int getWindowsIDByManager(FFmpegCameraManager* manager) const;
     // A device's account changed: every window that shows the device logs in with it from now on.
     void takeAccount(const DeviceTree::Device& device);
+    // Where every window's logins read their device's account (FFmpegCameraManager::setAccountLookup),
+    // the windows made later included; none: the sources' own.
+    void setAccountLookup(DeviceTree::AccountLookup lookup);
     // Shutdown: every window's cameras stop and its logins end while the device layer still runs.
     void cleanAll();
     // Every window's cameras stop; their logouts, and the logins already under way, end on the
@@ -42,4 +44,5 @@ private:
     QQmlEngine* m_engine = nullptr;
     mutable std::mutex m_mutex;
     QMap<int, std::shared_ptr<FFmpegCameraManager>> m_managers;
+    DeviceTree::AccountLookup m_accounts; // under m_mutex
 };

@@ -13,7 +13,7 @@ void ConnectedDevice::setDevice(const DeviceTree::Device& device)
 
 void ConnectedDevice::setLogin(ZSDK_LoginId login)
 {
-    m_login = login;
+    m_login = std::make_shared<LoginCell>(login);
     m_tasks.newGeneration();
     emit changed();
 }

@@ -379,7 +379,7 @@ void VideoWindowsController::playPreview(int windowID, int index, const QVariant
     const auto* channel = dynamic_cast<const DeviceTree::ViewChannel*>(channels.child(index));
     if (!channel)
         return;
-    m_previews.play(windowID, index, sourceOf(*channel), view.value<QObject*>());
+    m_previews.play(windowID, index, sourceOf(*channel).withTreeAccount(m_accounts), view.value<QObject*>());
 }
 
 void VideoWindowsController::stopPreview(int windowID, int index)
@@ -478,7 +478,12 @@ QJsonArray VideoWindowsController::save() const
             {QStringLiteral("videoMapImageBase64"), window->videoMapImageBase64()},
             {QStringLiteral("windowType"), int(window->windowType())},
         };
-        const DeviceTree::View view = window->view();
+        // The channels' devices are stored with the account the tree holds for them now: a view
+        // made before a password change keeps no old password in the file.
+        DeviceTree::View view = window->view();
+        for (int row = 0; row < view.childCount(); ++row)
+            if (auto* channel = dynamic_cast<DeviceTree::ViewChannel*>(view.child(row)))
+                DeviceTree::takeTreeAccount(channel->device, m_accounts);
         DeviceTree::Root root;
         DeviceTree::Loader loader(&root);
         QJsonObject viewObject;

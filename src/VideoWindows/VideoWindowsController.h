@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Config/ConfigSections.h"
+#include "DeviceTree/AccountLookup.h"
 #include "DeviceTree/Items.h"
 #include "PreviewRegistry.h"
 #include "WindowItem.h"
@@ -42,6 +43,10 @@ public:
     void setEngine(QQmlEngine* engine) { m_engine = engine; }
     // Where window views are connected (the device controller); null: nowhere.
     void setConnector(DeviceTree::ItemConnector* connector) { m_connector = connector; }
+    // Where the windows read their devices' accounts (see AccountLookup): the map previews' logins,
+    // and the saved layout, which stores each channel's device with the account the tree holds for
+    // it then. The windows' cameras read it through their managers.
+    void setAccountLookup(DeviceTree::AccountLookup lookup) { m_accounts = std::move(lookup); }
     // Draws window ids; the default draws from the system's random source.
     void setRandomSource(std::function<quint32()> source) { m_random = std::move(source); }
     static void registerWindowItemQmlType();
@@ -118,5 +123,6 @@ private:
     QQmlEngine* m_engine = nullptr;
     DeviceTree::ItemConnector* m_connector = nullptr;
     std::function<quint32()> m_random;
+    DeviceTree::AccountLookup m_accounts;
     PreviewRegistry m_previews;
 };
