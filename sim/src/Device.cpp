@@ -166,6 +166,14 @@ void Device::serve(Worker& worker)
     if (!request)
         return;
     const std::string op = request->value("op", "");
+    // A device that hangs reads the request and says nothing, whatever it asks.
+    if (faults_.silent()) {
+        serveSession(worker, first);
+        return;
+    }
+    // A session connection counts each of its requests as it reads them.
+    if (op == "stream.open" || op == "archive.download" || op == "firmware.upload")
+        countRequest(op);
     if (op == "stream.open" && request->contains("begin"))
         serveArchive(worker, *request, first.header.id, false);
     else if (op == "stream.open")
@@ -176,6 +184,34 @@ void Device::serve(Worker& worker)
         serveUpgrade(worker, *request, first.header.id);
     else
         serveSession(worker, first);
+}
+
+bool Device::readNext(Worker& worker, zwire::Message& message) const
+{
+    IoResult result;
+    do {
+        result = zwire::readMessage(worker.socket, message, kIdlePoll);
+    } while (result == IoResult::Timeout && listening_);
+    return result == IoResult::Ok;
+}
+
+void Device::countRequest(const std::string& op)
+{
+    std::lock_guard lock(stateMutex_);
+    ++requests_[op];
+}
+
+int Device::requestsOf(const std::string& op) const
+{
+    std::lock_guard lock(stateMutex_);
+    const auto found = requests_.find(op);
+    return found == requests_.end() ? 0 : found->second;
+}
+
+void Device::forgetSessions()
+{
+    std::lock_guard lock(stateMutex_);
+    sessions_.clear();
 }
 
 void Device::serveSession(Worker& worker, const zwire::Message& first)
@@ -192,6 +228,13 @@ void Device::serveSession(Worker& worker, const zwire::Message& first)
             if (!request)
                 break;
             const std::string op = request->value("op", "");
+            countRequest(op);
+            if (faults_.silent()) {
+                // Hanging: the request is read and never answered; the connection stays open.
+                if (!readNext(worker, message))
+                    break;
+                continue;
+            }
             json reply = handle(op, *request, session, event);
             // A device that went away while it worked says nothing more.
             if (!listening_)
@@ -203,11 +246,7 @@ void Device::serveSession(Worker& worker, const zwire::Message& first)
             if (op == "logout")
                 break;
         }
-        IoResult result;
-        do {
-            result = zwire::readMessage(worker.socket, message, kIdlePoll);
-        } while (result == IoResult::Timeout && listening_);
-        if (result != IoResult::Ok)
+        if (!readNext(worker, message))
             break;
     }
     if (!session.empty()) {
@@ -225,6 +264,8 @@ json Device::handle(const std::string& op, const json& request, std::string& ses
             return failure("vendor", fault->vendorError);
     }
     try {
+        if (!session.empty() && !sessionAlive(session))
+            session.clear(); // forgotten by the device
         if (op == "login")
             return login(request, session);
         if (session.empty())
@@ -598,6 +639,7 @@ json Device::stateJson() const
             {"networkWrites", networkWrites_},
             {"starting", Clock::now() < startingUntil_},
             {"sessions", sessions_.size()},
+            {"requests", requests_},
             {"activeStreams", activeStreams_.load()},
             {"videoFramesSent", videoFramesSent_.load()},
             {"sections", sections_},

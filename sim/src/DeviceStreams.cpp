@@ -387,7 +387,7 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
         if (control.paused)
             continue;
         now = Clock::now();
-        if (faults_.stream().silences(channel)) {
+        if (faults_.stream().silences(channel) || faults_.silent()) {
             // The channel's camera is away: the stream keeps its cadence and sends nothing.
             if (now >= nextVideo)
                 nextVideo = now + std::chrono::duration_cast<Clock::duration>(videoInterval);

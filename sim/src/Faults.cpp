@@ -22,9 +22,16 @@ void FaultTable::setRestart(const RestartFault& fault)
     restart_ = fault;
 }
 
+void FaultTable::setSilent(bool silent)
+{
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+}
+
 void FaultTable::clear()
 {
     std::lock_guard lock(mutex_);
+    silent_ = false;
     operations_.clear();
     stream_ = StreamFault{};
     restart_ = RestartFault{};
@@ -48,6 +55,12 @@ std::optional<OperationFault> FaultTable::take(const std::string& op, FaultStage
     if (found->second.first.count > 0 && --found->second.first.count == 0)
         operations_.erase(found);
     return fault;
+}
+
+bool FaultTable::silent() const
+{
+    std::lock_guard lock(mutex_);
+    return silent_;
 }
 
 StreamFault FaultTable::stream() const
@@ -78,7 +91,8 @@ nlohmann::json FaultTable::toJson() const
              {{"cutAfterFrames", stream_.cutAfterFrames},
               {"corruptEvery", stream_.corruptEvery},
               {"silentChannels", stream_.silentChannels}}},
-            {"restart", {{"neverBack", restart_.neverBack}, {"startingSeconds", restart_.startingSeconds}}}};
+            {"restart", {{"neverBack", restart_.neverBack}, {"startingSeconds", restart_.startingSeconds}}},
+            {"silent", silent_}};
 }
 
 void FaultTable::apply(const nlohmann::json& document)
@@ -121,6 +135,8 @@ void FaultTable::apply(const nlohmann::json& document)
                 throw std::runtime_error("bad restart fault");
             setRestart(fault);
         }
+        if (document.contains("silent"))
+            setSilent(document["silent"].get<bool>());
     } catch (const nlohmann::json::exception& error) {
         throw std::runtime_error(std::string("bad fault document: ") + error.what());
     }

@@ -123,7 +123,8 @@ net::HttpReply Site::control(const net::HttpRequest& request)
     auto reply = [](int status, const json& body) {
         return net::HttpReply::json(body.dump(-1, ' ', false, json::error_handler_t::replace), status);
     };
-    // Paths: /devices, /devices/{id}, /devices/{id}/online, /devices/{id}/faults, /endpoints, /services
+    // Paths: /devices, /devices/{id}, /devices/{id}/online, /devices/{id}/forget-sessions,
+    // /devices/{id}/faults, /endpoints, /services
     std::vector<std::string> parts;
     for (std::size_t begin = 1; begin <= request.path.size();) {
         const auto slash = request.path.find('/', begin);
@@ -176,6 +177,10 @@ net::HttpReply Site::control(const net::HttpRequest& request)
             return reply(400, {{"error", "expected {\"online\": true|false}"}});
         target->setOnline(body["online"].get<bool>());
         return reply(200, {{"online", target->online()}, {"listenError", target->listenError()}});
+    }
+    if (parts.size() == 3 && parts[2] == "forget-sessions" && request.method == "POST") {
+        target->forgetSessions();
+        return reply(200, {{"sessions", 0}});
     }
     if (parts.size() == 3 && parts[2] == "faults") {
         if (request.method == "DELETE") {

@@ -52,12 +52,13 @@ public:
         search.end.minute = 59;
         search.end.second = 59;
         ZSDK_Result result;
-        if (ZSDK_archiveSearch(id, &search, &result))
-            return true;
-        if (result.code != ZSDK_ERR_NOT_SUPPORTED)
-            return false;
-        ZSDK_DeviceIpInfo address;
-        return ZSDK_getDeviceIpInfo(id, &address, &result);
+        LoginAnswer answer = loginAnswerOf(ZSDK_archiveSearch(id, &search, &result), result);
+        if (answer == LoginAnswer::CannotTell) {
+            ZSDK_DeviceIpInfo address;
+            answer = loginAnswerOf(ZSDK_getDeviceIpInfo(id, &address, &result), result);
+        }
+        // Where neither question can tell, a new login is the safe way back: the old one may be gone.
+        return answer == LoginAnswer::Works;
     }
 
 private:
@@ -75,6 +76,19 @@ private:
 };
 
 } // namespace
+
+DevicePort::LoginAnswer DevicePort::loginAnswerOf(bool done, const ZSDK_Result& result)
+{
+    if (done)
+        return LoginAnswer::Works;
+    if (result.code == ZSDK_ERR_NOT_LOGGED_IN || (result.flag & ZSDK_FLAG_LOGIN_LOST) != 0)
+        return LoginAnswer::Lost;
+    // The layer refused it without asking the device (a channel beyond the family's range), the
+    // family does not offer it, or its library gives no number to read the refusal by.
+    if (result.code == ZSDK_ERR_NOT_SUPPORTED || result.vendorCode == 0)
+        return LoginAnswer::CannotTell;
+    return LoginAnswer::Works;
+}
 
 std::shared_ptr<DevicePort> DevicePort::library()
 {

@@ -318,6 +318,9 @@ int64_t FFmpegCamera::steadyMilliseconds()
 FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder::AudioOutput audio)
     : m_port(std::move(port)), m_decoder(std::move(audio))
 {
+    m_loginCheck = [port = m_port](ZSDK_LoginId login, int channel) {
+        return port->loginAnswers(login, channel);
+    };
     setObjectName(QStringLiteral("zvideo-camera"));
     // Its live reports carry a number of its own too, so no other camera's can match them.
     m_playing = nextPlayNumber();
@@ -624,7 +627,7 @@ void FFmpegCamera::checkArchiveSilence()
 bool FFmpegCamera::loginAnswers()
 {
     const ZSDK_LoginId login = m_login;
-    return login && m_port->loginAnswers(login, m_channel);
+    return login && m_loginCheck(login, m_channel);
 }
 
 void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks)

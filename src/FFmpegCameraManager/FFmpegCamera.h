@@ -81,6 +81,11 @@ public:
     using MillisecondClock = std::function<int64_t()>;
     static int64_t steadyMilliseconds();
     void setSilenceClock(MillisecondClock clock) { m_silenceClock = std::move(clock); }
+    // How the camera asks whether the device still takes its login (the port's question unless
+    // replaced: a camera manager shares one question among the tiles of a login); set before the
+    // camera's thread starts.
+    using LoginCheck = std::function<bool(ZSDK_LoginId login, int channel)>;
+    void setLoginCheck(LoginCheck check) { m_loginCheck = std::move(check); }
 
     // Live start and stop; previews call them directly from their own threads.
     void playStream(bool quality);
@@ -201,6 +206,7 @@ private:
     std::mutex m_silenceMutex; // a silence report and its end, in the order they happen
     std::atomic<int> m_liveSilenceLimitMs{kLiveSilenceLimitMs};
     MillisecondClock m_silenceClock{steadyMilliseconds};
+    LoginCheck m_loginCheck;
     ZSDK_ArchivePlayInfo m_archive;
     std::atomic<int64_t> m_lastArchivePacketMs{0}; // steady clock
     std::atomic<int> m_shownArchiveSecond{-1};     // of the day, of the running archive play's last picture

@@ -28,7 +28,8 @@ FFmpegCameraManager::FFmpegCameraManager(QObject* parent)
 
 FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
                                          ZentravoH264Decoder::AudioOutput audio, QObject* parent)
-    : QObject(parent), m_port(std::move(port)), m_audio(std::move(audio))
+    : QObject(parent), m_port(std::move(port)), m_loginChecks(std::make_shared<LoginChecks>(m_port)),
+      m_audio(std::move(audio))
 {
     qDebug() << "FFmpegCameraManager::FFmpegCameraManager(QObject *parent)";
     // A camera's lost login reaches the manager through its thread's queue.
@@ -356,6 +357,8 @@ FFmpegCameraManager::makeCamera(ZSDK_LoginId login, const ConnectionInfo& source
 {
     auto camera = std::make_unique<FFmpegCamera>(m_port, m_audio);
     camera->setLiveSilenceLimit(m_liveSilenceLimitMs);
+    camera->setLoginCheck(
+        [checks = m_loginChecks](ZSDK_LoginId id, int channel) { return checks->answers(id, channel); });
     // Cameras made on a worker belong to the manager's thread, which outlives the worker.
     camera->moveToThread(thread());
     camera->setLoginId(login);
@@ -498,6 +501,7 @@ void FFmpegCameraManager::logoutAll(const LoginMap& logins)
             qDebug() << "ZSDK_logout() error:" << result.code << result.vendorCode;
         else
             qDebug() << "ZSDK_logout() success";
+        m_loginChecks->forget(it.value());
     }
 }
 

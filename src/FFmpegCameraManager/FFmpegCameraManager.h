@@ -4,6 +4,7 @@
 #include "DeviceCallQueue.h"
 #include "DevicePort.h"
 #include "FFmpegCamera.h"
+#include "LoginChecks.h"
 #include "RetryPacing.h"
 
 #include <QDate>
@@ -219,6 +220,9 @@ private:
     ConnectionInfo withTreeAccount(const ConnectionInfo& source) const;
 
     const std::shared_ptr<DevicePort> m_port;
+    // The cameras' questions about their logins, one per login at a time (shared with the cameras,
+    // which may outlive the manager's list).
+    const std::shared_ptr<LoginChecks> m_loginChecks;
     const ZentravoH264Decoder::AudioOutput m_audio;
     // Guards the camera list, the connection list and the login cache: the worker thread builds them
     // while QML reads them on the GUI thread. No device call is made while it is held.

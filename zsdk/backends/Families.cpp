@@ -32,6 +32,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         {}, // frame types are passed on as the frame kind (1 key frame, 3 other frame)
         tableOf(netsdk::kPtzCommands),
         tableOf(netsdk::kFeatures),
+        tableOf(netsdk::kLostLoginErrors),
     },
     FamilyDescriptor{
         identity(3),
@@ -42,6 +43,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(kp2p::kFrameKinds),
         {}, // no PTZ
         tableOf(kp2p::kFeatures),
+        tableOf(kp2p::kLostLoginErrors),
     },
     FamilyDescriptor{
         identity(4),
@@ -52,6 +54,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         {}, // frame types are passed on as the frame kind (1 key frame, 3 other frame)
         {}, // no PTZ
         tableOf(hhsdk::kFeatures),
+        tableOf(hhsdk::kLostLoginErrors),
     },
     FamilyDescriptor{
         identity(6),
@@ -62,6 +65,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(zlnetsdk::kFrameKinds),
         tableOf(zlnetsdk::kPtzCommands),
         tableOf(zlnetsdk::kFeatures),
+        tableOf(zlnetsdk::kLostLoginErrors),
     },
     FamilyDescriptor{
         identity(7),
@@ -72,6 +76,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(rssdk::kFrameKinds),
         {}, // no PTZ
         tableOf(rssdk::kFeatures),
+        tableOf(rssdk::kLostLoginErrors),
     },
     FamilyDescriptor{
         identity(9),
@@ -82,6 +87,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(hssdk::kFrameKinds),
         tableOf(hssdk::kPtzCommands),
         tableOf(hssdk::kFeatures),
+        tableOf(hssdk::kLostLoginErrors),
     },
 }};
 

@@ -53,6 +53,11 @@ public:
     bool setOnline(bool online);
     std::string listenError() const;
     bool online() const { return online_; }
+    // The device forgets every session (its session service restarted) and keeps the connections:
+    // their next requests, and streams opened with those sessions, are refused as not logged in.
+    void forgetSessions();
+    // The requests of an operation the device has received (answered or not), streams included.
+    int requestsOf(const std::string& op) const;
 
     const DeviceConfig& config() const { return config_; }
     const std::string& id() const { return config_.id; }
@@ -113,6 +118,9 @@ public:
 private:
     void acceptLoop();
     void serve(Worker& worker);
+    void countRequest(const std::string& op);
+    // Reads the connection's next message; false when it ended (or the device went offline).
+    bool readNext(Worker& worker, zwire::Message& message) const;
     void serveSession(Worker& worker, const zwire::Message& first);
     void serveStream(Worker& worker, const nlohmann::json& request, std::uint32_t requestId);
     void serveArchive(Worker& worker, const nlohmann::json& request, std::uint32_t requestId, bool download);
@@ -155,6 +163,7 @@ private:
     Credentials credentials_;
     std::map<std::string, std::string> sessions_; // token -> user
     std::map<std::string, int> loginsByPassword_;
+    std::map<std::string, int> requests_; // received requests by operation
     std::vector<PtzCommand> ptzLog_;
     std::uint64_t nextToken_ = 1;
     std::uint32_t nextStreamId_ = 1;

@@ -58,6 +58,9 @@ public:
     void setOperation(const std::string& op, const OperationFault& fault, const FaultStage& stage = {});
     void setStream(const StreamFault& fault);
     void setRestart(const RestartFault& fault);
+    // The device keeps its connections and reads every request, but answers none and its streams
+    // send nothing (a device that hangs).
+    void setSilent(bool silent);
     void clear();
 
     // The fault for one request of the operation, used up by one when it has a count.
@@ -65,10 +68,11 @@ public:
     std::optional<OperationFault> take(const std::string& op, FaultStage* stage = nullptr);
     StreamFault stream() const;
     RestartFault restart() const;
+    bool silent() const;
 
     nlohmann::json toJson() const;
-    // Reads {"operations": {op: {...}}, "stream": {...}, "restart": {...}}; throws std::runtime_error on a
-    // bad document.
+    // Reads {"operations": {op: {...}}, "stream": {...}, "restart": {...}, "silent": bool}; throws
+    // std::runtime_error on a bad document.
     void apply(const nlohmann::json& document);
 
 private:
@@ -76,6 +80,7 @@ private:
     std::map<std::string, std::pair<OperationFault, FaultStage>> operations_;
     StreamFault stream_;
     RestartFault restart_;
+    bool silent_ = false;
 };
 
 } // namespace zsim

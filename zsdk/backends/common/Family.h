@@ -72,6 +72,9 @@ struct FamilyDescriptor
     Table<CodeMapping> frameKinds; // vendor frame type -> ZSDK_FrameKind; empty: the type is the kind
     Table<CodeMapping> ptz;        // vendor PTZ command -> layer PTZ command
     Table<FeatureRow> features;
+    // The vendor numbers of a call's failure that mean the device no longer takes the login: the
+    // session is unknown to it, or the login's control connection failed or got no answer.
+    Table<int32_t> lostLoginErrors;
 
     constexpr int32_t protocol() const { return identity->protocol; }
     constexpr uint16_t defaultPort() const { return identity->defaultPort; }
@@ -100,6 +103,14 @@ struct FamilyDescriptor
                 return range.code;
         }
         return otherLoginError;
+    }
+    constexpr bool losesLogin(int32_t vendorError) const
+    {
+        for (const int32_t number : lostLoginErrors) {
+            if (number == vendorError)
+                return true;
+        }
+        return false;
     }
     constexpr int32_t codec(int32_t vendorCoding) const { return lookupIn(codecs, vendorCoding, 0); }
     constexpr int32_t frameKind(int32_t vendorType) const

@@ -32,6 +32,8 @@ public:
     uint16_t portFor(int32_t requested) const;
     // Writes the code of a failed vendor login (vendor number kept) and answers false.
     bool loginFailed(int32_t vendorError, ZSDK_Result* result) const;
+    // Whether a call that failed with this vendor number lost the login (the family's table).
+    bool losesLogin(int32_t vendorError) const { return family_.losesLogin(vendorError); }
 
     void opened(int32_t login) { login_ = login; }
     bool isOpen() const { return login_ != 0; }

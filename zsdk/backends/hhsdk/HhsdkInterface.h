@@ -26,6 +26,7 @@ public:
     bool login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result) override;
     bool logout(ZSDK_Result* result) override;
     bool getSupported(int32_t feature) override;
+    bool losesLogin(int32_t vendorCode) const override { return session_.losesLogin(vendorCode); }
 
     bool getDeviceIpInfo(ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override;
     bool setDeviceIpInfo(const ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override;

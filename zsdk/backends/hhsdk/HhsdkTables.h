@@ -23,6 +23,12 @@ constexpr std::array<TimeoutRow, 10> kTimeouts{{
     TimeoutRow::entry("person relay", 1),   // the relay look-up of a cloud device's person database
 }};
 
+// The failures that mean the device no longer takes the login: the session is unknown to it, or
+// the login's connection failed or got no answer within the wait. Any other number is the
+// device's answer to that one request, on a login that works.
+constexpr std::array<int32_t, 3> kLostLoginErrors{VIDEONET_ERR_NOT_LOGGED_IN, VIDEONET_ERR_CONNECT,
+                                                  VIDEONET_ERR_TIMEOUT};
+
 // Login errors (the login's error out value); anything else is code 15.
 constexpr std::array<ErrorRange, 5> kLoginErrors{{
     {VIDEONET_ERR_LOCKED, VIDEONET_ERR_LOCKED, ZSDK_ERR_LOGIN_FAILED_2},

@@ -36,6 +36,12 @@ constexpr int32_t kMotionWriteMs = 5000;
 constexpr int32_t kPasswordMs = 1000;
 constexpr int32_t kResetMs = 10000;
 
+// The failures that mean the device no longer takes the login: the session is unknown to it, or
+// the login's connection failed or got no answer within the wait. Any other number is the
+// device's answer to that one request, on a login that works.
+constexpr std::array<int32_t, 3> kLostLoginErrors{NETSDK_ERR_NOT_LOGGED_IN, NETSDK_ERR_CONNECT,
+                                                  NETSDK_ERR_TIMEOUT};
+
 // Login errors (the login's error out value); anything else is code 15.
 constexpr std::array<ErrorRange, 3> kLoginErrors{{
     {NETSDK_ERR_SESSIONS, NETSDK_ERR_SESSIONS, ZSDK_ERR_LOGIN_FAILED_2},

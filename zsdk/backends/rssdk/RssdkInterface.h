@@ -34,6 +34,7 @@ public:
     bool login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result) override;
     bool logout(ZSDK_Result* result) override;
     bool getSupported(int32_t feature) override;
+    bool losesLogin(int32_t vendorCode) const override { return session_.losesLogin(vendorCode); }
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool doLiveVideoPlay(LivePlayInfo* play, ZSDK_Result* result) override;
     bool doLiveVideoStop(LivePlayInfo* play, ZSDK_Result* result) override;

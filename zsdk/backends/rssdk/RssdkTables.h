@@ -26,6 +26,12 @@ constexpr std::array<TimeoutRow, 10> kTimeouts{{
     TimeoutRow::fixed("upgradeSettle", 30000), // from the device's "done" to the upgrade's end
 }};
 
+// The failures that mean the device no longer takes the login: the session is unknown to it, or
+// the login's connection failed or got no answer within the wait. Any other number is the
+// device's answer to that one request, on a login that works.
+constexpr std::array<int32_t, 3> kLostLoginErrors{RSNET_ERR_NOT_CONNECTED, RSNET_ERR_CONNECT,
+                                                  RSNET_ERR_TIMEOUT};
+
 // Connection statuses, the login's vendor error: anything else (after the deadline) is code 15.
 constexpr std::array<ErrorRange, 4> kLoginErrors{{
     {RSNET_STATUS_DISCONNECTED, RSNET_STATUS_UNREACHABLE, ZSDK_ERR_LOGIN_FAILED_2},

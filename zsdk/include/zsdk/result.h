@@ -77,11 +77,21 @@ enum ZSDK_ErrorCode : int32_t
     ZSDK_ERR_CANCELLED = 90,
 };
 
+// Bits of ZSDK_Result::flag.
+enum ZSDK_ResultFlag : uint8_t
+{
+    ZSDK_FLAG_RESTART = 1, // a setting was stored and takes effect once the device restarts
+    // The call failed because the device no longer takes the login: it does not know the session,
+    // or the login's control connection failed (refused, closed, or no answer within the wait). A
+    // failure without it is the device's answer to this one request (busy, no disk, no such channel).
+    ZSDK_FLAG_LOGIN_LOST = 2,
+};
+
 // Result of an exported call. Started as {0, 0, 0} by every call and copied into the
 // caller's record (when its pointer is not null) on every way out.
 struct ZSDK_Result
 {
     ZSDK_Error code = ZSDK_OK; // 0 on success, otherwise a ZSDK_ErrorCode
     int32_t vendorCode = 0;    // the vendor library's (or search library's) own number, else 0
-    uint8_t flag = 0;          // cleared when a result is started, carried when copied
+    uint8_t flag = 0;          // ZSDK_ResultFlag bits; cleared when a result is started, carried when copied
 };

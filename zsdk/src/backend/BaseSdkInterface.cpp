@@ -192,6 +192,10 @@ bool BaseSdkInterface::reserved(int32_t, ZSDK_Result* result)
 {
     return notSupported(result);
 }
+bool BaseSdkInterface::losesLogin(int32_t) const
+{
+    return false;
+}
 bool BaseSdkInterface::getMacAddress(std::string*, ZSDK_Result* result)
 {
     return notSupported(result);

@@ -127,6 +127,10 @@ public:
     virtual bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result);      // 61
     virtual bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result); // 62
 
+    // Whether a call that failed with this vendor number means the device no longer takes the login
+    // (the integrator marks such a result ZSDK_FLAG_LOGIN_LOST). No number does in the base.
+    virtual bool losesLogin(int32_t vendorCode) const;
+
     // Lookups for the vendor callbacks, which hold the matching lock while they use the record.
     LivePlayInfo* findLivePlayInfo(int32_t playHandle);
     static ArchivePlayInfo* findArchivePlayInfo(int32_t playHandle);

@@ -100,7 +100,11 @@ public:
             if (checks.afterLookup != ZSDK_OK) {
                 return failWith(local, checks.afterLookup);
             }
-            return call(*backend, &local);
+            const bool done = call(*backend, &local);
+            if (!done && local.vendorCode != 0 && backend->losesLogin(local.vendorCode)) {
+                local.flag |= ZSDK_FLAG_LOGIN_LOST;
+            }
+            return done;
         });
     }
 

@@ -1,0 +1,522 @@
+// The question a tile asks when it loses its picture, through the real layer and a simulated site:
+// whether the device still takes the login. Only an answer that means the login is gone (the device no
+// longer knows the session, its control connection is silent) leads to a new login; any other answer
+// (a refused search, nothing recorded, a channel beyond the family's range) leaves the login, the other
+// tiles, an export and the settings alone and retries that tile only. And the tiles of one login ask
+// one question at a time among them: a recorder that stops answering holds another device's calls
+// for one device wait, whatever its number of tiles.
+#include "CameraErrors.h"
+#include "DeviceController.h"
+#include "FFmpegCameraManager.h"
+#include "FFmpegCameraManagerWindowsList.h"
+#include "LockedSpy.h"
+#include "SettingsController.h"
+#include "SiteFixture.h"
+#include "TilePictures.h"
+#include "WaitUntil.h"
+#include "zsim/Device.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <zsdk/zsdk.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSilenceLimitMs = 1000;
+// The layer's device-request and login waits in these tests (the NetSDK search keeps its own 10 s).
+constexpr int kDeviceWaitMs = 3000;
+
+int64_t millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+void shortenWaits()
+{
+    ASSERT_TRUE(ZSDK_setTimeout(ZSDK_TIMEOUT_DEVICE_REQUEST, kDeviceWaitMs, nullptr));
+    ASSERT_TRUE(ZSDK_setTimeout(ZSDK_TIMEOUT_LOGIN, kDeviceWaitMs, nullptr));
+}
+
+DeviceTree::Device treeDevice(zsim::testing::RunningSite& site, const std::string& id, int protocol)
+{
+    DeviceTree::Device d;
+    d.setName(QString::fromStdString(id));
+    d.udid = DeviceTree::UDID::Enum(protocol);
+    d.deviceType = DeviceTree::DeviceType::DVR;
+    d.connectionType = DeviceTree::ConnectionType::IP;
+    d.address = QString::fromStdString(site.host(id));
+    d.mediaPort = site.port(id);
+    d.login = QStringLiteral("admin");
+    d.password = QStringLiteral("secret");
+    return d;
+}
+
+// The questions a recorder was asked about a login: a day search, or the network settings.
+int questionsAsked(const zsim::Device& device)
+{
+    return device.requestsOf("archive.search") + device.requestsOf("settings.get");
+}
+
+// --- What an answer means ---
+
+enum class Answer
+{
+    SearchRefused,     // the device refuses the search with its own error number
+    NothingRecorded,   // the channel has no recordings that day
+    ChannelOutOfRange, // a tile of a channel beyond the family's range (40)
+    SessionForgotten,  // the device no longer knows the login's session
+    NoAnswer,          // the device answers nothing on the login until the question has come
+};
+
+struct Family
+{
+    const char* name;
+    int protocol;
+    int ownRefusal; // a refusal number of the family's library that is not about the login
+};
+
+constexpr Family kNetsdk{"Netsdk", 1, -11004}; // busy
+constexpr Family kZlnetsdk{"Zlnetsdk", 6, 21}; // no disk
+
+struct AnswerCase
+{
+    Answer answer;
+    Family family;
+};
+
+const char* nameOf(Answer answer)
+{
+    switch (answer) {
+    case Answer::SearchRefused:
+        return "SearchRefused";
+    case Answer::NothingRecorded:
+        return "NothingRecorded";
+    case Answer::ChannelOutOfRange:
+        return "ChannelOutOfRange";
+    case Answer::SessionForgotten:
+        return "SessionForgotten";
+    case Answer::NoAnswer:
+        return "NoAnswer";
+    }
+    return "?";
+}
+
+void PrintTo(const AnswerCase& c, std::ostream* out)
+{
+    *out << nameOf(c.answer) << c.family.name;
+}
+
+bool loginLost(Answer answer)
+{
+    return answer == Answer::SessionForgotten || answer == Answer::NoAnswer;
+}
+
+constexpr int kTiles = 2;
+constexpr int kFarChannel = 40;
+
+// An export of yesterday's first hours of channel 0, followed to its end through the layer's
+// progress reports (which name the export by its result record only).
+struct ExportWatch
+{
+    static inline std::atomic<int> finishedPercent{-1};
+    static inline ZSDK_Result result;
+
+    static void progress(ZSDK_ArchiveExportStage stage, uint8_t percent, ZSDK_Result*)
+    {
+        if (stage == ZSDK_EXPORT_FINISHED)
+            finishedPercent = percent;
+    }
+
+    static bool start(ZSDK_LoginId login, const QString& folder, int hours)
+    {
+        finishedPercent = -1;
+        result = ZSDK_Result();
+        const QDate day = QDate::currentDate().addDays(-1);
+        ZSDK_ArchiveExportInfo info;
+        info.channel = 0;
+        info.begin.year = uint16_t(day.year());
+        info.begin.month = uint8_t(day.month());
+        info.begin.day = uint8_t(day.day());
+        info.end = info.begin;
+        info.end.hour = uint8_t(hours - 1);
+        info.end.minute = 59;
+        info.end.second = 59;
+        info.result = &result;
+        info.progressCallback = &ExportWatch::progress;
+        info.targetFolder = folder.toStdString();
+        ZSDK_Result started;
+        return ZSDK_archiveVideoStartExport(login, &info, &started);
+    }
+};
+
+nlohmann::json answerSite(const AnswerCase& c)
+{
+    auto recorder = zsim::testing::smallDevice("nvr", c.family.protocol, "recorder", kTiles);
+    // Channel 1 has recorded nothing.
+    recorder["archive"] = {{"plan", nlohmann::json::array({{{"channels", {0}}}})}};
+    return {{"devices", nlohmann::json::array({recorder})}};
+}
+
+class LoginAnswer : public testing::TestWithParam<AnswerCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        shortenWaits();
+        settings = std::make_unique<SettingsController>();
+        controller = std::make_unique<DeviceController>();
+        controller->setSettingsController(settings.get());
+        controller->setChannelLimit([] { return 4; });
+        controller->startWorker();
+    }
+
+    void TearDown() override
+    {
+        recorder().faults().clear();
+        controller->stopAll();
+        controller.reset();
+        settings->stopThreads();
+        FFmpegCameraManagerWindowsList::instance().cleanAll();
+        settings.reset();
+        ZSDK_cleanup(nullptr);
+    }
+
+    zsim::Device& recorder() { return site.device("nvr"); }
+    DeviceTree::Device device() { return treeDevice(site, "nvr", GetParam().family.protocol); }
+    static FFmpegCameraManager& manager()
+    {
+        return *FFmpegCameraManagerWindowsList::instance().getManager(0);
+    }
+
+    void connectMainWindow()
+    {
+        QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
+        manager().setLiveSilenceLimit(kSilenceLimitMs);
+        controller->connectDevice(device(), 0);
+        ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
+        ASSERT_TRUE(connected[0][0].toBool());
+        settings->waitForDeviceCalls();
+        ASSERT_EQ(manager().getChannelsCount(), kTiles);
+    }
+
+    // A tile of a channel the recorder has not, on the window's login.
+    int appendFarTile()
+    {
+        DeviceTree::ViewChannel channel;
+        channel.channelID = kFarChannel;
+        channel.device = device();
+        QSignalSpy appended(&manager(), &FFmpegCameraManager::cameraAppended);
+        manager().appendCamera(QVariant::fromValue(channel));
+        if (!waitUntil([&] { return appended.count() == 1; }, 15000))
+            return -1;
+        return appended.front().at(0).toInt();
+    }
+
+    static int count(const LockedSpy& messages, int tile, int state, int from)
+    {
+        int n = 0;
+        for (int i = from; i < messages.count(); ++i)
+            if (messages[i].value(0).toInt() == tile && messages[i].value(1).toInt() == state)
+                ++n;
+        return n;
+    }
+    static int lastState(const LockedSpy& messages, int tile)
+    {
+        int state = -1;
+        for (int i = 0; i < messages.count(); ++i)
+            if (messages[i].value(0).toInt() == tile)
+                state = messages[i].value(1).toInt();
+        return state;
+    }
+
+    // A settings read on the login the settings hold now.
+    bool settingsReadWorks()
+    {
+        bool answered = false;
+        bool read = false;
+        settings->connectedDevice()->call<bool>(
+            [](ZSDK_LoginId login) {
+                ZSDK_DeviceIpInfo info;
+                ZSDK_Result result;
+                return ZSDK_getDeviceIpInfo(login, &info, &result);
+            },
+            [&](const bool& ok) {
+                answered = true;
+                read = ok;
+            });
+        return waitUntil([&] { return answered; }, 15000) && read;
+    }
+
+    QTemporaryDir exportFolder;
+    zsim::testing::RunningSite site{answerSite(GetParam())};
+    std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<DeviceController> controller;
+};
+
+TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
+{
+    const AnswerCase& c = GetParam();
+    connectMainWindow();
+    LockedSpy messages(&manager(), &FFmpegCameraManager::message);
+    for (int tile = 0; tile < kTiles; ++tile)
+        manager().playLive(tile, false);
+    ASSERT_TRUE(TilePictures(manager(), kTiles).grow({}, 5, 15000)) << "no pictures before the answer";
+    const ZSDK_LoginId before = manager().getLoginID(0);
+    ASSERT_NE(before, nullptr);
+    const int loginsBefore = recorder().loginsWith("secret");
+    ASSERT_TRUE(ExportWatch::start(before, exportFolder.path(), 6)) << "the export did not start";
+    const int eventStart = messages.count();
+
+    int failingTile = 1;
+    zsim::StreamFault silentChannel;
+    silentChannel.silentChannels = {1};
+    switch (c.answer) {
+    case Answer::SearchRefused: {
+        zsim::OperationFault refusal;
+        refusal.vendorError = c.family.ownRefusal;
+        recorder().faults().setOperation("archive.search", refusal);
+        recorder().faults().setStream(silentChannel);
+        break;
+    }
+    case Answer::NothingRecorded:
+        recorder().faults().setStream(silentChannel);
+        break;
+    case Answer::ChannelOutOfRange:
+        failingTile = appendFarTile();
+        ASSERT_EQ(failingTile, kTiles) << "the tile of channel " << kFarChannel << " was not added";
+        manager().playLive(failingTile, false);
+        break;
+    case Answer::SessionForgotten:
+        recorder().forgetSessions();
+        recorder().faults().setStream(silentChannel);
+        break;
+    case Answer::NoAnswer: {
+        // The tiles' channels are in range: both families ask the day search first.
+        const int asked = recorder().requestsOf("archive.search");
+        recorder().faults().setSilent(true);
+        ASSERT_TRUE(waitUntil([&] { return recorder().requestsOf("archive.search") > asked; }, 15000))
+            << "no tile asked the silent device";
+        // It answers again, but not the question it took: the question runs into its wait.
+        recorder().faults().setSilent(false);
+        break;
+    }
+    }
+
+    if (!loginLost(c.answer)) {
+        // The failing tile is tried again on its pace, on the same login.
+        EXPECT_TRUE(waitUntil(
+            [&] { return count(messages, failingTile, CameraErrors::CONNECTING, eventStart) >= 3; }, 30000))
+            << "the failing tile was not tried again; tries: "
+            << count(messages, failingTile, CameraErrors::CONNECTING, eventStart);
+        EXPECT_EQ(manager().getLoginID(0), before)
+            << "the device kept the login, yet the window logged in again";
+        EXPECT_EQ(manager().getLoginID(failingTile), before);
+        EXPECT_EQ(recorder().loginsWith("secret"), loginsBefore) << "a login was made";
+        EXPECT_EQ(count(messages, 0, CameraErrors::CONNECTING, eventStart), 0)
+            << "the tile that kept playing was started again";
+        EXPECT_EQ(controller->currentLogin(), before) << "the device worker's login is another one";
+        EXPECT_EQ(settings->loginId(), before) << "the settings' login is another one";
+        EXPECT_TRUE(settingsReadWorks()) << "a settings read failed";
+        ASSERT_TRUE(waitUntil([] { return ExportWatch::finishedPercent >= 0; }, 60000))
+            << "the export did not end";
+        EXPECT_EQ(ExportWatch::finishedPercent, 100) << "code " << ExportWatch::result.code;
+        EXPECT_EQ(ExportWatch::result.code, ZSDK_OK);
+        EXPECT_EQ(recorder().stateJson()["sessions"], 1);
+        return;
+    }
+
+    // A new login, made once, that every holder moves to and on which every tile plays again.
+    ASSERT_TRUE(waitUntil([&] { return manager().getLoginID(0) != before; }, 30000)) << "no new login";
+    const ZSDK_LoginId login = manager().getLoginID(0);
+    EXPECT_EQ(manager().getLoginID(1), login);
+    recorder().faults().setStream({});
+    EXPECT_TRUE(TilePictures(manager(), kTiles).grow(TilePictures(manager(), kTiles).now(), 5, 15000))
+        << "the tiles do not play again";
+    for (int tile = 0; tile < kTiles; ++tile)
+        EXPECT_EQ(lastState(messages, tile), CameraErrors::OK) << "tile " << tile;
+    EXPECT_TRUE(waitUntil([&] {
+        return controller->currentLogin() == login && settings->loginId() == login;
+    })) << "a holder stayed on the old login";
+    EXPECT_TRUE(settingsReadWorks()) << "a settings read on the new login failed";
+    EXPECT_TRUE(waitUntil([&] { return recorder().stateJson()["sessions"] == 1; }))
+        << recorder().stateJson()["sessions"].dump();
+    EXPECT_EQ(recorder().loginsWith("secret") - loginsBefore, 1) << "logins made after the loss";
+}
+
+std::vector<AnswerCase> answerCases()
+{
+    std::vector<AnswerCase> cases;
+    for (const Family& family : {kNetsdk, kZlnetsdk})
+        for (Answer answer : {Answer::SearchRefused, Answer::NothingRecorded, Answer::ChannelOutOfRange,
+                              Answer::SessionForgotten, Answer::NoAnswer})
+            cases.push_back({answer, family});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LoginAnswer, testing::ValuesIn(answerCases()), [](const auto& info) {
+    return std::string(nameOf(info.param.answer)) + info.param.family.name;
+});
+
+// --- One question per login ---
+
+// Calls another device every 100 ms and keeps each call's wait.
+class OtherDeviceCalls
+{
+public:
+    explicit OtherDeviceCalls(ZSDK_LoginId login) : m_login(login)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~OtherDeviceCalls() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // The longest wait of a call from now on, the one under way counted as far as it went.
+    void restart()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_longestMs = 0;
+    }
+    int64_t longestMs() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::max(m_longestMs, m_calling ? millisecondsSince(m_callStart) : 0);
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_calling = true;
+                m_callStart = Clock::now();
+            }
+            ZSDK_DeviceIpInfo info;
+            ZSDK_Result result;
+            ZSDK_getDeviceIpInfo(m_login, &info, &result);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_calling = false;
+                m_longestMs = std::max(m_longestMs, millisecondsSince(m_callStart));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    const ZSDK_LoginId m_login;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    bool m_calling = false;
+    Clock::time_point m_callStart;
+    int64_t m_longestMs = 0;
+    std::thread m_thread;
+};
+
+nlohmann::json recordersSite()
+{
+    // Recorders of the family whose device wait the layer sets (protocol 6), and another device.
+    auto small = zsim::testing::smallDevice("nvr4", 6, "recorder", 4, 2);
+    auto large = zsim::testing::smallDevice("nvr16", 6, "recorder", 16, 3);
+    auto other = zsim::testing::smallDevice("other", 1, "camera", 1, 4);
+    return {{"devices", nlohmann::json::array({small, large, other})}};
+}
+
+struct SilenceFigures
+{
+    int64_t newLoginAfterMs = -1;   // from the silence to the recorder's first new login; -1: none
+    int64_t otherLongestWaitMs = 0; // the other device's longest call meanwhile
+    int questions = 0;              // asked of the recorder meanwhile
+};
+
+class SharedQuestion : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        shortenWaits();
+        ZSDK_LoginInfo info = ConnectionInfo::fromDevice(treeDevice(site, "other", 1), 0).loginRecord();
+        ASSERT_TRUE(ZSDK_login(&info, nullptr));
+        other = info.loginId;
+    }
+    void TearDown() override
+    {
+        for (const char* id : {"nvr4", "nvr16"})
+            site.device(id).faults().clear();
+        ZSDK_cleanup(nullptr);
+    }
+
+    // The recorder's tiles play in a window; then it stops answering while another device is called.
+    SilenceFigures silence(const std::string& id, int tiles)
+    {
+        SilenceFigures figures;
+        zsim::Device& recorder = site.device(id);
+        FFmpegCameraManager manager;
+        manager.setLiveSilenceLimit(kSilenceLimitMs);
+        QList<ConnectionInfo> sources;
+        for (int channel = 0; channel < tiles; ++channel)
+            sources.append(ConnectionInfo::fromDevice(treeDevice(site, id, 6), channel));
+        QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+        manager.startInit(sources, {}, true);
+        EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }, 20000));
+        for (int tile = 0; tile < tiles; ++tile)
+            manager.playLive(tile, false);
+        EXPECT_TRUE(TilePictures(manager, tiles).grow({}, 3, 20000)) << "no pictures before the silence";
+
+        OtherDeviceCalls calls(other);
+        const int questionsBefore = questionsAsked(recorder);
+        const int loginsBefore = recorder.requestsOf("login");
+        calls.restart();
+        const Clock::time_point silent = Clock::now();
+        recorder.faults().setSilent(true);
+        // Bounded: with a question per tile the new login would come only after one wait per tile.
+        constexpr int kLongestMs = kSilenceLimitMs + 3 * kDeviceWaitMs + 4000;
+        if (waitUntil([&] { return recorder.requestsOf("login") > loginsBefore; }, kLongestMs))
+            figures.newLoginAfterMs = millisecondsSince(silent);
+        figures.otherLongestWaitMs = calls.longestMs();
+        figures.questions = questionsAsked(recorder) - questionsBefore;
+        recorder.faults().setSilent(false);
+        calls.stop();
+        manager.clean();
+        manager.waitForWorker();
+        return figures;
+    }
+
+    zsim::testing::RunningSite site{recordersSite()};
+    ZSDK_LoginId other = nullptr;
+};
+
+TEST_F(SharedQuestion, ASilentRecorderHoldsOtherDevicesForOneWaitWhateverItsTiles)
+{
+    // Generous for loaded and sanitizer runs; a question per tile costs a whole wait each.
+    constexpr int64_t kMarginMs = 2500;
+    const SilenceFigures four = silence("nvr4", 4);
+    const SilenceFigures sixteen = silence("nvr16", 16);
+    for (const auto& [tiles, figures] : {std::pair{4, four}, std::pair{16, sixteen}}) {
+        SCOPED_TRACE(testing::Message() << tiles << " tiles");
+        EXPECT_EQ(figures.questions, 1) << "questions asked of the silent recorder";
+        ASSERT_GE(figures.newLoginAfterMs, 0) << "no new login began";
+        EXPECT_LE(figures.newLoginAfterMs, kSilenceLimitMs + kDeviceWaitMs + 2 * kMarginMs);
+        EXPECT_LE(figures.otherLongestWaitMs, kDeviceWaitMs + kMarginMs) << "the other device's longest wait";
+    }
+    EXPECT_LE(std::abs(sixteen.otherLongestWaitMs - four.otherLongestWaitMs), kMarginMs)
+        << "4 tiles: " << four.otherLongestWaitMs << " ms, 16 tiles: " << sixteen.otherLongestWaitMs << " ms";
+}
+
+} // namespace
