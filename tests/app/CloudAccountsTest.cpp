@@ -557,6 +557,24 @@ DeviceTree::Device localDevice()
     return device;
 }
 
+// A four-tile view showing the given channel of each device, in order.
+std::unique_ptr<DeviceTree::View> viewOf(const QString& name,
+                                         std::initializer_list<DeviceTree::Device> devices, int channelID)
+{
+    auto view = std::make_unique<DeviceTree::View>();
+    view->setName(name);
+    view->viewType = 4;
+    for (const DeviceTree::Device& device : devices) {
+        auto channel = std::make_unique<DeviceTree::ViewChannel>();
+        channel->setName(device.getName());
+        channel->setDevice(device);
+        channel->channelID = channelID;
+        channel->position = view->childCount();
+        view->appendChild(std::move(channel));
+    }
+    return view;
+}
+
 // The local tree: a folder with the local device, and a saved view of one channel of the first
 // account's recorder and one of the local device.
 QJsonArray localTreeWithMixedView()
@@ -566,18 +584,7 @@ QJsonArray localTreeWithMixedView()
     home->setName("Home");
     home->appendChild(std::make_unique<DeviceTree::Device>(localDevice()));
     root.appendChild(std::move(home));
-    auto view = std::make_unique<DeviceTree::View>();
-    view->setName("Mixed");
-    view->viewType = 4;
-    for (const DeviceTree::Device& device : {listedNvr(), localDevice()}) {
-        auto channel = std::make_unique<DeviceTree::ViewChannel>();
-        channel->setName(device.getName());
-        channel->setDevice(device);
-        channel->channelID = 0;
-        channel->position = view->childCount();
-        view->appendChild(std::move(channel));
-    }
-    root.appendChild(std::move(view));
+    root.appendChild(viewOf("Mixed", {listedNvr(), localDevice()}, 0));
     QJsonArray array;
     DeviceTree::Loader(&root).save(array);
     return array;
@@ -797,18 +804,7 @@ QJsonArray localTreeWith(const DeviceTree::Device& recorder, bool handAdded)
         home->appendChild(std::move(entry));
     }
     root.appendChild(std::move(home));
-    auto view = std::make_unique<DeviceTree::View>();
-    view->setName("Saved");
-    view->viewType = 4;
-    for (const DeviceTree::Device& device : {recorder, localDevice()}) {
-        auto channel = std::make_unique<DeviceTree::ViewChannel>();
-        channel->setName(device.getName());
-        channel->setDevice(device);
-        channel->channelID = 1;
-        channel->position = view->childCount();
-        view->appendChild(std::move(channel));
-    }
-    root.appendChild(std::move(view));
+    root.appendChild(viewOf("Saved", {recorder, localDevice()}, 1));
     QJsonArray array;
     DeviceTree::Loader(&root).save(array);
     return array;
