@@ -12,6 +12,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <set>
 
@@ -128,7 +129,7 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
     const BusyCursor busy;
     {
         // Waits only while a deletion reads another account's list.
-        std::unique_lock session(m_sessionMutex);
+        std::unique_lock session = shownSessionLock();
         if (!ZSDK_cloud_login(&request, &user, &result)) {
             // A refused sign-in leaves the session that was.
             session.unlock();
@@ -179,7 +180,7 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     ZSDK_CloudUserDeviceList content;
     {
         const BusyCursor busy;
-        const std::lock_guard session(m_sessionMutex);
+        const std::unique_lock session = shownSessionLock();
         // A read of another account that could not sign the shown one in again left the session
         // to that other account.
         if (!m_sessionIsShown && !m_shownLogin.login.empty()) {
@@ -325,15 +326,19 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
     QVector<ListRead> answers;
     if (m_abandoned)
         return answers;
-    const std::lock_guard session(m_sessionMutex);
+    // One account at a time: the shown tree's calls wait for the read under way only, not for every
+    // read queued (each sign-in may wait long on a slow service). Between reads the session is
+    // another account's; a folder opened then signs the shown account in again itself.
     for (const auto& [email, request] : accounts) {
+        const std::unique_lock session = backgroundSessionLock();
+        m_sessionIsShown = false;
         ListRead answer;
         answer.email = email;
         answer.read = readWholeList(request, answer.devices);
         answers.append(answer);
     }
-    m_sessionIsShown = false;
-    if (!m_shownLogin.login.empty() && !m_abandoned) {
+    const std::unique_lock session = backgroundSessionLock();
+    if (!m_sessionIsShown && !m_shownLogin.login.empty() && !m_abandoned) {
         ZSDK_CloudUserInfo user;
         m_sessionIsShown = ZSDK_cloud_login(&m_shownLogin, &user, nullptr);
     }
@@ -367,6 +372,24 @@ bool CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
         }
     }
     return true;
+}
+
+std::unique_lock<std::mutex> CloudAccountsManager::shownSessionLock()
+{
+    ++m_shownWaiting;
+    std::unique_lock session(m_sessionMutex);
+    --m_shownWaiting;
+    return session;
+}
+
+std::unique_lock<std::mutex> CloudAccountsManager::backgroundSessionLock()
+{
+    std::unique_lock session(m_sessionMutex);
+    // The mutex is not fair: a read that let go would take it again before a waiting call of the
+    // shown tree. Such a call goes first.
+    while (m_shownWaiting.load() > 0 && !m_abandoned)
+        m_shownTurn.wait_for(session, std::chrono::milliseconds(10));
+    return session;
 }
 
 void CloudAccountsManager::abandonWork()

@@ -8,6 +8,7 @@
 #include <QModelIndex>
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -104,9 +105,17 @@ private:
     ZSDK_CloudUserDeviceList m_deviceList;
 
     // The layer keeps one cloud session, the last sign-in's. A sequence of cloud calls (a sign-in
-    // and its folders, a read of another account's list) holds this lock, and a read of another
-    // account signs the shown account in again before it lets go, so that its folders still open.
+    // and its folders, a read of another account's list) holds this lock. The reads sign the shown
+    // account in again when done, and a call of the shown tree between two reads signs it in itself,
+    // so that its folders still open.
     std::mutex m_sessionMutex;
+    // Takes the lock for a call of the shown tree, ahead of the reads of other accounts.
+    std::unique_lock<std::mutex> shownSessionLock();
+    // Takes the lock for one read of another account, or its final sign-in of the shown one, once
+    // no call of the shown tree waits for it.
+    std::unique_lock<std::mutex> backgroundSessionLock();
+    std::atomic<int> m_shownWaiting{0};
+    std::condition_variable m_shownTurn;
     ZSDK_CloudLoginInfo m_shownLogin; // the shown tree's account; no login: none was signed in
     bool m_sessionIsShown = false;    // the layer's session is the shown tree's account's
     std::atomic<bool> m_abandoned{false};

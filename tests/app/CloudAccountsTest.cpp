@@ -6,6 +6,7 @@
 #include "DeviceTree/Manager.h"
 #include "DeviceTree/Model.h"
 #include "DeviceTree/TreeProxies.h"
+#include "Poll.h"
 #include "VideoWindowsController.h"
 #include "cloud/LayerCloudClient.h"
 #include "integrator/LayerServices.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cctype>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
@@ -924,5 +926,41 @@ INSTANTIATE_TEST_SUITE_P(
             ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });
+
+// The cloud service is slow to sign in: each of the next three sign-ins waits long. A deletion reads
+// two remaining accounts' lists and signs the shown account in again; opening a folder of the shown
+// account meanwhile waits for the read under way and its own sign-in, not for every read the deletion
+// queued.
+TEST_F(CloudAccounts, OpeningAFolderDuringADeletionsReadsWaitsForOneReadAtMost)
+{
+    Client client;
+    loadInto(client,
+             accountsJson({{"gone@example.test", "g"},
+                           {"first@example.test", "one"},
+                           {"second@example.test", "two"},
+                           {"left@example.test", "l"}}),
+             -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    const auto signIns = [this] { return services->journal().forPath("/rest/securityLogin").size(); };
+    const std::size_t before = signIns();
+    constexpr int kStallMs = 3000;
+    for (int i = 0; i < 3; ++i) {
+        zsim::services::HttpReply stalled;
+        stalled.delivery = zsim::services::HttpReply::Delivery::Stall;
+        stalled.stallMs = kStallMs;
+        services->script().push("/rest/securityLogin", stalled);
+    }
+    client.cloud.model()->deleteAccount(0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return signIns() > before; }));
+    const auto from = std::chrono::steady_clock::now();
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    const auto waited = std::chrono::steady_clock::now() - from;
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), kStallMs * 5 / 2)
+        << "the folder waited for every read the deletion queued";
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+}
 
 } // namespace
