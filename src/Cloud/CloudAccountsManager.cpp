@@ -405,6 +405,15 @@ bool CloudAccountsManager::waitForWork(int msecs)
 
 void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& account)
 {
+    {
+        // Once deleted, the account is never signed in again, not even to give the session back to
+        // the shown tree after another account's list was read.
+        const std::unique_lock session = shownSessionLock();
+        if (m_shownLogin.login == loginRequest(account).login) {
+            m_shownLogin = ZSDK_CloudLoginInfo();
+            m_sessionIsShown = false;
+        }
+    }
     // Its devices are no longer the user's to watch or configure, unless an account still in the
     // list or the local tree has them too.
     withdrawUnheld(account.listedDevices);

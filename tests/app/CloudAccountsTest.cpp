@@ -963,4 +963,22 @@ TEST_F(CloudAccounts, OpeningAFolderDuringADeletionsReadsWaitsForOneReadAtMost)
     QCoreApplication::processEvents();
 }
 
+// Deleting the shown account: the reads of the other lists that follow give the session back to no
+// one, never to the deleted account with its stored password.
+TEST_F(CloudAccounts, ADeletedShownAccountIsNeverSignedInAgain)
+{
+    Client client;
+    loadInto(client, accountsJson({{"gone@example.test", "g"}, {"left@example.test", "l"}}), -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    const std::size_t before = services->journal().forPath("/rest/securityLogin").size();
+    client.cloud.model()->deleteAccount(0);
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    const auto signIns = services->journal().forPath("/rest/securityLogin");
+    ASSERT_GT(signIns.size(), before) << "the remaining account's list was read";
+    for (std::size_t i = before; i < signIns.size(); ++i)
+        EXPECT_EQ(signIns[i].request.body.find("gone%40example.test"), std::string::npos)
+            << "sign-in " << i << " after the deletion is the deleted account's";
+}
+
 } // namespace
