@@ -9,6 +9,7 @@
 #include "DeviceController.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
+#include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
@@ -45,20 +46,6 @@ void shortenWaits()
 {
     ASSERT_TRUE(ZSDK_setTimeout(ZSDK_TIMEOUT_DEVICE_REQUEST, kDeviceWaitMs, nullptr));
     ASSERT_TRUE(ZSDK_setTimeout(ZSDK_TIMEOUT_LOGIN, kDeviceWaitMs, nullptr));
-}
-
-DeviceTree::Device treeDevice(zsim::testing::RunningSite& site, const std::string& id, int protocol)
-{
-    DeviceTree::Device d;
-    d.setName(QString::fromStdString(id));
-    d.udid = DeviceTree::UDID::Enum(protocol);
-    d.deviceType = DeviceTree::DeviceType::DVR;
-    d.connectionType = DeviceTree::ConnectionType::IP;
-    d.address = QString::fromStdString(site.host(id));
-    d.mediaPort = site.port(id);
-    d.login = QStringLiteral("admin");
-    d.password = QStringLiteral("secret");
-    return d;
 }
 
 // The questions a recorder was asked about a login: a day search, or the network settings.
@@ -123,41 +110,6 @@ bool loginLost(Answer answer)
 
 constexpr int kTiles = 2;
 constexpr int kFarChannel = 40;
-
-// An export of yesterday's first hours of channel 0, followed to its end through the layer's
-// progress reports (which name the export by its result record only).
-struct ExportWatch
-{
-    static inline std::atomic<int> finishedPercent{-1};
-    static inline ZSDK_Result result;
-
-    static void progress(ZSDK_ArchiveExportStage stage, uint8_t percent, ZSDK_Result*)
-    {
-        if (stage == ZSDK_EXPORT_FINISHED)
-            finishedPercent = percent;
-    }
-
-    static bool start(ZSDK_LoginId login, const QString& folder, int hours)
-    {
-        finishedPercent = -1;
-        result = ZSDK_Result();
-        const QDate day = QDate::currentDate().addDays(-1);
-        ZSDK_ArchiveExportInfo info;
-        info.channel = 0;
-        info.begin.year = uint16_t(day.year());
-        info.begin.month = uint8_t(day.month());
-        info.begin.day = uint8_t(day.day());
-        info.end = info.begin;
-        info.end.hour = uint8_t(hours - 1);
-        info.end.minute = 59;
-        info.end.second = 59;
-        info.result = &result;
-        info.progressCallback = &ExportWatch::progress;
-        info.targetFolder = folder.toStdString();
-        ZSDK_Result started;
-        return ZSDK_archiveVideoStartExport(login, &info, &started);
-    }
-};
 
 nlohmann::json answerSite(const AnswerCase& c)
 {

@@ -8,6 +8,7 @@
 #include "DeviceTree/Manager.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
+#include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
@@ -78,15 +79,8 @@ protected:
 
     DeviceTree::Device device()
     {
-        DeviceTree::Device d;
-        d.setName(QStringLiteral("nvr"));
-        d.udid = DeviceTree::UDID::Enum(1);
-        d.deviceType = DeviceTree::DeviceType::DVR;
-        d.connectionType = DeviceTree::ConnectionType::IP;
-        d.address = QString::fromStdString(site.host("nvr"));
-        d.mediaPort = site.port("nvr");
+        DeviceTree::Device d = treeDevice(site, "nvr", 1);
         d.channelCount = kTiles;
-        d.login = QStringLiteral("admin");
         d.password = kOldPassword;
         return d;
     }

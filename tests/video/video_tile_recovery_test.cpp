@@ -8,6 +8,7 @@
 #include "DeviceController.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
+#include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "SettingsController.h"
 #include "SiteFixture.h"
@@ -74,42 +75,6 @@ nlohmann::json recorderSite(const RecoveryCase& c)
     return {{"devices", nlohmann::json::array({recorder})}};
 }
 
-// An export of the device started on the window's login, followed to its end through the layer's
-// progress reports (which name the export by its result record only).
-struct ExportWatch
-{
-    static inline std::atomic<int> finishedPercent{-1};
-    static inline ZSDK_Result result;
-
-    static void progress(ZSDK_ArchiveExportStage stage, uint8_t percent, ZSDK_Result*)
-    {
-        if (stage == ZSDK_EXPORT_FINISHED)
-            finishedPercent = percent;
-    }
-
-    // Hours of yesterday's archive of channel 0: long enough to run on through the event.
-    static bool start(ZSDK_LoginId login, const QString& folder, int hours)
-    {
-        finishedPercent = -1;
-        result = ZSDK_Result();
-        const QDate day = QDate::currentDate().addDays(-1);
-        ZSDK_ArchiveExportInfo info;
-        info.channel = 0;
-        info.begin.year = uint16_t(day.year());
-        info.begin.month = uint8_t(day.month());
-        info.begin.day = uint8_t(day.day());
-        info.end = info.begin;
-        info.end.hour = uint8_t(hours - 1);
-        info.end.minute = 59;
-        info.end.second = 59;
-        info.result = &result;
-        info.progressCallback = &ExportWatch::progress;
-        info.targetFolder = folder.toStdString();
-        ZSDK_Result started;
-        return ZSDK_archiveVideoStartExport(login, &info, &started);
-    }
-};
-
 class TileRecovery : public testing::TestWithParam<RecoveryCase>
 {
 protected:
@@ -136,19 +101,7 @@ protected:
 
     zsim::Device& recorder() { return site.device("nvr"); }
 
-    DeviceTree::Device device()
-    {
-        DeviceTree::Device d;
-        d.setName(QStringLiteral("nvr"));
-        d.udid = DeviceTree::UDID::Enum(1);
-        d.deviceType = DeviceTree::DeviceType::DVR;
-        d.connectionType = DeviceTree::ConnectionType::IP;
-        d.address = QString::fromStdString(site.host("nvr"));
-        d.mediaPort = site.port("nvr");
-        d.login = QStringLiteral("admin");
-        d.password = QStringLiteral("secret");
-        return d;
-    }
+    DeviceTree::Device device() { return treeDevice(site, "nvr", 1); }
 
     int windowId() const { return GetParam().window == Window::Main ? 0 : 1; }
     FFmpegCameraManager& manager() const
