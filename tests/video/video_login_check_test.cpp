@@ -12,6 +12,7 @@
 #include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "SettingsController.h"
+#include "SettingsRead.h"
 #include "SiteFixture.h"
 #include "TilePictures.h"
 #include "WaitUntil.h"
@@ -192,24 +193,6 @@ protected:
         return state;
     }
 
-    // A settings read on the login the settings hold now.
-    bool settingsReadWorks()
-    {
-        bool answered = false;
-        bool read = false;
-        settings->connectedDevice()->call<bool>(
-            [](ZSDK_LoginId login) {
-                ZSDK_DeviceIpInfo info;
-                ZSDK_Result result;
-                return ZSDK_getDeviceIpInfo(login, &info, &result);
-            },
-            [&](const bool& ok) {
-                answered = true;
-                read = ok;
-            });
-        return waitUntil([&] { return answered; }, 15000) && read;
-    }
-
     QTemporaryDir exportFolder;
     zsim::testing::RunningSite site{answerSite(GetParam())};
     std::unique_ptr<SettingsController> settings;
@@ -279,7 +262,7 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
             << "the tile that kept playing was started again";
         EXPECT_EQ(controller->currentLogin(), before) << "the device worker's login is another one";
         EXPECT_EQ(settings->loginId(), before) << "the settings' login is another one";
-        EXPECT_TRUE(settingsReadWorks()) << "a settings read failed";
+        EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read failed";
         ASSERT_TRUE(waitUntil([] { return ExportWatch::finishedPercent >= 0; }, 60000))
             << "the export did not end";
         EXPECT_EQ(ExportWatch::finishedPercent, 100) << "code " << ExportWatch::result.code;
@@ -300,7 +283,7 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
     EXPECT_TRUE(waitUntil([&] {
         return controller->currentLogin() == login && settings->loginId() == login;
     })) << "a holder stayed on the old login";
-    EXPECT_TRUE(settingsReadWorks()) << "a settings read on the new login failed";
+    EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read on the new login failed";
     EXPECT_TRUE(waitUntil([&] { return recorder().stateJson()["sessions"] == 1; }))
         << recorder().stateJson()["sessions"].dump();
     EXPECT_EQ(recorder().loginsWith("secret") - loginsBefore, 1) << "logins made after the loss";

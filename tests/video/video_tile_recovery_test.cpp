@@ -11,6 +11,7 @@
 #include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "SettingsController.h"
+#include "SettingsRead.h"
 #include "SiteFixture.h"
 #include "TilePictures.h"
 #include "WaitUntil.h"
@@ -176,24 +177,6 @@ protected:
         ASSERT_TRUE(recorder().setOnline(true)) << recorder().listenError();
     }
 
-    // A settings read on the login the settings hold now.
-    bool settingsReadWorks()
-    {
-        bool answered = false;
-        bool read = false;
-        settings->connectedDevice()->call<bool>(
-            [](ZSDK_LoginId login) {
-                ZSDK_DeviceIpInfo info;
-                ZSDK_Result result;
-                return ZSDK_getDeviceIpInfo(login, &info, &result);
-            },
-            [&](const bool& ok) {
-                answered = true;
-                read = ok;
-            });
-        return waitUntil([&] { return answered; }, 10000) && read;
-    }
-
     QTemporaryDir exportFolder;
     QElapsedTimer exportStarted;
     zsim::testing::RunningSite site{recorderSite(GetParam())};
@@ -277,7 +260,7 @@ TEST_P(TileRecovery, EveryTilePlaysAgainAndEveryHolderKeepsALiveLogin)
     if (c.window == Window::Main) {
         EXPECT_EQ(controller->currentLogin(), login) << "the device worker's login is another one";
         EXPECT_EQ(settings->loginId(), login) << "the settings' login is another one";
-        EXPECT_TRUE(settingsReadWorks()) << "a settings read after the event failed";
+        EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read after the event failed";
     }
     if (c.event == Event::ChannelSilent) {
         // The export on the login the device kept ran on to its end.
