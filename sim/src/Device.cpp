@@ -150,6 +150,9 @@ void Device::acceptLoop()
         workers_.push_back(std::move(worker));
         ref.thread = std::thread([this, &ref] {
             serve(ref);
+            // The client sees the end of a connection the device is done with at once, not when
+            // the accept loop reaps the worker.
+            ref.socket.shutdownBoth();
             ref.done = true;
         });
     }

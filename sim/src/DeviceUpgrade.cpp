@@ -72,7 +72,10 @@ void Device::serveUpgrade(Worker& worker, const json& request, std::uint32_t req
     // A fault with atState lets the upload start and fails it when the upgrade reaches that state.
     std::optional<int> stateError;
     FaultStage stage;
-    if (auto fault = faults_.take("firmware.upload", &stage); fault && !stage.silent) {
+    Millis letGoDelay{0}; // a silent stage: how long the device takes to see the client has left
+    if (auto fault = faults_.take("firmware.upload", &stage); fault && stage.silent) {
+        letGoDelay = Millis(fault->delayMs);
+    } else if (fault) {
         if (fault->delayMs > 0)
             std::this_thread::sleep_for(Millis(fault->delayMs));
         if (fault->vendorError && stage.atState.empty())
@@ -113,6 +116,8 @@ void Device::serveUpgrade(Worker& worker, const json& request, std::uint32_t req
             IoResult result = IoResult::Timeout;
             while (listening_ && (result == IoResult::Timeout || result == IoResult::Ok))
                 result = zwire::readMessage(worker.socket, ignored, kIdlePoll);
+            if (letGoDelay.count() > 0)
+                sleepWhile(listening_, letGoDelay);
             end(std::string("silent at ") + state);
             return true;
         }

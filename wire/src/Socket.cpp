@@ -220,6 +220,12 @@ void Socket::shutdownBoth() const
         ::shutdown(fd_, SHUT_RDWR);
 }
 
+void Socket::shutdownWrite() const
+{
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_WR);
+}
+
 std::string Socket::localAddress() const
 {
     sockaddr_in address{};

@@ -28,6 +28,8 @@ struct FaultStage
     // "finished", "rebooting"); empty: refuse at once.
     std::string atState;
     // Firmware upload: at atState the device says nothing more (no final state) instead of failing.
+    // The operation fault's delayMs is then how long it takes to let the upload go once the client
+    // has closed the connection.
     bool silent = false;
 };
 

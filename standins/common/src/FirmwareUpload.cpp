@@ -23,6 +23,8 @@ constexpr Millis kWait{10000};
 constexpr Millis kPoll{200};
 // Installing and restarting take the device a while; no report for this long ends the upload.
 constexpr auto kQuietLimit = std::chrono::seconds(120);
+// How long a stop waits for the device to close its end of an upload it was still taking.
+constexpr auto kGoodbyeWait = std::chrono::seconds(2);
 
 std::string base64(const std::uint8_t* data, std::size_t size)
 {
@@ -57,9 +59,12 @@ struct FirmwareUpload::State
     Report report;
     CallbackGate gate;
     std::atomic<bool> stopping{false};
+    // The device has all of the package: it installs whether or not the client stays.
+    std::atomic<bool> installing{false};
     bool ended = false; // a last report was made (upload thread only)
     std::mutex threadMutex;
     std::thread thread;
+    bool started = false; // under threadMutex
 
     void say(std::int32_t total, std::int32_t sent)
     {
@@ -79,13 +84,32 @@ struct FirmwareUpload::State
             if (total > 0 && sent > 0)
                 say(total, sent);
         } else if (state == "upgrading") {
+            installing = true;
             say(-1, std::clamp(event.value("percent", 0), 1, 100));
         } else if (state == "rebooting") {
+            installing = true;
             say(0, -1);
         } else if (state == "error") {
             say(0, -2);
         }
         return !ended;
+    }
+
+    // A stopped upload the device was still taking: the device holds its one upload until it
+    // reads the end of this connection, so the stop waits (bounded) for it to close its end.
+    // Without this, an upload started right after the stop may find the device still busy.
+    void letDeviceGo()
+    {
+        if (!installing) {
+            const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
+            while (std::chrono::steady_clock::now() < deadline) {
+                Message message;
+                const auto result = readMessage(socket, message, kPoll);
+                if (result != IoResult::Ok && result != IoResult::Timeout)
+                    break;
+            }
+        }
+        socket.shutdownBoth();
     }
 
     // Reads messages until the reply `id` (0: until the upgrade ends); false when the connection
@@ -119,6 +143,13 @@ struct FirmwareUpload::State
     }
 
     void run()
+    {
+        send();
+        if (stopping)
+            letDeviceGo();
+    }
+
+    void send()
     {
         std::uint32_t id = 2;
         for (std::size_t at = 0; at < package.size() && !stopping; at += chunkBytes, ++id) {
@@ -190,6 +221,7 @@ bool FirmwareUpload::start(Report report)
     if (state_->thread.joinable() || state_->stopping || !report)
         return false;
     state_->report = std::move(report);
+    state_->started = true;
     state_->thread = std::thread([state = state_] { state->run(); });
     return true;
 }
@@ -197,13 +229,22 @@ bool FirmwareUpload::start(Report report)
 void FirmwareUpload::stop()
 {
     state_->stopping = true;
-    state_->socket.shutdownBoth();
+    // While the device still takes the package, only the sending side ends: the upload's thread
+    // reads on until the device has let the upload go.
+    if (state_->installing)
+        state_->socket.shutdownBoth();
+    else
+        state_->socket.shutdownWrite();
     state_->gate.close();
     if (state_->gate.insideCall())
         return;
     std::lock_guard lock(state_->threadMutex);
-    if (state_->thread.joinable() && state_->thread.get_id() != std::this_thread::get_id())
+    if (!state_->started) {
+        state_->started = true; // a later start is refused
+        state_->letDeviceGo();
+    } else if (state_->thread.joinable() && state_->thread.get_id() != std::this_thread::get_id()) {
         state_->thread.join();
+    }
 }
 
 } // namespace zstandin

@@ -62,6 +62,8 @@ public:
     IoResult waitReadable(Millis timeout) const;
     // Ends both directions; wakes a thread waiting on this socket. The descriptor stays open.
     void shutdownBoth() const;
+    // Ends the sending direction only: the peer reads the end of the stream, this side still reads.
+    void shutdownWrite() const;
 
     std::string localAddress() const;
     std::uint16_t localPort() const;

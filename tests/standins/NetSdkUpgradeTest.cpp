@@ -1,0 +1,75 @@
+// The library's firmware upload against the simulated recorder: what closing an upload leaves the
+// device in.
+#include "NetSdkFixture.h"
+#include "Poll.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using vendortest::NetSdkSite;
+
+std::atomic<int> reports{0};
+
+void onUpgrade(std::int32_t, std::int32_t, std::int32_t total, std::int32_t sent, uintptr_t)
+{
+    if (total > 0 && sent > 0)
+        ++reports;
+}
+
+// A package file of its own, removed with the test.
+struct PackageFile
+{
+    PackageFile()
+    {
+        char name[] = "/tmp/netsdk_upgrade_XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) {
+            ::close(fd);
+            path = name;
+            std::ofstream(path, std::ios::binary) << std::string(4096, 'f');
+        }
+    }
+    ~PackageFile()
+    {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    std::string path;
+};
+
+// The device takes one upload at a time and holds it until it reads the end of its connection.
+// An upload closed while the device still takes it must have been let go when the close returns:
+// the client starts the next one at once, and a device still holding the old one refuses it as busy.
+TEST_F(NetSdkSite, AnUploadClosedWhileTheDeviceTakesItIsLetGoWhenTheCloseReturns)
+{
+    const PackageFile package;
+    ASSERT_FALSE(package.path.empty());
+    const std::int32_t login = this->login("nvr");
+    ASSERT_GT(login, 0);
+
+    zsim::FaultStage silent;
+    silent.atState = "uploading"; // after its first chunk the device says nothing more
+    silent.silent = true;
+    // A device quick to see the client leave, and one that takes a while; each next upload is taken.
+    for (const int letGoMs : {0, 300, 0}) {
+        site->device("nvr").faults().setOperation("firmware.upload",
+                                                  zsim::OperationFault{letGoMs, std::nullopt, 1}, silent);
+        reports = 0;
+        const std::int32_t upload = NetSdk_Upgrade(login, package.path.c_str(), 0, &onUpgrade, 0);
+        ASSERT_GT(upload, 0) << "let-go " << letGoMs << " ms: error " << NetSdk_GetLastError();
+        ASSERT_TRUE(testsupport::waitFor([] { return reports > 0; })) << letGoMs;
+        ASSERT_TRUE(site->device("nvr").stateJson()["upgrading"].get<bool>());
+
+        ASSERT_NE(NetSdk_CloseUpgradeHandle(upload), 0);
+        EXPECT_FALSE(site->device("nvr").stateJson()["upgrading"].get<bool>())
+            << "let-go " << letGoMs << " ms: the device still holds the closed upload";
+    }
+    NetSdk_Logout(login);
+}
+
+} // namespace
