@@ -1,5 +1,5 @@
 // The main window's wait layer and a device connection that the operator leaves before it ends: the
-// camera plays (and perhaps exports an hour of its archive, whose start the camera answers late),
+// camera plays (and perhaps exports a minute of its archive, whose start the camera answers late),
 // then the recorder is asked for and disconnected before or after its login has answered. The
 // recorder never comes into the window nor becomes the settings device, and the layer stays over the
 // page as long as the recorder's connection still runs, whatever the export's wait does meanwhile.
@@ -127,15 +127,16 @@ TEST_P(WaitJourney, ADisconnectedConnectionNeverArrivesAndNoWaitClosesAnother)
     if (c.exporting) {
         device("camera1").faults().setOperation("archive.download", {1000, std::nullopt, 1});
         manager()->initPlayback(0, QDate::currentDate().addDays(-1), 0);
-        // A short range: the export ends well inside the next device's late login, on a busy machine too.
-        manager()->exportArchive(QStringLiteral("10:00"), QStringLiteral("10:05"));
+        // A short range: the export (its download, then the file's conversion) ends well inside the
+        // next device's late login, also on a busy machine with a sanitizer build.
+        manager()->exportArchive(QStringLiteral("10:00"), QStringLiteral("10:01"));
         // The page waits from the ask on, not only once the start has answered.
         EXPECT_TRUE(
             journey.waitFor([&] { return waitLayer()->isVisible(); }, "the export's wait shows", 500));
         ASSERT_TRUE(journey.waitFor([] { return FFmpegCamera::exportRunning(); }, "the export starts"));
     }
 
-    device("recorder1").faults().setOperation("login", {4000, std::nullopt, 1});
+    device("recorder1").faults().setOperation("login", {6000, std::nullopt, 1});
     connectItem("recorder1"); // the camera goes, and its export with it
     if (c.exporting) {
         ASSERT_TRUE(journey.waitFor([] { return !FFmpegCamera::exportRunning(); }, "the export ends"));

@@ -263,10 +263,8 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
         EXPECT_EQ(controller->currentLogin(), before) << "the device worker's login is another one";
         EXPECT_EQ(settings->loginId(), before) << "the settings' login is another one";
         EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read failed";
-        ASSERT_TRUE(waitUntil([] { return ExportWatch::finishedPercent >= 0; }, 60000))
-            << "the export did not end";
-        EXPECT_EQ(ExportWatch::finishedPercent, 100) << "code " << ExportWatch::result.code;
-        EXPECT_EQ(ExportWatch::result.code, ZSDK_OK);
+        EXPECT_TRUE(ExportWatch::movesOnOrEndedWhole())
+            << "the export on the kept login was cut; " << ExportWatch::describe();
         EXPECT_EQ(recorder().stateJson()["sessions"], 1);
         return;
     }

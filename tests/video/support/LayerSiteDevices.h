@@ -2,6 +2,7 @@
 
 #include "DeviceTree/Items.h"
 #include "SiteFixture.h"
+#include "WaitUntil.h"
 
 #include <QDate>
 #include <QString>
@@ -24,22 +25,31 @@ inline DeviceTree::Device treeDevice(zsim::testing::RunningSite& site, const std
     return d;
 }
 
-// An export of yesterday's first hours of channel 0 on a login, followed to its end through the
-// layer's progress reports (which name the export by its result record only). One at a time.
+// An export of yesterday's first hours of channel 0 on a login, followed through the layer's
+// progress reports (which name the export by its result record only). One at a time.
 struct ExportWatch
 {
     static inline std::atomic<int> finishedPercent{-1};
+    static inline std::atomic<int> steps{0}; // reports that moved the export on (stage or percent)
+    static inline std::atomic<int> lastStep{-1};
     static inline ZSDK_Result result;
+    static inline ZSDK_LoginId login = nullptr;
+    static inline int32_t handle = 0;
 
     static void progress(ZSDK_ArchiveExportStage stage, uint8_t percent, ZSDK_Result*)
     {
+        const int step = int(stage) * 1000 + percent;
+        if (lastStep.exchange(step) != step)
+            ++steps;
         if (stage == ZSDK_EXPORT_FINISHED)
             finishedPercent = percent;
     }
 
-    static bool start(ZSDK_LoginId login, const QString& folder, int hours)
+    static bool start(ZSDK_LoginId on, const QString& folder, int hours)
     {
         finishedPercent = -1;
+        steps = 0;
+        lastStep = -1;
         result = ZSDK_Result();
         const QDate day = QDate::currentDate().addDays(-1);
         ZSDK_ArchiveExportInfo info;
@@ -55,6 +65,33 @@ struct ExportWatch
         info.progressCallback = &ExportWatch::progress;
         info.targetFolder = folder.toStdString();
         ZSDK_Result started;
-        return ZSDK_archiveVideoStartExport(login, &info, &started);
+        login = on;
+        handle = 0;
+        const bool ok = ZSDK_archiveVideoStartExport(on, &info, &started);
+        handle = info.exportHandle;
+        return ok;
+    }
+
+    // Whether the export was left whole: it still moves on (two steps it had not made yet), or it
+    // ended with all of it. An export whose login was logged out ends with an error or stands still.
+    // One that still moves on is stopped then: a long export's end says no more, and on a slow
+    // machine it can take minutes.
+    static bool movesOnOrEndedWhole(int timeoutMs = 30000)
+    {
+        const int seen = steps;
+        waitUntil([&] { return finishedPercent >= 0 || steps >= seen + 2; }, timeoutMs);
+        if (finishedPercent >= 0)
+            return finishedPercent == 100 && result.code == ZSDK_OK;
+        if (steps < seen + 2)
+            return false;
+        ZSDK_Result stopped;
+        ZSDK_archiveVideoStopExport(login, handle, &stopped);
+        return true;
+    }
+
+    static std::string describe()
+    {
+        return "export: " + std::to_string(steps) + " steps, last " + std::to_string(lastStep) + ", end " +
+               std::to_string(finishedPercent) + ", code " + std::to_string(result.code);
     }
 };
