@@ -98,18 +98,31 @@ struct FirmwareUpload::State
     // A stopped upload the device was still taking: the device holds its one upload until it
     // reads the end of this connection, so the stop waits (bounded) for it to close its end.
     // Without this, an upload started right after the stop may find the device still busy.
+    // A device that says it is past the upload (it installs, or it failed it) closes only when it
+    // is done with that: nothing is left to wait for.
     void letDeviceGo()
     {
-        if (!installing) {
-            const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
-            while (std::chrono::steady_clock::now() < deadline) {
-                Message message;
-                const auto result = readMessage(socket, message, kPoll);
-                if (result != IoResult::Ok && result != IoResult::Timeout)
-                    break;
-            }
+        const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
+        while (!installing && std::chrono::steady_clock::now() < deadline) {
+            Message message;
+            const auto result = readMessage(socket, message, kPoll);
+            if (result == IoResult::Ok && pastUpload(message))
+                installing = true;
+            else if (result != IoResult::Ok && result != IoResult::Timeout)
+                break;
         }
         socket.shutdownBoth();
+    }
+
+    static bool pastUpload(const Message& message)
+    {
+        if (message.header.kind != wire::Kind::Event)
+            return false;
+        const auto body = wire::decodeJson(message.payload.data(), message.payload.size());
+        if (!body || !body->is_object())
+            return false;
+        const auto state = body->find("state");
+        return state != body->end() && state->is_string() && *state != "uploading";
     }
 
     // Reads messages until the reply `id` (0: until the upgrade ends); false when the connection
