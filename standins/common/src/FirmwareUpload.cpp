@@ -59,6 +59,9 @@ struct FirmwareUpload::State
     Report report;
     CallbackGate gate;
     std::atomic<bool> stopping{false};
+    // Until when a stop waits for the device to let the upload go (steady clock ticks; 0: not
+    // stopped). Set by the first stop: stops begun together wait out one bound, not one each.
+    std::atomic<std::chrono::steady_clock::rep> goodbyeBy{0};
     // The device has all of the package: it installs whether or not the client stays.
     std::atomic<bool> installing{false};
     bool ended = false; // a last report was made (upload thread only)
@@ -102,7 +105,8 @@ struct FirmwareUpload::State
     // is done with that: nothing is left to wait for.
     void letDeviceGo()
     {
-        const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
+        const auto deadline =
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(goodbyeBy));
         while (!installing && std::chrono::steady_clock::now() < deadline) {
             Message message;
             const auto result = readMessage(socket, message, kPoll);
@@ -239,8 +243,11 @@ bool FirmwareUpload::start(Report report)
     return true;
 }
 
-void FirmwareUpload::stop()
+void FirmwareUpload::leave()
 {
+    auto notYet = std::chrono::steady_clock::rep{0};
+    state_->goodbyeBy.compare_exchange_strong(
+        notYet, (std::chrono::steady_clock::now() + kGoodbyeWait).time_since_epoch().count());
     state_->stopping = true;
     // While the device still takes the package, only the sending side ends: the upload's thread
     // reads on until the device has let the upload go.
@@ -248,6 +255,11 @@ void FirmwareUpload::stop()
         state_->socket.shutdownBoth();
     else
         state_->socket.shutdownWrite();
+}
+
+void FirmwareUpload::stop()
+{
+    leave();
     state_->gate.close();
     if (state_->gate.insideCall())
         return;
