@@ -99,4 +99,61 @@ TEST_F(FirmwareUploadSite, AStopOnceTheDeviceHasThePackageDoesNotWaitForItsInsta
     EXPECT_EQ(reportsAfterStop, 0);
 }
 
+// A device that went away in the middle of a message: it took the upload and its first chunk,
+// then sent the first bytes of an event and nothing more, without closing. The upload's thread
+// waits for the rest of that message. A stop still returns within its bound, not when the wait
+// for the rest of the message runs out.
+TEST(FirmwareUploadCutOff, AStopWhileAMessageIsCutOffReturnsWithinItsBound)
+{
+    const PackageFile package;
+    ASSERT_FALSE(package.path.empty());
+    const zwire::Socket listener = zwire::Socket::listenLoopback("127.0.0.1", 0);
+    std::atomic<bool> cutOff{false};
+    std::atomic<bool> testOver{false};
+    std::thread device([&] {
+        const zwire::Socket client = listener.accept(Millis(10000));
+        zwire::Message message;
+        if (!client.valid() || zwire::readMessage(client, message, Millis(10000)) != zwire::IoResult::Ok)
+            return;
+        client.sendAll(
+            zwire::encodeJson(zwire::Kind::Reply, message.header.id, {{"ok", true}, {"chunkBytes", 1024}}),
+            Millis(10000));
+        if (zwire::readMessage(client, message, Millis(10000)) != zwire::IoResult::Ok)
+            return;
+        const auto event = zwire::encodeJson(zwire::Kind::Event, 0, {{"state", "uploading"}});
+        client.sendAll(event.data(), event.size() / 2, Millis(10000));
+        cutOff = true;
+        while (!testOver)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    struct EndDevice
+    {
+        std::atomic<bool>& over;
+        std::thread& thread;
+        ~EndDevice()
+        {
+            over = true;
+            thread.join();
+        }
+    } endDevice{testOver, device};
+
+    zstandin::LibraryCore core{{-1, -2, -3, -4}, {}};
+    zstandin::Session session;
+    session.host = "127.0.0.1";
+    session.port = listener.localPort();
+    session.session = "s";
+    auto opened = FirmwareUpload::open(core, session, package.path, -5);
+    ASSERT_TRUE(opened.upload) << "error " << opened.error;
+    ASSERT_TRUE(opened.upload->start([](std::int32_t, std::int32_t) {}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return cutOff.load(); }));
+
+    // The stop's own bound is 2 s; the rest of a message is waited for 10 s.
+    const auto began = std::chrono::steady_clock::now();
+    opened.upload->stop();
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    EXPECT_LT(tookMs, 6000) << "the stop waited for the rest of the cut-off message";
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -67,7 +68,10 @@ struct FirmwareUpload::State
     bool ended = false; // a last report was made (upload thread only)
     std::mutex threadMutex;
     std::thread thread;
-    bool started = false; // under threadMutex
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    bool runEnded = false; // the upload's thread is done with the connection (under endMutex)
+    bool started = false;  // under threadMutex
 
     void say(std::int32_t total, std::int32_t sent)
     {
@@ -105,17 +109,34 @@ struct FirmwareUpload::State
     // is done with that: nothing is left to wait for.
     void letDeviceGo()
     {
-        const auto deadline =
-            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(goodbyeBy));
-        while (!installing && std::chrono::steady_clock::now() < deadline) {
+        const auto deadline = goodbyeDeadline();
+        while (!installing) {
+            const auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
             Message message;
-            const auto result = readMessage(socket, message, kPoll);
+            // A message the device cuts off is not waited for past the bound either.
+            const auto result = readMessage(socket, message, std::min(kPoll, left), left);
             if (result == IoResult::Ok && pastUpload(message))
                 installing = true;
             else if (result != IoResult::Ok && result != IoResult::Timeout)
                 break;
         }
         socket.shutdownBoth();
+    }
+
+    std::chrono::steady_clock::time_point goodbyeDeadline() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(goodbyeBy));
+    }
+
+    // Waits for the upload's thread within the stop's bound. Past it, what the thread still waits
+    // for on the connection (the rest of a message a device that went away cut off) ends now.
+    void awaitRunEnd()
+    {
+        std::unique_lock lock(endMutex);
+        if (!endSignal.wait_until(lock, goodbyeDeadline(), [this] { return runEnded; }))
+            socket.shutdownBoth();
     }
 
     static bool pastUpload(const Message& message)
@@ -164,6 +185,9 @@ struct FirmwareUpload::State
         send();
         if (stopping)
             letDeviceGo();
+        std::lock_guard lock(endMutex);
+        runEnded = true;
+        endSignal.notify_all();
     }
 
     void send()
@@ -268,6 +292,7 @@ void FirmwareUpload::stop()
         state_->started = true; // a later start is refused
         state_->letDeviceGo();
     } else if (state_->thread.joinable() && state_->thread.get_id() != std::this_thread::get_id()) {
+        state_->awaitRunEnd();
         state_->thread.join();
     }
 }
