@@ -4,10 +4,12 @@
 #include "Poll.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,56 @@ TEST_F(NetSdkSite, AnUploadClosedWhileTheDeviceTakesItIsLetGoWhenTheCloseReturns
             << "let-go " << letGoMs << " ms: the device still holds the closed upload";
     }
     NetSdk_Logout(login);
+}
+
+// Devices that went away without closing: each stop waits its bound for the device to let the
+// upload go. A cleanup that ends uploads on several such devices waits for them side by side: one
+// bound, not one per upload (the application's exit waits on it).
+TEST_F(NetSdkSite, ACleanupWaitsForDevicesThatWentAwayTogetherNotOneAfterTheOther)
+{
+    const PackageFile package;
+    ASSERT_FALSE(package.path.empty());
+    zsim::FaultStage silent;
+    silent.atState = "uploading";
+    silent.silent = true;
+    // Longer than the stop waits: the device is gone as far as the stop can tell.
+    const zsim::OperationFault gone{2500, std::nullopt, 1};
+    const std::vector<std::string> devices{"nvr", "cam"};
+    auto startOn = [&](const std::string& id) {
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            return !site->device(id).stateJson()["upgrading"].get<bool>();
+        })) << id
+            << " still holds an earlier upload";
+        site->device(id).faults().setOperation("firmware.upload", gone, silent);
+        const std::int32_t login = this->login(id);
+        EXPECT_GT(login, 0) << id;
+        const std::int32_t before = reports;
+        EXPECT_GT(NetSdk_Upgrade(login, package.path.c_str(), 0, &onUpgrade, 0), 0)
+            << id << ": error " << NetSdk_GetLastError();
+        EXPECT_TRUE(testsupport::waitFor([&] { return reports > before; })) << id;
+        return login;
+    };
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point began) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+    };
+
+    // One such upload: what one stop waits.
+    startOn("nvr");
+    auto began = Clock::now();
+    NetSdk_Cleanup();
+    const auto oneMs = msSince(began);
+    ASSERT_GT(H264_DVR_Init(nullptr, 0), 0);
+
+    for (const auto& id : devices)
+        startOn(id);
+    ASSERT_FALSE(HasFailure());
+    began = Clock::now();
+    NetSdk_Cleanup();
+    const auto bothMs = msSince(began);
+    EXPECT_LT(bothMs, oneMs * 3 / 2) << "one upload's stop took " << oneMs << " ms, two took " << bothMs
+                                     << " ms";
+    site->device("cam").faults().clear();
 }
 
 } // namespace

@@ -30,6 +30,13 @@ struct Upgrade
         upload = std::move(started);
         return true;
     }
+    // Begins the stop of the running upload (see FirmwareUpload::leave).
+    void leave()
+    {
+        std::lock_guard lock(mutex);
+        if (upload)
+            upload->leave();
+    }
     void stop()
     {
         std::shared_ptr<zstandin::FirmwareUpload> running;
@@ -115,14 +122,20 @@ void run(Upgrade& upgrade, const std::weak_ptr<Session>& weak, const std::string
 
 void stopUpgradesOf(RSHANDLE connection)
 {
-    for (auto& upgrade :
-         upgrades().removeIf([connection](const Upgrade& u) { return u.connection == connection; }))
+    const auto removed =
+        upgrades().removeIf([connection](const Upgrade& u) { return u.connection == connection; });
+    for (const auto& upgrade : removed)
+        upgrade->leave();
+    for (const auto& upgrade : removed)
         upgrade->stop();
 }
 
 void stopAllUpgrades()
 {
-    for (auto& upgrade : upgrades().removeAll())
+    const auto removed = upgrades().removeAll();
+    for (const auto& upgrade : removed)
+        upgrade->leave();
+    for (const auto& upgrade : removed)
         upgrade->stop();
 }
 

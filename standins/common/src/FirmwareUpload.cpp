@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -59,12 +60,18 @@ struct FirmwareUpload::State
     Report report;
     CallbackGate gate;
     std::atomic<bool> stopping{false};
+    // Until when a stop waits for the device to let the upload go (steady clock ticks; 0: not
+    // stopped). Set by the first stop: stops begun together wait out one bound, not one each.
+    std::atomic<std::chrono::steady_clock::rep> goodbyeBy{0};
     // The device has all of the package: it installs whether or not the client stays.
     std::atomic<bool> installing{false};
     bool ended = false; // a last report was made (upload thread only)
     std::mutex threadMutex;
     std::thread thread;
-    bool started = false; // under threadMutex
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    bool runEnded = false; // the upload's thread is done with the connection (under endMutex)
+    bool started = false;  // under threadMutex
 
     void say(std::int32_t total, std::int32_t sent)
     {
@@ -98,18 +105,49 @@ struct FirmwareUpload::State
     // A stopped upload the device was still taking: the device holds its one upload until it
     // reads the end of this connection, so the stop waits (bounded) for it to close its end.
     // Without this, an upload started right after the stop may find the device still busy.
+    // A device that says it is past the upload (it installs, or it failed it) closes only when it
+    // is done with that: nothing is left to wait for.
     void letDeviceGo()
     {
-        if (!installing) {
-            const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
-            while (std::chrono::steady_clock::now() < deadline) {
-                Message message;
-                const auto result = readMessage(socket, message, kPoll);
-                if (result != IoResult::Ok && result != IoResult::Timeout)
-                    break;
-            }
+        const auto deadline = goodbyeDeadline();
+        while (!installing) {
+            const auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            Message message;
+            // A message the device cuts off is not waited for past the bound either.
+            const auto result = readMessage(socket, message, std::min(kPoll, left), left);
+            if (result == IoResult::Ok && pastUpload(message))
+                installing = true;
+            else if (result != IoResult::Ok && result != IoResult::Timeout)
+                break;
         }
         socket.shutdownBoth();
+    }
+
+    std::chrono::steady_clock::time_point goodbyeDeadline() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(goodbyeBy));
+    }
+
+    // Waits for the upload's thread within the stop's bound. Past it, what the thread still waits
+    // for on the connection (the rest of a message a device that went away cut off) ends now.
+    void awaitRunEnd()
+    {
+        std::unique_lock lock(endMutex);
+        if (!endSignal.wait_until(lock, goodbyeDeadline(), [this] { return runEnded; }))
+            socket.shutdownBoth();
+    }
+
+    static bool pastUpload(const Message& message)
+    {
+        if (message.header.kind != wire::Kind::Event)
+            return false;
+        const auto body = wire::decodeJson(message.payload.data(), message.payload.size());
+        if (!body || !body->is_object())
+            return false;
+        const auto state = body->find("state");
+        return state != body->end() && state->is_string() && *state != "uploading";
     }
 
     // Reads messages until the reply `id` (0: until the upgrade ends); false when the connection
@@ -147,6 +185,9 @@ struct FirmwareUpload::State
         send();
         if (stopping)
             letDeviceGo();
+        std::lock_guard lock(endMutex);
+        runEnded = true;
+        endSignal.notify_all();
     }
 
     void send()
@@ -226,8 +267,11 @@ bool FirmwareUpload::start(Report report)
     return true;
 }
 
-void FirmwareUpload::stop()
+void FirmwareUpload::leave()
 {
+    auto notYet = std::chrono::steady_clock::rep{0};
+    state_->goodbyeBy.compare_exchange_strong(
+        notYet, (std::chrono::steady_clock::now() + kGoodbyeWait).time_since_epoch().count());
     state_->stopping = true;
     // While the device still takes the package, only the sending side ends: the upload's thread
     // reads on until the device has let the upload go.
@@ -235,6 +279,11 @@ void FirmwareUpload::stop()
         state_->socket.shutdownBoth();
     else
         state_->socket.shutdownWrite();
+}
+
+void FirmwareUpload::stop()
+{
+    leave();
     state_->gate.close();
     if (state_->gate.insideCall())
         return;
@@ -243,6 +292,7 @@ void FirmwareUpload::stop()
         state_->started = true; // a later start is refused
         state_->letDeviceGo();
     } else if (state_->thread.joinable() && state_->thread.get_id() != std::this_thread::get_id()) {
+        state_->awaitRunEnd();
         state_->thread.join();
     }
 }

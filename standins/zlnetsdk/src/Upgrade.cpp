@@ -34,8 +34,11 @@ template <typename T> T fail(std::uint32_t error, T answer)
 
 void zlnet::stopUpgradesOf(std::int32_t login)
 {
-    for (auto& upgrade :
-         upgrades().removeIf([login](const Upgrade& u) { return login == 0 || u.login == login; }))
+    const auto removed =
+        upgrades().removeIf([login](const Upgrade& u) { return login == 0 || u.login == login; });
+    for (const auto& upgrade : removed)
+        upgrade->transfer->leave();
+    for (const auto& upgrade : removed)
         upgrade->transfer->stop();
 }
 

@@ -40,6 +40,10 @@ public:
 
     // Starts sending on the upload's thread; false when it was started or stopped already.
     bool start(Report report);
+    // Begins a stop without waiting: the device reads at once that the client leaves. Uploads
+    // stopped together are left first, each, so that their devices let them go side by side and
+    // their stops wait out one bound together, not one each.
+    void leave();
     void stop();
 
 private:
