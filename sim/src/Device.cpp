@@ -151,8 +151,9 @@ void Device::acceptLoop()
         ref.thread = std::thread([this, &ref] {
             serve(ref);
             // The client sees the end of a connection the device is done with at once, not when
-            // the accept loop reaps the worker.
-            ref.socket.shutdownBoth();
+            // the accept loop reaps the worker. Only the sending side ends: a client still writing
+            // meanwhile would otherwise get a reset that drops what it has not read yet.
+            ref.socket.shutdownWrite();
             ref.done = true;
         });
     }
