@@ -339,6 +339,22 @@ protected:
 
     // Clicks the timeline's strip at a minute of the day; the strip scrolls a part of the day into
     // view at a time, so a minute outside it is reached through the nearest one shown.
+    // The item keeps its place and size in the window over three looks 50 ms apart.
+    bool standsStill(QQuickItem* item)
+    {
+        QRectF last;
+        int same = 0;
+        return journey().waitFor(
+            [&] {
+                const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                same = now == last ? same + 1 : 0;
+                last = now;
+                QTest::qWait(50);
+                return same >= 3;
+            },
+            "the strip stands still");
+    }
+
     bool clickMinute(int minute)
     {
         QQuickItem* strip = journey().item(QStringLiteral("timelineStrip"));
@@ -349,6 +365,10 @@ protected:
         if (!gauge)
             return false;
         for (int attempt = 0; attempt < 4; ++attempt) {
+            // The point is read off the strip as it stands: a strip still scrolling or laid out
+            // anew (a busy machine draws late) would take the click at another minute.
+            if (!standsStill(gauge))
+                return false;
             const QRectF view = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
             const double x = minute * gauge->width() / 1440.0;
             QPointF point = gauge->mapToScene(QPointF(x, gauge->height() / 2));
@@ -356,10 +376,15 @@ protected:
             if (!inView)
                 point.setX(point.x() < view.left() ? view.left() + 3 : view.right() - 3);
             QTest::mouseClick(journey().window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
-            if (inView)
-                return journey().waitFor(
-                    [&] { return timeline->property("currentMinutes").toInt() == minute; },
-                    "the timeline shows the minute clicked");
+            if (inView) {
+                const bool shown =
+                    journey().waitFor([&] { return timeline->property("currentMinutes").toInt() == minute; },
+                                      "the timeline shows the minute clicked");
+                if (!shown)
+                    ADD_FAILURE() << "clicked minute " << minute << " at x " << point.x() << ", shown "
+                                  << timeline->property("currentMinutes").toInt();
+                return shown;
+            }
             // The strip scrolls to the minute clicked at its edge before the next look.
             if (!journey().waitSettled(gauge, "the strip scrolls"))
                 return false;

@@ -103,7 +103,7 @@ class FirstStepsJourney(atspi_journey.Journey):
         self.save_evidence('first-steps-02-found')
         self.act(select_all, 'Toggle')
         self.wait(lambda: self.has(self.find('push button', 'Next'), pyatspi.STATE_SENSITIVE), '"Next" is enabled')
-        self.act(self.find('push button', 'Next'), 'Press')
+        self.act(self.wait_node('push button', 'Next', '"Next" is shown'), 'Press')
         done = self.wait(lambda: [b for b in self.all('push button', 'Done') if self.has(b, pyatspi.STATE_SENSITIVE)],
                          'the checked devices are tested and "Done" can be pressed', 90)[0]
         self.save_evidence('first-steps-03-checked')
@@ -157,8 +157,9 @@ class FirstStepsJourney(atspi_journey.Journey):
         # Connected, the live video shows beside the folded settings column: one press of its
         # "Expand" unfolds the menu.
         self.wait(lambda: menu_shown() or self.find('push button', 'Expand'), 'the recorder is connected', 60)
-        if not menu_shown():
-            self.act(self.find('push button', 'Expand'), 'Press')
+        expand = None if menu_shown() else self.find('push button', 'Expand')
+        if expand:
+            self.act(expand, 'Press')
         self.wait(menu_shown, 'the settings menu is shown', 30)
         if not self.find('push button', 'Change password'):
             self.act(self.wait_node('push button', 'Users', 'the menu has a users section', 30), 'Press')

@@ -285,7 +285,7 @@ class Journey:
                               for d in DEVICES), '"Select all" checks every row')
         self.wait(lambda: self.has(self.find('push button', 'Next'), pyatspi.STATE_SENSITIVE),
                   '"Next" becomes enabled')
-        self.act(self.find('push button', 'Next'), 'Press')
+        self.act(self.wait_node('push button', 'Next', '"Next" is shown'), 'Press')
         self.wait(lambda: [b for b in self.all('push button', 'Done') if self.has(b, pyatspi.STATE_SENSITIVE)],
                   'the checked devices are tested and "Done" can be pressed', 60)
         self.save_evidence('02-checked')
@@ -300,9 +300,9 @@ class Journey:
         self.type_into(password, self.credentials[RECORDER]['password'])
         self.wait(lambda: self.find('text', 'Login').queryText().getText(0, -1)
                   == self.credentials[RECORDER]['user'], 'the login is typed')
-        self.check_password_hidden(self.find('password text'))
+        self.check_password_hidden(self.wait_node('password text', None, 'the password field is still shown'))
         self.save_evidence('03-login')
-        self.act(self.find('push button', 'Apply'), 'Press')
+        self.act(self.wait_node('push button', 'Apply', '"Apply" is shown'), 'Press')
         self.wait(lambda: not self.find('password text'), 'the device page closes')
         done = self.wait(lambda: [b for b in self.all('push button', 'Done')
                                   if self.has(b, pyatspi.STATE_SENSITIVE)],
@@ -343,7 +343,7 @@ class Journey:
 
     def check_timeline(self):
         import pyatspi
-        frame = self.find('frame')
+        frame = self.wait_node('frame', None, 'the window is shown')
         window = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         slider = self.wait_node('slider', None, 'the archive timeline is shown')
         box = slider.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)

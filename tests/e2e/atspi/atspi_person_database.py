@@ -38,13 +38,13 @@ class PersonDatabaseJourney(atspi_journey.Journey):
         row = self.wait_node('check box', self.hosts[CAMERA], 'the camera is found', 60)
         self.act(row, 'Toggle')
         self.wait(lambda: self.has(self.find('push button', 'Next'), pyatspi.STATE_SENSITIVE), '"Next" is enabled')
-        self.act(self.find('push button', 'Next'), 'Press')
+        self.act(self.wait_node('push button', 'Next', '"Next" is shown'), 'Press')
         self.act(self.wait_node('list item', self.hosts[CAMERA], 'the checked list shows the camera', 30), 'Press')
         self.act(self.wait_node('push button', 'Edit', 'the current row offers its page'), 'Press')
         self.type_into(self.wait_node('text', 'Login', 'the login field'), self.credentials[CAMERA]['user'])
         self.type_into(self.wait_node('password text', None, 'the password field'),
                        self.credentials[CAMERA]['password'])
-        self.act(self.find('push button', 'Apply'), 'Press')
+        self.act(self.wait_node('push button', 'Apply', '"Apply" is shown'), 'Press')
         self.wait(lambda: not self.find('password text'), 'the device page closes')
         done = self.wait(lambda: [b for b in self.all('push button', 'Done')
                                   if self.has(b, pyatspi.STATE_SENSITIVE)],
@@ -61,8 +61,9 @@ class PersonDatabaseJourney(atspi_journey.Journey):
             return self.find('push button', 'Database') or self.find('push button', 'Users')
         self.wait(lambda: menu_shown() or self.find('push button', 'Expand'),
                   'the settings column shows its menu or offers to unfold', 30)
-        if not menu_shown():
-            self.act(self.find('push button', 'Expand'), 'Press')
+        expand = None if menu_shown() else self.find('push button', 'Expand')
+        if expand:
+            self.act(expand, 'Press')
         self.wait(menu_shown, 'the settings menu is shown', 30)
         if not self.find('push button', 'Database'):
             self.act(self.wait_node('push button', 'Users', 'the menu has a users section', 30), 'Press')
