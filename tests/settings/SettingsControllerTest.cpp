@@ -614,6 +614,7 @@ TEST_F(SettingsControllerTest, ARestartReconnectsWithThePasswordTheDeviceHasNow)
         const char* what;
         bool whileRestarting;
     } cases[] = {{"changed before the restart", false}, {"changed while the device restarts", true}};
+    const auto restarts = [this] { return sim.device("cam").stateJson()["restarts"].get<int>(); };
     int round = 0;
     for (const auto& c : cases) {
         controller->setWaits(c.whileRestarting ? 3000 : 100, 50);
@@ -623,10 +624,14 @@ TEST_F(SettingsControllerTest, ARestartReconnectsWithThePasswordTheDeviceHasNow)
         const QString fresh = QStringLiteral("again-%1").arg(++round);
         if (!c.whileRestarting)
             ASSERT_TRUE(changePassword(fresh)) << c.what;
+        const int before = restarts();
         events.clear();
         emit controller->rebootDevice();
         if (c.whileRestarting) {
             ASSERT_TRUE(waitUntil([&] { return events.contains("disconnect"); }, 10000)) << c.what;
+            // The device answers the restart before it goes away: a login meanwhile would open it
+            // as it was, not as it came back.
+            ASSERT_TRUE(waitUntil([&] { return restarts() > before; }, 10000)) << c.what;
             ASSERT_TRUE(waitUntil([&] { return login(cam) != nullptr; }, 10000)) << c.what;
             connect(cam, logins.back());
             ASSERT_TRUE(changePassword(fresh)) << c.what;
@@ -637,6 +642,8 @@ TEST_F(SettingsControllerTest, ARestartReconnectsWithThePasswordTheDeviceHasNow)
         ASSERT_EQ(reconnected.size(), 1) << c.what;
         EXPECT_EQ(reconnected.front().password, fresh) << c.what;
         cam.password = fresh;
+        // The next round opens the device as it came back from this restart.
+        ASSERT_TRUE(waitUntil([&] { return restarts() > before; }, 10000)) << c.what;
     }
 }
 
