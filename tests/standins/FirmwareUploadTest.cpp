@@ -1,15 +1,13 @@
 // The stand-ins' shared firmware upload against a simulated device: what a stop waits for.
 #include "zstandin/FirmwareUpload.h"
 
+#include "PackageFile.h"
 #include "Poll.h"
 #include "SiteFixture.h"
 #include "zstandin/LibraryCore.h"
 
 #include <atomic>
-#include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -17,27 +15,6 @@ using zstandin::FirmwareUpload;
 using zwire::Millis;
 
 constexpr std::size_t kPackageBytes = 4096;
-
-// A package file of its own, removed with the test.
-struct PackageFile
-{
-    PackageFile()
-    {
-        char name[] = "/tmp/firmware_upload_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) {
-            ::close(fd);
-            path = name;
-            std::ofstream(path, std::ios::binary) << std::string(kPackageBytes, 'f');
-        }
-    }
-    ~PackageFile()
-    {
-        if (!path.empty())
-            std::remove(path.c_str());
-    }
-    std::string path;
-};
 
 class FirmwareUploadSite : public ::testing::Test
 {
@@ -74,7 +51,7 @@ protected:
 // on to the end of the installation (it holds a later stop, a logout, the cleanup that long).
 TEST_F(FirmwareUploadSite, AStopOnceTheDeviceHasThePackageDoesNotWaitForItsInstallation)
 {
-    const PackageFile package;
+    const vendortest::PackageFile package(kPackageBytes);
     ASSERT_FALSE(package.path.empty());
     auto opened = FirmwareUpload::open(core, *session, package.path, -5);
     ASSERT_TRUE(opened.upload) << "error " << opened.error;
@@ -105,7 +82,7 @@ TEST_F(FirmwareUploadSite, AStopOnceTheDeviceHasThePackageDoesNotWaitForItsInsta
 // for the rest of the message runs out.
 TEST(FirmwareUploadCutOff, AStopWhileAMessageIsCutOffReturnsWithinItsBound)
 {
-    const PackageFile package;
+    const vendortest::PackageFile package(kPackageBytes);
     ASSERT_FALSE(package.path.empty());
     const zwire::Socket listener = zwire::Socket::listenLoopback("127.0.0.1", 0);
     std::atomic<bool> cutOff{false};

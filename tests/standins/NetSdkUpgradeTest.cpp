@@ -1,14 +1,11 @@
 // The library's firmware upload against the simulated recorder: what closing an upload leaves the
 // device in.
 #include "NetSdkFixture.h"
+#include "PackageFile.h"
 #include "Poll.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,33 +20,12 @@ void onUpgrade(std::int32_t, std::int32_t, std::int32_t total, std::int32_t sent
         ++reports;
 }
 
-// A package file of its own, removed with the test.
-struct PackageFile
-{
-    PackageFile()
-    {
-        char name[] = "/tmp/netsdk_upgrade_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) {
-            ::close(fd);
-            path = name;
-            std::ofstream(path, std::ios::binary) << std::string(4096, 'f');
-        }
-    }
-    ~PackageFile()
-    {
-        if (!path.empty())
-            std::remove(path.c_str());
-    }
-    std::string path;
-};
-
 // The device takes one upload at a time and holds it until it reads the end of its connection.
 // An upload closed while the device still takes it must have been let go when the close returns:
 // the client starts the next one at once, and a device still holding the old one refuses it as busy.
 TEST_F(NetSdkSite, AnUploadClosedWhileTheDeviceTakesItIsLetGoWhenTheCloseReturns)
 {
-    const PackageFile package;
+    const vendortest::PackageFile package;
     ASSERT_FALSE(package.path.empty());
     const std::int32_t login = this->login("nvr");
     ASSERT_GT(login, 0);
@@ -79,7 +55,7 @@ TEST_F(NetSdkSite, AnUploadClosedWhileTheDeviceTakesItIsLetGoWhenTheCloseReturns
 // bound, not one per upload (the application's exit waits on it).
 TEST_F(NetSdkSite, ACleanupWaitsForDevicesThatWentAwayTogetherNotOneAfterTheOther)
 {
-    const PackageFile package;
+    const vendortest::PackageFile package;
     ASSERT_FALSE(package.path.empty());
     zsim::FaultStage silent;
     silent.atState = "uploading";
