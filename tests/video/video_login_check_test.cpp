@@ -282,7 +282,9 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
         return controller->currentLogin() == login && settings->loginId() == login;
     })) << "a holder stayed on the old login";
     EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read on the new login failed";
-    EXPECT_TRUE(waitUntil([&] { return recorder().stateJson()["sessions"] == 1; }))
+    // The old login's logout waits for the export on it to end; on a slow machine the download may
+    // have just come whole, and its conversion then runs to its end first.
+    EXPECT_TRUE(waitUntil([&] { return recorder().stateJson()["sessions"] == 1; }, 60000))
         << recorder().stateJson()["sessions"].dump();
     EXPECT_EQ(recorder().loginsWith("secret") - loginsBefore, 1) << "logins made after the loss";
 }

@@ -688,10 +688,11 @@ struct EndingCase
 class ExportEndingMeanwhile : public ExportStages, public ::testing::WithParamInterface<EndingCase>
 {};
 
-TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReport)
+TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReportAndHoldsNoOtherDevice)
 {
-    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats, otherStats;
     const ZSDK_LoginId id = login({}, stats);
+    const ZSDK_LoginId other = login({}, otherStats);
     ZSDK_Result exportResult{};
     ProgressLog::instance().forget(&exportResult);
     ZSDK_ArchiveExportInfo info = request(&exportResult);
@@ -700,6 +701,10 @@ TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReport)
     std::future<bool> call;
     std::atomic<bool> returnedInsideReport{false};
     std::atomic<bool> finishedBeforeReturn{false};
+    // Meanwhile another window calls another device: the conversion of a long download may take
+    // minutes, and that call must not wait for it.
+    std::atomic<int> otherCallDone{-1};
+    std::future<int32_t> otherCall;
     // A short download may report "converting" before the start has written the handle back.
     std::promise<int32_t> startReturned;
     const std::shared_future<int32_t> exportHandle = startReturned.get_future().share();
@@ -717,6 +722,13 @@ TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReport)
             return answer;
         });
         returnedInsideReport = call.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+        // Kept outside the report: on a fault the call waits for the report, which must end.
+        otherCall = std::async(std::launch::async, [&] {
+            ZSDK_Result result{};
+            ZSDK_archiveVideoStopExport(other, 0x7ffffff0, &result);
+            return result.code;
+        });
+        otherCallDone = otherCall.wait_for(std::chrono::seconds(2)) == std::future_status::ready ? 1 : 0;
     });
     const bool started = ZSDK_archiveVideoStartExport(id, &info, nullptr);
     startReturned.set_value(info.exportHandle);
@@ -731,6 +743,8 @@ TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReport)
     EXPECT_EQ(answer, GetParam().logout) << "a logout succeeds; the stop finds the export ended";
     EXPECT_EQ(exportResult.code, ZSDK_OK);
     EXPECT_EQ(stats->exportStops, 1) << "the export ended once, with its backend alive";
+    EXPECT_EQ(otherCallDone.load(), 1) << "another device's call waited for the export's conversion";
+    EXPECT_EQ(otherStats->exportStops, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, ExportEndingMeanwhile,

@@ -91,7 +91,8 @@ const bool kInstalled = [] {
 } // namespace
 
 HhsdkInterface::HhsdkInterface(zsdk::BackendContext context)
-    : context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
+      session_(family(), kSessionOperations)
 {}
 
 HhsdkInterface::~HhsdkInterface()

@@ -133,7 +133,8 @@ const bool kInstalled = [] {
 } // namespace
 
 HssdkInterface::HssdkInterface(zsdk::BackendContext context)
-    : context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
+      session_(family(), kSessionOperations)
 {}
 
 HssdkInterface::~HssdkInterface()

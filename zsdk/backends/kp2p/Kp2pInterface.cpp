@@ -113,7 +113,8 @@ const bool kInstalled = [] {
 } // namespace
 
 Kp2pInterface::Kp2pInterface(zsdk::BackendContext context)
-    : context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
+      session_(family(), kSessionOperations)
 {}
 
 Kp2pInterface::~Kp2pInterface()

@@ -81,7 +81,8 @@ const bool kInstalled = [] {
 } // namespace
 
 NetsdkInterface::NetsdkInterface(zsdk::BackendContext context)
-    : context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
+      session_(family(), kSessionOperations)
 {}
 
 NetsdkInterface::~NetsdkInterface()

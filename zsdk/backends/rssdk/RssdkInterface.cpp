@@ -127,7 +127,8 @@ const bool kInstalled = [] {
 } // namespace
 
 RssdkInterface::RssdkInterface(zsdk::BackendContext context)
-    : context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
+      session_(family(), kSessionOperations)
 {}
 
 RssdkInterface::~RssdkInterface()

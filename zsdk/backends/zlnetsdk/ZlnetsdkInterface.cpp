@@ -135,7 +135,8 @@ const bool kInstalled = [] {
 } // namespace
 
 ZlnetsdkInterface::ZlnetsdkInterface(zsdk::BackendContext context)
-    : context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
+      session_(family(), kSessionOperations)
 {}
 
 ZlnetsdkInterface::~ZlnetsdkInterface()

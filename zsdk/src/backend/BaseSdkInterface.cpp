@@ -42,6 +42,9 @@ TimeZoneIndexProvider timeZoneIndexProvider()
 } // namespace zsdk
 
 BaseSdkInterface::BaseSdkInterface() = default;
+BaseSdkInterface::BaseSdkInterface(std::function<void(const std::function<void()>&)> waitOutsideLock)
+    : waitOutsideLock_(std::move(waitOutsideLock))
+{}
 BaseSdkInterface::~BaseSdkInterface() = default;
 
 bool BaseSdkInterface::logout(ZSDK_Result* result)

@@ -268,16 +268,42 @@ bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result*
         logHandle("BaseSdkInterface::archiveVideoStopExport() invalid playHandle: ", exportHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
-    zsdk::EndClaim claim(exportInfo->gate(), zsdk::EndClaim::WaitForOtherEnd);
-    if (!claim) {
+    ZSDK_Result local{};
+    bool stopped = false;
+    const bool claimed = endExport(*exportInfo, [&] {
+        zsdk::exports().take(exportHandle);
+        stopped = doArchiveVideoStopExport(exportInfo.get(), &local);
+    });
+    if (!claimed) {
         logHandle("BaseSdkInterface::archiveVideoStopExport() ended meanwhile: ", exportHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
-    zsdk::exports().take(exportHandle);
-    ZSDK_Result local{};
-    const bool stopped = doArchiveVideoStopExport(exportInfo.get(), &local);
     copyResult(local, result);
     return stopped;
+}
+
+bool BaseSdkInterface::endExport(ExportInfo& exportInfo, const std::function<void()>& stop)
+{
+    zsdk::ReportGate& gate = exportInfo.gate();
+    for (;;) {
+        {
+            zsdk::EndClaim claim(gate, zsdk::EndClaim::UnlessEndingElsewhere);
+            if (claim) {
+                stop();
+                return true;
+            }
+        }
+        if (!gate.endingElsewhere()) {
+            if (gate.ending())
+                return false; // ended, or ending on this very thread
+            continue;         // the other end failed and let the export run on
+        }
+        const auto wait = [&gate] { gate.awaitEndElsewhere(); };
+        if (waitOutsideLock_)
+            waitOutsideLock_(wait);
+        else
+            wait();
+    }
 }
 
 ExportInfo* BaseSdkInterface::findExportInfo(int32_t exportHandle)
@@ -293,11 +319,10 @@ void BaseSdkInterface::stopAllExports()
         const std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().findAny(handle);
         if (!exportInfo)
             continue;
-        zsdk::EndClaim claim(exportInfo->gate(), zsdk::EndClaim::WaitForOtherEnd);
-        if (!claim)
-            continue;
-        zsdk::exports().take(handle);
-        doArchiveVideoStopExport(exportInfo.get(), nullptr);
+        endExport(*exportInfo, [&] {
+            zsdk::exports().take(handle);
+            doArchiveVideoStopExport(exportInfo.get(), nullptr);
+        });
     }
 }
 

@@ -79,4 +79,21 @@ bool ReportGate::ending() const
     return ending_ || ended_;
 }
 
+bool ReportGate::endingElsewhereLocked() const
+{
+    return ending_ && !ended_ && ender_ != std::this_thread::get_id() && !reportingHere();
+}
+
+bool ReportGate::endingElsewhere() const
+{
+    std::lock_guard lock(mutex_);
+    return endingElsewhereLocked();
+}
+
+void ReportGate::awaitEndElsewhere()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !endingElsewhereLocked(); });
+}
+
 } // namespace zsdk

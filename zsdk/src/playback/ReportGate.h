@@ -42,11 +42,17 @@ public:
 
     // True once an end is claimed.
     bool ending() const;
+    // Whether another thread is ending the record now: neither this thread's own end nor one it
+    // reports inside.
+    bool endingElsewhere() const;
+    // Waits until no other thread is ending the record.
+    void awaitEndElsewhere();
 
 private:
     bool enter();
     void leave();
     bool reportingHere() const;
+    bool endingElsewhereLocked() const;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -62,8 +68,9 @@ class ZSDK_INTERNAL EndClaim
 public:
     enum Kind
     {
-        WaitForOtherEnd, // a call that ends the record: returns after the record's last report
-        VendorEnd,       // the vendor's own end, on its thread
+        WaitForOtherEnd,       // a call that ends the record: returns after the record's last report
+        VendorEnd,             // the vendor's own end, on its thread
+        UnlessEndingElsewhere, // claims only when no other thread ends the record; never waits for it
     };
     EndClaim(ReportGate& gate, Kind kind) : gate_(gate), claimed_(gate.claimEnd(kind == WaitForOtherEnd)) {}
     ~EndClaim()

@@ -114,8 +114,10 @@ const backends::LiveFlow& liveFlow()
 
 } // namespace
 
-TestBackend::TestBackend(TestBackendConfig config, std::shared_ptr<TestBackendStats> stats)
-    : config_(std::move(config)), stats_(std::move(stats)), stream_(cachedTestStream(config_.stream))
+TestBackend::TestBackend(TestBackendConfig config, std::shared_ptr<TestBackendStats> stats,
+                         const BackendContext& context)
+    : BaseSdkInterface(context.waitOutsideLock), config_(std::move(config)), stats_(std::move(stats)),
+      stream_(cachedTestStream(config_.stream))
 {
     ++stats_->backendsCreated;
 }
@@ -465,9 +467,10 @@ std::shared_ptr<TestBackendStats> installTestBackend(int32_t protocol, TestBacke
 {
     auto stats = std::make_shared<TestBackendStats>();
     cachedTestStream(config.stream); // encode now, not inside the first login
-    setBackendFactory(protocol, [config, stats](const BackendContext&) -> std::unique_ptr<BaseSdkInterface> {
-        return std::make_unique<TestBackend>(config, stats);
-    });
+    setBackendFactory(protocol,
+                      [config, stats](const BackendContext& context) -> std::unique_ptr<BaseSdkInterface> {
+                          return std::make_unique<TestBackend>(config, stats, context);
+                      });
     return stats;
 }
 

@@ -75,7 +75,9 @@ struct TestBackendStats
 class TestBackend final : public BaseSdkInterface
 {
 public:
-    TestBackend(TestBackendConfig config, std::shared_ptr<TestBackendStats> stats);
+    // `context`: the layer's, whose wait without the layer's lock the base's long waits take.
+    TestBackend(TestBackendConfig config, std::shared_ptr<TestBackendStats> stats,
+                const BackendContext& context = {});
     ~TestBackend() override;
 
     bool login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result) override;
