@@ -751,4 +751,62 @@ INSTANTIATE_TEST_SUITE_P(Calls, ExportEndingMeanwhile,
                          ::testing::Values(EndingCase{"Stop", false}, EndingCase{"Logout", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// While a logout waits for its export's conversion, a call of the same login that would end the
+// export too (its stop, a second logout) finds no login, but only once the export made its last
+// report: until then the export still reports to the caller's record and callback.
+class ExportLoggingOutMeanwhile : public ExportStages, public ::testing::WithParamInterface<EndingCase>
+{};
+
+TEST_P(ExportLoggingOutMeanwhile, ACallOfTheLoginReturnsOnlyAfterTheLastReport)
+{
+    std::shared_ptr<zsdk::testing::TestBackendStats> stats;
+    const ZSDK_LoginId id = login({}, stats);
+    ZSDK_Result exportResult{};
+    ProgressLog::instance().forget(&exportResult);
+    ZSDK_ArchiveExportInfo info = request(&exportResult);
+    std::future<bool> logout;
+    std::future<ZSDK_Result> call;
+    std::atomic<bool> returnedInsideReport{false};
+    std::atomic<bool> finishedBeforeReturn{false};
+    std::promise<int32_t> startReturned;
+    const std::shared_future<int32_t> exportHandle = startReturned.get_future().share();
+    ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
+        if (stage != ZSDK_EXPORT_CONVERTING)
+            return;
+        if (exportHandle.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            return;
+        logout = std::async(std::launch::async, [&] { return ZSDK_logout(id, nullptr); });
+        // The logout now waits for this conversion.
+        logout.wait_for(std::chrono::milliseconds(300));
+        call = std::async(std::launch::async, [&] {
+            ZSDK_Result result{};
+            if (GetParam().logout)
+                ZSDK_logout(id, &result);
+            else
+                ZSDK_archiveVideoStopExport(id, exportHandle.get(), &result);
+            finishedBeforeReturn = ProgressLog::instance().finished(&exportResult);
+            return result;
+        });
+        returnedInsideReport = call.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    });
+    const bool started = ZSDK_archiveVideoStartExport(id, &info, nullptr);
+    startReturned.set_value(info.exportHandle);
+    ASSERT_TRUE(started);
+    const bool finished = waitFor([&] { return ProgressLog::instance().finished(&exportResult); });
+    ProgressLog::instance().setHook({});
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(logout.valid() && call.valid());
+    EXPECT_TRUE(logout.get());
+    EXPECT_EQ(call.get().code, ZSDK_ERR_NOT_LOGGED_IN);
+    EXPECT_FALSE(returnedInsideReport.load()) << "the call returned while the export still reported";
+    EXPECT_TRUE(finishedBeforeReturn.load()) << "the call returned before the export's last report";
+    EXPECT_EQ(exportResult.code, ZSDK_OK);
+    EXPECT_EQ(stats->exportStops, 1);
+    EXPECT_EQ(stats->backendsDestroyed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ExportLoggingOutMeanwhile,
+                         ::testing::Values(EndingCase{"Stop", false}, EndingCase{"Logout", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -206,12 +206,17 @@ bool SdkIntegrator::setTimeout(int32_t kind, int32_t valueMs, ZSDK_Result* resul
 bool SdkIntegrator::logout(ZSDK_LoginId id, ZSDK_Result* result)
 {
     return frame(result, [&](ZSDK_Result& local) {
-        readyBackend(id);
-        std::unique_ptr<BaseSdkInterface> backend = backends_.take(id);
+        BaseSdkInterface* const backend = readyBackend(id);
         if (!backend) {
             logLine("SdkIntegrator::logout() invalid loginId: " + handleToString(id));
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
+        // Registered until its logout returns: the logout may wait for an export's end without the
+        // lock, and a call of this login meanwhile (a stop of that export, a second logout) waits for
+        // it as for any wait of the login, so it finds no login only after the export's last report.
+        // The login goes whatever the answer.
+        std::unique_ptr<BaseSdkInterface> gone;
+        const ScopeExit unregister([&] { gone = backends_.take(id); });
         return backend->logout(&local);
     });
 }
