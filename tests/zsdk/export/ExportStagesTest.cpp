@@ -120,6 +120,27 @@ protected:
         return info;
     }
 
+    // Starts the export of `info` on `id` and runs `atConversion` inside its "converting" report, with
+    // the export's handle once the start has given it back (a short download may report before).
+    // True when the export then made its last report.
+    bool exportHoldingItsConversion(ZSDK_LoginId id, ZSDK_ArchiveExportInfo& info,
+                                    const std::function<void(int32_t handle)>& atConversion)
+    {
+        std::promise<int32_t> startReturned;
+        const std::shared_future<int32_t> exportHandle = startReturned.get_future().share();
+        ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
+            if (stage == ZSDK_EXPORT_CONVERTING &&
+                exportHandle.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+                atConversion(exportHandle.get());
+        });
+        const bool started = ZSDK_archiveVideoStartExport(id, &info, nullptr);
+        startReturned.set_value(info.exportHandle);
+        const bool finished =
+            started && waitFor([&] { return ProgressLog::instance().finished(info.result); });
+        ProgressLog::instance().setHook({});
+        return finished;
+    }
+
     std::string folder;
 };
 
@@ -705,19 +726,11 @@ TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReportAndHoldsNoOtherDevice
     // minutes, and that call must not wait for it.
     std::atomic<int> otherCallDone{-1};
     std::future<int32_t> otherCall;
-    // A short download may report "converting" before the start has written the handle back.
-    std::promise<int32_t> startReturned;
-    const std::shared_future<int32_t> exportHandle = startReturned.get_future().share();
-    ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
-        if (stage != ZSDK_EXPORT_CONVERTING)
-            return;
-        if (exportHandle.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-            return;
-        call = std::async(std::launch::async, [&] {
+    const bool finished = exportHoldingItsConversion(id, info, [&](int32_t handle) {
+        call = std::async(std::launch::async, [&, handle] {
             ZSDK_Result result{};
-            const bool answer = GetParam().logout
-                                    ? ZSDK_logout(id, &result)
-                                    : ZSDK_archiveVideoStopExport(id, exportHandle.get(), &result);
+            const bool answer = GetParam().logout ? ZSDK_logout(id, &result)
+                                                  : ZSDK_archiveVideoStopExport(id, handle, &result);
             finishedBeforeReturn = ProgressLog::instance().finished(&exportResult);
             return answer;
         });
@@ -730,11 +743,6 @@ TEST_P(ExportEndingMeanwhile, ReturnsOnlyAfterTheLastReportAndHoldsNoOtherDevice
         });
         otherCallDone = otherCall.wait_for(std::chrono::seconds(2)) == std::future_status::ready ? 1 : 0;
     });
-    const bool started = ZSDK_archiveVideoStartExport(id, &info, nullptr);
-    startReturned.set_value(info.exportHandle);
-    ASSERT_TRUE(started);
-    const bool finished = waitFor([&] { return ProgressLog::instance().finished(&exportResult); });
-    ProgressLog::instance().setHook({});
     ASSERT_TRUE(finished);
     ASSERT_TRUE(call.valid());
     const bool answer = call.get();
@@ -768,32 +776,21 @@ TEST_P(ExportLoggingOutMeanwhile, ACallOfTheLoginReturnsOnlyAfterTheLastReport)
     std::future<ZSDK_Result> call;
     std::atomic<bool> returnedInsideReport{false};
     std::atomic<bool> finishedBeforeReturn{false};
-    std::promise<int32_t> startReturned;
-    const std::shared_future<int32_t> exportHandle = startReturned.get_future().share();
-    ProgressLog::instance().setHook([&](ZSDK_ArchiveExportStage stage) {
-        if (stage != ZSDK_EXPORT_CONVERTING)
-            return;
-        if (exportHandle.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-            return;
+    const bool finished = exportHoldingItsConversion(id, info, [&](int32_t handle) {
         logout = std::async(std::launch::async, [&] { return ZSDK_logout(id, nullptr); });
         // The logout now waits for this conversion.
         logout.wait_for(std::chrono::milliseconds(300));
-        call = std::async(std::launch::async, [&] {
+        call = std::async(std::launch::async, [&, handle] {
             ZSDK_Result result{};
             if (GetParam().logout)
                 ZSDK_logout(id, &result);
             else
-                ZSDK_archiveVideoStopExport(id, exportHandle.get(), &result);
+                ZSDK_archiveVideoStopExport(id, handle, &result);
             finishedBeforeReturn = ProgressLog::instance().finished(&exportResult);
             return result;
         });
         returnedInsideReport = call.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
     });
-    const bool started = ZSDK_archiveVideoStartExport(id, &info, nullptr);
-    startReturned.set_value(info.exportHandle);
-    ASSERT_TRUE(started);
-    const bool finished = waitFor([&] { return ProgressLog::instance().finished(&exportResult); });
-    ProgressLog::instance().setHook({});
     ASSERT_TRUE(finished);
     ASSERT_TRUE(logout.valid() && call.valid());
     EXPECT_TRUE(logout.get());
