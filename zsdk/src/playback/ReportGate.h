@@ -15,6 +15,8 @@ namespace zsdk {
 // waits for the reports running on other threads and lets no new one start; whoever comes later
 // waits until that end is complete. So every call that ends the record returns after its last report.
 // A call from inside a report of the record, or on the thread that is ending it, never waits.
+// A stop or a logout claims the end under the layer's lock and waits there for the running reports:
+// a report must not wait for a call into the layer then (the public callbacks may not call it).
 class ZSDK_INTERNAL ReportGate
 {
 public:
