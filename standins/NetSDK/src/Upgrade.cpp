@@ -29,12 +29,9 @@ template <typename T> T fail(std::int32_t error, T answer)
 
 void netsdk::stopUpgradesOf(std::int32_t login)
 {
-    const auto removed =
-        uploads().removeIf([login](const Upload& u) { return login == 0 || u.login == login; });
-    for (const auto& upload : removed)
-        upload->transfer->leave();
-    for (const auto& upload : removed)
-        upload->transfer->stop();
+    zstandin::stopTogether(
+        uploads().removeIf([login](const Upload& u) { return login == 0 || u.login == login; }),
+        [](const auto& upload) -> zstandin::FirmwareUpload& { return *upload->transfer; });
 }
 
 extern "C" {

@@ -122,21 +122,14 @@ void run(Upgrade& upgrade, const std::weak_ptr<Session>& weak, const std::string
 
 void stopUpgradesOf(RSHANDLE connection)
 {
-    const auto removed =
-        upgrades().removeIf([connection](const Upgrade& u) { return u.connection == connection; });
-    for (const auto& upgrade : removed)
-        upgrade->leave();
-    for (const auto& upgrade : removed)
-        upgrade->stop();
+    zstandin::stopTogether(
+        upgrades().removeIf([connection](const Upgrade& u) { return u.connection == connection; }),
+        [](const auto& upgrade) -> Upgrade& { return *upgrade; });
 }
 
 void stopAllUpgrades()
 {
-    const auto removed = upgrades().removeAll();
-    for (const auto& upgrade : removed)
-        upgrade->leave();
-    for (const auto& upgrade : removed)
-        upgrade->stop();
+    zstandin::stopTogether(upgrades().removeAll(), [](const auto& upgrade) -> Upgrade& { return *upgrade; });
 }
 
 } // namespace rsnet

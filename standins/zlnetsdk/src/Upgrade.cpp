@@ -34,12 +34,9 @@ template <typename T> T fail(std::uint32_t error, T answer)
 
 void zlnet::stopUpgradesOf(std::int32_t login)
 {
-    const auto removed =
-        upgrades().removeIf([login](const Upgrade& u) { return login == 0 || u.login == login; });
-    for (const auto& upgrade : removed)
-        upgrade->transfer->leave();
-    for (const auto& upgrade : removed)
-        upgrade->transfer->stop();
+    zstandin::stopTogether(
+        upgrades().removeIf([login](const Upgrade& u) { return login == 0 || u.login == login; }),
+        [](const auto& upgrade) -> zstandin::FirmwareUpload& { return *upgrade->transfer; });
 }
 
 extern "C" {

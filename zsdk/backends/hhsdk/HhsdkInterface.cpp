@@ -91,8 +91,7 @@ const bool kInstalled = [] {
 } // namespace
 
 HhsdkInterface::HhsdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
-      session_(family(), kSessionOperations)
+    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 HhsdkInterface::~HhsdkInterface()

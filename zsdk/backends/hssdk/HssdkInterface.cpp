@@ -133,8 +133,7 @@ const bool kInstalled = [] {
 } // namespace
 
 HssdkInterface::HssdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
-      session_(family(), kSessionOperations)
+    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 HssdkInterface::~HssdkInterface()

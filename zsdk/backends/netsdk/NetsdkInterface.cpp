@@ -81,8 +81,7 @@ const bool kInstalled = [] {
 } // namespace
 
 NetsdkInterface::NetsdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
-      session_(family(), kSessionOperations)
+    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 NetsdkInterface::~NetsdkInterface()

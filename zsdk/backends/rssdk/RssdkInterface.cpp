@@ -127,8 +127,7 @@ const bool kInstalled = [] {
 } // namespace
 
 RssdkInterface::RssdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
-      session_(family(), kSessionOperations)
+    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 RssdkInterface::~RssdkInterface()

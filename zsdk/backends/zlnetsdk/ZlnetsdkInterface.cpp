@@ -135,8 +135,7 @@ const bool kInstalled = [] {
 } // namespace
 
 ZlnetsdkInterface::ZlnetsdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context.waitOutsideLock), context_(std::move(context)),
-      session_(family(), kSessionOperations)
+    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 ZlnetsdkInterface::~ZlnetsdkInterface()

@@ -42,9 +42,7 @@ TimeZoneIndexProvider timeZoneIndexProvider()
 } // namespace zsdk
 
 BaseSdkInterface::BaseSdkInterface() = default;
-BaseSdkInterface::BaseSdkInterface(std::function<void(const std::function<void()>&)> waitOutsideLock)
-    : waitOutsideLock_(std::move(waitOutsideLock))
-{}
+BaseSdkInterface::BaseSdkInterface(const zsdk::BackendContext& context) : layerContext_(context) {}
 BaseSdkInterface::~BaseSdkInterface() = default;
 
 bool BaseSdkInterface::logout(ZSDK_Result* result)

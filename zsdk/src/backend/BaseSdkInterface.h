@@ -31,10 +31,10 @@ ZSDK_INTERNAL std::shared_ptr<LivePlayRegistry> makeLivePlayRegistry();
 class ZSDK_INTERNAL BaseSdkInterface
 {
 public:
-    // The base's own long waits (for another thread's end of an export) run in place.
+    // The base's own long waits (for another thread's end of an export) run in place...
     BaseSdkInterface();
-    // ... or through `waitOutsideLock`, the context's wait without the layer's lock.
-    explicit BaseSdkInterface(std::function<void(const std::function<void()>&)> waitOutsideLock);
+    // ... or without the layer's lock, as the context's device waits do.
+    explicit BaseSdkInterface(const zsdk::BackendContext& context);
     BaseSdkInterface(const BaseSdkInterface&) = delete;
     BaseSdkInterface& operator=(const BaseSdkInterface&) = delete;
 
@@ -183,8 +183,8 @@ private:
     // the claim; false when another end completed it. Another thread's end (the vendor's, which
     // converts the whole download) is waited for without the layer's lock: a long conversion then
     // holds this login's calls only, not every other device's.
-    bool endExport(ExportInfo& exportInfo, const std::function<void()>& stop);
+    bool stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop);
 
     const std::shared_ptr<zsdk::LivePlayRegistry> livePlays_ = zsdk::makeLivePlayRegistry();
-    const std::function<void(const std::function<void()>&)> waitOutsideLock_;
+    const zsdk::BackendContext layerContext_;
 };

@@ -270,7 +270,7 @@ bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result*
     }
     ZSDK_Result local{};
     bool stopped = false;
-    const bool claimed = endExport(*exportInfo, [&] {
+    const bool claimed = stopExportUnlessEnded(*exportInfo, [&] {
         zsdk::exports().take(exportHandle);
         stopped = doArchiveVideoStopExport(exportInfo.get(), &local);
     });
@@ -282,7 +282,7 @@ bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result*
     return stopped;
 }
 
-bool BaseSdkInterface::endExport(ExportInfo& exportInfo, const std::function<void()>& stop)
+bool BaseSdkInterface::stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop)
 {
     zsdk::ReportGate& gate = exportInfo.gate();
     for (;;) {
@@ -298,11 +298,7 @@ bool BaseSdkInterface::endExport(ExportInfo& exportInfo, const std::function<voi
                 return false; // ended, or ending on this very thread
             continue;         // the other end failed and let the export run on
         }
-        const auto wait = [&gate] { gate.awaitEndElsewhere(); };
-        if (waitOutsideLock_)
-            waitOutsideLock_(wait);
-        else
-            wait();
+        layerContext_.outsideLayerLock([&gate] { gate.awaitEndElsewhere(); });
     }
 }
 
@@ -319,7 +315,7 @@ void BaseSdkInterface::stopAllExports()
         const std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().findAny(handle);
         if (!exportInfo)
             continue;
-        endExport(*exportInfo, [&] {
+        stopExportUnlessEnded(*exportInfo, [&] {
             zsdk::exports().take(handle);
             doArchiveVideoStopExport(exportInfo.get(), nullptr);
         });

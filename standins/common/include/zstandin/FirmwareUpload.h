@@ -52,4 +52,15 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Stops uploads together (a logout's or a cleanup's): each is left before any stop waits, so their
+// devices let them go side by side and the stops wait out one bound, not one each. `upload(item)`
+// gives what has leave() and stop() for an item of `items`.
+template <typename Items, typename UploadOf> void stopTogether(const Items& items, UploadOf upload)
+{
+    for (const auto& item : items)
+        upload(item).leave();
+    for (const auto& item : items)
+        upload(item).stop();
+}
+
 } // namespace zstandin

@@ -116,7 +116,7 @@ const backends::LiveFlow& liveFlow()
 
 TestBackend::TestBackend(TestBackendConfig config, std::shared_ptr<TestBackendStats> stats,
                          const BackendContext& context)
-    : BaseSdkInterface(context.waitOutsideLock), config_(std::move(config)), stats_(std::move(stats)),
+    : BaseSdkInterface(context), config_(std::move(config)), stats_(std::move(stats)),
       stream_(cachedTestStream(config_.stream))
 {
     ++stats_->backendsCreated;
