@@ -186,5 +186,5 @@ private:
     bool stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop);
 
     const std::shared_ptr<zsdk::LivePlayRegistry> livePlays_ = zsdk::makeLivePlayRegistry();
-    const zsdk::BackendContext layerContext_;
+    const zsdk::BackendContext layerContext_{};
 };
