@@ -91,7 +91,7 @@ const bool kInstalled = [] {
 } // namespace
 
 HhsdkInterface::HhsdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 HhsdkInterface::~HhsdkInterface()

@@ -72,7 +72,6 @@ private:
     // Restarts the device after a setting that needs it and marks the result's flag.
     void restartAfterChange(const char* wait, ZSDK_Result& result);
 
-    const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;
     std::unique_ptr<zsdk::person::HhsdkStdClient> persons_;
 };

@@ -133,7 +133,7 @@ const bool kInstalled = [] {
 } // namespace
 
 HssdkInterface::HssdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 HssdkInterface::~HssdkInterface()

@@ -62,6 +62,5 @@ private:
     std::optional<HssdkFileRecord> firstFile(const ZSDK_DateTime& begin, const ZSDK_DateTime& end,
                                              ZSDK_Error searchFailed, ZSDK_Error code, ZSDK_Result* result);
 
-    const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;
 };

@@ -113,7 +113,7 @@ const bool kInstalled = [] {
 } // namespace
 
 Kp2pInterface::Kp2pInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 Kp2pInterface::~Kp2pInterface()

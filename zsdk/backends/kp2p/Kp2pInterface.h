@@ -70,7 +70,6 @@ private:
     // A speed level sent to a playback (the layer's pacing runs at it already).
     bool sendSpeed(ArchivePlayInfo* play, const char* name);
 
-    const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;
     std::shared_ptr<ZSDK_LoginInfoInternal> loginInfo_;
     zsdk::backends::kp2p::Kp2pPool pool_;

@@ -81,7 +81,7 @@ const bool kInstalled = [] {
 } // namespace
 
 NetsdkInterface::NetsdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 NetsdkInterface::~NetsdkInterface()

@@ -120,7 +120,6 @@ private:
     // The login handle as the live flow's session value.
     uintptr_t sessionKey() const;
 
-    const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;
     // This login's ability record (command 9), read after the login; zero when it could not be read.
     NetsdkAbilityRecord ability_{};

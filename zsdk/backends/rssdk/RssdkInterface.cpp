@@ -127,7 +127,7 @@ const bool kInstalled = [] {
 } // namespace
 
 RssdkInterface::RssdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 RssdkInterface::~RssdkInterface()

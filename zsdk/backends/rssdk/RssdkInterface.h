@@ -108,7 +108,6 @@ private:
                          std::vector<RssdkRecordScheduleRecord>& schedules, ZSDK_Result* result);
     bool isCamera() const { return cachedDeviceInfo_.deviceType == 2; }
 
-    const zsdk::BackendContext context_;
     // The vendor connection once the login succeeded (the live flow's and the logout's handle).
     zsdk::backends::VendorSession session_;
     // The connection being opened or open; equal to the session's once the login succeeded.

@@ -135,7 +135,7 @@ const bool kInstalled = [] {
 } // namespace
 
 ZlnetsdkInterface::ZlnetsdkInterface(zsdk::BackendContext context)
-    : BaseSdkInterface(context), context_(std::move(context)), session_(family(), kSessionOperations)
+    : BaseSdkInterface(std::move(context)), session_(family(), kSessionOperations)
 {}
 
 ZlnetsdkInterface::~ZlnetsdkInterface()

@@ -92,6 +92,5 @@ private:
     // failure gives null with the result filled with failureCode.
     std::unique_ptr<ZLNET_DiskState> queryDisks(ZSDK_Error failureCode, ZSDK_Result* result, bool* noDisk);
 
-    const zsdk::BackendContext context_;
     zsdk::backends::VendorSession session_;
 };

@@ -42,7 +42,7 @@ TimeZoneIndexProvider timeZoneIndexProvider()
 } // namespace zsdk
 
 BaseSdkInterface::BaseSdkInterface() = default;
-BaseSdkInterface::BaseSdkInterface(const zsdk::BackendContext& context) : layerContext_(context) {}
+BaseSdkInterface::BaseSdkInterface(zsdk::BackendContext context) : context_(std::move(context)) {}
 BaseSdkInterface::~BaseSdkInterface() = default;
 
 bool BaseSdkInterface::logout(ZSDK_Result* result)

@@ -34,7 +34,7 @@ public:
     // The base's own long waits (for another thread's end of an export) run in place...
     BaseSdkInterface();
     // ... or without the layer's lock, as the context's device waits do.
-    explicit BaseSdkInterface(const zsdk::BackendContext& context);
+    explicit BaseSdkInterface(zsdk::BackendContext context);
     BaseSdkInterface(const BaseSdkInterface&) = delete;
     BaseSdkInterface& operator=(const BaseSdkInterface&) = delete;
 
@@ -177,6 +177,8 @@ public:
 protected:
     // What the backend's login learned of the device; copied out by getDeviceInfo.
     ZSDK_DeviceInfo cachedDeviceInfo_;
+    // What the layer gave the backend when it made it (empty for a backend made without one).
+    const zsdk::BackendContext context_{};
 
 private:
     // Claims the end of one of this backend's exports for a stop or a logout and runs `stop` under
@@ -186,5 +188,4 @@ private:
     bool stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop);
 
     const std::shared_ptr<zsdk::LivePlayRegistry> livePlays_ = zsdk::makeLivePlayRegistry();
-    const zsdk::BackendContext layerContext_{};
 };

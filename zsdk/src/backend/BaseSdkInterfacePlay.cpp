@@ -298,7 +298,7 @@ bool BaseSdkInterface::stopExportUnlessEnded(ExportInfo& exportInfo, const std::
                 return false; // ended, or ending on this very thread
             continue;         // the other end failed and let the export run on
         }
-        layerContext_.outsideLayerLock([&gate] { gate.awaitEndElsewhere(); });
+        context_.outsideLayerLock([&gate] { gate.awaitEndElsewhere(); });
     }
 }
 
