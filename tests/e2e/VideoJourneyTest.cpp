@@ -337,8 +337,6 @@ protected:
             EXPECT_EQ(shown[i], i + 1) << "tile " << i << " in " << picture.toStdString();
     }
 
-    // Clicks the timeline's strip at a minute of the day; the strip scrolls a part of the day into
-    // view at a time, so a minute outside it is reached through the nearest one shown.
     // The item keeps its place and size in the window over three looks 50 ms apart.
     bool standsStill(QQuickItem* item)
     {
@@ -355,6 +353,8 @@ protected:
             "the strip stands still");
     }
 
+    // Clicks the timeline's strip at a minute of the day; the strip scrolls a part of the day into
+    // view at a time, so a minute outside it is reached through the nearest one shown.
     bool clickMinute(int minute)
     {
         QQuickItem* strip = journey().item(QStringLiteral("timelineStrip"));
