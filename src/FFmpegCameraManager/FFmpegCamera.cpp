@@ -455,6 +455,7 @@ void FFmpegCamera::run()
             lock.unlock();
             checkLiveSilence();
             checkArchiveSilence();
+            checkArchiveFailure();
             continue;
         }
         if (m_queue.empty()) {
@@ -622,6 +623,16 @@ void FFmpegCamera::checkArchiveSilence()
     qDebug() << "Archive play silent and its login refused, channel" << m_channel;
     emit message(m_index, CameraErrors::NO_CONNECTION);
     emit connectionLost(m_login, false);
+}
+
+void FFmpegCamera::checkArchiveFailure()
+{
+    // A report of a play stopped meanwhile is not this play's.
+    const int32_t failed = m_failedArchivePlay.exchange(0);
+    if (failed == 0 || failed != m_archive.playHandle || !m_archiveOpen)
+        return;
+    qDebug() << "Archive play cannot go on, channel" << m_channel;
+    playLost(false, CameraErrors::NO_PLAYBACK);
 }
 
 bool FFmpegCamera::loginAnswers()
@@ -1097,10 +1108,15 @@ bool FFmpegCamera::exportRunning()
     return ExportRegistry::instance().running();
 }
 
-void FFmpegCamera::streamDataCallback(int32_t, const ZSDK_MediaPacket* packet, void* userData)
+void FFmpegCamera::streamDataCallback(int32_t playHandle, const ZSDK_MediaPacket* packet, void* userData)
 {
-    if (packet && userData)
-        static_cast<FFmpegCamera*>(userData)->onPacket(*packet);
+    if (!packet || !userData)
+        return;
+    auto* camera = static_cast<FFmpegCamera*>(userData);
+    if (packet->failure != 0)
+        camera->m_failedArchivePlay = playHandle; // handled on the camera's thread
+    else
+        camera->onPacket(*packet);
 }
 
 void FFmpegCamera::archiveDownloadCallback(ZSDK_ArchiveExportStage stage, uint8_t percent,

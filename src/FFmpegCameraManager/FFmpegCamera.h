@@ -132,6 +132,8 @@ private:
     void onPacket(const ZSDK_MediaPacket& packet);
     void checkLiveSilence();
     void checkArchiveSilence();
+    // The layer said the archive play cannot go on: it is played again as any failed play.
+    void checkArchiveFailure();
     // The play could not go on. A device that still answers on the login failed this channel only:
     // the tile shows `stateWhenLoginWorks` and its play alone is tried again after a pause. Otherwise
     // the tile shows "no connection" and the login is reported lost.
@@ -211,6 +213,7 @@ private:
     std::atomic<int64_t> m_lastArchivePacketMs{0}; // steady clock
     std::atomic<int> m_shownArchiveSecond{-1};     // of the day, of the running archive play's last picture
     bool m_archiveSilenceChecked = false;          // camera thread
+    std::atomic<int32_t> m_failedArchivePlay{0};   // the play whose end the layer reported last
     std::mutex m_exportMutex;                      // the export this camera started last
     const ZSDK_Result* m_exportKey = nullptr;
     uint64_t m_exportId = 0;

@@ -320,6 +320,52 @@ INSTANTIATE_TEST_SUITE_P(Logins, FailedLiveStart,
                                          FailedStartCase{"LoginDropped", true, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ArchiveFailureCase
+{
+    const char* name;
+    bool loginDropped;
+    int shown;        // the tile's state after the report
+    int archivePlays; // the start, and the play tried again at once on a login the device takes
+    int lostReports;
+};
+
+class ArchiveFailure : public CameraTest, public testing::WithParamInterface<ArchiveFailureCase>
+{};
+
+// The layer reports that an archive play cannot go on (its device refused to play on): the tile shows
+// it and tries the play again as any failed play, or reports the login lost when the device dropped it.
+TEST_P(ArchiveFailure, IsShownAndTriedAgainAsAFailedPlay)
+{
+    const ArchiveFailureCase& c = GetParam();
+    device->intervals = {{0, 1440, 1}}; // the play starts OK: a later "no playback" is the report's
+    std::atomic<int64_t> now{1000};
+    camera->setSilenceClock([&now] { return now.load(); }); // no silence of its own meanwhile
+    camera->setLiveSilenceLimit(400);
+    MessageLog message(*camera);
+    QSignalSpy lost(camera.get(), &FFmpegCamera::connectionLost);
+    camera->startThread();
+    camera->addCommand({Command::InitPlayback, {QDate(2026, 3, 4), 0, 600, true}});
+    ASSERT_TRUE(waitUntil([&] { return device->count("archive play") == 1 && camera->isIdle(); }));
+    if (c.loginDropped)
+        device->dropLogin(camera->loginId());
+    ZSDK_MediaPacket report;
+    report.failure = 35;
+    FFmpegCamera::streamDataCallback(device->lastArchivePlay().playHandle, &report, camera.get());
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<int> shown = message.codes();
+        return std::find(shown.begin(), shown.end(), c.shown) != shown.end() &&
+               device->count("archive play") == c.archivePlays && lost.count() == c.lostReports &&
+               camera->isIdle();
+    })) << "archive plays "
+        << device->count("archive play") << ", lost " << lost.count();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, ArchiveFailure,
+    testing::Values(ArchiveFailureCase{"LoginTaken", false, CameraErrors::NO_PLAYBACK, 2, 0},
+                    ArchiveFailureCase{"LoginDropped", true, CameraErrors::NO_CONNECTION, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CameraTest, PlayStreamOnAStoppedCameraOnlyKeepsTheQuality)
 {
     camera->playStream(true);

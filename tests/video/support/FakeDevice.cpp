@@ -343,6 +343,7 @@ bool FakeDevice::archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo* info, ZSDK
         return fail(result, 35);
     info->playHandle = m_nextHandle++;
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_lastArchivePlay.playHandle = info->playHandle;
     const size_t index = m_archivePlays.size();
     m_archivePlayIndex[info->playHandle] = index;
     ArchivePlay play;

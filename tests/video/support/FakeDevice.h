@@ -66,7 +66,7 @@ public:
     // --- what happened ---
     QStringList calls() const;
     int count(const QString& prefix) const;
-    ZSDK_ArchivePlayInfo lastArchivePlay() const;
+    ZSDK_ArchivePlayInfo lastArchivePlay() const; // with its handle once started
     ZSDK_ArchiveExportInfo lastExport() const;
     // One archive play as the device saw it: its camera's channel, the range asked ("h:m:s-h:m:s" as in
     // the call log) and its state now. Speed steps are refused while it is paused, as by the layer.

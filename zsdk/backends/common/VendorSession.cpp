@@ -29,7 +29,10 @@ bool VendorSession::end(BaseSdkInterface& backend, ZSDK_Result* result)
     backend.stopAllFirmwareUpgrades();
     const int32_t login = login_;
     login_ = 0;
-    if (!operations_.logout(login))
+    // The device may not answer the logout: other devices' calls go on meanwhile.
+    bool loggedOut = false;
+    backend.outsideLayerLock([&] { loggedOut = operations_.logout(login); });
+    if (!loggedOut)
         return fail(result, ZSDK_ERR_LOGOUT_FAILED, operations_.lastError ? operations_.lastError() : 0);
     if (result)
         *result = ZSDK_Result{};

@@ -49,6 +49,10 @@ struct ZSDK_MediaPacket
     int32_t audioParam3 = 0;
     uint64_t playTimestamp = 0; // milliseconds on the play's clock
     ZSDK_DateTime dateTime;     // wall-clock date-time of the frame
+    // 0 for a frame. An archive play that cannot go on (the device refused to play on) says so once,
+    // after its last frame, with a packet that is no frame: no data, and here the ZSDK_Error code.
+    // Its handle stays valid until its stop.
+    int32_t failure = 0;
 };
 
 // Receives every frame of a play, on a vendor thread (live) or the play's pacing thread

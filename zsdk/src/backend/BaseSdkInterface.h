@@ -135,6 +135,10 @@ public:
     // (the integrator marks such a result ZSDK_FLAG_LOGIN_LOST). No number does in the base.
     virtual bool losesLogin(int32_t vendorCode) const;
 
+    // Runs a wait for this backend's device without the layer's lock (BackendContext::outsideLayerLock):
+    // for the vendor session's end, which may wait for a device that does not answer.
+    void outsideLayerLock(const std::function<void()>& wait) const { context_.outsideLayerLock(wait); }
+
     // Lookups for the vendor callbacks, which hold the matching lock while they use the record.
     LivePlayInfo* findLivePlayInfo(int32_t playHandle);
     static ArchivePlayInfo* findArchivePlayInfo(int32_t playHandle);
@@ -186,6 +190,9 @@ private:
     // converts the whole download) is waited for without the layer's lock: a long conversion then
     // holds this login's calls only, not every other device's.
     bool stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop);
+    // Ends the vendor stops and restarts of an archive play that a stop or a logout took from the
+    // registry, waiting for the one running without the layer's lock.
+    void endArchiveVendorJobs(ArchivePlayInfo& play);
 
     const std::shared_ptr<zsdk::LivePlayRegistry> livePlays_ = zsdk::makeLivePlayRegistry();
 };

@@ -145,6 +145,7 @@ bool BaseSdkInterface::archiveVideoStop(int32_t playHandle, ZSDK_Result* result)
         logHandle("BaseSdkInterface::archiveVideoStop() invalid playHandle: ", playHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
+    endArchiveVendorJobs(*play);
     ZSDK_Result local{};
     const bool stopped = play->endVendorPlay([&] { return doArchiveVideoStop(play.get(), &local); });
     copyResult(local, result);
@@ -160,9 +161,18 @@ void BaseSdkInterface::stopAllArchivePlays()
 {
     const auto mine = [this](const ArchivePlayInfo& p) { return p.owner() == this; };
     for (int32_t handle : zsdk::archivePlays().handlesWhere(mine)) {
-        if (std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().takeIf(handle, mine))
+        if (std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().takeIf(handle, mine)) {
+            endArchiveVendorJobs(*play);
             play->endVendorPlay([&] { return doArchiveVideoStop(play.get(), nullptr); });
+        }
     }
+}
+
+void BaseSdkInterface::endArchiveVendorJobs(ArchivePlayInfo& play)
+{
+    // A restart the queue asked for may wait for a device that does not answer: other devices' calls
+    // go on meanwhile. The play is out of the registry, so nothing new reaches it.
+    context_.outsideLayerLock([&play] { play.endVendorJobs(); });
 }
 
 bool BaseSdkInterface::archiveVideoPlayControl(int32_t playHandle, const ZSDK_ArchivePlayControl* control,

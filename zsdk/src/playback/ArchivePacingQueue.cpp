@@ -141,7 +141,7 @@ uint64_t ArchivePacingQueue::tick(uint64_t elapsedMs)
         if (!packets_.empty()) {
             clock_ += elapsedMs;
             while (!packets_.empty() && packets_.front().packet.playTimestamp <= clock_) {
-                if (packets_.front().packet.audio == 0)
+                if (packets_.front().packet.audio == 0 && packets_.front().packet.failure == 0)
                     lastVideoDateTime_ = packets_.front().packet.dateTime;
                 due.push_back(std::move(packets_.front()));
                 packets_.pop_front();
@@ -290,11 +290,29 @@ bool ArchivePacingQueue::beginRestart()
     return true;
 }
 
-void ArchivePacingQueue::restartFailed()
+void ArchivePacingQueue::retryRestart()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (hold_ == Hold::Restarting)
-        hold_ = Hold::Admitting;
+    if (hold_ != Hold::Restarting)
+        return;
+    hold_ = Hold::Stopped;
+    restartAsked_ = true;
+}
+
+void ArchivePacingQueue::restartFailed(int32_t code)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (hold_ != Hold::Restarting)
+        return;
+    hold_ = Hold::Admitting;
+    // Due after the last waiting picture: the play shows all it got before it says it ends.
+    Entry report;
+    report.packet.failure = code;
+    report.packet.dateTime = lastQueuedDateTimeLocked();
+    report.packet.frameRate = scaledRate(lastFrameRate_);
+    report.packet.playTimestamp = nextPlayTimestamp_;
+    report.baseFrameRate = lastFrameRate_;
+    packets_.push_back(std::move(report));
 }
 
 size_t ArchivePacingQueue::size() const

@@ -112,8 +112,12 @@ public:
     // The owner, right before it starts the vendor again: true while the queue still wants that; it
     // then takes the packets from its resume time on.
     bool beginRestart();
-    // The restart did not start: the queue plays out what it holds and asks nothing more.
-    void restartFailed();
+    // The restart was refused and is to be tried again: the queue waits for it, from the same resume
+    // time (beginRestart takes it again).
+    void retryRestart();
+    // The restart is given up: the queue plays out what it holds, then releases the play's failure
+    // report (a packet with no data whose `failure` is `code`), and asks nothing more.
+    void restartFailed(int32_t code);
 
     size_t size() const;
     // The most packets that waited at once since the play began.

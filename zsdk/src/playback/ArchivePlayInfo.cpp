@@ -70,11 +70,19 @@ void ArchivePlayInfo::runVendorRestart()
     if (vendorEnded_ || !owner_ || !queue_->beginRestart())
         return;
     ZSDK_Result result{};
-    if (!owner_->doArchiveVideoPlay(this, &result)) {
-        zsdk::logLine("ArchivePlayInfo: the vendor playback did not start again, code " +
-                      std::to_string(result.code) + " vendor " + std::to_string(result.vendorCode));
-        queue_->restartFailed();
+    if (owner_->doArchiveVideoPlay(this, &result)) {
+        restartRefusals_ = 0;
+        return;
     }
+    zsdk::logLine("ArchivePlayInfo: the vendor playback did not start again, code " +
+                  std::to_string(result.code) + " vendor " + std::to_string(result.vendorCode));
+    // A busy device (another viewer took its playback slot) may take the next try.
+    if (restartRefusals_ < kRestartPauses.size() && !owner_->losesLogin(result.vendorCode)) {
+        queue_->retryRestart();
+        vendorJobs_.postAfter(kRestartPauses[restartRefusals_++], [this] { runVendorRestart(); });
+        return;
+    }
+    queue_->restartFailed(result.code != ZSDK_OK ? result.code : ZSDK_ERR_ARCHIVE_PLAY);
 }
 
 bool ArchivePlayInfo::endVendorPlay(const std::function<bool()>& stop)

@@ -5,7 +5,9 @@
 #include "core/InternalApi.h"
 #include "zsdk/play.h"
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +61,17 @@ public:
     // The vendor playback's starts and stops run one at a time: those of playback control hold this
     // lock, and those the pacing queue asks for take it on a thread of their own.
     std::unique_lock<std::mutex> vendorLock() { return std::unique_lock<std::mutex>(vendorMutex_); }
+    // A restart the device refuses is tried again after these pauses, one after the other, from the
+    // same resume time; past the last, or at once when the login is gone, the play is given up and says
+    // so to its packet callback after its last picture.
+    static constexpr std::array<std::chrono::milliseconds, 6> kRestartPauses{
+        std::chrono::milliseconds(250),  std::chrono::milliseconds(500),  std::chrono::milliseconds(1000),
+        std::chrono::milliseconds(2000), std::chrono::milliseconds(4000), std::chrono::milliseconds(8000)};
+
+    // The play is ending: drops the stops and restarts the queue asked for and not begun, and waits
+    // for the one running (which may wait for the device). Called before endVendorPlay, without the
+    // layer's lock when the one running may take long.
+    void endVendorJobs() { vendorJobs_.close(); }
     // Runs `stop` (the play's last vendor stop) once no other start or stop of the play runs, and
     // answers its answer; no start the queue asked for follows. A vendor playback the queue stopped
     // already has nothing left to stop: true without `stop`.
@@ -80,7 +93,8 @@ private:
     std::atomic<bool> vendorStoppedByQueue_{false}; // until a vendor playback starts again
     std::recursive_mutex mutex_;
     std::mutex vendorMutex_;
-    bool vendorEnded_ = false; // under vendorMutex_
+    bool vendorEnded_ = false;   // under vendorMutex_
+    size_t restartRefusals_ = 0; // in a row; on the jobs' thread
     // Closed by the destructor (which waits for a job that runs) before any member goes; the queue's
     // later asks are dropped.
     VendorJobs vendorJobs_;

@@ -12,13 +12,13 @@ void VendorJobs::close()
         thread_.join();
 }
 
-void VendorJobs::post(std::function<void()> job)
+void VendorJobs::postAfter(std::chrono::milliseconds delay, std::function<void()> job)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (ending_)
             return;
-        jobs_.push_back(std::move(job));
+        jobs_.push_back(Job{Clock::now() + delay, std::move(job)});
         if (!thread_.joinable())
             thread_ = std::thread(&VendorJobs::run, this);
     }
@@ -32,7 +32,12 @@ void VendorJobs::run()
         wake_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
         if (ending_)
             return;
-        std::function<void()> job = std::move(jobs_.front());
+        if (Clock::now() < jobs_.front().due) {
+            const Clock::time_point due = jobs_.front().due;
+            wake_.wait_until(lock, due, [this] { return ending_; });
+            continue;
+        }
+        std::function<void()> job = std::move(jobs_.front().run);
         jobs_.pop_front();
         lock.unlock();
         job();

@@ -2,6 +2,7 @@
 
 #include "core/InternalApi.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -21,16 +22,27 @@ public:
     VendorJobs& operator=(const VendorJobs&) = delete;
 
     // Queues a job; dropped once closed.
-    void post(std::function<void()> job);
-    // Drops the jobs not begun, waits for the one running and takes no more. Not to be called from a job.
+    void post(std::function<void()> job) { postAfter(std::chrono::milliseconds(0), std::move(job)); }
+    // Queues a job that begins no sooner than `delay` from now (and after the jobs queued before it).
+    // A job may queue the next one.
+    void postAfter(std::chrono::milliseconds delay, std::function<void()> job);
+    // Drops the jobs not begun (also those still waiting for their time), waits for the one running
+    // and takes no more. Not to be called from a job.
     void close();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Job
+    {
+        Clock::time_point due;
+        std::function<void()> run;
+    };
+
     void run();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<Job> jobs_;
     bool ending_ = false;
     std::thread thread_;
 };
