@@ -144,7 +144,8 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
         m_deviceList = ZSDK_CloudUserDeviceList();
         ZSDK_cloud_getUserDeviceList(&m_deviceList, &m_userInfo, nullptr);
     }
-    const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(m_deviceList);
+    const std::unique_ptr<DeviceTree::Item> container =
+        parseZSDkCloudUserDevice(m_deviceList, accounts.at(cloudAccountIndex).email);
     m_model.addListedDevices(cloudAccountIndex, devicesOf(*container));
     DeviceTree::Manager::copyTree(&m_accountTreeRoot, container.get());
     m_trees->importCloudRoot(m_accountTreeRoot);
@@ -189,13 +190,15 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
         }
         ZSDK_cloud_getUserDeviceList(&content, &request, nullptr);
     }
-    const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(content);
+    const std::unique_ptr<DeviceTree::Item> container =
+        parseZSDkCloudUserDevice(content, QString::fromStdString(m_shownLogin.login));
     m_model.addListedDevices(shownAccount(), devicesOf(*container));
     initFolderContent(*container, source, folderName);
 }
 
 std::unique_ptr<DeviceTree::Item>
-CloudAccountsManager::parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content)
+CloudAccountsManager::parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content,
+                                               const QString& account)
 {
     auto container = std::make_unique<DeviceTree::Item>();
     for (const CloudGroupRecord& group : content.groups) {
@@ -221,6 +224,7 @@ CloudAccountsManager::parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& c
         }
         device->login = QString::fromStdString(record.login);
         device->password = QString::fromStdString(record.password);
+        device->cloudAccount = account;
         container->appendChild(std::move(device));
     }
     return container;
@@ -366,7 +370,8 @@ bool CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
             if (seen.insert(std::to_string(group.id)).second)
                 folders.push_back(std::to_string(group.id));
         }
-        for (const DeviceTree::Device& device : devicesOf(*parseZSDkCloudUserDevice(content))) {
+        for (const DeviceTree::Device& device :
+             devicesOf(*parseZSDkCloudUserDevice(content, QString::fromStdString(request.login)))) {
             if (!DeviceTree::containsSame(devices, device))
                 devices.append(device);
         }

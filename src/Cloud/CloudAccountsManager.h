@@ -44,10 +44,10 @@ public:
     bool load(const QJsonArray& accounts) override;
     QJsonArray save() const override;
 
-    // The items of a folder's content: its sub-folders (each with one placeholder device, so that
-    // it can be opened) first, then its devices.
-    static std::unique_ptr<DeviceTree::Item>
-    parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content);
+    // The items of a folder's content of that account: its sub-folders (each with one placeholder
+    // device, so that it can be opened) first, then its devices, each naming the account.
+    static std::unique_ptr<DeviceTree::Item> parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content,
+                                                                      const QString& account);
     void initFolderContent(const DeviceTree::Item& container, QModelIndex index, const QString& folderName);
 
     // Publishes the account list to QML as "cloudAccountsModel" and the manager as "cirrodesk".
