@@ -79,6 +79,10 @@ CloudAccountsManager::CloudAccountsManager(Config* config, DeviceTree::Manager* 
     : QObject(parent), m_config(config), m_trees(trees)
 {
     connect(&m_model, &CloudAccountsModel::accountDeleted, this, &CloudAccountsManager::onAccountDeleted);
+    // A deletion notes the list itself, under the session's lock (onAccountDeleted).
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &CloudAccountsManager::noteListedAccounts);
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, &CloudAccountsManager::noteListedAccounts);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &CloudAccountsManager::noteListedAccounts);
 }
 
 CloudAccountsManager::~CloudAccountsManager()
@@ -335,6 +339,9 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
     // another account's; a folder opened then signs the shown account in again itself.
     for (const auto& [email, request] : accounts) {
         const std::unique_lock session = backgroundSessionLock();
+        // Queued before the account was deleted: its sign-in is the operator's no more.
+        if (!isListed(request))
+            continue;
         m_sessionIsShown = false;
         ListRead answer;
         answer.email = email;
@@ -342,7 +349,11 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
         answers.append(answer);
     }
     const std::unique_lock session = backgroundSessionLock();
-    if (!m_sessionIsShown && !m_shownLogin.login.empty() && !m_abandoned) {
+    if (m_abandoned)
+        return answers;
+    if (m_shownLogin.login.empty()) {
+        endUnshownSession();
+    } else if (!m_sessionIsShown) {
         ZSDK_CloudUserInfo user;
         m_sessionIsShown = ZSDK_cloud_login(&m_shownLogin, &user, nullptr);
     }
@@ -414,9 +425,11 @@ void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& accou
         // Once deleted, the account is never signed in again, not even to give the session back to
         // the shown tree after another account's list was read.
         const std::unique_lock session = shownSessionLock();
+        noteListedAccounts();
         if (m_shownLogin.login == loginRequest(account).login) {
             m_shownLogin = ZSDK_CloudLoginInfo();
             m_sessionIsShown = false;
+            endUnshownSession();
         }
     }
     // Its devices are no longer the user's to watch or configure, unless an account still in the
@@ -436,6 +449,31 @@ void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& accou
             m_trees->getConfigRoot();
         m_config->setDevicePicker(-1);
     }
+}
+
+void CloudAccountsManager::noteListedAccounts()
+{
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const CloudAccount& account : m_model.accounts()) {
+        const ZSDK_CloudLoginInfo request = loginRequest(account);
+        listed.emplace_back(request.login, request.password);
+    }
+    const std::lock_guard lock(m_listedMutex);
+    m_listedLogins = std::move(listed);
+}
+
+bool CloudAccountsManager::isListed(const ZSDK_CloudLoginInfo& request) const
+{
+    const std::lock_guard lock(m_listedMutex);
+    return std::any_of(m_listedLogins.begin(), m_listedLogins.end(), [&request](const auto& listed) {
+        return listed.first == request.login && listed.second == request.password;
+    });
+}
+
+void CloudAccountsManager::endUnshownSession()
+{
+    ZSDK_cloud_logout(nullptr);
+    m_sessionIsShown = false;
 }
 
 void CloudAccountsManager::registerQml(QQmlEngine* engine)

@@ -83,6 +83,12 @@ private:
     using AccountLogins = std::vector<std::pair<QString, ZSDK_CloudLoginInfo>>;
 
     void onAccountDeleted(int index, const CloudAccount& account);
+    // Copies the list's sign-ins for the reads' threads (see m_listedLogins).
+    void noteListedAccounts();
+    // Whether the list still holds an account with that sign-in (any thread).
+    bool isListed(const ZSDK_CloudLoginInfo& request) const;
+    // Leaves the layer's session to no account once no account is shown. Under m_sessionMutex.
+    void endUnshownSession();
     ZSDK_CloudLoginInfo loginRequest(const CloudAccount& account) const;
     // Withdraws those of the devices that no account of the list and no local entry holds; reads
     // the lists not read yet first when one of them may list a device.
@@ -116,6 +122,11 @@ private:
     std::unique_lock<std::mutex> backgroundSessionLock();
     std::atomic<int> m_shownWaiting{0};
     std::condition_variable m_shownTurn;
+    // The e-mail address and password of every account of the list, for the reads: a read queued
+    // for an account deleted (or given another sign-in) since is dropped. A deletion changes it under
+    // m_sessionMutex too, so that no read signs its account in once the deletion returned.
+    mutable std::mutex m_listedMutex;
+    std::vector<std::pair<std::string, std::string>> m_listedLogins; // under m_listedMutex
     ZSDK_CloudLoginInfo m_shownLogin; // the shown tree's account; no login: none was signed in
     bool m_sessionIsShown = false;    // the layer's session is the shown tree's account's
     std::atomic<bool> m_abandoned{false};
