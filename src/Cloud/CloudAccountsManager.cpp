@@ -143,7 +143,7 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
             return false;
         }
         m_shownLogin = request;
-        m_sessionIsShown = true;
+        m_sessionLogin = request.login;
         m_userInfo = user;
         m_deviceList = ZSDK_CloudUserDeviceList();
         ZSDK_cloud_getUserDeviceList(&m_deviceList, &m_userInfo, nullptr);
@@ -186,12 +186,10 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     {
         const BusyCursor busy;
         const std::unique_lock session = shownSessionLock();
-        // A read of another account that could not sign the shown one in again left the session
-        // to that other account.
-        if (!m_sessionIsShown && !m_shownLogin.login.empty()) {
-            ZSDK_CloudUserInfo user;
-            m_sessionIsShown = ZSDK_cloud_login(&m_shownLogin, &user, nullptr);
-        }
+        // Between a deletion's reads of other accounts, or after a refused sign-in, the session is
+        // not the shown account's.
+        if (!sessionIsShown() && !m_shownLogin.login.empty())
+            signInShown();
         ZSDK_cloud_getUserDeviceList(&content, &request, nullptr);
     }
     const std::unique_ptr<DeviceTree::Item> container =
@@ -342,7 +340,6 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
         // Queued before the account was deleted: its sign-in is the operator's no more.
         if (!isListed(request))
             continue;
-        m_sessionIsShown = false;
         ListRead answer;
         answer.email = email;
         answer.read = readWholeList(request, answer.devices);
@@ -352,10 +349,9 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
     if (m_abandoned)
         return answers;
     if (m_shownLogin.login.empty()) {
-        endUnshownSession();
-    } else if (!m_sessionIsShown) {
-        ZSDK_CloudUserInfo user;
-        m_sessionIsShown = ZSDK_cloud_login(&m_shownLogin, &user, nullptr);
+        endSession();
+    } else if (!sessionIsShown()) {
+        signInShown();
     }
     return answers;
 }
@@ -366,6 +362,7 @@ bool CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
     ZSDK_CloudUserInfo user;
     if (m_abandoned || !ZSDK_cloud_login(&request, &user, nullptr))
         return false;
+    m_sessionLogin = request.login;
     std::deque<std::string> folders{user.groupId};
     std::set<std::string> seen{user.groupId};
     while (!folders.empty()) {
@@ -426,11 +423,11 @@ void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& accou
         // the shown tree after another account's list was read.
         const std::unique_lock session = shownSessionLock();
         noteListedAccounts();
-        if (m_shownLogin.login == loginRequest(account).login) {
+        const std::string deleted = loginRequest(account).login;
+        if (m_shownLogin.login == deleted)
             m_shownLogin = ZSDK_CloudLoginInfo();
-            m_sessionIsShown = false;
-            endUnshownSession();
-        }
+        if (m_sessionLogin == deleted)
+            endSession();
     }
     // Its devices are no longer the user's to watch or configure, unless an account still in the
     // list or the local tree has them too.
@@ -470,10 +467,19 @@ bool CloudAccountsManager::isListed(const ZSDK_CloudLoginInfo& request) const
     });
 }
 
-void CloudAccountsManager::endUnshownSession()
+void CloudAccountsManager::signInShown()
+{
+    ZSDK_CloudUserInfo user;
+    if (ZSDK_cloud_login(&m_shownLogin, &user, nullptr))
+        m_sessionLogin = m_shownLogin.login;
+    else // refused: the session would stay another account's, which may be deleted next
+        endSession();
+}
+
+void CloudAccountsManager::endSession()
 {
     ZSDK_cloud_logout(nullptr);
-    m_sessionIsShown = false;
+    m_sessionLogin.clear();
 }
 
 void CloudAccountsManager::registerQml(QQmlEngine* engine)

@@ -87,8 +87,16 @@ private:
     void noteListedAccounts();
     // Whether the list still holds an account with that sign-in (any thread).
     bool isListed(const ZSDK_CloudLoginInfo& request) const;
-    // Leaves the layer's session to no account once no account is shown. Under m_sessionMutex.
-    void endUnshownSession();
+    // Whether the layer's session is the shown tree's account's. Under m_sessionMutex.
+    bool sessionIsShown() const
+    {
+        return !m_shownLogin.login.empty() && m_sessionLogin == m_shownLogin.login;
+    }
+    // Signs the shown account in again after another account's; when refused, ends the session
+    // rather than leave it to another account. Under m_sessionMutex.
+    void signInShown();
+    // Leaves the layer's session to no account. Under m_sessionMutex.
+    void endSession();
     ZSDK_CloudLoginInfo loginRequest(const CloudAccount& account) const;
     // Withdraws those of the devices that no account of the list and no local entry holds; reads
     // the lists not read yet first when one of them may list a device.
@@ -128,7 +136,9 @@ private:
     mutable std::mutex m_listedMutex;
     std::vector<std::pair<std::string, std::string>> m_listedLogins; // under m_listedMutex
     ZSDK_CloudLoginInfo m_shownLogin; // the shown tree's account; no login: none was signed in
-    bool m_sessionIsShown = false;    // the layer's session is the shown tree's account's
+    // The e-mail address of the account the layer's session is (its last sign-in that answered);
+    // empty: none. A refused sign-in leaves the session that was.
+    std::string m_sessionLogin;
     std::atomic<bool> m_abandoned{false};
     DeviceTasks::DeviceTaskRunner m_reads; // last: its calls end before the members they use go
 };

@@ -1019,4 +1019,42 @@ TEST_F(CloudAccounts, ADeletedShownAccountIsNeverSignedInAgain)
     EXPECT_FALSE(sessionListsFolder("60")) << "the session stays the account whose list was read";
 }
 
+// The shown account's sign-in after a deletion's read of another account is refused: the session is
+// then no account's, never the account last read, which a later deletion would leave signed in; the
+// shown account's next folder signs it in again.
+TEST_F(CloudAccounts, ARefusedSignInAfterTheReadsLeavesNoOtherAccountsSession)
+{
+    Client client;
+    loadInto(client,
+             accountsJson(
+                 {{"gone@example.test", "g"}, {"first@example.test", "one"}, {"second@example.test", "two"}}),
+             -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    // A first deletion reads the shown account's whole list; the account edited to another address
+    // afterwards is the one list the next deletion reads.
+    deleteAccount(client, 0);
+    client.cloud.model()->editAccount(1, "left@example.test", "l");
+    client.cloud.model()->addNewAccount("gone@example.test", "g");
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+
+    // The read's first folder waits, so that the shown account's sign-in after it can be refused.
+    zsim::services::HttpReply stalled;
+    stalled.delivery = zsim::services::HttpReply::Delivery::Stall;
+    stalled.stallMs = 2000;
+    services->script().push(kFolderPath, stalled);
+    const int folders = folderRequests();
+    client.cloud.model()->deleteAccount(2);
+    ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > folders; }));
+    services->script().push("/rest/securityLogin", zsim::services::HttpReply::json("{\"error_code\":208}"));
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    ASSERT_GT(signInsOf("left@example.test", 0), 0) << "the other account's list was not read";
+    EXPECT_FALSE(sessionListsFolder("60")) << "the session stays the account whose list was read";
+
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+}
+
 } // namespace
