@@ -17,7 +17,9 @@
 namespace DeviceTree {
 namespace {
 
-// Sets the account on every entry of the device under `item`; calls `changed` with each item changed.
+// Sets the account on every entry of the device under `item` that is of the same tree (the local tree,
+// or the same cloud account): another tree's entry of the device keeps the account that tree gave it.
+// Calls `changed` with each item changed.
 template <typename Changed> void setAccountUnder(Item& item, const Device& device, const Changed& changed)
 {
     for (int row = 0; row < item.childCount(); ++row) {
@@ -27,7 +29,7 @@ template <typename Changed> void setAccountUnder(Item& item, const Device& devic
             entry = static_cast<Device*>(child);
         else if (child->getType() == ItemType::ViewChannel)
             entry = &static_cast<ViewChannel*>(child)->device;
-        if (entry && entry->isSame(device) &&
+        if (entry && entry->isSame(device) && entry->cloudAccount == device.cloudAccount &&
             (entry->login != device.login || entry->password != device.password)) {
             entry->login = device.login;
             entry->password = device.password;

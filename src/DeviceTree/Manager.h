@@ -85,9 +85,10 @@ public:
     // an entry of that device, by its identity. Its saved views' channels are no entries: they show
     // devices that another tree may hold.
     bool holdsLocally(const Device& device) const;
-    // Every entry of that device (found by its identity, wherever it stands: in a folder, in a
-    // saved view, in the kept configuration and cloud trees, in the search results) takes its login
-    // and password, and the stored tree asks to be saved. True when the shown or stored tree changed.
+    // Every entry of that device of its tree (found by its identity and the cloud account it names,
+    // wherever it stands: in a folder, in a saved view, in the kept configuration and cloud trees, in
+    // the search results) takes its login and password, and the stored tree asks to be saved. True
+    // when the shown or stored tree changed.
     bool updateDeviceAccount(const Device& device);
     void setItemConnector(ItemConnector* connector) { m_connector = connector; }
     // The account of the device's entry in the local tree (no cloud account) or in that cloud

@@ -325,7 +325,7 @@ void PrintTo(const EntryCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class LocalEntryAccount : public LoginHolders, public testing::WithParamInterface<EntryCase>
+class LocalEntry : public LoginHolders
 {
 protected:
     // The local tree's entry of the recorder, added by its MAC address (the cloud account's entry of
@@ -338,7 +338,21 @@ protected:
         d.mediaPort = 0;
         return d;
     }
+
+    // The cloud account's tree, listing the recorder with the cloud's account, shown.
+    void showCloudTree(CloudAccountsManager& cloud)
+    {
+        cloud.setClientKey(QString::fromLatin1(kClientKey));
+        cloud.model()->addNewAccount(kCloudEmail, QStringLiteral("vw"));
+        ASSERT_TRUE(cloud.initCloudDeviceTree(0));
+        const auto* listed = dynamic_cast<const DeviceTree::Device*>(tree.modelRoot().child(0));
+        ASSERT_TRUE(listed && listed->isSame(device()) && listed->login == "viewer")
+            << "the cloud tree does not list the recorder with its own account";
+    }
 };
+
+class LocalEntryAccount : public LocalEntry, public testing::WithParamInterface<EntryCase>
+{};
 
 // A window made from the local entry keeps the local entry's account when it connects again or comes
 // back from the saved windows, also while the cloud tree that lists the recorder with its own account
@@ -352,12 +366,7 @@ TEST_P(LocalEntryAccount, LogsInWithTheAccountOfTheEntryItWasMadeFrom)
     ASSERT_TRUE(plays(id)) << "the window did not play on the local entry's account";
 
     CloudAccountsManager cloud(nullptr, &tree);
-    cloud.setClientKey(QString::fromLatin1(kClientKey));
-    cloud.model()->addNewAccount(kCloudEmail, QStringLiteral("vw"));
-    ASSERT_TRUE(cloud.initCloudDeviceTree(0));
-    const auto* listed = dynamic_cast<const DeviceTree::Device*>(tree.modelRoot().child(0));
-    ASSERT_TRUE(listed && listed->isSame(device()) && listed->login == "viewer")
-        << "the cloud tree does not list the recorder with its own account";
+    ASSERT_NO_FATAL_FAILURE(showCloudTree(cloud));
     if (!GetParam().cloudShown)
         tree.getConfigRoot();
 
@@ -376,5 +385,45 @@ INSTANTIATE_TEST_SUITE_P(Trees, LocalEntryAccount,
                                          EntryCase{"CloudShownReconnected", true, Return::Reconnected},
                                          EntryCase{"CloudShownRestored", true, Return::Restored}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class CloudEntryAfterPasswordChange : public LocalEntry, public testing::WithParamInterface<bool>
+{};
+
+// The local entry's password is changed in the settings (the main window shows the local entry),
+// while the cloud tree is shown or kept aside: the cloud account's entry of the same recorder, and a
+// window made from it, keep the cloud's account.
+TEST_P(CloudEntryAfterPasswordChange, KeepsTheCloudsAccount)
+{
+    ASSERT_NO_FATAL_FAILURE(connectMainWindow());
+    CloudAccountsManager cloud(nullptr, &tree);
+    ASSERT_NO_FATAL_FAILURE(showCloudTree(cloud));
+    const int id = windows->generateWindowID();
+    windows->createWindowItem(id, QRect(50, 50, 640, 480));
+    ASSERT_TRUE(windows->putTreeItem(id, tree.model(), tree.model()->index(0, 0), true));
+    const bool cloudShown = GetParam();
+    if (!cloudShown)
+        tree.getConfigRoot();
+
+    QSignalSpy changed(settings.get(), &SettingsController::deviceAccountChanged);
+    settings->changePassword(kNewPassword);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }, 15000)) << "the password was not changed";
+    const auto isRecorder = [this](const DeviceTree::Device& entry) { return entry.isSame(device()); };
+    const auto local = tree.accountOf({}, isRecorder);
+    ASSERT_TRUE(local && local->password == kNewPassword) << "the local entry did not take the new password";
+    const auto listed = tree.accountOf(kCloudEmail, isRecorder);
+    ASSERT_TRUE(listed.has_value()) << "the cloud tree no longer lists the recorder";
+    EXPECT_EQ(listed->login.toStdString(), "viewer") << "the cloud's entry took the local account";
+    EXPECT_EQ(listed->password.toStdString(), "cloud-pw") << "the cloud's entry took the local account";
+    const QJsonObject stored =
+        windows->save().at(0)["View"]["children"].toArray().at(0)["ViewChannelExt"]["device"].toObject();
+    EXPECT_EQ(stored["login"].toString().toStdString(), "viewer")
+        << "the cloud entry's window took the local account";
+    EXPECT_EQ(stored["password"].toString().toStdString(), "cloud-pw")
+        << "the cloud entry's window took the local account";
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, CloudEntryAfterPasswordChange, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "CloudShown" : "LocalShown");
+});
 
 } // namespace
