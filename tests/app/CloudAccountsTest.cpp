@@ -1042,7 +1042,7 @@ TEST_F(CloudAccounts, ARefusedSignInAfterTheReadsLeavesNoOtherAccountsSession)
     // The read's first folder waits, so that the shown account's sign-in after it can be refused.
     zsim::services::HttpReply stalled;
     stalled.delivery = zsim::services::HttpReply::Delivery::Stall;
-    stalled.stallMs = 2000;
+    stalled.stallMs = 4000;
     services->script().push(kFolderPath, stalled);
     const int folders = folderRequests();
     client.cloud.model()->deleteAccount(2);
