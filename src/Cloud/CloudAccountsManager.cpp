@@ -79,6 +79,10 @@ CloudAccountsManager::CloudAccountsManager(Config* config, DeviceTree::Manager* 
     : QObject(parent), m_config(config), m_trees(trees)
 {
     connect(&m_model, &CloudAccountsModel::accountDeleted, this, &CloudAccountsManager::onAccountDeleted);
+    // A deletion notes the list itself, under the session's lock (onAccountDeleted).
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &CloudAccountsManager::noteListedAccounts);
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, &CloudAccountsManager::noteListedAccounts);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &CloudAccountsManager::noteListedAccounts);
 }
 
 CloudAccountsManager::~CloudAccountsManager()
@@ -139,12 +143,13 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
             return false;
         }
         m_shownLogin = request;
-        m_sessionIsShown = true;
+        m_sessionLogin = request.login;
         m_userInfo = user;
         m_deviceList = ZSDK_CloudUserDeviceList();
         ZSDK_cloud_getUserDeviceList(&m_deviceList, &m_userInfo, nullptr);
     }
-    const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(m_deviceList);
+    const std::unique_ptr<DeviceTree::Item> container =
+        parseZSDkCloudUserDevice(m_deviceList, accounts.at(cloudAccountIndex).email);
     m_model.addListedDevices(cloudAccountIndex, devicesOf(*container));
     DeviceTree::Manager::copyTree(&m_accountTreeRoot, container.get());
     m_trees->importCloudRoot(m_accountTreeRoot);
@@ -181,21 +186,21 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     {
         const BusyCursor busy;
         const std::unique_lock session = shownSessionLock();
-        // A read of another account that could not sign the shown one in again left the session
-        // to that other account.
-        if (!m_sessionIsShown && !m_shownLogin.login.empty()) {
-            ZSDK_CloudUserInfo user;
-            m_sessionIsShown = ZSDK_cloud_login(&m_shownLogin, &user, nullptr);
-        }
+        // Between a deletion's reads of other accounts, or after a refused sign-in, the session is
+        // not the shown account's.
+        if (!sessionIsShown() && !m_shownLogin.login.empty())
+            signInShown();
         ZSDK_cloud_getUserDeviceList(&content, &request, nullptr);
     }
-    const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(content);
+    const std::unique_ptr<DeviceTree::Item> container =
+        parseZSDkCloudUserDevice(content, QString::fromStdString(m_shownLogin.login));
     m_model.addListedDevices(shownAccount(), devicesOf(*container));
     initFolderContent(*container, source, folderName);
 }
 
 std::unique_ptr<DeviceTree::Item>
-CloudAccountsManager::parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content)
+CloudAccountsManager::parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content,
+                                               const QString& account)
 {
     auto container = std::make_unique<DeviceTree::Item>();
     for (const CloudGroupRecord& group : content.groups) {
@@ -221,6 +226,7 @@ CloudAccountsManager::parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& c
         }
         device->login = QString::fromStdString(record.login);
         device->password = QString::fromStdString(record.password);
+        device->cloudAccount = account;
         container->appendChild(std::move(device));
     }
     return container;
@@ -331,16 +337,21 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
     // another account's; a folder opened then signs the shown account in again itself.
     for (const auto& [email, request] : accounts) {
         const std::unique_lock session = backgroundSessionLock();
-        m_sessionIsShown = false;
+        // Queued before the account was deleted: its sign-in is the operator's no more.
+        if (!isListed(request))
+            continue;
         ListRead answer;
         answer.email = email;
         answer.read = readWholeList(request, answer.devices);
         answers.append(answer);
     }
     const std::unique_lock session = backgroundSessionLock();
-    if (!m_sessionIsShown && !m_shownLogin.login.empty() && !m_abandoned) {
-        ZSDK_CloudUserInfo user;
-        m_sessionIsShown = ZSDK_cloud_login(&m_shownLogin, &user, nullptr);
+    if (m_abandoned)
+        return answers;
+    if (m_shownLogin.login.empty()) {
+        endSession();
+    } else if (!sessionIsShown()) {
+        signInShown();
     }
     return answers;
 }
@@ -351,6 +362,7 @@ bool CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
     ZSDK_CloudUserInfo user;
     if (m_abandoned || !ZSDK_cloud_login(&request, &user, nullptr))
         return false;
+    m_sessionLogin = request.login;
     std::deque<std::string> folders{user.groupId};
     std::set<std::string> seen{user.groupId};
     while (!folders.empty()) {
@@ -366,7 +378,8 @@ bool CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
             if (seen.insert(std::to_string(group.id)).second)
                 folders.push_back(std::to_string(group.id));
         }
-        for (const DeviceTree::Device& device : devicesOf(*parseZSDkCloudUserDevice(content))) {
+        for (const DeviceTree::Device& device :
+             devicesOf(*parseZSDkCloudUserDevice(content, QString::fromStdString(request.login)))) {
             if (!DeviceTree::containsSame(devices, device))
                 devices.append(device);
         }
@@ -409,10 +422,12 @@ void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& accou
         // Once deleted, the account is never signed in again, not even to give the session back to
         // the shown tree after another account's list was read.
         const std::unique_lock session = shownSessionLock();
-        if (m_shownLogin.login == loginRequest(account).login) {
+        noteListedAccounts();
+        const std::string deleted = loginRequest(account).login;
+        if (m_shownLogin.login == deleted)
             m_shownLogin = ZSDK_CloudLoginInfo();
-            m_sessionIsShown = false;
-        }
+        if (m_sessionLogin == deleted)
+            endSession();
     }
     // Its devices are no longer the user's to watch or configure, unless an account still in the
     // list or the local tree has them too.
@@ -431,6 +446,40 @@ void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& accou
             m_trees->getConfigRoot();
         m_config->setDevicePicker(-1);
     }
+}
+
+void CloudAccountsManager::noteListedAccounts()
+{
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const CloudAccount& account : m_model.accounts()) {
+        const ZSDK_CloudLoginInfo request = loginRequest(account);
+        listed.emplace_back(request.login, request.password);
+    }
+    const std::lock_guard lock(m_listedMutex);
+    m_listedLogins = std::move(listed);
+}
+
+bool CloudAccountsManager::isListed(const ZSDK_CloudLoginInfo& request) const
+{
+    const std::lock_guard lock(m_listedMutex);
+    return std::any_of(m_listedLogins.begin(), m_listedLogins.end(), [&request](const auto& listed) {
+        return listed.first == request.login && listed.second == request.password;
+    });
+}
+
+void CloudAccountsManager::signInShown()
+{
+    ZSDK_CloudUserInfo user;
+    if (ZSDK_cloud_login(&m_shownLogin, &user, nullptr))
+        m_sessionLogin = m_shownLogin.login;
+    else // refused: the session would stay another account's, which may be deleted next
+        endSession();
+}
+
+void CloudAccountsManager::endSession()
+{
+    ZSDK_cloud_logout(nullptr);
+    m_sessionLogin.clear();
 }
 
 void CloudAccountsManager::registerQml(QQmlEngine* engine)

@@ -44,10 +44,10 @@ public:
     bool load(const QJsonArray& accounts) override;
     QJsonArray save() const override;
 
-    // The items of a folder's content: its sub-folders (each with one placeholder device, so that
-    // it can be opened) first, then its devices.
-    static std::unique_ptr<DeviceTree::Item>
-    parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content);
+    // The items of a folder's content of that account: its sub-folders (each with one placeholder
+    // device, so that it can be opened) first, then its devices, each naming the account.
+    static std::unique_ptr<DeviceTree::Item> parseZSDkCloudUserDevice(const ZSDK_CloudUserDeviceList& content,
+                                                                      const QString& account);
     void initFolderContent(const DeviceTree::Item& container, QModelIndex index, const QString& folderName);
 
     // Publishes the account list to QML as "cloudAccountsModel" and the manager as "cirrodesk".
@@ -83,6 +83,20 @@ private:
     using AccountLogins = std::vector<std::pair<QString, ZSDK_CloudLoginInfo>>;
 
     void onAccountDeleted(int index, const CloudAccount& account);
+    // Copies the list's sign-ins for the reads' threads (see m_listedLogins).
+    void noteListedAccounts();
+    // Whether the list still holds an account with that sign-in (any thread).
+    bool isListed(const ZSDK_CloudLoginInfo& request) const;
+    // Whether the layer's session is the shown tree's account's. Under m_sessionMutex.
+    bool sessionIsShown() const
+    {
+        return !m_shownLogin.login.empty() && m_sessionLogin == m_shownLogin.login;
+    }
+    // Signs the shown account in again after another account's; when refused, ends the session
+    // rather than leave it to another account. Under m_sessionMutex.
+    void signInShown();
+    // Leaves the layer's session to no account. Under m_sessionMutex.
+    void endSession();
     ZSDK_CloudLoginInfo loginRequest(const CloudAccount& account) const;
     // Withdraws those of the devices that no account of the list and no local entry holds; reads
     // the lists not read yet first when one of them may list a device.
@@ -116,8 +130,15 @@ private:
     std::unique_lock<std::mutex> backgroundSessionLock();
     std::atomic<int> m_shownWaiting{0};
     std::condition_variable m_shownTurn;
+    // The e-mail address and password of every account of the list, for the reads: a read queued
+    // for an account deleted (or given another sign-in) since is dropped. A deletion changes it under
+    // m_sessionMutex too, so that no read signs its account in once the deletion returned.
+    mutable std::mutex m_listedMutex;
+    std::vector<std::pair<std::string, std::string>> m_listedLogins; // under m_listedMutex
     ZSDK_CloudLoginInfo m_shownLogin; // the shown tree's account; no login: none was signed in
-    bool m_sessionIsShown = false;    // the layer's session is the shown tree's account's
+    // The e-mail address of the account the layer's session is (its last sign-in that answered);
+    // empty: none. A refused sign-in leaves the session that was.
+    std::string m_sessionLogin;
     std::atomic<bool> m_abandoned{false};
     DeviceTasks::DeviceTaskRunner m_reads; // last: its calls end before the members they use go
 };

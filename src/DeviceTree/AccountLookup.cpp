@@ -24,7 +24,7 @@ void takeTreeAccount(Device& device, const AccountLookup& lookup)
     if (!lookup)
         return;
     const std::optional<Account> account =
-        lookup([&device](const Device& entry) { return entry.isSame(device); });
+        lookup(device.cloudAccount, [&device](const Device& entry) { return entry.isSame(device); });
     if (!account)
         return;
     device.login = account->login;

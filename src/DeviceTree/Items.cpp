@@ -276,6 +276,7 @@ void Device::copyDeviceFields(const Device& other)
     loginValid = other.loginValid;
     channelCount = other.channelCount;
     mac = other.mac;
+    cloudAccount = other.cloudAccount;
 }
 
 void Device::copyProperties(const Item& other)

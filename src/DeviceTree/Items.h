@@ -174,6 +174,9 @@ public:
     // The MAC address a LAN search reported; not stored. The commands that need no login find
     // the device by it.
     QString mac;
+    // The cloud account whose tree lists this entry, and so every copy taken of it (a window's
+    // channel); empty for the local tree. A copy's login reads the account of that tree only.
+    QString cloudAccount;
 };
 
 class DeviceChannel : public Item

@@ -8,9 +8,13 @@
 namespace DeviceTree {
 namespace {
 
+// A copy of a cloud account's entry (a window's channel) names its account; the local tree's
+// entries store nothing for it.
+const QString kCloudAccount = QStringLiteral("cloudAccount");
+
 QJsonObject deviceObject(const Device& device)
 {
-    return QJsonObject{{QStringLiteral("name"), device.getName()},
+    QJsonObject object{{QStringLiteral("name"), device.getName()},
                        {QStringLiteral("udid"), static_cast<int>(device.udid)},
                        {QStringLiteral("deviceType"), keyName(device.deviceType)},
                        {QStringLiteral("connectionType"), keyName(device.connectionType)},
@@ -20,6 +24,9 @@ QJsonObject deviceObject(const Device& device)
                        {QStringLiteral("login"), device.login},
                        {QStringLiteral("password"), device.password},
                        {QStringLiteral("channelCount"), device.channelCount}};
+    if (!device.cloudAccount.isEmpty())
+        object.insert(kCloudAccount, device.cloudAccount);
+    return object;
 }
 
 // Members in key order, as the JSON objects keep them.
@@ -30,6 +37,10 @@ void writeDevice(JsonTextWriter& writer, const Device& device)
     writer.value(device.address);
     writer.key(QLatin1String("channelCount"));
     writer.value(device.channelCount);
+    if (!device.cloudAccount.isEmpty()) {
+        writer.key(kCloudAccount);
+        writer.value(device.cloudAccount);
+    }
     writer.key(QLatin1String("connectionType"));
     writer.value(keyName(device.connectionType));
     writer.key(QLatin1String("deviceType"));
@@ -247,6 +258,7 @@ bool Loader::loadDevice(const QJsonObject& value, Device* device)
     device->password = value.value(QStringLiteral("password")).toString();
     device->mediaPort = intOf(value.value(QStringLiteral("mediaPort")));
     device->channelCount = intOf(value.value(QStringLiteral("channelCount")));
+    device->cloudAccount = value.value(kCloudAccount).toString();
     return true;
 }
 

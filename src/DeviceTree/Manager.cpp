@@ -17,7 +17,9 @@
 namespace DeviceTree {
 namespace {
 
-// Sets the account on every entry of the device under `item`; calls `changed` with each item changed.
+// Sets the account on every entry of the device under `item` that is of the same tree (the local tree,
+// or the same cloud account): another tree's entry of the device keeps the account that tree gave it.
+// Calls `changed` with each item changed.
 template <typename Changed> void setAccountUnder(Item& item, const Device& device, const Changed& changed)
 {
     for (int row = 0; row < item.childCount(); ++row) {
@@ -27,7 +29,7 @@ template <typename Changed> void setAccountUnder(Item& item, const Device& devic
             entry = static_cast<Device*>(child);
         else if (child->getType() == ItemType::ViewChannel)
             entry = &static_cast<ViewChannel*>(child)->device;
-        if (entry && entry->isSame(device) &&
+        if (entry && entry->isSame(device) && entry->cloudAccount == device.cloudAccount &&
             (entry->login != device.login || entry->password != device.password)) {
             entry->login = device.login;
             entry->password = device.password;
@@ -195,17 +197,15 @@ bool Manager::importCloudRoot(const Root& root)
 QJsonArray Manager::toJson() const
 {
     // While the configuration tree is shown it is written as it stands; no copy is made.
-    const Root& tree = m_modelRoot.rootType() == RootType::Config ? m_modelRoot : m_configRoot;
     QJsonArray array;
-    Loader(const_cast<Root*>(&tree)).save(array);
+    Loader(const_cast<Root*>(&localTree())).save(array);
     return array;
 }
 
 void Manager::writeJson(JsonTextWriter& writer) const
 {
-    const Root& tree = m_modelRoot.rootType() == RootType::Config ? m_modelRoot : m_configRoot;
     // The loader only reads the root it is given.
-    Loader(const_cast<Root*>(&tree)).write(writer);
+    Loader(const_cast<Root*>(&localTree())).write(writer);
 }
 
 void Manager::connectItem(Model* model, const QModelIndex& index, int windowID)
@@ -274,8 +274,7 @@ void Manager::withdrawDevices(const QVector<Device>& devices)
 
 bool Manager::holdsLocally(const Device& device) const
 {
-    const Root& tree = m_modelRoot.rootType() == RootType::Config ? m_modelRoot : m_configRoot;
-    return hasDeviceEntry(tree, device);
+    return hasDeviceEntry(localTree(), device);
 }
 
 void Manager::updateConnectedDevice(const Device& device)
@@ -320,18 +319,25 @@ bool Manager::updateDeviceAccount(const Device& device)
     return updated;
 }
 
-std::optional<Account> Manager::accountOf(const IsDevice& isDevice) const
+std::optional<Account> Manager::accountOf(const QString& cloudAccount, const IsDevice& isDevice) const
 {
-    // The shown tree is the one the operator edits; the tree kept aside is read only when it is
-    // not the shown one (the shown tree is a copy of it then).
-    if (auto shown = accountUnder(m_modelRoot, isDevice))
-        return shown;
-    if (m_modelRoot.rootType() != RootType::Config)
-        if (auto kept = accountUnder(m_configRoot, isDevice))
-            return kept;
-    if (m_modelRoot.rootType() != RootType::Cloud)
-        return accountUnder(m_cloudRoot, isDevice);
-    return std::nullopt;
+    if (cloudAccount.isEmpty())
+        return accountUnder(localTree(), isDevice);
+    // The cloud trees at hand (the shown one, the last one kept aside) may be other accounts':
+    // their entries name their account.
+    const IsDevice ofAccount = [&cloudAccount, &isDevice](const Device& entry) {
+        return entry.cloudAccount == cloudAccount && isDevice(entry);
+    };
+    if (m_modelRoot.rootType() == RootType::Cloud)
+        if (auto shown = accountUnder(m_modelRoot, ofAccount))
+            return shown;
+    return accountUnder(m_cloudRoot, ofAccount);
+}
+
+const Root& Manager::localTree() const
+{
+    // While the configuration tree is shown it stands as it is edited; the copy kept aside is older.
+    return m_modelRoot.rootType() == RootType::Config ? m_modelRoot : m_configRoot;
 }
 
 void Manager::connectDevice(const Device& device, int windowID)

@@ -85,18 +85,21 @@ public:
     // an entry of that device, by its identity. Its saved views' channels are no entries: they show
     // devices that another tree may hold.
     bool holdsLocally(const Device& device) const;
-    // Every entry of that device (found by its identity, wherever it stands: in a folder, in a
-    // saved view, in the kept configuration and cloud trees, in the search results) takes its login
-    // and password, and the stored tree asks to be saved. True when the shown or stored tree changed.
+    // Every entry of that device of its tree (found by its identity and the cloud account it names,
+    // wherever it stands: in a folder, in a saved view, in the kept configuration and cloud trees, in
+    // the search results) takes its login and password, and the stored tree asks to be saved. True
+    // when the shown or stored tree changed.
     bool updateDeviceAccount(const Device& device);
     void setItemConnector(ItemConnector* connector) { m_connector = connector; }
-    // The account of the device's own entry (the shown tree's first, then the kept configuration
-    // or cloud tree's), as a login reads it (see AccountLookup). The search results are not read:
+    // The account of the device's entry in the local tree (no cloud account) or in that cloud
+    // account's tree, as a login reads it (see AccountLookup). The search results are not read:
     // a found device is pressed with its row's account.
-    std::optional<Account> accountOf(const IsDevice& isDevice) const;
+    std::optional<Account> accountOf(const QString& cloudAccount, const IsDevice& isDevice) const;
     AccountLookup accountLookup() const
     {
-        return [this](const IsDevice& isDevice) { return accountOf(isDevice); };
+        return [this](const QString& cloudAccount, const IsDevice& isDevice) {
+            return accountOf(cloudAccount, isDevice);
+        };
     }
 
     Model* model() const { return m_model.get(); }
@@ -127,6 +130,8 @@ signals:
     void itemDisconnected(int windowID);
 
 private:
+    // The configuration tree: the shown one, or the copy kept aside while a cloud tree is shown.
+    const Root& localTree() const;
     void setDevicePicker(int value);
     // The window shows these devices now, picked from a tree.
     void showing(int windowID, const QVector<Device>& devices);

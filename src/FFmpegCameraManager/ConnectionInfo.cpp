@@ -93,7 +93,8 @@ ConnectionInfo ConnectionInfo::withTreeAccount(const DeviceTree::AccountLookup& 
     ConnectionInfo source = *this;
     if (!lookup)
         return source;
-    if (const auto account = lookup([this](const DeviceTree::Device& entry) { return isOf(entry); })) {
+    if (const auto account =
+            lookup(cloudAccount, [this](const DeviceTree::Device& entry) { return isOf(entry); })) {
         source.login = account->login;
         source.password = account->password;
     }
@@ -112,6 +113,7 @@ ConnectionInfo ConnectionInfo::fromDevice(const DeviceTree::Device& device, int 
     info.connectionType = device.connectionType;
     info.udid = device.udid;
     info.name = device.getName();
+    info.cloudAccount = device.cloudAccount;
     return info;
 }
 

@@ -20,6 +20,8 @@ struct ConnectionInfo
     int connectionType = 0; // 1 IP, 2 MAC
     int udid = 0;           // protocol number; 0 asks for detection at login
     QString name;
+    // The cloud account whose tree the device was taken from; empty: the local tree.
+    QString cloudAccount;
 
     // The address as one number for the ordering (IP: with the media port; MAC: six bytes).
     qint64 addressNumber() const;

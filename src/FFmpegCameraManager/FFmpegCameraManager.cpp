@@ -168,8 +168,9 @@ void FFmpegCameraManager::startRelogin(const ConnectionInfo& device, Relogin& re
     // The login reads the device's account as the tree holds it now: the window's sources of it may
     // be older (a password changed in the tree's device edit).
     if (m_accounts) {
-        if (const auto account =
-                m_accounts([&device](const DeviceTree::Device& entry) { return device.isOf(entry); }))
+        if (const auto account = m_accounts(device.cloudAccount, [&device](const DeviceTree::Device& entry) {
+                return device.isOf(entry);
+            }))
             setAccount([&device](const ConnectionInfo& source) { return sameDevice(source, device); },
                        account->login, account->password);
     }

@@ -164,6 +164,25 @@ protected:
         ASSERT_TRUE(client.config.loadFromFile(path) || picker >= 0);
     }
     int folderRequests() { return int(services->journal().forPath(kFolderPath).size()); }
+    // The sign-ins of that account the service received from the journal's entry `from` on.
+    int signInsOf(const std::string& email, std::size_t from)
+    {
+        const auto signIns = services->journal().forPath("/rest/securityLogin");
+        std::string encoded = email;
+        encoded.replace(encoded.find('@'), 1, "%40");
+        int count = 0;
+        for (std::size_t i = from; i < signIns.size(); ++i)
+            count += signIns[i].request.body.find(encoded) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    // Whether the layer's cloud session is the account's whose top folder this is (none, or
+    // another account's, cannot list it).
+    static bool sessionListsFolder(const char* groupId)
+    {
+        ZSDK_CloudUserDeviceList list;
+        const ZSDK_CloudUserInfo folder{"user", groupId};
+        return ZSDK_cloud_getUserDeviceList(&list, &folder, nullptr);
+    }
     // Deletes the account at that row, and waits for the reads of the other accounts' lists that
     // decide which of its devices go.
     static void deleteAccount(Client& client, int row)
@@ -756,6 +775,7 @@ enum class HeldBy
     LocalEntry,        // the operator added it by hand to the local tree, by its MAC address
     Nobody,            // only the deleted account listed it
     UnreadableAccount, // maybe a remaining account, whose list cannot be read now
+    DeletedMeanwhile,  // the remaining account that lists it, deleted while the deletion's reads wait
 };
 
 struct HeldCase
@@ -879,9 +899,24 @@ TEST_P(DeletedAccountsDevice, GoesOnlyWhenNothingElseHoldsIt)
         services->script().push("/rest/securityLogin",
                                 zsim::services::HttpReply::json("{\"error_code\":208}"));
     }
-    deleteAccount(client, 0);
-    EXPECT_EQ(client.cloud.model()->rowCount(), 2);
+    if (c.heldBy == HeldBy::DeletedMeanwhile) {
+        // The journal as the second deletion leaves it: no sign-in of its account may follow.
+        std::size_t deletedAt = 0;
+        QObject::connect(client.cloud.model(), &CloudAccountsModel::accountDeleted, &client.cloud,
+                         [&](int, const CloudAccount& account) {
+                             if (account.email == "left@example.test")
+                                 deletedAt = services->journal().forPath("/rest/securityLogin").size();
+                         });
+        client.cloud.model()->deleteAccount(0);
+        deleteAccount(client, 1);
+        EXPECT_EQ(signInsOf("left@example.test", deletedAt), 0)
+            << "the deleted account was signed in by a read queued before its deletion";
+    } else {
+        deleteAccount(client, 0);
+    }
+    EXPECT_EQ(client.cloud.model()->rowCount(), c.heldBy == HeldBy::DeletedMeanwhile ? 1 : 2);
     EXPECT_EQ(client.cloud.shownAccount(), 0);
+    EXPECT_TRUE(sessionListsFolder("17")) << "the layer's session is not the shown account's";
     client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
     EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
 
@@ -917,7 +952,9 @@ INSTANTIATE_TEST_SUITE_P(
                           HeldCase{"added by hand to the local tree", HeldBy::LocalEntry, "Own NVR", false},
                           HeldCase{"listed only by the deleted account", HeldBy::Nobody, "Own NVR", true},
                           HeldCase{"maybe listed by an account whose list cannot be read",
-                                   HeldBy::UnreadableAccount, "Own NVR", false}),
+                                   HeldBy::UnreadableAccount, "Own NVR", false},
+                          HeldCase{"listed by an account deleted while the reads wait",
+                                   HeldBy::DeletedMeanwhile, "Top NVR", true}),
         ::testing::Values(Shown::MainWindow, Shown::ExtraView)),
     [](const auto& info) {
         std::string name = std::string(std::get<0>(info.param).name) +
@@ -964,7 +1001,7 @@ TEST_F(CloudAccounts, OpeningAFolderDuringADeletionsReadsWaitsForOneReadAtMost)
 }
 
 // Deleting the shown account: the reads of the other lists that follow give the session back to no
-// one, never to the deleted account with its stored password.
+// one, never to the deleted account with its stored password, and leave none behind.
 TEST_F(CloudAccounts, ADeletedShownAccountIsNeverSignedInAgain)
 {
     Client client;
@@ -974,11 +1011,50 @@ TEST_F(CloudAccounts, ADeletedShownAccountIsNeverSignedInAgain)
     client.cloud.model()->deleteAccount(0);
     ASSERT_TRUE(client.cloud.waitForWork(60000));
     QCoreApplication::processEvents();
-    const auto signIns = services->journal().forPath("/rest/securityLogin");
-    ASSERT_GT(signIns.size(), before) << "the remaining account's list was read";
-    for (std::size_t i = before; i < signIns.size(); ++i)
-        EXPECT_EQ(signIns[i].request.body.find("gone%40example.test"), std::string::npos)
-            << "sign-in " << i << " after the deletion is the deleted account's";
+    ASSERT_GT(services->journal().forPath("/rest/securityLogin").size(), before)
+        << "the remaining account's list was read";
+    EXPECT_EQ(signInsOf("gone@example.test", before), 0) << "the deleted account was signed in again";
+    // No account is shown: the session is none, neither the deleted account's nor the one last read.
+    EXPECT_FALSE(sessionListsFolder("50")) << "the deleted account's session stays";
+    EXPECT_FALSE(sessionListsFolder("60")) << "the session stays the account whose list was read";
+}
+
+// The shown account's sign-in after a deletion's read of another account is refused: the session is
+// then no account's, never the account last read, which a later deletion would leave signed in; the
+// shown account's next folder signs it in again.
+TEST_F(CloudAccounts, ARefusedSignInAfterTheReadsLeavesNoOtherAccountsSession)
+{
+    Client client;
+    loadInto(client,
+             accountsJson(
+                 {{"gone@example.test", "g"}, {"first@example.test", "one"}, {"second@example.test", "two"}}),
+             -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    // A first deletion reads the shown account's whole list; the account edited to another address
+    // afterwards is the one list the next deletion reads.
+    deleteAccount(client, 0);
+    client.cloud.model()->editAccount(1, "left@example.test", "l");
+    client.cloud.model()->addNewAccount("gone@example.test", "g");
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+
+    // The read's first folder waits, so that the shown account's sign-in after it can be refused.
+    zsim::services::HttpReply stalled;
+    stalled.delivery = zsim::services::HttpReply::Delivery::Stall;
+    stalled.stallMs = 4000;
+    services->script().push(kFolderPath, stalled);
+    const int folders = folderRequests();
+    client.cloud.model()->deleteAccount(2);
+    ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > folders; }));
+    services->script().push("/rest/securityLogin", zsim::services::HttpReply::json("{\"error_code\":208}"));
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    ASSERT_GT(signInsOf("left@example.test", 0), 0) << "the other account's list was not read";
+    EXPECT_FALSE(sessionListsFolder("60")) << "the session stays the account whose list was read";
+
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
 }
 
 } // namespace

@@ -418,6 +418,8 @@ const std::vector<Row>& rows()
              return ZSDK_cloud_getUserDeviceList(&list, orNull(folder, valid), r);
          },
          3, 5, 5, 3},
+        {"cloud_logout", [](ZSDK_LoginId, ZSDK_Result* r, bool) { return ZSDK_cloud_logout(r); }, 3, kNone, kNone,
+         3},
         {"STD_getPersonsCount",
          [](ZSDK_LoginId id, ZSDK_Result* r, bool) {
              return ZSDK_STD_getPersonsCount(id, r, ZSDK_STD_PERSON_WHITE_LIST) == kScriptedPersonsCount;

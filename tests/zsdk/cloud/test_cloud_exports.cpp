@@ -64,6 +64,24 @@ TEST_F(CloudExports, LoginThenFolders)
     EXPECT_NE(result.code, 0) << "a failed listing must not look like success";
 }
 
+// A logout leaves folder requests to no account, and sends nothing; the next login holds again.
+TEST_F(CloudExports, LogoutEndsTheSessionUntilTheNextLogin)
+{
+    const ZSDK_CloudLoginInfo login = loginWith(kKey, "user@example.test", "s3cret");
+    ZSDK_CloudUserInfo user;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_cloud_login(&login, &user, &result));
+    const std::size_t requests = services->journal().all().size();
+    ASSERT_TRUE(ZSDK_cloud_logout(&result));
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(services->journal().all().size(), requests) << "the logout sent a request";
+    ZSDK_CloudUserDeviceList list;
+    EXPECT_FALSE(ZSDK_cloud_getUserDeviceList(&list, &user, &result))
+        << "the folder was listed without a session";
+    ASSERT_TRUE(ZSDK_cloud_login(&login, &user, &result));
+    EXPECT_TRUE(ZSDK_cloud_getUserDeviceList(&list, &user, &result));
+}
+
 TEST_F(CloudExports, WrongPasswordOfTheSimulatedAccount)
 {
     const ZSDK_CloudLoginInfo login = loginWith(kKey, "user@example.test", "nope");

@@ -97,5 +97,8 @@ ZSDK_API bool ZSDK_cloud_login(const ZSDK_CloudLoginInfo* request, ZSDK_CloudUse
 // identifier or an unusable reply. Codes 5, 11.
 ZSDK_API bool ZSDK_cloud_getUserDeviceList(ZSDK_CloudUserDeviceList* list, const ZSDK_CloudUserInfo* folder,
                                            ZSDK_Result* result);
+// Ends the session of the last ZSDK_cloud_login on the layer's side (nothing is sent): folder
+// requests are no account's until the next login. Code 3 without a cloud client.
+ZSDK_API bool ZSDK_cloud_logout(ZSDK_Result* result);
 
 ZSDK_EXTERN_C_END

@@ -13,3 +13,8 @@ bool ZSDK_cloud_getUserDeviceList(ZSDK_CloudUserDeviceList* list, const ZSDK_Clo
 {
     return SdkIntegrator::instance().cloudGetUserDeviceList(list, folder, result);
 }
+
+bool ZSDK_cloud_logout(ZSDK_Result* result)
+{
+    return SdkIntegrator::instance().cloudLogout(result);
+}

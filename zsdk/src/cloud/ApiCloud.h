@@ -38,6 +38,9 @@ public:
     int32_t lastError() const { return lastError_; }
     const ApiInteraction& interaction() const { return interaction_; }
     void abortRequests() { interaction_.abortRequests(); }
+    // Ends the session of the last login on this side: nothing is sent, later folder requests carry
+    // no session.
+    void logout() { interaction_.forgetLoginCookie(); }
 
     // Signs in; writes the ZSDK_Error of the reply (69 when no usable reply came) to error.
     bool login(ZSDK_CloudUserInfo& user, const ZSDK_CloudLoginInfo& request, ZSDK_Error* error);

@@ -34,6 +34,8 @@ public:
 
     // The last "Set-Cookie" value the cloud account service sent with a status 200; never logged.
     const std::string& loginCookie() const { return loginCookie_; }
+    // Forgets the cookie: later requests go without a session until a reply sets one again.
+    void forgetLoginCookie() { loginCookie_.clear(); }
 
     // Ends the requests under way as transport failures, and every later one at once. Thread-safe:
     // for the close, which waits for no service answer.

@@ -14,6 +14,7 @@ public:
 
     bool login(ZSDK_CloudUserInfo& user, const ZSDK_CloudLoginInfo& request, ZSDK_Error& code) override;
     bool getUserDeviceList(ZSDK_CloudUserDeviceList& list, const ZSDK_CloudUserInfo& folder) override;
+    void logout() override { api_.logout(); }
     ZSDK_GeneralDeviceInfo probeDevice(const std::string& mac) override;
     ZSDK_Error requestRelayAddress(ZSDK_LoginInfoInternal& login, int32_t timeoutMs) override;
     bool requestRelayFor(uint64_t hardwareId, uint16_t port, int32_t timeoutMs, std::string& host,

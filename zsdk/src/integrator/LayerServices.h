@@ -25,6 +25,8 @@ public:
     virtual bool login(ZSDK_CloudUserInfo& user, const ZSDK_CloudLoginInfo& request, ZSDK_Error& code) = 0;
     // The content of the folder folder.groupId.
     virtual bool getUserDeviceList(ZSDK_CloudUserDeviceList& list, const ZSDK_CloudUserInfo& folder) = 0;
+    // Ends the session of the last login: later folder requests are no account's.
+    virtual void logout() = 0;
     // What the cloud service knows of the device with this MAC address; the record's
     // defaults when it gave no usable answer.
     virtual ZSDK_GeneralDeviceInfo probeDevice(const std::string& mac) = 0;

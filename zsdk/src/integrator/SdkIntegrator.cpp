@@ -419,6 +419,17 @@ bool SdkIntegrator::cloudGetUserDeviceList(ZSDK_CloudUserDeviceList* list, const
     });
 }
 
+bool SdkIntegrator::cloudLogout(ZSDK_Result* result)
+{
+    return frame(result, [&](ZSDK_Result& local) {
+        if (!apiCloud_) {
+            return failWith(local, missingCloudClientCode());
+        }
+        apiCloud_->logout();
+        return true;
+    });
+}
+
 SearchManager* SdkIntegrator::searchManager()
 {
     if (!searchManager_) {

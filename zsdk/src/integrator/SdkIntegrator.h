@@ -75,6 +75,7 @@ public:
     bool cloudLogin(const ZSDK_CloudLoginInfo* request, ZSDK_CloudUserInfo* user, ZSDK_Result* result);
     bool cloudGetUserDeviceList(ZSDK_CloudUserDeviceList* list, const ZSDK_CloudUserInfo* folder,
                                 ZSDK_Result* result);
+    bool cloudLogout(ZSDK_Result* result);
 
     // LAN search.
     bool searchStartScan(const ZSDK_Search_ScanInfo* info, ZSDK_Result* result);
