@@ -24,9 +24,10 @@ public:
                                          ZSDK_Result* result) = 0;
     virtual bool archiveVideoStopExport(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) = 0;
     // Whether the device still takes this login: a cheap question on it (a day search of the
-    // channel; the network settings where the search cannot tell). Any answer of the device but
-    // "not logged in" means it does (a busy device, no disk, a channel it has not, nothing recorded);
-    // false for that answer, a failed or silent control connection, and where no question can tell.
+    // channel; the network settings where the search cannot tell; after a question left unanswered,
+    // a second one). Any answer of the device but "not logged in" means it does (a busy device, no
+    // disk, a channel it has not, nothing recorded), and so does a login no question can tell of;
+    // false for that answer, a failed control connection, and two questions left unanswered.
     virtual bool loginAnswers(ZSDK_LoginId id, int channel) = 0;
 
     // What one answer on a login says of the login.
@@ -34,6 +35,7 @@ public:
     {
         Works,      // answered, or refused this request with the device's own error
         Lost,       // the login is not (or no longer) known, or its control connection failed
+        NoAnswer,   // the device sent no answer within the wait: busy, or gone
         CannotTell, // not offered, refused before the device was asked, or failed without the
                     // library's own number
     };

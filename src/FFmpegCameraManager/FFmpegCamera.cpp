@@ -573,10 +573,11 @@ void FFmpegCamera::playStream(bool quality)
     if (!m_port->liveVideoPlay(m_login, &request, &result)) {
         qDebug() << "ZSDK_liveStreamPlay() error:" << result.code << result.vendorCode;
         m_decoder.reset();
-        playLost(true, CameraErrors::NO_CONNECTION);
+        playLost(true, CameraErrors::NO_CONNECTION, result);
         return;
     }
     m_replayAtMs.reset();
+    m_unansweredPlayLogin = nullptr;
     m_liveHandle = request.playHandle;
     m_lastLivePacketMs = m_silenceClock();
     m_liveSilenceReported = false;
@@ -630,11 +631,18 @@ bool FFmpegCamera::loginAnswers()
     return login && m_loginCheck(login, m_channel);
 }
 
-void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks)
+void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure)
 {
     if (m_replaying)
         asked = m_replayAsked;
-    if (loginAnswers()) {
+    // A failure that says the login is gone needs no question, and neither does a second start in a
+    // row left unanswered: where the family's question tells nothing, the play's own failure does.
+    const DevicePort::LoginAnswer answer = DevicePort::loginAnswerOf(false, failure);
+    const bool unansweredAgain =
+        answer == DevicePort::LoginAnswer::NoAnswer && m_unansweredPlayLogin == m_login;
+    m_unansweredPlayLogin = answer == DevicePort::LoginAnswer::NoAnswer ? m_login.load() : nullptr;
+    const bool lost = answer == DevicePort::LoginAnswer::Lost || unansweredAgain;
+    if (!lost && loginAnswers()) {
         // The device refused or cut this channel only: the other tiles, the exports and the settings
         // on the login go on undisturbed.
         emit message(m_index, stateWhenLoginWorks);
@@ -785,10 +793,11 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
         qDebug() << "ZSDK_archiveVideoPlay() error:" << result.code << result.vendorCode;
         m_archive.playHandle = 0;
         m_decoder.reset();
-        playLost(true, CameraErrors::NO_PLAYBACK);
+        playLost(true, CameraErrors::NO_PLAYBACK, result);
         return;
     }
     m_replayAtMs.reset();
+    m_unansweredPlayLogin = nullptr;
     m_playPace = 0;
     applyPace();
     if (paused)
@@ -964,7 +973,7 @@ bool FFmpegCamera::controlPlayback(int command)
         if (command == ZSDK_PLAY_PAUSE || command == ZSDK_PLAY_RESUME) {
             // Played again as the operator wants it now (on a new login if the device lost this one).
             m_paused = command == ZSDK_PLAY_PAUSE;
-            playLost(true, CameraErrors::NO_CONNECTION);
+            playLost(true, CameraErrors::NO_CONNECTION, result);
         }
         return false;
     }

@@ -132,10 +132,12 @@ private:
     void onPacket(const ZSDK_MediaPacket& packet);
     void checkLiveSilence();
     void checkArchiveSilence();
-    // The play could not go on. A device that still answers on the login failed this channel only:
-    // the tile shows `stateWhenLoginWorks` and its play alone is tried again after a pause. Otherwise
-    // the tile shows "no connection" and the login is reported lost.
-    void playLost(bool asked, int stateWhenLoginWorks);
+    // The play could not go on (`failure`: the failed call's result). A device that still answers on
+    // the login failed this channel only: the tile shows `stateWhenLoginWorks` and its play alone is
+    // tried again after a pause. Otherwise (the failure itself says the login is gone, the device left
+    // a second start in a row unanswered, or it no longer answers on the login) the tile shows "no
+    // connection" and the login is reported lost.
+    void playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure);
     bool loginAnswers();
     // The play wanted now is tried again after the retry pace's pause.
     void scheduleReplay();
@@ -197,6 +199,8 @@ private:
     std::optional<int64_t> m_replayAtMs; // by the silence clock
     bool m_replaying = false;            // a replay runs: its failures are paced, not tried again at once
     bool m_replayAsked = false;          // that replay was the operator's command
+    // The login of the last play start the device left unanswered, until a start works (camera thread).
+    ZSDK_LoginId m_unansweredPlayLogin = nullptr;
     ZentravoH264Decoder m_decoder;
     int32_t m_liveHandle = 0;
     std::atomic<bool> m_liveActive{false};

@@ -134,6 +134,9 @@ public:
     // Whether a call that failed with this vendor number means the device no longer takes the login
     // (the integrator marks such a result ZSDK_FLAG_LOGIN_LOST). No number does in the base.
     virtual bool losesLogin(int32_t vendorCode) const;
+    // Whether a call that failed with this vendor number got no answer from the device within its
+    // wait (the integrator marks such a result ZSDK_FLAG_NO_ANSWER). No number does in the base.
+    virtual bool answeredNothing(int32_t vendorCode) const;
 
     // Lookups for the vendor callbacks, which hold the matching lock while they use the record.
     LivePlayInfo* findLivePlayInfo(int32_t playHandle);
