@@ -47,7 +47,7 @@ public:
     {
         return ZSDK_archiveVideoStopExport(id, handle, result);
     }
-    bool loginAnswers(ZSDK_LoginId id, int channel) override
+    LoginAnswer loginAnswers(ZSDK_LoginId id, int channel) override
     {
         LoginAnswer answer = daySearch(id, channel);
         if (answer == LoginAnswer::CannotTell)
@@ -62,9 +62,7 @@ public:
             if (answer == LoginAnswer::CannotTell)
                 answer = daySearch(id, channel);
         }
-        // Where no question can tell, the login is kept: a login that is really gone shows itself
-        // in the retried play's own failure.
-        return answer == LoginAnswer::Works || answer == LoginAnswer::CannotTell;
+        return answer == LoginAnswer::NoAnswer ? LoginAnswer::Lost : answer;
     }
 
 private:

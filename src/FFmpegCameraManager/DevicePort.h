@@ -23,12 +23,6 @@ public:
     virtual bool archiveVideoStartExport(ZSDK_LoginId id, ZSDK_ArchiveExportInfo* info,
                                          ZSDK_Result* result) = 0;
     virtual bool archiveVideoStopExport(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) = 0;
-    // Whether the device still takes this login: a cheap question on it (a day search of the
-    // channel; the network settings where the search cannot tell; after a question left unanswered,
-    // a second one). Any answer of the device but "not logged in" means it does (a busy device, no
-    // disk, a channel it has not, nothing recorded), and so does a login no question can tell of;
-    // false for that answer, a failed control connection, and two questions left unanswered.
-    virtual bool loginAnswers(ZSDK_LoginId id, int channel) = 0;
 
     // What one answer on a login says of the login.
     enum class LoginAnswer
@@ -40,6 +34,13 @@ public:
                     // library's own number
     };
     static LoginAnswer loginAnswerOf(bool done, const ZSDK_Result& result);
+
+    // Whether the device still takes this login: a cheap question on it (a day search of the
+    // channel; the network settings where the search cannot tell; after a question left unanswered,
+    // a second one). Any answer of the device but "not logged in" works (a busy device, no disk, a
+    // channel it has not, nothing recorded); that answer, a failed control connection and two
+    // questions left unanswered are Lost; CannotTell where no question can tell. Never NoAnswer.
+    virtual LoginAnswer loginAnswers(ZSDK_LoginId id, int channel) = 0;
 
     // The port of the linked device-control layer.
     static std::shared_ptr<DevicePort> library();

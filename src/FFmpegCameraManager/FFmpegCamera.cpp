@@ -625,24 +625,30 @@ void FFmpegCamera::checkArchiveSilence()
     emit connectionLost(m_login, false);
 }
 
-bool FFmpegCamera::loginAnswers()
+DevicePort::LoginAnswer FFmpegCamera::loginAnswer()
 {
     const ZSDK_LoginId login = m_login;
-    return login && m_loginCheck(login, m_channel);
+    return login ? m_loginCheck(login, m_channel) : DevicePort::LoginAnswer::Lost;
 }
 
 void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure)
 {
     if (m_replaying)
         asked = m_replayAsked;
-    // A failure that says the login is gone needs no question, and neither does a second start in a
-    // row left unanswered: where the family's question tells nothing, the play's own failure does.
-    const DevicePort::LoginAnswer answer = DevicePort::loginAnswerOf(false, failure);
-    const bool unansweredAgain =
-        answer == DevicePort::LoginAnswer::NoAnswer && m_unansweredPlayLogin == m_login;
-    m_unansweredPlayLogin = answer == DevicePort::LoginAnswer::NoAnswer ? m_login.load() : nullptr;
-    const bool lost = answer == DevicePort::LoginAnswer::Lost || unansweredAgain;
-    if (!lost && loginAnswers()) {
+    // A failure that says the login is gone needs no question. Where the family's question tells
+    // nothing, the play's own failure is all there is: a second start in a row left unanswered means
+    // the login is gone. Where the question answered, an unanswered start is the device's delay only.
+    const DevicePort::LoginAnswer failed = DevicePort::loginAnswerOf(false, failure);
+    const bool unanswered = failed == DevicePort::LoginAnswer::NoAnswer;
+    bool lost = failed == DevicePort::LoginAnswer::Lost || (unanswered && m_unansweredPlayLogin == m_login);
+    m_unansweredPlayLogin = nullptr;
+    if (!lost) {
+        const DevicePort::LoginAnswer question = loginAnswer();
+        lost = question == DevicePort::LoginAnswer::Lost;
+        if (unanswered && question == DevicePort::LoginAnswer::CannotTell)
+            m_unansweredPlayLogin = m_login;
+    }
+    if (!lost) {
         // The device refused or cut this channel only: the other tiles, the exports and the settings
         // on the login go on undisturbed.
         emit message(m_index, stateWhenLoginWorks);

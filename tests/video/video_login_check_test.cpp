@@ -68,6 +68,10 @@ enum class Answer
     SlowAnswer,        // the device answers the family's question once, a second after its wait
     SessionForgotten,  // the device no longer knows the login's session
     NoAnswer,          // the device answers nothing until a new login is asked for
+    // The device answers the failing tile's next two play starts after their wait, its question at
+    // once. Not for the family whose question cannot tell: there a second start left unanswered is
+    // all that tells a login that is gone.
+    SlowPlayStarts,
 };
 
 struct Family
@@ -79,15 +83,16 @@ struct Family
     int questionWaitMs;   // its wait
     bool exports;         // the family's devices record and export
     bool readsNetwork;    // the settings can read the network settings
+    bool questionTells;   // the family's question can tell a kept login from a lost one
 };
 
 constexpr Family kFamilies[] = {
-    {"Netsdk", 1, -11004, "archive.search", kLibraryWaitMs, true, true},  // busy
-    {"P2p", 3, 1, "archive.search", kLibraryWaitMs, true, false},         // failed
-    {"VideoNet", 4, -11000, "settings.get", kLibraryWaitMs, false, true}, // not for this account
-    {"Zlnetsdk", 6, 21, "archive.search", kDeviceWaitMs, true, true},     // no disk
-    {"RsNet", 7, 11, "archive.search", kLibraryWaitMs, true, true},       // busy
-    {"IpcsdkNet", 9, 21, "archive.search", kLibraryWaitMs, true, false},  // not offered now
+    {"Netsdk", 1, -11004, "archive.search", kLibraryWaitMs, true, true, true},  // busy
+    {"P2p", 3, 1, "archive.search", kLibraryWaitMs, true, false, false},        // failed
+    {"VideoNet", 4, -11000, "settings.get", kLibraryWaitMs, false, true, true}, // not for this account
+    {"Zlnetsdk", 6, 21, "archive.search", kDeviceWaitMs, true, true, true},     // no disk
+    {"RsNet", 7, 11, "archive.search", kLibraryWaitMs, true, true, true},       // busy
+    {"IpcsdkNet", 9, 21, "archive.search", kLibraryWaitMs, true, false, true},  // not offered now
 };
 
 struct AnswerCase
@@ -111,6 +116,8 @@ const char* nameOf(Answer answer)
         return "SessionForgotten";
     case Answer::NoAnswer:
         return "NoAnswer";
+    case Answer::SlowPlayStarts:
+        return "SlowPlayStarts";
     }
     return "?";
 }
@@ -256,6 +263,14 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
     case Answer::NothingRecorded:
         recorder().faults().setStream(silentChannel);
         break;
+    case Answer::SlowPlayStarts: {
+        zsim::OperationFault slow;
+        slow.delayMs = kLibraryWaitMs + 1000;
+        slow.count = 2;
+        recorder().faults().setOperation("stream.open", slow);
+        recorder().faults().setStream(silentChannel);
+        break;
+    }
     case Answer::ChannelOutOfRange: {
         const int shown = manager().getChannelsCount();
         failingTile = appendFarTile();
@@ -281,7 +296,7 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
     if (!loginLost(c.answer)) {
         // The failing tile is tried again on its pace, on the same login.
         EXPECT_TRUE(waitUntil(
-            [&] { return count(messages, failingTile, CameraErrors::CONNECTING, eventStart) >= 3; }, 45000))
+            [&] { return count(messages, failingTile, CameraErrors::CONNECTING, eventStart) >= 3; }, 60000))
             << "the failing tile was not tried again; tries: "
             << count(messages, failingTile, CameraErrors::CONNECTING, eventStart);
         EXPECT_EQ(manager().getLoginID(0), before)
@@ -329,9 +344,11 @@ std::vector<AnswerCase> answerCases()
 {
     std::vector<AnswerCase> cases;
     for (const Family& family : kFamilies)
-        for (Answer answer : {Answer::QuestionRefused, Answer::NothingRecorded, Answer::ChannelOutOfRange,
-                              Answer::SlowAnswer, Answer::SessionForgotten, Answer::NoAnswer})
-            cases.push_back({answer, family});
+        for (Answer answer :
+             {Answer::QuestionRefused, Answer::NothingRecorded, Answer::ChannelOutOfRange, Answer::SlowAnswer,
+              Answer::SessionForgotten, Answer::NoAnswer, Answer::SlowPlayStarts})
+            if (answer != Answer::SlowPlayStarts || family.questionTells)
+                cases.push_back({answer, family});
     return cases;
 }
 
