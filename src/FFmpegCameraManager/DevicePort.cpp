@@ -1,8 +1,13 @@
 #include "DevicePort.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace {
+
+// Long enough for a thread woken by the layer's lock to take it.
+constexpr std::chrono::milliseconds kHandOver{5};
 
 class LibraryPort : public DevicePort
 {
@@ -42,7 +47,26 @@ public:
     {
         return ZSDK_archiveVideoStopExport(id, handle, result);
     }
-    bool loginAnswers(ZSDK_LoginId id, int channel) override
+    LoginAnswer loginAnswers(ZSDK_LoginId id, int channel) override
+    {
+        LoginAnswer answer = daySearch(id, channel);
+        if (answer == LoginAnswer::CannotTell)
+            answer = networkRead(id);
+        if (answer == LoginAnswer::NoAnswer) {
+            // One request left unanswered tells nothing (a recorder busy serving an export answers
+            // the next at once): a second question decides. The calls that waited for the layer
+            // through the first one's wait go first, so a recorder that stopped answering holds
+            // another device's call for one wait, not two.
+            std::this_thread::sleep_for(kHandOver);
+            answer = networkRead(id);
+            if (answer == LoginAnswer::CannotTell)
+                answer = daySearch(id, channel);
+        }
+        return answer == LoginAnswer::NoAnswer ? LoginAnswer::Lost : answer;
+    }
+
+private:
+    static LoginAnswer daySearch(ZSDK_LoginId id, int channel)
     {
         ZSDK_ArchiveSearchInfo search;
         search.channel = channel;
@@ -52,16 +76,15 @@ public:
         search.end.minute = 59;
         search.end.second = 59;
         ZSDK_Result result;
-        LoginAnswer answer = loginAnswerOf(ZSDK_archiveSearch(id, &search, &result), result);
-        if (answer == LoginAnswer::CannotTell) {
-            ZSDK_DeviceIpInfo address;
-            answer = loginAnswerOf(ZSDK_getDeviceIpInfo(id, &address, &result), result);
-        }
-        // Where neither question can tell, a new login is the safe way back: the old one may be gone.
-        return answer == LoginAnswer::Works;
+        return loginAnswerOf(ZSDK_archiveSearch(id, &search, &result), result);
+    }
+    static LoginAnswer networkRead(ZSDK_LoginId id)
+    {
+        ZSDK_DeviceIpInfo address;
+        ZSDK_Result result;
+        return loginAnswerOf(ZSDK_getDeviceIpInfo(id, &address, &result), result);
     }
 
-private:
     static ZSDK_DateTime today()
     {
         const std::time_t now = std::time(nullptr);
@@ -83,6 +106,8 @@ DevicePort::LoginAnswer DevicePort::loginAnswerOf(bool done, const ZSDK_Result& 
         return LoginAnswer::Works;
     if (result.code == ZSDK_ERR_NOT_LOGGED_IN || (result.flag & ZSDK_FLAG_LOGIN_LOST) != 0)
         return LoginAnswer::Lost;
+    if ((result.flag & ZSDK_FLAG_NO_ANSWER) != 0)
+        return LoginAnswer::NoAnswer;
     // The layer refused it without asking the device (a channel beyond the family's range), the
     // family does not offer it, or its library gives no number to read the refusal by.
     if (result.code == ZSDK_ERR_NOT_SUPPORTED || result.vendorCode == 0)

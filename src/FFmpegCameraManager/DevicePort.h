@@ -23,21 +23,24 @@ public:
     virtual bool archiveVideoStartExport(ZSDK_LoginId id, ZSDK_ArchiveExportInfo* info,
                                          ZSDK_Result* result) = 0;
     virtual bool archiveVideoStopExport(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) = 0;
-    // Whether the device still takes this login: a cheap question on it (a day search of the
-    // channel; the network settings where the search cannot tell). Any answer of the device but
-    // "not logged in" means it does (a busy device, no disk, a channel it has not, nothing recorded);
-    // false for that answer, a failed or silent control connection, and where no question can tell.
-    virtual bool loginAnswers(ZSDK_LoginId id, int channel) = 0;
 
     // What one answer on a login says of the login.
     enum class LoginAnswer
     {
         Works,      // answered, or refused this request with the device's own error
         Lost,       // the login is not (or no longer) known, or its control connection failed
+        NoAnswer,   // the device sent no answer within the wait: busy, or gone
         CannotTell, // not offered, refused before the device was asked, or failed without the
                     // library's own number
     };
     static LoginAnswer loginAnswerOf(bool done, const ZSDK_Result& result);
+
+    // Whether the device still takes this login: a cheap question on it (a day search of the
+    // channel; the network settings where the search cannot tell; after a question left unanswered,
+    // a second one). Any answer of the device but "not logged in" works (a busy device, no disk, a
+    // channel it has not, nothing recorded); that answer, a failed control connection and two
+    // questions left unanswered are Lost; CannotTell where no question can tell. Never NoAnswer.
+    virtual LoginAnswer loginAnswers(ZSDK_LoginId id, int channel) = 0;
 
     // The port of the linked device-control layer.
     static std::shared_ptr<DevicePort> library();

@@ -574,10 +574,11 @@ void FFmpegCamera::playStream(bool quality)
     if (!m_port->liveVideoPlay(m_login, &request, &result)) {
         qDebug() << "ZSDK_liveStreamPlay() error:" << result.code << result.vendorCode;
         m_decoder.reset();
-        playLost(true, CameraErrors::NO_CONNECTION);
+        playLost(true, CameraErrors::NO_CONNECTION, result);
         return;
     }
     m_replayAtMs.reset();
+    m_unansweredPlayLogin = nullptr;
     m_liveHandle = request.playHandle;
     m_lastLivePacketMs = m_silenceClock();
     m_liveSilenceReported = false;
@@ -632,20 +633,34 @@ void FFmpegCamera::checkArchiveFailure()
     if (failed == 0 || failed != m_archive.playHandle || !m_archiveOpen)
         return;
     qDebug() << "Archive play cannot go on, channel" << m_channel;
-    playLost(false, CameraErrors::NO_PLAYBACK);
+    // The report carries no library number: the device's question decides what the login is worth.
+    playLost(false, CameraErrors::NO_PLAYBACK, ZSDK_Result{});
 }
 
-bool FFmpegCamera::loginAnswers()
+DevicePort::LoginAnswer FFmpegCamera::loginAnswer()
 {
     const ZSDK_LoginId login = m_login;
-    return login && m_loginCheck(login, m_channel);
+    return login ? m_loginCheck(login, m_channel) : DevicePort::LoginAnswer::Lost;
 }
 
-void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks)
+void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure)
 {
     if (m_replaying)
         asked = m_replayAsked;
-    if (loginAnswers()) {
+    // A failure that says the login is gone needs no question. Where the family's question tells
+    // nothing, the play's own failure is all there is: a second start in a row left unanswered means
+    // the login is gone. Where the question answered, an unanswered start is the device's delay only.
+    const DevicePort::LoginAnswer failed = DevicePort::loginAnswerOf(false, failure);
+    const bool unanswered = failed == DevicePort::LoginAnswer::NoAnswer;
+    bool lost = failed == DevicePort::LoginAnswer::Lost || (unanswered && m_unansweredPlayLogin == m_login);
+    m_unansweredPlayLogin = nullptr;
+    if (!lost) {
+        const DevicePort::LoginAnswer question = loginAnswer();
+        lost = question == DevicePort::LoginAnswer::Lost;
+        if (unanswered && question == DevicePort::LoginAnswer::CannotTell)
+            m_unansweredPlayLogin = m_login;
+    }
+    if (!lost) {
         // The device refused or cut this channel only: the other tiles, the exports and the settings
         // on the login go on undisturbed.
         emit message(m_index, stateWhenLoginWorks);
@@ -796,10 +811,11 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
         qDebug() << "ZSDK_archiveVideoPlay() error:" << result.code << result.vendorCode;
         m_archive.playHandle = 0;
         m_decoder.reset();
-        playLost(true, CameraErrors::NO_PLAYBACK);
+        playLost(true, CameraErrors::NO_PLAYBACK, result);
         return;
     }
     m_replayAtMs.reset();
+    m_unansweredPlayLogin = nullptr;
     m_playPace = 0;
     applyPace();
     if (paused)
@@ -975,7 +991,7 @@ bool FFmpegCamera::controlPlayback(int command)
         if (command == ZSDK_PLAY_PAUSE || command == ZSDK_PLAY_RESUME) {
             // Played again as the operator wants it now (on a new login if the device lost this one).
             m_paused = command == ZSDK_PLAY_PAUSE;
-            playLost(true, CameraErrors::NO_CONNECTION);
+            playLost(true, CameraErrors::NO_CONNECTION, result);
         }
         return false;
     }

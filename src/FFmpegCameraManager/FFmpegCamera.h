@@ -84,7 +84,7 @@ public:
     // How the camera asks whether the device still takes its login (the port's question unless
     // replaced: a camera manager shares one question among the tiles of a login); set before the
     // camera's thread starts.
-    using LoginCheck = std::function<bool(ZSDK_LoginId login, int channel)>;
+    using LoginCheck = std::function<DevicePort::LoginAnswer(ZSDK_LoginId login, int channel)>;
     void setLoginCheck(LoginCheck check) { m_loginCheck = std::move(check); }
 
     // Live start and stop; previews call them directly from their own threads.
@@ -134,11 +134,14 @@ private:
     void checkArchiveSilence();
     // The layer said the archive play cannot go on: it is played again as any failed play.
     void checkArchiveFailure();
-    // The play could not go on. A device that still answers on the login failed this channel only:
-    // the tile shows `stateWhenLoginWorks` and its play alone is tried again after a pause. Otherwise
-    // the tile shows "no connection" and the login is reported lost.
-    void playLost(bool asked, int stateWhenLoginWorks);
-    bool loginAnswers();
+    // The play could not go on (`failure`: the failed call's result). A device that still answers on
+    // the login failed this channel only: the tile shows `stateWhenLoginWorks` and its play alone is
+    // tried again after a pause. Otherwise (the failure itself says the login is gone, the device no
+    // longer answers on the login, or, where its question cannot tell, it left a second start in a row
+    // unanswered) the tile shows "no connection" and the login is reported lost.
+    void playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure);
+    DevicePort::LoginAnswer loginAnswer();
+    bool loginAnswers() { return loginAnswer() != DevicePort::LoginAnswer::Lost; }
     // The play wanted now is tried again after the retry pace's pause.
     void scheduleReplay();
     void replayIfDue();
@@ -199,6 +202,9 @@ private:
     std::optional<int64_t> m_replayAtMs; // by the silence clock
     bool m_replaying = false;            // a replay runs: its failures are paced, not tried again at once
     bool m_replayAsked = false;          // that replay was the operator's command
+    // The login of the last play start the device left unanswered while its question could not tell,
+    // until a start works (camera thread).
+    ZSDK_LoginId m_unansweredPlayLogin = nullptr;
     ZentravoH264Decoder m_decoder;
     int32_t m_liveHandle = 0;
     std::atomic<bool> m_liveActive{false};

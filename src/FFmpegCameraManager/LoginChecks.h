@@ -20,7 +20,7 @@ public:
 
     // Whether the device still takes the login (DevicePort::loginAnswers, asked about `channel` when
     // no question of this login runs). Blocks until the answer is there.
-    bool answers(ZSDK_LoginId login, int channel);
+    DevicePort::LoginAnswer answers(ZSDK_LoginId login, int channel);
     // The login was logged out: a later login with the same identifier is asked afresh.
     void forget(ZSDK_LoginId login);
 
@@ -28,7 +28,7 @@ private:
     struct Question
     {
         bool answered = false;
-        bool works = false;
+        DevicePort::LoginAnswer answer = DevicePort::LoginAnswer::Lost;
     };
 
     const std::shared_ptr<DevicePort> m_port;

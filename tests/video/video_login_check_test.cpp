@@ -1,10 +1,11 @@
-// The question a tile asks when it loses its picture, through the real layer and a simulated site:
-// whether the device still takes the login. Only an answer that means the login is gone (the device no
-// longer knows the session, its control connection is silent) leads to a new login; any other answer
-// (a refused search, nothing recorded, a channel beyond the family's range) leaves the login, the other
-// tiles, an export and the settings alone and retries that tile only. And the tiles of one login ask
-// one question at a time among them: a recorder that stops answering holds another device's calls
-// for one device wait, whatever its number of tiles.
+// The question a tile asks when it loses its picture, through the real layer and a simulated site, in
+// every family that connects: whether the device still takes the login. Only an answer that means the
+// login is gone (the device no longer knows the session, it answers nothing on the login) leads to a
+// new login; any other answer (a refused question, nothing recorded, a channel beyond the family's
+// range, one answer later than its wait) leaves the login, the other tiles, an export and the settings
+// alone and retries that tile only. And the tiles of one login ask one question at a time among them:
+// a recorder that stops answering holds another device's calls for one device wait, whatever its
+// number of tiles.
 #include "CameraErrors.h"
 #include "DeviceController.h"
 #include "FFmpegCameraManager.h"
@@ -37,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSilenceLimitMs = 1000;
 // The layer's device-request and login waits in these tests (the NetSDK search keeps its own 10 s).
 constexpr int kDeviceWaitMs = 3000;
+// The wait of the libraries that keep their own, and of the NetSDK search and VideoNet network read.
+constexpr int kLibraryWaitMs = 10000;
 
 int64_t millisecondsSince(Clock::time_point start)
 {
@@ -59,22 +62,38 @@ int questionsAsked(const zsim::Device& device)
 
 enum class Answer
 {
-    SearchRefused,     // the device refuses the search with its own error number
+    QuestionRefused,   // the device refuses the family's question with its own error number
     NothingRecorded,   // the channel has no recordings that day
     ChannelOutOfRange, // a tile of a channel beyond the family's range (40)
+    SlowAnswer,        // the device answers the family's question once, a second after its wait
     SessionForgotten,  // the device no longer knows the login's session
-    NoAnswer,          // the device answers nothing on the login until the question has come
+    NoAnswer,          // the device answers nothing until a new login is asked for
+    // The device answers the failing tile's next two play starts after their wait, its question at
+    // once. Not for the family whose question cannot tell: there a second start left unanswered is
+    // all that tells a login that is gone.
+    SlowPlayStarts,
 };
 
 struct Family
 {
     const char* name;
     int protocol;
-    int ownRefusal; // a refusal number of the family's library that is not about the login
+    int ownRefusal;       // a refusal number of the family's library that is not about the login
+    const char* question; // the request the family's question starts with
+    int questionWaitMs;   // its wait
+    bool exports;         // the family's devices record and export
+    bool readsNetwork;    // the settings can read the network settings
+    bool questionTells;   // the family's question can tell a kept login from a lost one
 };
 
-constexpr Family kNetsdk{"Netsdk", 1, -11004}; // busy
-constexpr Family kZlnetsdk{"Zlnetsdk", 6, 21}; // no disk
+constexpr Family kFamilies[] = {
+    {"Netsdk", 1, -11004, "archive.search", kLibraryWaitMs, true, true, true},  // busy
+    {"P2p", 3, 1, "archive.search", kLibraryWaitMs, true, false, false},        // failed
+    {"VideoNet", 4, -11000, "settings.get", kLibraryWaitMs, false, true, true}, // not for this account
+    {"Zlnetsdk", 6, 21, "archive.search", kDeviceWaitMs, true, true, true},     // no disk
+    {"RsNet", 7, 11, "archive.search", kLibraryWaitMs, true, true, true},       // busy
+    {"IpcsdkNet", 9, 21, "archive.search", kLibraryWaitMs, true, false, true},  // not offered now
+};
 
 struct AnswerCase
 {
@@ -85,23 +104,27 @@ struct AnswerCase
 const char* nameOf(Answer answer)
 {
     switch (answer) {
-    case Answer::SearchRefused:
-        return "SearchRefused";
+    case Answer::QuestionRefused:
+        return "QuestionRefused";
     case Answer::NothingRecorded:
         return "NothingRecorded";
     case Answer::ChannelOutOfRange:
         return "ChannelOutOfRange";
+    case Answer::SlowAnswer:
+        return "SlowAnswer";
     case Answer::SessionForgotten:
         return "SessionForgotten";
     case Answer::NoAnswer:
         return "NoAnswer";
+    case Answer::SlowPlayStarts:
+        return "SlowPlayStarts";
     }
     return "?";
 }
 
 void PrintTo(const AnswerCase& c, std::ostream* out)
 {
-    *out << nameOf(c.answer) << c.family.name;
+    *out << c.family.name << "_" << nameOf(c.answer);
 }
 
 bool loginLost(Answer answer)
@@ -160,7 +183,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }, 15000));
         ASSERT_TRUE(connected[0][0].toBool());
         settings->waitForDeviceCalls();
-        ASSERT_EQ(manager().getChannelsCount(), kTiles);
+        // A camera family's device shows one tile, whatever the site gives it.
+        tiles = std::min(manager().getChannelsCount(), kTiles);
+        ASSERT_GE(tiles, 1);
     }
 
     // A tile of a channel the recorder has not, on the window's login.
@@ -193,6 +218,7 @@ protected:
         return state;
     }
 
+    int tiles = 0; // played tiles: the recorder's first channels
     QTemporaryDir exportFolder;
     zsim::testing::RunningSite site{answerSite(GetParam())};
     std::unique_ptr<SettingsController> settings;
@@ -204,45 +230,64 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
     const AnswerCase& c = GetParam();
     connectMainWindow();
     LockedSpy messages(&manager(), &FFmpegCameraManager::message);
-    for (int tile = 0; tile < kTiles; ++tile)
+    for (int tile = 0; tile < tiles; ++tile)
         manager().playLive(tile, false);
-    ASSERT_TRUE(TilePictures(manager(), kTiles).grow({}, 5, 15000)) << "no pictures before the answer";
+    ASSERT_TRUE(TilePictures(manager(), tiles).grow({}, 5, 15000)) << "no pictures before the answer";
     const ZSDK_LoginId before = manager().getLoginID(0);
     ASSERT_NE(before, nullptr);
     const int loginsBefore = recorder().loginsWith("secret");
-    ASSERT_TRUE(ExportWatch::start(before, exportFolder.path(), 6)) << "the export did not start";
+    if (c.family.exports)
+        ASSERT_TRUE(ExportWatch::start(before, exportFolder.path(), 6)) << "the export did not start";
     const int eventStart = messages.count();
 
-    int failingTile = 1;
+    int failingTile = tiles - 1;
     zsim::StreamFault silentChannel;
-    silentChannel.silentChannels = {1};
+    silentChannel.silentChannels = {failingTile};
     switch (c.answer) {
-    case Answer::SearchRefused: {
+    case Answer::QuestionRefused: {
         zsim::OperationFault refusal;
         refusal.vendorError = c.family.ownRefusal;
-        recorder().faults().setOperation("archive.search", refusal);
+        recorder().faults().setOperation(c.family.question, refusal);
+        recorder().faults().setStream(silentChannel);
+        break;
+    }
+    case Answer::SlowAnswer: {
+        // A recorder busy with other work: this answer comes late, the next at once.
+        zsim::OperationFault slow;
+        slow.delayMs = c.family.questionWaitMs + 1000;
+        slow.count = 1;
+        recorder().faults().setOperation(c.family.question, slow);
         recorder().faults().setStream(silentChannel);
         break;
     }
     case Answer::NothingRecorded:
         recorder().faults().setStream(silentChannel);
         break;
-    case Answer::ChannelOutOfRange:
+    case Answer::SlowPlayStarts: {
+        zsim::OperationFault slow;
+        slow.delayMs = kLibraryWaitMs + 1000;
+        slow.count = 2;
+        recorder().faults().setOperation("stream.open", slow);
+        recorder().faults().setStream(silentChannel);
+        break;
+    }
+    case Answer::ChannelOutOfRange: {
+        const int shown = manager().getChannelsCount();
         failingTile = appendFarTile();
-        ASSERT_EQ(failingTile, kTiles) << "the tile of channel " << kFarChannel << " was not added";
+        ASSERT_EQ(failingTile, shown) << "the tile of channel " << kFarChannel << " was not added";
         manager().playLive(failingTile, false);
         break;
+    }
     case Answer::SessionForgotten:
         recorder().forgetSessions();
         recorder().faults().setStream(silentChannel);
         break;
     case Answer::NoAnswer: {
-        // The tiles' channels are in range: both families ask the day search first.
-        const int asked = recorder().requestsOf("archive.search");
+        const int logins = recorder().requestsOf("login");
         recorder().faults().setSilent(true);
-        ASSERT_TRUE(waitUntil([&] { return recorder().requestsOf("archive.search") > asked; }, 15000))
-            << "no tile asked the silent device";
-        // It answers again, but not the question it took: the question runs into its wait.
+        ASSERT_TRUE(waitUntil([&] { return recorder().requestsOf("login") > logins; }, 90000))
+            << "no new login was asked of the silent device";
+        // It answers again, but not the login it took: that one runs into its wait, the next one works.
         recorder().faults().setSilent(false);
         break;
     }
@@ -251,37 +296,43 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
     if (!loginLost(c.answer)) {
         // The failing tile is tried again on its pace, on the same login.
         EXPECT_TRUE(waitUntil(
-            [&] { return count(messages, failingTile, CameraErrors::CONNECTING, eventStart) >= 3; }, 30000))
+            [&] { return count(messages, failingTile, CameraErrors::CONNECTING, eventStart) >= 3; }, 60000))
             << "the failing tile was not tried again; tries: "
             << count(messages, failingTile, CameraErrors::CONNECTING, eventStart);
         EXPECT_EQ(manager().getLoginID(0), before)
             << "the device kept the login, yet the window logged in again";
         EXPECT_EQ(manager().getLoginID(failingTile), before);
         EXPECT_EQ(recorder().loginsWith("secret"), loginsBefore) << "a login was made";
-        EXPECT_EQ(count(messages, 0, CameraErrors::CONNECTING, eventStart), 0)
-            << "the tile that kept playing was started again";
+        if (failingTile != 0)
+            EXPECT_EQ(count(messages, 0, CameraErrors::CONNECTING, eventStart), 0)
+                << "the tile that kept playing was started again";
         EXPECT_EQ(controller->currentLogin(), before) << "the device worker's login is another one";
         EXPECT_EQ(settings->loginId(), before) << "the settings' login is another one";
-        EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read failed";
-        EXPECT_TRUE(ExportWatch::movesOnOrEndedWhole())
-            << "the export on the kept login was cut; " << ExportWatch::describe();
+        if (c.family.readsNetwork) {
+            recorder().faults().setOperation(c.family.question, {}); // a refused read is refused again
+            EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read failed";
+        }
+        if (c.family.exports)
+            EXPECT_TRUE(ExportWatch::movesOnOrEndedWhole())
+                << "the export on the kept login was cut; " << ExportWatch::describe();
         EXPECT_EQ(recorder().stateJson()["sessions"], 1);
         return;
     }
 
     // A new login, made once, that every holder moves to and on which every tile plays again.
-    ASSERT_TRUE(waitUntil([&] { return manager().getLoginID(0) != before; }, 30000)) << "no new login";
+    ASSERT_TRUE(waitUntil([&] { return manager().getLoginID(0) != before; }, 60000)) << "no new login";
     const ZSDK_LoginId login = manager().getLoginID(0);
-    EXPECT_EQ(manager().getLoginID(1), login);
+    EXPECT_EQ(manager().getLoginID(tiles - 1), login);
     recorder().faults().setStream({});
-    EXPECT_TRUE(TilePictures(manager(), kTiles).grow(TilePictures(manager(), kTiles).now(), 5, 15000))
+    EXPECT_TRUE(TilePictures(manager(), tiles).grow(TilePictures(manager(), tiles).now(), 5, 15000))
         << "the tiles do not play again";
-    for (int tile = 0; tile < kTiles; ++tile)
+    for (int tile = 0; tile < tiles; ++tile)
         EXPECT_EQ(lastState(messages, tile), CameraErrors::OK) << "tile " << tile;
     EXPECT_TRUE(waitUntil([&] {
         return controller->currentLogin() == login && settings->loginId() == login;
     })) << "a holder stayed on the old login";
-    EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read on the new login failed";
+    if (c.family.readsNetwork)
+        EXPECT_TRUE(settingsReadWorks(*settings)) << "a settings read on the new login failed";
     // The old login's logout waits for the export on it to end; on a slow machine the download may
     // have just come whole, and its conversion then runs to its end first.
     EXPECT_TRUE(waitUntil([&] { return recorder().stateJson()["sessions"] == 1; }, 60000))
@@ -292,15 +343,17 @@ TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
 std::vector<AnswerCase> answerCases()
 {
     std::vector<AnswerCase> cases;
-    for (const Family& family : {kNetsdk, kZlnetsdk})
-        for (Answer answer : {Answer::SearchRefused, Answer::NothingRecorded, Answer::ChannelOutOfRange,
-                              Answer::SessionForgotten, Answer::NoAnswer})
-            cases.push_back({answer, family});
+    for (const Family& family : kFamilies)
+        for (Answer answer :
+             {Answer::QuestionRefused, Answer::NothingRecorded, Answer::ChannelOutOfRange, Answer::SlowAnswer,
+              Answer::SessionForgotten, Answer::NoAnswer, Answer::SlowPlayStarts})
+            if (answer != Answer::SlowPlayStarts || family.questionTells)
+                cases.push_back({answer, family});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LoginAnswer, testing::ValuesIn(answerCases()), [](const auto& info) {
-    return std::string(nameOf(info.param.answer)) + info.param.family.name;
+    return std::string(info.param.family.name) + "_" + nameOf(info.param.answer);
 });
 
 // --- One question per login ---
@@ -445,7 +498,8 @@ TEST_F(SharedQuestion, ASilentRecorderHoldsOtherDevicesForOneWaitWhateverItsTile
     const SilenceFigures sixteen = silence("nvr16", 16);
     for (const auto& [tiles, figures] : {std::pair{4, four}, std::pair{16, sixteen}}) {
         SCOPED_TRACE(testing::Message() << tiles << " tiles");
-        EXPECT_EQ(figures.questions, 1) << "questions asked of the silent recorder";
+        // The question and, after its time-out, the one second request that decides; not one per tile.
+        EXPECT_EQ(figures.questions, 2) << "requests asked of the silent recorder";
         ASSERT_GE(figures.newLoginAfterMs, 0) << "no new login began";
         EXPECT_LE(figures.newLoginAfterMs, kSilenceLimitMs + kDeviceWaitMs + 2 * kMarginMs);
         EXPECT_LE(figures.otherLongestWaitMs, kDeviceWaitMs + kMarginMs) << "the other device's longest wait";

@@ -33,6 +33,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(netsdk::kPtzCommands),
         tableOf(netsdk::kFeatures),
         tableOf(netsdk::kLostLoginErrors),
+        netsdk::kNoAnswerError,
     },
     FamilyDescriptor{
         identity(3),
@@ -44,6 +45,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         {}, // no PTZ
         tableOf(kp2p::kFeatures),
         tableOf(kp2p::kLostLoginErrors),
+        kp2p::kNoAnswerError,
     },
     FamilyDescriptor{
         identity(4),
@@ -55,6 +57,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         {}, // no PTZ
         tableOf(hhsdk::kFeatures),
         tableOf(hhsdk::kLostLoginErrors),
+        hhsdk::kNoAnswerError,
     },
     FamilyDescriptor{
         identity(6),
@@ -66,6 +69,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(zlnetsdk::kPtzCommands),
         tableOf(zlnetsdk::kFeatures),
         tableOf(zlnetsdk::kLostLoginErrors),
+        zlnetsdk::kNoAnswerError,
     },
     FamilyDescriptor{
         identity(7),
@@ -77,6 +81,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         {}, // no PTZ
         tableOf(rssdk::kFeatures),
         tableOf(rssdk::kLostLoginErrors),
+        rssdk::kNoAnswerError,
     },
     FamilyDescriptor{
         identity(9),
@@ -88,6 +93,7 @@ constexpr std::array<FamilyDescriptor, 6> kFamilies{{
         tableOf(hssdk::kPtzCommands),
         tableOf(hssdk::kFeatures),
         tableOf(hssdk::kLostLoginErrors),
+        hssdk::kNoAnswerError,
     },
 }};
 

@@ -262,10 +262,10 @@ bool FakeDevice::liveVideoStop(ZSDK_LoginId, int32_t handle, ZSDK_Result* result
     return true;
 }
 
-bool FakeDevice::loginAnswers(ZSDK_LoginId id, int channel)
+DevicePort::LoginAnswer FakeDevice::loginAnswers(ZSDK_LoginId id, int channel)
 {
     log(QString("check ch=%1").arg(channel));
-    return id && !away && !dropped(id);
+    return id && !away && !dropped(id) ? LoginAnswer::Works : LoginAnswer::Lost;
 }
 
 std::unique_ptr<FakeDevice::Play> FakeDevice::takePlay(int32_t handle)

@@ -96,7 +96,7 @@ public:
     bool archiveVideoStartExport(ZSDK_LoginId id, ZSDK_ArchiveExportInfo* info, ZSDK_Result* result) override;
     bool archiveVideoStopExport(ZSDK_LoginId id, int32_t handle, ZSDK_Result* result) override;
     // The device answers on a login it has not dropped, unless it is away.
-    bool loginAnswers(ZSDK_LoginId id, int channel) override;
+    LoginAnswer loginAnswers(ZSDK_LoginId id, int channel) override;
 
 private:
     struct Play

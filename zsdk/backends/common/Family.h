@@ -73,8 +73,10 @@ struct FamilyDescriptor
     Table<CodeMapping> ptz;        // vendor PTZ command -> layer PTZ command
     Table<FeatureRow> features;
     // The vendor numbers of a call's failure that mean the device no longer takes the login: the
-    // session is unknown to it, or the login's control connection failed or got no answer.
+    // session is unknown to it, or the login's control connection failed.
     Table<int32_t> lostLoginErrors;
+    // The vendor number of a request the device did not answer within its wait.
+    int32_t noAnswerError;
 
     constexpr int32_t protocol() const { return identity->protocol; }
     constexpr uint16_t defaultPort() const { return identity->defaultPort; }
@@ -112,6 +114,7 @@ struct FamilyDescriptor
         }
         return false;
     }
+    constexpr bool answeredNothing(int32_t vendorError) const { return vendorError == noAnswerError; }
     constexpr int32_t codec(int32_t vendorCoding) const { return lookupIn(codecs, vendorCoding, 0); }
     constexpr int32_t frameKind(int32_t vendorType) const
     {

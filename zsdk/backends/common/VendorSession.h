@@ -34,6 +34,8 @@ public:
     bool loginFailed(int32_t vendorError, ZSDK_Result* result) const;
     // Whether a call that failed with this vendor number lost the login (the family's table).
     bool losesLogin(int32_t vendorError) const { return family_.losesLogin(vendorError); }
+    // Whether a call that failed with this vendor number got no answer within its wait.
+    bool answeredNothing(int32_t vendorError) const { return family_.answeredNothing(vendorError); }
 
     void opened(int32_t login) { login_ = login; }
     bool isOpen() const { return login_ != 0; }

@@ -195,13 +195,16 @@ bool HhsdkInterface::getDeviceIpInfo(ZSDK_DeviceIpInfo* info, ZSDK_Result* resul
         return zsdk::fail(result, ZSDK_ERR_BAD_ARGUMENT);
     HhsdkNetworkRecord network{};
     uint32_t returned = 0;
-    if (VideoNet_GetDevConfig(session_.login(), VIDEONET_CONFIG_NETWORK, 0, &network, sizeof network,
-                              &returned, waitMs("network read")) <= 0)
-        return zsdk::fail(result, ZSDK_ERR_NET_WRITE);
+    // A refusal keeps the library's number (0 has none): it tells a lost login from a refused read.
+    const int32_t networkRead = VideoNet_GetDevConfig(session_.login(), VIDEONET_CONFIG_NETWORK, 0, &network,
+                                                      sizeof network, &returned, waitMs("network read"));
+    if (networkRead <= 0)
+        return zsdk::fail(result, ZSDK_ERR_NET_WRITE, networkRead);
     HhsdkDnsRecord dns{};
-    if (VideoNet_GetDevConfig(session_.login(), VIDEONET_CONFIG_DNS, 0, &dns, sizeof dns, &returned,
-                              waitMs("network read")) <= 0)
-        return zsdk::fail(result, ZSDK_ERR_NET_READ);
+    const int32_t dnsRead = VideoNet_GetDevConfig(session_.login(), VIDEONET_CONFIG_DNS, 0, &dns, sizeof dns,
+                                                  &returned, waitMs("network read"));
+    if (dnsRead <= 0)
+        return zsdk::fail(result, ZSDK_ERR_NET_READ, dnsRead);
     tables::ipInfoFromRecords(network, dns, *info);
     return succeed(result);
 }

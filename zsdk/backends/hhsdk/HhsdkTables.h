@@ -24,10 +24,11 @@ constexpr std::array<TimeoutRow, 10> kTimeouts{{
 }};
 
 // The failures that mean the device no longer takes the login: the session is unknown to it, or
-// the login's connection failed or got no answer within the wait. Any other number is the
-// device's answer to that one request, on a login that works.
-constexpr std::array<int32_t, 3> kLostLoginErrors{VIDEONET_ERR_NOT_LOGGED_IN, VIDEONET_ERR_CONNECT,
-                                                  VIDEONET_ERR_TIMEOUT};
+// the login's connection failed. Any other number is the device's answer to that one request, on
+// a login that works.
+constexpr std::array<int32_t, 2> kLostLoginErrors{VIDEONET_ERR_NOT_LOGGED_IN, VIDEONET_ERR_CONNECT};
+// A request the device did not answer within its wait: a busy device may answer the next at once.
+constexpr int32_t kNoAnswerError = VIDEONET_ERR_TIMEOUT;
 
 // Login errors (the login's error out value); anything else is code 15.
 constexpr std::array<ErrorRange, 5> kLoginErrors{{

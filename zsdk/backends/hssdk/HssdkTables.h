@@ -14,10 +14,11 @@
 namespace zsdk::backends::hssdk {
 
 // The failures that mean the device no longer takes the login: the session is unknown to it, or
-// the login's connection failed or got no answer within the wait. Any other number is the
-// device's answer to that one request, on a login that works.
-constexpr std::array<int32_t, 3> kLostLoginErrors{IPCNET_ERR_NOT_LOGGED_IN, IPCNET_ERR_CONNECT,
-                                                  IPCNET_ERR_TIMEOUT};
+// the login's connection failed. Any other number is the device's answer to that one request, on
+// a login that works.
+constexpr std::array<int32_t, 2> kLostLoginErrors{IPCNET_ERR_NOT_LOGGED_IN, IPCNET_ERR_CONNECT};
+// A request the device did not answer within its wait: a busy device may answer the next at once.
+constexpr int32_t kNoAnswerError = IPCNET_ERR_TIMEOUT;
 
 // Login errors (IPCNET_GetLastError after a failed login); anything else is code 15.
 constexpr std::array<ErrorRange, 3> kLoginErrors{{

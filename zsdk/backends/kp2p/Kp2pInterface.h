@@ -32,6 +32,7 @@ public:
     bool logout(ZSDK_Result* result) override;
     bool getSupported(int32_t feature) override;
     bool losesLogin(int32_t vendorCode) const override { return session_.losesLogin(vendorCode); }
+    bool answeredNothing(int32_t vendorCode) const override { return session_.answeredNothing(vendorCode); }
     bool getChannelsInfo(std::vector<std::string>* names, ZSDK_Result* result) override;
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;

@@ -15,9 +15,11 @@
 namespace zsdk::backends::kp2p {
 
 // The failures that mean the device no longer takes the login: the session is unknown to it, or
-// the login's connection failed or got no answer within the wait. Any other number is the
-// device's answer to that one request, on a login that works.
-constexpr std::array<int32_t, 3> kLostLoginErrors{KP2P_ERR_NOT_LOGGED_IN, KP2P_ERR_CONNECT, KP2P_ERR_TIMEOUT};
+// the login's connection failed. Any other number is the device's answer to that one request, on
+// a login that works.
+constexpr std::array<int32_t, 2> kLostLoginErrors{KP2P_ERR_NOT_LOGGED_IN, KP2P_ERR_CONNECT};
+// A request the device did not answer within its wait: a busy device may answer the next at once.
+constexpr int32_t kNoAnswerError = KP2P_ERR_TIMEOUT;
 
 // Error values of the login step (kp2p_login); anything else is code 15. Only a wrong user name or
 // password ends protocol detection: an address where no device of this family answers is a failed

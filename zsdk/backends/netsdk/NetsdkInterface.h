@@ -25,6 +25,7 @@ public:
     bool logout(ZSDK_Result* result) override;
     bool getSupported(int32_t feature) override;
     bool losesLogin(int32_t vendorCode) const override { return session_.losesLogin(vendorCode); }
+    bool answeredNothing(int32_t vendorCode) const override { return session_.answeredNothing(vendorCode); }
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool PTZControl(const ZSDK_PTZControlInfo* control, ZSDK_Result* result) override;
 

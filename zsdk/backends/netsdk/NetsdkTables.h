@@ -37,10 +37,11 @@ constexpr int32_t kPasswordMs = 1000;
 constexpr int32_t kResetMs = 10000;
 
 // The failures that mean the device no longer takes the login: the session is unknown to it, or
-// the login's connection failed or got no answer within the wait. Any other number is the
-// device's answer to that one request, on a login that works.
-constexpr std::array<int32_t, 3> kLostLoginErrors{NETSDK_ERR_NOT_LOGGED_IN, NETSDK_ERR_CONNECT,
-                                                  NETSDK_ERR_TIMEOUT};
+// the login's connection failed. Any other number is the device's answer to that one request, on
+// a login that works.
+constexpr std::array<int32_t, 2> kLostLoginErrors{NETSDK_ERR_NOT_LOGGED_IN, NETSDK_ERR_CONNECT};
+// A request the device did not answer within its wait: a busy device may answer the next at once.
+constexpr int32_t kNoAnswerError = NETSDK_ERR_TIMEOUT;
 
 // Login errors (the login's error out value); anything else is code 15.
 constexpr std::array<ErrorRange, 3> kLoginErrors{{

@@ -27,10 +27,11 @@ constexpr std::array<TimeoutRow, 10> kTimeouts{{
 }};
 
 // The failures that mean the device no longer takes the login: the session is unknown to it, or
-// the login's connection failed or got no answer within the wait. Any other number is the
-// device's answer to that one request, on a login that works.
-constexpr std::array<int32_t, 3> kLostLoginErrors{RSNET_ERR_NOT_CONNECTED, RSNET_ERR_CONNECT,
-                                                  RSNET_ERR_TIMEOUT};
+// the login's connection failed. Any other number is the device's answer to that one request, on
+// a login that works.
+constexpr std::array<int32_t, 2> kLostLoginErrors{RSNET_ERR_NOT_CONNECTED, RSNET_ERR_CONNECT};
+// A request the device did not answer within its wait: a busy device may answer the next at once.
+constexpr int32_t kNoAnswerError = RSNET_ERR_TIMEOUT;
 
 // Connection statuses, the login's vendor error: anything else (after the deadline) is code 15.
 constexpr std::array<ErrorRange, 4> kLoginErrors{{

@@ -21,11 +21,12 @@ constexpr std::array<TimeoutRow, 3> kTimeouts{{
 }};
 
 // The failures that mean the device no longer takes the login: the session is unknown to it, or
-// the login's connection failed or got no answer within the wait. Any other number is the
-// device's answer to that one request, on a login that works.
-constexpr std::array<int32_t, 3> kLostLoginErrors{static_cast<int32_t>(ZLNET_ERR_NOT_LOGGED_IN),
-                                                  static_cast<int32_t>(ZLNET_ERR_NETWORK),
-                                                  static_cast<int32_t>(ZLNET_ERR_TIMEOUT)};
+// the login's connection failed. Any other number is the device's answer to that one request, on
+// a login that works.
+constexpr std::array<int32_t, 2> kLostLoginErrors{static_cast<int32_t>(ZLNET_ERR_NOT_LOGGED_IN),
+                                                  static_cast<int32_t>(ZLNET_ERR_NETWORK)};
+// A request the device did not answer within its wait: a busy device may answer the next at once.
+constexpr int32_t kNoAnswerError = static_cast<int32_t>(ZLNET_ERR_TIMEOUT);
 
 // Login errors (the library's last error); anything else is code 15.
 constexpr std::array<ErrorRange, 3> kLoginErrors{{

@@ -82,9 +82,12 @@ enum ZSDK_ResultFlag : uint8_t
 {
     ZSDK_FLAG_RESTART = 1, // a setting was stored and takes effect once the device restarts
     // The call failed because the device no longer takes the login: it does not know the session,
-    // or the login's control connection failed (refused, closed, or no answer within the wait). A
-    // failure without it is the device's answer to this one request (busy, no disk, no such channel).
+    // or the login's control connection failed (refused or closed). A failure without it is the
+    // device's answer to this one request (busy, no disk, no such channel), or no answer at all.
     ZSDK_FLAG_LOGIN_LOST = 2,
+    // The device sent no answer to this request within its wait. Alone it tells nothing of the login:
+    // a device busy with other work may answer the next request at once.
+    ZSDK_FLAG_NO_ANSWER = 4,
 };
 
 // Result of an exported call. Started as {0, 0, 0} by every call and copied into the

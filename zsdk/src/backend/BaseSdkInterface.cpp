@@ -197,6 +197,10 @@ bool BaseSdkInterface::losesLogin(int32_t) const
 {
     return false;
 }
+bool BaseSdkInterface::answeredNothing(int32_t) const
+{
+    return false;
+}
 bool BaseSdkInterface::getMacAddress(std::string*, ZSDK_Result* result)
 {
     return notSupported(result);

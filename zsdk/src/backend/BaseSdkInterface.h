@@ -134,6 +134,9 @@ public:
     // Whether a call that failed with this vendor number means the device no longer takes the login
     // (the integrator marks such a result ZSDK_FLAG_LOGIN_LOST). No number does in the base.
     virtual bool losesLogin(int32_t vendorCode) const;
+    // Whether a call that failed with this vendor number got no answer from the device within its
+    // wait (the integrator marks such a result ZSDK_FLAG_NO_ANSWER). No number does in the base.
+    virtual bool answeredNothing(int32_t vendorCode) const;
 
     // Runs a wait for this backend's device without the layer's lock (BackendContext::outsideLayerLock):
     // for the vendor session's end, which may wait for a device that does not answer.

@@ -104,6 +104,8 @@ public:
             const bool done = call(*backend, &local);
             if (!done && local.vendorCode != 0 && backend->losesLogin(local.vendorCode)) {
                 local.flag |= ZSDK_FLAG_LOGIN_LOST;
+            } else if (!done && local.vendorCode != 0 && backend->answeredNothing(local.vendorCode)) {
+                local.flag |= ZSDK_FLAG_NO_ANSWER;
             }
             return done;
         });

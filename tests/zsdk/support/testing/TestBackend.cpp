@@ -89,7 +89,7 @@ thread_local int32_t tLastLiveError = 0;
 // A family of its own: the test backend stands in for whichever protocol a test installs it as.
 constexpr zwire::Family kTestIdentity{0, "TestBackend", 0};
 constexpr backends::FamilyDescriptor kTestFamily{
-    &kTestIdentity, {}, {}, ZSDK_ERR_LOGIN_FAILED, {}, {}, {}, {}, {}};
+    &kTestIdentity, {}, {}, ZSDK_ERR_LOGIN_FAILED, {}, {}, {}, {}, {}, 0};
 
 TestBackend& backendOf(uintptr_t session)
 {
