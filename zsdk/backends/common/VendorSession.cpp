@@ -16,6 +16,18 @@ bool VendorSession::loginFailed(int32_t vendorError, ZSDK_Result* result) const
     return fail(result, family_.loginError(vendorError), vendorError);
 }
 
+void VendorSession::opened(int32_t login)
+{
+    login_ = login;
+    if (operations_.drops)
+        operations_.drops().watch(login);
+}
+
+bool VendorSession::dropped() const
+{
+    return operations_.drops && login_ != 0 && operations_.drops().dropped(login_);
+}
+
 bool VendorSession::end(BaseSdkInterface& backend, ZSDK_Result* result)
 {
     if (login_ == 0) {
@@ -29,6 +41,8 @@ bool VendorSession::end(BaseSdkInterface& backend, ZSDK_Result* result)
     backend.stopAllFirmwareUpgrades();
     const int32_t login = login_;
     login_ = 0;
+    if (operations_.drops)
+        operations_.drops().forget(login);
     // The device may not answer the logout: other devices' calls go on meanwhile.
     bool loggedOut = false;
     backend.outsideLayerLock([&] { loggedOut = operations_.logout(login); });

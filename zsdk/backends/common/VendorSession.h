@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ConnectionDrops.h"
 #include "common/Family.h"
 #include "core/InternalApi.h"
 #include "zsdk/result.h"
@@ -16,11 +17,15 @@ struct SessionOperations
     // Ends the vendor login; true when done.
     bool (*logout)(int32_t login);
     int32_t (*lastError)(); // null for a library without one: 0
+    // The table the library's reports of a dropped connection go to; null for a library that gives
+    // none.
+    ConnectionDrops& (*drops)();
 };
 
 // The login and logout bookkeeping of a backend: the port a login uses, the code of a vendor login
-// error (the family's table), the vendor login handle, and the end of the session, which stops what
-// runs (live plays, archive plays, exports, firmware uploads) before the vendor logout, once.
+// error (the family's table), the vendor login handle and whether the library reported its connection
+// dropped, and the end of the session, which stops what runs (live plays, archive plays, exports,
+// firmware uploads) before the vendor logout, once.
 class ZSDK_INTERNAL VendorSession
 {
 public:
@@ -37,9 +42,12 @@ public:
     // Whether a call that failed with this vendor number got no answer within its wait.
     bool answeredNothing(int32_t vendorError) const { return family_.answeredNothing(vendorError); }
 
-    void opened(int32_t login) { login_ = login; }
+    void opened(int32_t login);
     bool isOpen() const { return login_ != 0; }
     int32_t login() const { return login_; }
+    // Whether the library reported this login's connection to its device ended. Read under the
+    // layer's lock while the library may report on its own thread.
+    bool dropped() const;
 
     // Ends the session; false with code 19 and the library's number when the vendor logout failed.
     // Without a session: true.

@@ -63,9 +63,17 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
     nullptr,
 };
 
+// The library's reports of a login's connection ended.
+zsdk::backends::ConnectionDrops& connectionDrops()
+{
+    static zsdk::backends::ConnectionDrops drops;
+    return drops;
+}
+
 constexpr zsdk::backends::SessionOperations kSessionOperations{
     [](int32_t login) { return VideoNet_Logout(login) != 0; },
     nullptr,
+    &connectionDrops,
 };
 
 const LiveFlow& liveFlow()
@@ -143,6 +151,7 @@ bool HhsdkInterface::cleanup(ZSDK_Result* result)
 void HhsdkInterface::disconnectCallback(int32_t login, uintptr_t, uintptr_t, uintptr_t user)
 {
     zsdk::traceLine("lLoginID: " + std::to_string(login) + " dwUser: " + std::to_string(user));
+    connectionDrops().report(login);
 }
 
 bool HhsdkInterface::login(std::shared_ptr<ZSDK_LoginInfoInternal> info, ZSDK_Result* result)

@@ -28,6 +28,7 @@ public:
     bool getSupported(int32_t feature) override;
     bool losesLogin(int32_t vendorCode) const override { return session_.losesLogin(vendorCode); }
     bool answeredNothing(int32_t vendorCode) const override { return session_.answeredNothing(vendorCode); }
+    bool loginDropped() const override { return session_.dropped(); }
 
     bool getDeviceIpInfo(ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override;
     bool setDeviceIpInfo(const ZSDK_DeviceIpInfo* info, ZSDK_Result* result) override;
@@ -59,8 +60,8 @@ public:
     bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
 
-    // The library's callbacks: a login's connection ended (printed only), and live frames (the user
-    // value is the play's live-stream key).
+    // The library's callbacks: a login's connection ended (the login is marked lost), and live frames
+    // (the user value is the play's live-stream key).
     static void disconnectCallback(int32_t login, uintptr_t, uintptr_t, uintptr_t user);
     static int32_t liveVideoCallback(int32_t vendorPlay, const HhsdkFrameRecord* frame, uintptr_t user);
 

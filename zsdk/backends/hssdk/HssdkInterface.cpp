@@ -62,6 +62,8 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
 constexpr zsdk::backends::SessionOperations kSessionOperations{
     [](int32_t login) { return IPCNET_Logout(login); },
     &IPCNET_GetLastError,
+    // Its lost logins show in its error numbers.
+    nullptr,
 };
 
 const LiveFlow& liveFlow()

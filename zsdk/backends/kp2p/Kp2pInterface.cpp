@@ -81,9 +81,17 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
     [] { return lastStreamError; },
 };
 
+// The library's reports of a login's own connection ended.
+zsdk::backends::ConnectionDrops& connectionDrops()
+{
+    static zsdk::backends::ConnectionDrops drops;
+    return drops;
+}
+
 constexpr zsdk::backends::SessionOperations kSessionOperations{
     [](int32_t handle) { return kp2p_close(static_cast<uint32_t>(handle)) == KP2P_OK; },
     nullptr,
+    &connectionDrops,
 };
 
 const LiveFlow& liveFlow()
@@ -139,7 +147,10 @@ bool Kp2pInterface::cleanup(ZSDK_Result* result)
 
 void Kp2pInterface::disconnectCallback(uint32_t handle, void*)
 {
-    zsdk::traceLine("Kp2pSdkInterface disconnected: " + std::to_string(handle));
+    // A playback's extra connection is no login's own: only the login's connection marks it lost.
+    const bool login = connectionDrops().report(static_cast<int32_t>(handle));
+    zsdk::traceLine("Kp2pSdkInterface disconnected: " + std::to_string(handle) +
+                    (login ? " (login lost)" : ""));
 }
 
 uint32_t Kp2pInterface::openConnection(const ZSDK_LoginInfoInternal& info, ZSDK_Result* result) const

@@ -33,6 +33,7 @@ public:
     bool getSupported(int32_t feature) override;
     bool losesLogin(int32_t vendorCode) const override { return session_.losesLogin(vendorCode); }
     bool answeredNothing(int32_t vendorCode) const override { return session_.answeredNothing(vendorCode); }
+    bool loginDropped() const override { return session_.dropped(); }
     bool getChannelsInfo(std::vector<std::string>* names, ZSDK_Result* result) override;
     bool getArchiveAvailable(bool* available, ZSDK_Result* result) override;
     bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
@@ -48,8 +49,8 @@ public:
     bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
 
-    // The library's callbacks: a connection's device went away (logged only), live frames, and the
-    // packets and end of playbacks and exports.
+    // The library's callbacks: a connection's device went away (the login's own connection marks it
+    // lost), live frames, and the packets and end of playbacks and exports.
     static void disconnectCallback(uint32_t handle, void*);
     static void frameCallback(uint32_t handle, void*, int32_t type, const uint8_t* data, uint32_t size,
                               uint32_t channel, int32_t streamFlag, void*, int32_t width, int32_t height,

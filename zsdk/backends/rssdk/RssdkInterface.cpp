@@ -108,6 +108,8 @@ constexpr zsdk::backends::SessionOperations kSessionOperations{
         return true;
     },
     lastError,
+    // Its lost logins show in its error numbers.
+    nullptr,
 };
 
 const LiveFlow& liveFlow()

@@ -110,6 +110,8 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
 constexpr zsdk::backends::SessionOperations kSessionOperations{
     [](int32_t login) { return ZLNET_Logout(login) != 0; },
     lastError,
+    // Its lost logins show in its error numbers.
+    nullptr,
 };
 
 const LiveFlow& liveFlow()

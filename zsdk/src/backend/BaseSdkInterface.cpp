@@ -201,6 +201,10 @@ bool BaseSdkInterface::answeredNothing(int32_t) const
 {
     return false;
 }
+bool BaseSdkInterface::loginDropped() const
+{
+    return false;
+}
 bool BaseSdkInterface::getMacAddress(std::string*, ZSDK_Result* result)
 {
     return notSupported(result);

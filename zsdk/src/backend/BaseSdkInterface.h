@@ -137,6 +137,10 @@ public:
     // Whether a call that failed with this vendor number got no answer from the device within its
     // wait (the integrator marks such a result ZSDK_FLAG_NO_ANSWER). No number does in the base.
     virtual bool answeredNothing(int32_t vendorCode) const;
+    // Whether the library reported that this login's connection to its device ended: every call of
+    // the login that fails from then on is marked ZSDK_FLAG_LOGIN_LOST, whatever its number. No
+    // library reports it in the base.
+    virtual bool loginDropped() const;
 
     // Runs a wait for this backend's device without the layer's lock (BackendContext::outsideLayerLock):
     // for the vendor session's end, which may wait for a device that does not answer.

@@ -102,7 +102,11 @@ public:
                 return failWith(local, checks.afterLookup);
             }
             const bool done = call(*backend, &local);
-            if (!done && local.vendorCode != 0 && backend->losesLogin(local.vendorCode)) {
+            // A library that reported the login's connection ended has said all about the login:
+            // many of its calls fail without a number that would.
+            if (!done && backend->loginDropped()) {
+                local.flag |= ZSDK_FLAG_LOGIN_LOST;
+            } else if (!done && local.vendorCode != 0 && backend->losesLogin(local.vendorCode)) {
                 local.flag |= ZSDK_FLAG_LOGIN_LOST;
             } else if (!done && local.vendorCode != 0 && backend->answeredNothing(local.vendorCode)) {
                 local.flag |= ZSDK_FLAG_NO_ANSWER;
