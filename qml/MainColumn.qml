@@ -204,6 +204,20 @@ Rectangle {
             dragEnabled: true
             dropEnabled: true
             draggableItem: column.draggableItem
+
+            // A cloud folder's content is on its way: it fills the folder once the service answered.
+            BusyIndicator {
+                objectName: "cloudFolderBusy"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: Style.smallMargins
+                width: 32
+                height: 32
+                z: 10
+                running: typeof cirrodesk !== "undefined" && cirrodesk.openingFolder
+                visible: running
+                Accessible.name: qsTrId("Opening the folder (nt)")
+            }
         }
     }
 }
