@@ -206,17 +206,28 @@ Rectangle {
             draggableItem: column.draggableItem
 
             // A cloud folder's content is on its way: it fills the folder once the service answered.
-            BusyIndicator {
-                objectName: "cloudFolderBusy"
-                anchors.right: parent.right
+            Row {
+                objectName: "cloudFolderWait"
+                anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 anchors.margins: Style.smallMargins
-                width: 32
-                height: 32
+                spacing: Style.smallMargins
                 z: 10
-                running: typeof cirrodesk !== "undefined" && cirrodesk.openingFolder
-                visible: running
-                Accessible.name: qsTrId("Opening the folder (nt)")
+                visible: typeof cirrodesk !== "undefined" && cirrodesk.openingFolder
+                BusyIndicator {
+                    objectName: "cloudFolderBusy"
+                    width: 28
+                    height: 28
+                    running: parent.visible
+                    palette.dark: Style.textColor
+                    Accessible.name: qsTrId("Opening the folder (nt)")
+                }
+                ZentravoText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTrId("Opening the folder (nt)")
+                    // The indicator says it already.
+                    Accessible.ignored: true
+                }
             }
         }
     }
