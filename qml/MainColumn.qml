@@ -204,6 +204,31 @@ Rectangle {
             dragEnabled: true
             dropEnabled: true
             draggableItem: column.draggableItem
+
+            // A cloud folder's content is on its way: it fills the folder once the service answered.
+            Row {
+                objectName: "cloudFolderWait"
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                anchors.margins: Style.smallMargins
+                spacing: Style.smallMargins
+                z: 10
+                visible: typeof cirrodesk !== "undefined" && cirrodesk.openingFolder
+                BusyIndicator {
+                    objectName: "cloudFolderBusy"
+                    width: 28
+                    height: 28
+                    running: parent.visible
+                    palette.dark: Style.textColor
+                    Accessible.name: qsTrId("Opening the folder (nt)")
+                }
+                ZentravoText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTrId("Opening the folder (nt)")
+                    // The indicator says it already.
+                    Accessible.ignored: true
+                }
+            }
         }
     }
 }

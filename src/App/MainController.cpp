@@ -396,7 +396,7 @@ void MainController::shutdown()
     DeviceTasks::finalWait("Preview device calls", [](int ms) {
         return VideoWindowsController::instance().previews().waitForDeviceWork(ms);
     });
-    DeviceTasks::finalWait("Cloud account list reads",
+    DeviceTasks::finalWait("Cloud folder fetches and account list reads",
                            [this](int ms) { return m_cloudAccounts.waitForWork(ms); });
     ZSDK_cleanup(nullptr);
 }

@@ -7,8 +7,10 @@
 
 #include <QCursor>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QPersistentModelIndex>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <algorithm>
@@ -83,6 +85,13 @@ CloudAccountsManager::CloudAccountsManager(Config* config, DeviceTree::Manager* 
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &CloudAccountsManager::noteListedAccounts);
     connect(&m_model, &QAbstractItemModel::dataChanged, this, &CloudAccountsManager::noteListedAccounts);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CloudAccountsManager::noteListedAccounts);
+    // A folder's content belongs to the tree it was asked for: another tree shown drops it.
+    if (m_trees)
+        connect(m_trees, &DeviceTree::Manager::rootChanged, this, [this] { m_folderCalls.newGeneration(); });
+    connect(&m_folderCalls, &DeviceTasks::DeviceTaskRunner::showWait, this,
+            &CloudAccountsManager::openingFolderChanged);
+    connect(&m_folderCalls, &DeviceTasks::DeviceTaskRunner::closeWait, this,
+            &CloudAccountsManager::openingFolderChanged);
 }
 
 CloudAccountsManager::~CloudAccountsManager()
@@ -180,22 +189,34 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     ZSDK_CloudUserInfo request;
     request.userRole = m_userInfo.userRole;
     request.groupId = std::to_string(folder->groupId());
-    model->clearChildren(source);
+    const QString account = QString::fromStdString(m_shownLogin.login);
+    // The folder keeps its place in the model while rows around it come and go.
+    const QPersistentModelIndex target(source);
+    m_folderCalls.run<ZSDK_CloudUserDeviceList>(
+        [this, request] { return fetchShownFolder(request); },
+        [this, target, folderName, account](const ZSDK_CloudUserDeviceList& content) {
+            if (!target.isValid())
+                return;
+            const QModelIndex source = target;
+            m_trees->model()->clearChildren(source);
+            const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(content, account);
+            m_model.addListedDevices(shownAccount(), devicesOf(*container));
+            initFolderContent(*container, source, folderName);
+        });
+}
 
+ZSDK_CloudUserDeviceList CloudAccountsManager::fetchShownFolder(const ZSDK_CloudUserInfo& folder)
+{
     ZSDK_CloudUserDeviceList content;
-    {
-        const BusyCursor busy;
-        const std::unique_lock session = shownSessionLock();
-        // Between a deletion's reads of other accounts, or after a refused sign-in, the session is
-        // not the shown account's.
-        if (!sessionIsShown() && !m_shownLogin.login.empty())
-            signInShown();
-        ZSDK_cloud_getUserDeviceList(&content, &request, nullptr);
-    }
-    const std::unique_ptr<DeviceTree::Item> container =
-        parseZSDkCloudUserDevice(content, QString::fromStdString(m_shownLogin.login));
-    m_model.addListedDevices(shownAccount(), devicesOf(*container));
-    initFolderContent(*container, source, folderName);
+    const std::unique_lock session = shownSessionLock();
+    if (m_abandoned) // the client closes: its answer would be dropped anyway
+        return content;
+    // Between a deletion's reads of other accounts, or after a refused sign-in, the session is not
+    // the shown account's.
+    if (!sessionIsShown() && !m_shownLogin.login.empty())
+        signInShown();
+    ZSDK_cloud_getUserDeviceList(&content, &folder, nullptr);
+    return content;
 }
 
 std::unique_ptr<DeviceTree::Item>
@@ -330,19 +351,16 @@ void CloudAccountsManager::onListsRead(const QVector<DeviceTree::Device>& undeci
 QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(const AccountLogins& accounts)
 {
     QVector<ListRead> answers;
-    if (m_abandoned)
-        return answers;
-    // One account at a time: the shown tree's calls wait for the read under way only, not for every
-    // read queued (each sign-in may wait long on a slow service). Between reads the session is
-    // another account's; a folder opened then signs the shown account in again itself.
+    // Each request takes the session on its own: a call of the shown tree waits for the one request
+    // under way at most, never for an account's whole walk (an account may have thousands of folders).
     for (const auto& [email, request] : accounts) {
-        const std::unique_lock session = backgroundSessionLock();
-        // Queued before the account was deleted: its sign-in is the operator's no more.
-        if (!isListed(request))
-            continue;
         ListRead answer;
         answer.email = email;
-        answer.read = readWholeList(request, answer.devices);
+        const WalkEnd end = readWholeList(request, answer.devices);
+        // Deleted meanwhile (or queued before its deletion): nothing of it is the operator's now.
+        if (end == WalkEnd::Unlisted)
+            continue;
+        answer.read = end == WalkEnd::Read;
         answers.append(answer);
     }
     const std::unique_lock session = backgroundSessionLock();
@@ -356,23 +374,40 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
     return answers;
 }
 
-bool CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
-                                         QVector<DeviceTree::Device>& devices)
+CloudAccountsManager::WalkEnd CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
+                                                                  QVector<DeviceTree::Device>& devices)
 {
     ZSDK_CloudUserInfo user;
-    if (m_abandoned || !ZSDK_cloud_login(&request, &user, nullptr))
-        return false;
-    m_sessionLogin = request.login;
-    std::deque<std::string> folders{user.groupId};
-    std::set<std::string> seen{user.groupId};
-    while (!folders.empty()) {
+    bool signedIn = false;
+    std::deque<std::string> folders;
+    std::set<std::string> seen;
+    while (!signedIn || !folders.empty()) {
+        std::unique_lock session = backgroundSessionLock();
+        if (m_abandoned)
+            return WalkEnd::Failed;
+        // Checked at every turn, under the lock a deletion takes: once deleted, never signed in.
+        if (!isListed(request))
+            return WalkEnd::Unlisted;
+        // The first turn signs in; a later one again when a call of the shown tree took the session.
+        if (!signedIn || m_sessionLogin != request.login) {
+            if (!ZSDK_cloud_login(&request, &user, nullptr))
+                return WalkEnd::Failed;
+            m_sessionLogin = request.login;
+            if (!signedIn) {
+                folders.push_back(user.groupId);
+                seen.insert(user.groupId);
+                signedIn = true;
+            }
+            continue;
+        }
         ZSDK_CloudUserInfo folder;
         folder.userRole = user.userRole;
         folder.groupId = folders.front();
-        folders.pop_front();
         ZSDK_CloudUserDeviceList content;
-        if (m_abandoned || !ZSDK_cloud_getUserDeviceList(&content, &folder, nullptr))
-            return false;
+        if (!ZSDK_cloud_getUserDeviceList(&content, &folder, nullptr))
+            return WalkEnd::Failed;
+        session.unlock();
+        folders.pop_front();
         for (const CloudGroupRecord& group : content.groups) {
             // A folder met twice is read once: the walk ends whatever the service answers.
             if (seen.insert(std::to_string(group.id)).second)
@@ -384,7 +419,7 @@ bool CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
                 devices.append(device);
         }
     }
-    return true;
+    return WalkEnd::Read;
 }
 
 std::unique_lock<std::mutex> CloudAccountsManager::shownSessionLock()
@@ -408,12 +443,17 @@ std::unique_lock<std::mutex> CloudAccountsManager::backgroundSessionLock()
 void CloudAccountsManager::abandonWork()
 {
     m_abandoned = true;
+    m_folderCalls.newGeneration();
     m_reads.newGeneration();
 }
 
 bool CloudAccountsManager::waitForWork(int msecs)
 {
-    return m_reads.waitForIdle(msecs);
+    QElapsedTimer waited;
+    waited.start();
+    if (!m_folderCalls.waitForIdle(msecs))
+        return false;
+    return m_reads.waitForIdle(std::max(0, msecs - int(waited.elapsed())));
 }
 
 void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& account)

@@ -28,6 +28,8 @@ class Manager;
 class CloudAccountsManager : public QObject, public CloudAccountsSection
 {
     Q_OBJECT
+    // A folder of the shown tree is being fetched; its content comes once the service answered.
+    Q_PROPERTY(bool openingFolder READ openingFolder NOTIFY openingFolderChanged)
 
 public:
     CloudAccountsManager(Config* config, DeviceTree::Manager* trees, QObject* parent = nullptr);
@@ -37,7 +39,10 @@ public:
     void setClientKey(const QString& key) { m_clientKey = key; }
 
     Q_INVOKABLE bool initCloudDeviceTree(int cloudAccountIndex) override;
+    // Fetches the folder's content off this thread; it replaces what the folder held once the service
+    // answered, unless the shown tree changed meanwhile.
     Q_INVOKABLE void initCloudFolder(const QModelIndex& index);
+    bool openingFolder() const { return m_folderCalls.openWaits() > 0; }
     // The account whose tree is shown now, -1 when the shown tree is no account's.
     Q_INVOKABLE int shownAccount() const;
 
@@ -56,9 +61,10 @@ public:
     CloudAccountsModel* model() { return &m_model; }
     const ZSDK_CloudUserInfo& userInfo() const { return m_userInfo; }
 
-    // The reads of account lists that a deletion waits for: dropped, with their answers (the
-    // client's close); waited for at most `msecs` (false when one still runs then; an answer that
-    // came meanwhile is applied once this thread's events are processed).
+    // The calls off this thread (folder fetches, and the reads of account lists that a deletion waits
+    // for): dropped, with their answers (the client's close); waited for at most `msecs` (false when
+    // one still runs then; an answer that came meanwhile is applied once this thread's events are
+    // processed).
     void abandonWork();
     bool waitForWork(int msecs);
 
@@ -66,6 +72,7 @@ signals:
     // A text for the user (a refused sign-in).
     void showMessage(const QString& message);
     void folderOpened(int folderIndex);
+    void openingFolderChanged();
     // A deleted account took these devices with it (no account of the list has them, and the local
     // tree has no entry of them): every window that shows one lets it go. The tree's windows have
     // been told already.
@@ -78,6 +85,13 @@ private:
         QString email;
         bool read = false;
         QVector<DeviceTree::Device> devices;
+    };
+    // How one account's walk through its folders ended.
+    enum class WalkEnd
+    {
+        Read,     // every folder was read
+        Failed,   // a request failed (or the reads were abandoned)
+        Unlisted, // the account left the list (or changed its sign-in) before the walk ended
     };
     // Accounts to read, by e-mail address, each with its sign-in.
     using AccountLogins = std::vector<std::pair<QString, ZSDK_CloudLoginInfo>>;
@@ -103,12 +117,15 @@ private:
     void withdrawUnheld(const QVector<DeviceTree::Device>& devices);
     void withdraw(const QVector<DeviceTree::Device>& devices);
     bool isHeld(const DeviceTree::Device& device) const;
+    // On the folder calls' thread: the content of a folder of the shown account.
+    ZSDK_CloudUserDeviceList fetchShownFolder(const ZSDK_CloudUserInfo& folder);
     // On the runner's thread: every account's whole list, each from its top folder down.
     QVector<ListRead> readWholeLists(const AccountLogins& accounts);
     // Back on this thread: the lists read are whole; the devices none holds go.
     void onListsRead(const QVector<DeviceTree::Device>& undecided, const AccountLogins& asked,
                      const QVector<ListRead>& answers);
-    bool readWholeList(const ZSDK_CloudLoginInfo& request, QVector<DeviceTree::Device>& devices);
+    // One account's walk, from its top folder down; the session is taken for one request at a time.
+    WalkEnd readWholeList(const ZSDK_CloudLoginInfo& request, QVector<DeviceTree::Device>& devices);
 
     Config* m_config;
     DeviceTree::Manager* m_trees;
@@ -118,10 +135,11 @@ private:
     ZSDK_CloudUserInfo m_userInfo;
     ZSDK_CloudUserDeviceList m_deviceList;
 
-    // The layer keeps one cloud session, the last sign-in's. A sequence of cloud calls (a sign-in
-    // and its folders, a read of another account's list) holds this lock. The reads sign the shown
-    // account in again when done, and a call of the shown tree between two reads signs it in itself,
-    // so that its folders still open.
+    // The layer keeps one cloud session, the last sign-in's. A call of the shown tree (a sign-in and
+    // its top folder, a folder fetch, a deletion) holds this lock; a read of another account's list
+    // holds it for one request at a time, and signs its account in again when the shown tree took
+    // the session meanwhile. The reads sign the shown account in again when done, and a call of the
+    // shown tree between two requests of a read signs it in itself, so that its folders still open.
     std::mutex m_sessionMutex;
     // Takes the lock for a call of the shown tree, ahead of the reads of other accounts.
     std::unique_lock<std::mutex> shownSessionLock();
@@ -140,5 +158,7 @@ private:
     // empty: none. A refused sign-in leaves the session that was.
     std::string m_sessionLogin;
     std::atomic<bool> m_abandoned{false};
-    DeviceTasks::DeviceTaskRunner m_reads; // last: its calls end before the members they use go
+    // Last: their calls end before the members they use go.
+    DeviceTasks::DeviceTaskRunner m_folderCalls; // a change of the shown tree drops their answers
+    DeviceTasks::DeviceTaskRunner m_reads;
 };

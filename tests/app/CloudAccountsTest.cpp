@@ -15,14 +15,19 @@
 #include "zsim/services/SiteServices.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
@@ -192,6 +197,15 @@ protected:
         ASSERT_TRUE(client.cloud.waitForWork(60000));
         QCoreApplication::processEvents();
     }
+    // Opens a folder of the shown tree and waits for its content, which comes on this thread once
+    // the service answered.
+    static void openFolder(Client& client, const QModelIndex& index)
+    {
+        client.cloud.initCloudFolder(index);
+        // A bound for a hung service only.
+        ASSERT_TRUE(client.cloud.waitForWork(60000));
+        QCoreApplication::processEvents();
+    }
     QModelIndex shownIndex(Client& client, const QString& path)
     {
         // The tree view works on the filter proxy: the manager takes its indexes.
@@ -303,7 +317,7 @@ TEST_F(CloudAccounts, OpeningAFolderFetchesItOnceAndReplacesWhatItHeld)
     ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
     const int before = folderRequests();
 
-    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    openFolder(client, shownIndex(client, "/Shop"));
     EXPECT_EQ(folderRequests(), before + 1);
     EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
     const auto* door = dynamic_cast<const DeviceTree::Device*>(
@@ -313,22 +327,107 @@ TEST_F(CloudAccounts, OpeningAFolderFetchesItOnceAndReplacesWhatItHeld)
     EXPECT_EQ(door->udid, DeviceTree::UDID::HSSDK);
 
     // Opened again: fetched again, the first content removed first.
-    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    openFolder(client, shownIndex(client, "/Shop"));
     EXPECT_EQ(folderRequests(), before + 2);
     EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
 
     // An empty folder loses its placeholder; a device, an index of another model, or the local
     // tree fetch nothing.
-    client.cloud.initCloudFolder(shownIndex(client, "/Attic"));
+    openFolder(client, shownIndex(client, "/Attic"));
     EXPECT_EQ(folderRequests(), before + 3);
     EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic,D:NVR,D:Bare");
-    client.cloud.initCloudFolder(shownIndex(client, "/NVR"));
-    client.cloud.initCloudFolder(client.trees.model()->indexByPath("/Shop"));
+    openFolder(client, shownIndex(client, "/NVR"));
+    openFolder(client, client.trees.model()->indexByPath("/Shop"));
     client.trees.getConfigRoot();
-    client.cloud.initCloudFolder(shownIndex(client, "/Home"));
+    openFolder(client, shownIndex(client, "/Home"));
     EXPECT_EQ(folderRequests(), before + 3);
     EXPECT_EQ(client.shown(), "F:Home(D:10.0.0.5)");
 }
+
+// What the operator does while a folder's content is on its way.
+enum class Meanwhile
+{
+    DeleteAnotherAccount,
+    ShowAnotherAccount,
+    DeleteShownAccount,
+    ShowLocalTree
+};
+
+struct LateFolderCase
+{
+    const char* name;
+    Meanwhile meanwhile;
+    const char* shownAfter; // the shown tree once the answers came
+};
+
+void PrintTo(const LateFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LateFolderContent : public CloudAccounts, public ::testing::WithParamInterface<LateFolderCase>
+{};
+
+// A folder's content is fetched off the GUI thread and lands on the folder it was asked for once
+// the service answered, whatever the operator did meanwhile; unless the tree it was asked for is
+// no longer shown (another account's, the local one, or its account deleted): then it is dropped.
+TEST_P(LateFolderContent, LandsOnItsFolderOrIsDroppedWithItsTree)
+{
+    const LateFolderCase& c = GetParam();
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    // The first folder's request gets no answer for a while (then fails, which empties the folder):
+    // the next one waits behind it.
+    zsim::services::HttpReply stalled;
+    stalled.delivery = zsim::services::HttpReply::Delivery::Stall;
+    stalled.stallMs = 1000;
+    services->script().push(kFolderPath, stalled);
+    QSignalSpy opening(&client.cloud, &CloudAccountsManager::openingFolderChanged);
+    const int before = folderRequests();
+    client.cloud.initCloudFolder(shownIndex(client, "/Attic"));
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    EXPECT_TRUE(client.cloud.openingFolder()) << "the page shows no wait";
+    ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > before; }))
+        << "the first folder's request";
+    EXPECT_EQ(client.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare")
+        << "the folders changed before the answers";
+
+    switch (c.meanwhile) {
+    case Meanwhile::DeleteAnotherAccount:
+        client.cloud.model()->deleteAccount(1);
+        break;
+    case Meanwhile::ShowAnotherAccount:
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+        break;
+    case Meanwhile::DeleteShownAccount:
+        client.cloud.model()->deleteAccount(0);
+        break;
+    case Meanwhile::ShowLocalTree:
+        client.trees.getConfigRoot();
+        break;
+    }
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client.shown(), QString::fromLatin1(c.shownAfter));
+    EXPECT_FALSE(client.cloud.openingFolder()) << "the wait stays after the answers";
+    EXPECT_EQ(opening.count(), 2) << "the wait opens once and closes once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateFolderContent,
+    ::testing::Values(
+        LateFolderCase{"another account deleted", Meanwhile::DeleteAnotherAccount,
+                       "F:Shop(F:Back room(D:),D:Door cam),F:Attic,D:NVR,D:Bare"},
+        LateFolderCase{"another account shown", Meanwhile::ShowAnotherAccount, "D:Second shop cam"},
+        LateFolderCase{"the shown account deleted", Meanwhile::DeleteShownAccount, "F:Home(D:10.0.0.5)"},
+        LateFolderCase{"the local tree shown", Meanwhile::ShowLocalTree, "F:Home(D:10.0.0.5)"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
 
 TEST_F(CloudAccounts, RestartSignsInToTheChosenAccountWhileTheConfigurationIsRead)
 {
@@ -658,7 +757,7 @@ TEST_P(AccountDeviceWithdrawal, EveryWindowShowingADeviceOfADeletedAccountLetsIt
     // The first account's tree with a folder opened: it lists its recorder, and the door camera
     // that the second account lists too.
     ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
-    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    openFolder(client, shownIndex(client, "/Shop"));
     client.trees.getConfigRoot();
     showInExtraWindow(client, extra, kBystanderWindow, "/Home/Hall");
     ASSERT_TRUE(windows.shown.contains(kBystanderWindow));
@@ -917,7 +1016,7 @@ TEST_P(DeletedAccountsDevice, GoesOnlyWhenNothingElseHoldsIt)
     EXPECT_EQ(client.cloud.model()->rowCount(), c.heldBy == HeldBy::DeletedMeanwhile ? 1 : 2);
     EXPECT_EQ(client.cloud.shownAccount(), 0);
     EXPECT_TRUE(sessionListsFolder("17")) << "the layer's session is not the shown account's";
-    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    openFolder(client, shownIndex(client, "/Shop"));
     EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
 
     EXPECT_EQ(windows.shown.contains(window), !c.letGo) << "window " << window << " plays on";
@@ -992,13 +1091,217 @@ TEST_F(CloudAccounts, OpeningAFolderDuringADeletionsReadsWaitsForOneReadAtMost)
     ASSERT_TRUE(testsupport::waitFor([&] { return signIns() > before; }));
     const auto from = std::chrono::steady_clock::now();
     client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    const QString opened = "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare";
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return client.shown() == opened;
+        },
+        std::chrono::seconds(60)))
+        << client.shown().toStdString();
     const auto waited = std::chrono::steady_clock::now() - from;
-    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), kStallMs * 5 / 2)
         << "the folder waited for every read the deletion queued";
     ASSERT_TRUE(client.cloud.waitForWork(60000));
     QCoreApplication::processEvents();
 }
+
+// An account of many folders below its top folder, the last of them holding the first account's
+// recorder one folder further down: its whole list takes a request per folder.
+json withManyFolders(json config, int folders)
+{
+    json groups = json::array();
+    for (int i = 1; i <= folders; ++i)
+        groups.push_back({{"id", 1000 + i}, {"name", "Site " + std::to_string(i)}});
+    groups.back()["groups"] = json::array(
+        {{{"id", 9000},
+          {"name", "Deep"},
+          {"devices", json::array({{{"mac", "00:1A:2B:3C:4D:5E"},
+                                    {"name", "Far NVR"},
+                                    {"login", "admin"},
+                                    {"password", "devpw"},
+                                    {"cameras", json::array({{{"id", 12}, {"channel", 3}}})}}})}}});
+    config["cloud"]["accounts"].push_back({{"email", "many@example.test"},
+                                           {"password", "m"},
+                                           {"role", "owner"},
+                                           {"root", {{"id", 1000}, {"name", "Root"}, {"groups", groups}}}});
+    return config;
+}
+
+// The GUI thread's event loop: the longest time it went without turning, and each call made on it.
+class GuiThreadWatch
+{
+public:
+    GuiThreadWatch()
+    {
+        // The ticks wake the loop, so that a turn never waits for an event that does not come.
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        m_ticker.start();
+        m_sinceTurn.start();
+    }
+    // Turns the loop until `done` holds; false when `limitMs` passed first.
+    bool runUntil(const std::function<bool()>& done, int limitMs)
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (!done()) {
+            if (limit.elapsed() > limitMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            m_longestStallMs = std::max(m_longestStallMs, m_sinceTurn.restart());
+        }
+        return true;
+    }
+    // Makes a call on this thread; its time counts as a stall too. Returns the time it took.
+    qint64 call(const std::function<void()>& action)
+    {
+        QElapsedTimer took;
+        took.start();
+        action();
+        const qint64 ms = took.elapsed();
+        m_longestStallMs = std::max(m_longestStallMs, m_sinceTurn.restart());
+        return ms;
+    }
+    qint64 longestStallMs() const { return m_longestStallMs; }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTurn;
+    qint64 m_longestStallMs = 0;
+};
+
+// What the operator does on the GUI thread while a deletion's read walks an account of many folders.
+enum class DuringWalk
+{
+    OpenShownFolder,
+    DeleteShownAccount,
+    DeleteAnotherAccount,
+    DeleteWalkedAccount
+};
+
+struct DuringWalkCase
+{
+    const char* name;
+    DuringWalk action;
+    const char* deleted; // the account the action deletes, if any
+    bool sessionShown;   // afterwards the session is the shown account's (else none)
+    bool wholeWalk;      // the many folders' account is read to its last folder
+};
+
+void PrintTo(const DuringWalkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CallsDuringALongWalk : public CloudAccounts, public ::testing::WithParamInterface<DuringWalkCase>
+{};
+
+// A deletion reads the whole list of an account of 2000 folders, one request each: a call of the
+// shown tree on the GUI thread meanwhile waits for one request of the walk at most, and the GUI
+// thread's loop keeps turning. The walk still reads every folder, a deleted account is never signed
+// in again, and the session ends with the shown account or none.
+TEST_P(CallsDuringALongWalk, TheGuiThreadNeverWaitsForTheWalk)
+{
+    constexpr int kFolders = 2000;
+    constexpr qint64 kGuiBoundMs = 100;
+    const DuringWalkCase& c = GetParam();
+    services = std::make_unique<zsim::services::SiteServices>(withManyFolders(cloudConfig(), kFolders));
+    ASSERT_TRUE(services->start());
+    zsdk::cloud::CloudSettings settings;
+    settings.cloudLoginBaseUrl = services->accountBaseUrl();
+    settings.deviceManagementBaseUrl = services->managementBaseUrl();
+    settings.requestTimeout = std::chrono::seconds(10);
+    ZSDK_cleanup(nullptr);
+    zsdk::setCloudClientFactory(
+        [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
+    ASSERT_TRUE(ZSDK_init(nullptr));
+    ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+
+    Client client;
+    loadInto(client,
+             accountsJson({{"gone@example.test", "g"},
+                           {"first@example.test", "one"},
+                           {"second@example.test", "two"},
+                           {"many@example.test", "m"}}),
+             -1);
+    // The deleted account's recorders are listed by no account read yet: every list is read.
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    const std::size_t goneDeletedAt = services->journal().forPath("/rest/securityLogin").size();
+    const int foldersBefore = folderRequests();
+    GuiThreadWatch gui;
+    client.cloud.model()->deleteAccount(0);
+    // Well into the walk of the many folders (the other lists are a few folders each).
+    ASSERT_TRUE(gui.runUntil([&] { return folderRequests() > foldersBefore + 100; }, 60000));
+
+    const std::size_t actionAt = services->journal().forPath("/rest/securityLogin").size();
+    qint64 tookMs = 0;
+    switch (c.action) {
+    case DuringWalk::OpenShownFolder:
+        tookMs = gui.call([&] { client.cloud.initCloudFolder(shownIndex(client, "/Shop")); });
+        // Its content comes on this thread's loop: until then the page shows the wait.
+        EXPECT_TRUE(client.cloud.openingFolder());
+        break;
+    case DuringWalk::DeleteShownAccount:
+        tookMs = gui.call([&] { client.cloud.model()->deleteAccount(0); });
+        break;
+    case DuringWalk::DeleteAnotherAccount:
+        tookMs = gui.call([&] { client.cloud.model()->deleteAccount(1); });
+        break;
+    case DuringWalk::DeleteWalkedAccount:
+        tookMs = gui.call([&] { client.cloud.model()->deleteAccount(2); });
+        break;
+    }
+    EXPECT_LT(tookMs, kGuiBoundMs) << "the call on the GUI thread waited for the walk";
+    EXPECT_LT(folderRequests(), foldersBefore + kFolders) << "the walk was over before the call";
+    // A bound for a hung service only.
+    ASSERT_TRUE(gui.runUntil([&] { return client.cloud.waitForWork(0); }, 120000));
+    QCoreApplication::processEvents();
+    EXPECT_LT(gui.longestStallMs(), kGuiBoundMs) << "the GUI thread's loop stalled";
+
+    if (c.action == DuringWalk::OpenShownFolder) {
+        EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+        EXPECT_FALSE(client.cloud.openingFolder());
+    }
+    const QVector<CloudAccount>& accounts = client.cloud.model()->accounts();
+    const auto many = std::find_if(accounts.begin(), accounts.end(), [](const CloudAccount& account) {
+        return account.email == "many@example.test";
+    });
+    if (c.wholeWalk) {
+        ASSERT_NE(many, accounts.end());
+        EXPECT_TRUE(many->wholeListRead);
+        const bool farListed =
+            std::any_of(many->listedDevices.begin(), many->listedDevices.end(),
+                        [](const DeviceTree::Device& device) { return device.getName() == "Far NVR"; });
+        EXPECT_TRUE(farListed) << "the walk did not reach the last folder";
+    } else {
+        EXPECT_EQ(many, accounts.end());
+    }
+    EXPECT_EQ(signInsOf("gone@example.test", goneDeletedAt), 0) << "the first deleted account was signed in";
+    if (*c.deleted) {
+        EXPECT_EQ(signInsOf(c.deleted, actionAt), 0) << "the account deleted during the walk was signed in";
+    }
+    EXPECT_EQ(sessionListsFolder("17"), c.sessionShown) << "the session is the shown account's";
+    EXPECT_FALSE(sessionListsFolder("1000")) << "the session stays the walked account's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallsDuringALongWalk,
+    ::testing::Values(DuringWalkCase{"open a folder of the shown tree", DuringWalk::OpenShownFolder, "", true,
+                                     true},
+                      DuringWalkCase{"delete the shown account", DuringWalk::DeleteShownAccount,
+                                     "first@example.test", false, true},
+                      DuringWalkCase{"delete another account", DuringWalk::DeleteAnotherAccount,
+                                     "second@example.test", true, true},
+                      DuringWalkCase{"delete the account being walked", DuringWalk::DeleteWalkedAccount,
+                                     "many@example.test", true, false}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
 
 // Deleting the shown account: the reads of the other lists that follow give the session back to no
 // one, never to the deleted account with its stored password, and leave none behind.
@@ -1053,7 +1356,7 @@ TEST_F(CloudAccounts, ARefusedSignInAfterTheReadsLeavesNoOtherAccountsSession)
     ASSERT_GT(signInsOf("left@example.test", 0), 0) << "the other account's list was not read";
     EXPECT_FALSE(sessionListsFolder("60")) << "the session stays the account whose list was read";
 
-    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    openFolder(client, shownIndex(client, "/Shop"));
     EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
 }
 

@@ -83,6 +83,18 @@ TestCase {
         verify(popupEmitter.saveWindow(win, folder + "/popup-choice.png"))
     }
 
+    // The tree's wait for a cloud folder's content: named for assistive technology, hidden while
+    // no folder is on its way.
+    function test_cloud_folder_wait_is_named_and_hidden_without_a_folder_on_its_way() {
+        var wait = findChild(win.contentItem, "cloudFolderWait")
+        verify(wait, "the tree has the folder's wait")
+        compare(cirrodesk.openingFolder, false)
+        verify(!wait.visible)
+        var busy = findChild(wait, "cloudFolderBusy")
+        verify(busy)
+        compare(busy.Accessible.name, "Opening the folder")
+    }
+
     function test_message_with_text_only_answers_ok_with_default_context() {
         popupEmitter.message("Hello")
         tryCompare(win.popup, "opened", true)
