@@ -62,7 +62,7 @@ public:
             if (answer == LoginAnswer::CannotTell)
                 answer = daySearch(id, channel);
         }
-        return answer == LoginAnswer::NoAnswer ? LoginAnswer::Lost : answer;
+        return answer;
     }
 
 private:

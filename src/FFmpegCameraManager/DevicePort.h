@@ -38,8 +38,9 @@ public:
     // Whether the device still takes this login: a cheap question on it (a day search of the
     // channel; the network settings where the search cannot tell; after a question left unanswered,
     // a second one). Any answer of the device but "not logged in" works (a busy device, no disk, a
-    // channel it has not, nothing recorded); that answer, a failed control connection and two
-    // questions left unanswered are Lost; CannotTell where no question can tell. Never NoAnswer.
+    // channel it has not, nothing recorded); that answer and a failed control connection are Lost;
+    // NoAnswer when both questions went unanswered (what the login delivers meanwhile decides);
+    // CannotTell where no question can tell.
     virtual LoginAnswer loginAnswers(ZSDK_LoginId id, int channel) = 0;
 
     // The port of the linked device-control layer.

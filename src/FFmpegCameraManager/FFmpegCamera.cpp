@@ -35,8 +35,9 @@ struct ExportContext
     int windowId = 0;
     std::shared_ptr<DevicePort> port;
     ZSDK_LoginId login = nullptr;
-    int32_t handle = 0;   // 0 until the start returned
-    bool starting = true; // the start has not returned yet
+    std::shared_ptr<LoginChecks> checks; // told of the download's progress: the login delivers
+    int32_t handle = 0;                  // 0 until the start returned
+    bool starting = true;                // the start has not returned yet
     int lastStage = -1;
     int lastPercent = -1;
     uint64_t id = 0; // never reused: a stale key names no later export at the same address
@@ -102,8 +103,8 @@ public:
 
     // The new export's key and id; a null key while another export runs, whose window is then in
     // *runningWindow.
-    ZSDK_Result* add(int windowId, std::shared_ptr<DevicePort> port, ZSDK_LoginId login, uint64_t* id,
-                     int* runningWindow)
+    ZSDK_Result* add(int windowId, std::shared_ptr<DevicePort> port, ZSDK_LoginId login,
+                     std::shared_ptr<LoginChecks> checks, uint64_t* id, int* runningWindow)
     {
         ZSDK_Result* key;
         {
@@ -116,6 +117,7 @@ public:
             context->windowId = windowId;
             context->port = std::move(port);
             context->login = login;
+            context->checks = std::move(checks);
             context->id = *id = ++m_lastId;
             key = &context->result;
             m_contexts.emplace(key, std::move(context));
@@ -276,6 +278,9 @@ void ExportRegistry::report(ZSDK_ArchiveExportStage stage, uint8_t percent, cons
     VideoNotifier& notifier = VideoNotifier::instance();
     // Each export remembers its own last report, by stage and percent together.
     if (context.lastStage != int(stage) || context.lastPercent != int(percent)) {
+        // The download's data comes from the device on the login (the conversion is the layer's own).
+        if (stage == ZSDK_EXPORT_DOWNLOADING && context.checks)
+            context.checks->delivered(context.login);
         const bool conversionStarts = stage == ZSDK_EXPORT_CONVERTING && context.lastStage != int(stage);
         context.lastStage = int(stage);
         context.lastPercent = int(percent);
@@ -316,11 +321,9 @@ int64_t FFmpegCamera::steadyMilliseconds()
 }
 
 FFmpegCamera::FFmpegCamera(std::shared_ptr<DevicePort> port, ZentravoH264Decoder::AudioOutput audio)
-    : m_port(std::move(port)), m_decoder(std::move(audio))
+    : m_port(std::move(port)), m_decoder(std::move(audio)),
+      m_loginChecks(std::make_shared<LoginChecks>(m_port, steadyMilliseconds))
 {
-    m_loginCheck = [port = m_port](ZSDK_LoginId login, int channel) {
-        return port->loginAnswers(login, channel);
-    };
     setObjectName(QStringLiteral("zvideo-camera"));
     // Its live reports carry a number of its own too, so no other camera's can match them.
     m_playing = nextPlayNumber();
@@ -343,6 +346,19 @@ FFmpegCamera::~FFmpegCamera()
     waitForThreadEnd();
     stopStream();
     stopPlayback();
+}
+
+void FFmpegCamera::setSilenceClock(MillisecondClock clock)
+{
+    m_silenceClock = std::move(clock);
+    if (m_ownLoginChecks)
+        m_loginChecks = std::make_shared<LoginChecks>(m_port, m_silenceClock);
+}
+
+void FFmpegCamera::setLoginChecks(std::shared_ptr<LoginChecks> checks)
+{
+    m_loginChecks = std::move(checks);
+    m_ownLoginChecks = false;
 }
 
 void FFmpegCamera::setWindowId(int windowId)
@@ -571,14 +587,15 @@ void FFmpegCamera::playStream(bool quality)
     qDebug() << "FFmpegCamera::playStream() currentChannel " << m_channel;
     qDebug() << "FFmpegCamera::playStream() userData " << static_cast<void*>(this);
     ZSDK_Result result;
+    const int64_t startedMs = m_silenceClock();
     if (!m_port->liveVideoPlay(m_login, &request, &result)) {
         qDebug() << "ZSDK_liveStreamPlay() error:" << result.code << result.vendorCode;
         m_decoder.reset();
-        playLost(true, CameraErrors::NO_CONNECTION, result);
+        playLost(true, CameraErrors::NO_CONNECTION, result, true, startedMs);
         return;
     }
     m_replayAtMs.reset();
-    m_unansweredPlayLogin = nullptr;
+    m_loginChecks->startWorked(m_login);
     m_liveHandle = request.playHandle;
     m_lastLivePacketMs = m_silenceClock();
     m_liveSilenceReported = false;
@@ -601,7 +618,8 @@ void FFmpegCamera::checkLiveSilence()
         emit message(m_index, CameraErrors::NO_CONNECTION);
     }
     // Asked outside the lock: the question may take the device's time-out.
-    if (!loginAnswers()) {
+    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, false, m_silenceClock()) ==
+        LoginChecks::Verdict::Lost) {
         emit connectionLost(m_login, false);
         return;
     }
@@ -619,7 +637,8 @@ void FFmpegCamera::checkArchiveSilence()
     m_archiveSilenceChecked = true;
     // A play runs silent at the end of what is recorded, or of its minute: only a device that no
     // longer answers on the login has lost it.
-    if (loginAnswers())
+    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, false, m_silenceClock()) !=
+        LoginChecks::Verdict::Lost)
         return;
     qDebug() << "Archive play silent and its login refused, channel" << m_channel;
     emit message(m_index, CameraErrors::NO_CONNECTION);
@@ -634,33 +653,24 @@ void FFmpegCamera::checkArchiveFailure()
         return;
     qDebug() << "Archive play cannot go on, channel" << m_channel;
     // The report carries no library number: the device's question decides what the login is worth.
-    playLost(false, CameraErrors::NO_PLAYBACK, ZSDK_Result{});
+    playLost(false, CameraErrors::NO_PLAYBACK, ZSDK_Result{}, false, m_silenceClock());
 }
 
-DevicePort::LoginAnswer FFmpegCamera::loginAnswer()
+LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, bool start, int64_t sinceMs)
 {
     const ZSDK_LoginId login = m_login;
-    return login ? m_loginCheck(login, m_channel) : DevicePort::LoginAnswer::Lost;
+    return login ? m_loginChecks->judge(login, m_channel, failed, start, sinceMs)
+                 : LoginChecks::Verdict::Lost;
 }
 
-void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure)
+void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure, bool start,
+                            int64_t sinceMs)
 {
     if (m_replaying)
         asked = m_replayAsked;
-    // A failure that says the login is gone needs no question. Where the family's question tells
-    // nothing, the play's own failure is all there is: a second start in a row left unanswered means
-    // the login is gone. Where the question answered, an unanswered start is the device's delay only.
-    const DevicePort::LoginAnswer failed = DevicePort::loginAnswerOf(false, failure);
-    const bool unanswered = failed == DevicePort::LoginAnswer::NoAnswer;
-    bool lost = failed == DevicePort::LoginAnswer::Lost || (unanswered && m_unansweredPlayLogin == m_login);
-    m_unansweredPlayLogin = nullptr;
-    if (!lost) {
-        const DevicePort::LoginAnswer question = loginAnswer();
-        lost = question == DevicePort::LoginAnswer::Lost;
-        if (unanswered && question == DevicePort::LoginAnswer::CannotTell)
-            m_unansweredPlayLogin = m_login;
-    }
-    if (!lost) {
+    // Undecided (the question cannot tell) as works: the tile's retried start, in the login's turn,
+    // is what decides.
+    if (judgeLogin(DevicePort::loginAnswerOf(false, failure), start, sinceMs) != LoginChecks::Verdict::Lost) {
         // The device refused or cut this channel only: the other tiles, the exports and the settings
         // on the login go on undisturbed.
         emit message(m_index, stateWhenLoginWorks);
@@ -673,25 +683,40 @@ void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Resu
 
 void FFmpegCamera::scheduleReplay()
 {
-    const int64_t now = m_silenceClock();
-    m_replayAtMs = now + std::max<int64_t>(0, m_playRetry.waitBeforeNext(now));
-    qDebug() << "Play of channel" << m_channel << "tried again in" << *m_replayAtMs - now << "ms";
+    m_replayAtMs = m_silenceClock();
 }
 
 void FFmpegCamera::replayIfDue()
 {
-    if (!m_replayAtMs || m_silenceClock() < *m_replayAtMs)
+    const int64_t now = m_silenceClock();
+    if (!m_replayAtMs || now < *m_replayAtMs)
         return;
-    m_replayAtMs.reset();
-    if (!wantsPicture())
-        return; // stopped meanwhile
+    if (!wantsPicture()) {
+        m_replayAtMs.reset(); // stopped meanwhile
+        return;
+    }
+    // The tiles of a login try again one at a time, on the login's pace.
+    const ZSDK_LoginId login = m_login;
+    const std::optional<int64_t> wait = m_loginChecks->takeTurn(login);
+    if (!wait) {
+        // Another tile's trouble found the login lost.
+        m_replayAtMs.reset();
+        emit message(m_index, CameraErrors::NO_CONNECTION);
+        emit connectionLost(login, false);
+        return;
+    }
+    if (*wait > 0) {
+        m_replayAtMs = now + *wait;
+        return;
+    }
+    qDebug() << "Play of channel" << m_channel << "tried again";
     // Busy like a command: readers waiting for the camera to be idle wait for the replay too.
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_busy = true;
     }
-    m_playRetry.tried(m_silenceClock());
-    replay(m_login, false);
+    replay(login, false);
+    m_loginChecks->turnEnded(login);
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_busy = false;
 }
@@ -706,8 +731,6 @@ void FFmpegCamera::replay(ZSDK_LoginId login, bool asked)
     // The plays of the old login end on it (the device may refuse the stops), the new one takes over.
     stopStream();
     stopPlayback();
-    if (login != m_login)
-        m_playRetry = RetryPacing(); // the device is back: its channels' tries start afresh
     m_login = login;
     m_replaying = true;
     m_replayAsked = asked;
@@ -807,15 +830,16 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
     m_shownArchiveSecond = -1;
     m_lastArchivePacketMs = m_silenceClock();
     m_archiveSilenceChecked = false;
+    const int64_t startedMs = m_silenceClock();
     if (!m_port->archiveVideoPlay(m_login, &m_archive, &result)) {
         qDebug() << "ZSDK_archiveVideoPlay() error:" << result.code << result.vendorCode;
         m_archive.playHandle = 0;
         m_decoder.reset();
-        playLost(true, CameraErrors::NO_PLAYBACK, result);
+        playLost(true, CameraErrors::NO_PLAYBACK, result, true, startedMs);
         return;
     }
     m_replayAtMs.reset();
-    m_unansweredPlayLogin = nullptr;
+    m_loginChecks->startWorked(m_login);
     m_playPace = 0;
     applyPace();
     if (paused)
@@ -986,12 +1010,13 @@ bool FFmpegCamera::controlPlayback(int command)
     ZSDK_ArchivePlayControl control;
     control.command = command;
     ZSDK_Result result;
+    const int64_t sentMs = m_silenceClock();
     if (!m_port->archiveVideoPlayControl(m_login, m_archive.playHandle, &control, &result)) {
         qDebug() << "ZSDK_archiveVideoPlayControl() error:" << result.code << result.vendorCode;
         if (command == ZSDK_PLAY_PAUSE || command == ZSDK_PLAY_RESUME) {
             // Played again as the operator wants it now (on a new login if the device lost this one).
             m_paused = command == ZSDK_PLAY_PAUSE;
-            playLost(true, CameraErrors::NO_CONNECTION, result);
+            playLost(true, CameraErrors::NO_CONNECTION, result, false, sentMs);
         }
         return false;
     }
@@ -1060,7 +1085,7 @@ void FFmpegCamera::exportArchive(const QString& start, const QString& end)
     uint64_t exportId = 0;
     int runningWindow = 0;
     ExportRegistry& exports = ExportRegistry::instance();
-    request.result = exports.add(windowId, m_port, m_login, &exportId, &runningWindow);
+    request.result = exports.add(windowId, m_port, m_login, m_loginChecks, &exportId, &runningWindow);
     if (!request.result) {
         qDebug() << "An export is running already, in window" << runningWindow;
         const QString text = refusalText(qtTrId("gui.elements.playback.export_errors.already_running"));
@@ -1146,6 +1171,7 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // The decoder takes the layer's packet as it is; its queue waits for the first key frame and
     // its thread opens (or, at a codec change, reopens) the codec.
     m_decoder.pushPacket(packet);
+    m_loginChecks->delivered(m_login);
     const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
     if (!m_liveActive) {
         // An archive picture: the time a new play would go on from.

@@ -2,7 +2,7 @@
 
 #include "Command.h"
 #include "DevicePort.h"
-#include "RetryPacing.h"
+#include "LoginChecks.h"
 #include "ZentravoH264Decoder.h"
 
 #include <QDate>
@@ -80,12 +80,11 @@ public:
     // before the camera's thread starts.
     using MillisecondClock = std::function<int64_t()>;
     static int64_t steadyMilliseconds();
-    void setSilenceClock(MillisecondClock clock) { m_silenceClock = std::move(clock); }
-    // How the camera asks whether the device still takes its login (the port's question unless
-    // replaced: a camera manager shares one question among the tiles of a login); set before the
-    // camera's thread starts.
-    using LoginCheck = std::function<DevicePort::LoginAnswer(ZSDK_LoginId login, int channel)>;
-    void setLoginCheck(LoginCheck check) { m_loginCheck = std::move(check); }
+    // The camera's own login checks, when it has no shared ones, go by the same clock.
+    void setSilenceClock(MillisecondClock clock);
+    // What the camera knows of its login, and how it judges it (its own unless replaced: a camera
+    // manager shares them among the tiles of a login); set before the camera's thread starts.
+    void setLoginChecks(std::shared_ptr<LoginChecks> checks);
 
     // Live start and stop; previews call them directly from their own threads.
     void playStream(bool quality);
@@ -134,15 +133,15 @@ private:
     void checkArchiveSilence();
     // The layer said the archive play cannot go on: it is played again as any failed play.
     void checkArchiveFailure();
-    // The play could not go on (`failure`: the failed call's result). A device that still answers on
-    // the login failed this channel only: the tile shows `stateWhenLoginWorks` and its play alone is
-    // tried again after a pause. Otherwise (the failure itself says the login is gone, the device no
-    // longer answers on the login, or, where its question cannot tell, it left a second start in a row
-    // unanswered) the tile shows "no connection" and the login is reported lost.
-    void playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure);
-    DevicePort::LoginAnswer loginAnswer();
-    bool loginAnswers() { return loginAnswer() != DevicePort::LoginAnswer::Lost; }
-    // The play wanted now is tried again after the retry pace's pause.
+    // The play could not go on (`failure`: the failed call's result; `start`: that call was a play
+    // start, begun at `sinceMs`). Unless the login's verdict is that it is lost, this channel only
+    // failed: the tile shows `stateWhenLoginWorks` and its play alone is tried again in its login's
+    // turn. Otherwise the tile shows "no connection" and the login is reported lost.
+    void playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure, bool start,
+                  int64_t sinceMs);
+    // What the login's judgment says after this tile's trouble (LoginChecks::judge).
+    LoginChecks::Verdict judgeLogin(DevicePort::LoginAnswer failed, bool start, int64_t sinceMs);
+    // The play wanted now is tried again in the login's next turn.
     void scheduleReplay();
     void replayIfDue();
     // The play wanted (live at its quality, or the archive from the picture shown last, paused if it
@@ -197,14 +196,10 @@ private:
     std::condition_variable m_threadEnded;
 
     std::atomic<ZSDK_LoginId> m_login{nullptr};
-    // The retries of this camera's play on a login that still works (camera thread).
-    RetryPacing m_playRetry;
-    std::optional<int64_t> m_replayAtMs; // by the silence clock
-    bool m_replaying = false;            // a replay runs: its failures are paced, not tried again at once
-    bool m_replayAsked = false;          // that replay was the operator's command
-    // The login of the last play start the device left unanswered while its question could not tell,
-    // until a start works (camera thread).
-    ZSDK_LoginId m_unansweredPlayLogin = nullptr;
+    // A replay is wanted: when to ask the login for its turn next, by the silence clock (camera thread).
+    std::optional<int64_t> m_replayAtMs;
+    bool m_replaying = false;   // a replay runs: its failures are paced, not tried again at once
+    bool m_replayAsked = false; // that replay was the operator's command
     ZentravoH264Decoder m_decoder;
     int32_t m_liveHandle = 0;
     std::atomic<bool> m_liveActive{false};
@@ -214,7 +209,8 @@ private:
     std::mutex m_silenceMutex; // a silence report and its end, in the order they happen
     std::atomic<int> m_liveSilenceLimitMs{kLiveSilenceLimitMs};
     MillisecondClock m_silenceClock{steadyMilliseconds};
-    LoginCheck m_loginCheck;
+    std::shared_ptr<LoginChecks> m_loginChecks;
+    bool m_ownLoginChecks = true;
     ZSDK_ArchivePlayInfo m_archive;
     std::atomic<int64_t> m_lastArchivePacketMs{0}; // steady clock
     std::atomic<int> m_shownArchiveSecond{-1};     // of the day, of the running archive play's last picture

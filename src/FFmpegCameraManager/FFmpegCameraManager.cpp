@@ -28,7 +28,8 @@ FFmpegCameraManager::FFmpegCameraManager(QObject* parent)
 
 FFmpegCameraManager::FFmpegCameraManager(std::shared_ptr<DevicePort> port,
                                          ZentravoH264Decoder::AudioOutput audio, QObject* parent)
-    : QObject(parent), m_port(std::move(port)), m_loginChecks(std::make_shared<LoginChecks>(m_port)),
+    : QObject(parent), m_port(std::move(port)),
+      m_loginChecks(std::make_shared<LoginChecks>(m_port, FFmpegCamera::steadyMilliseconds)),
       m_audio(std::move(audio))
 {
     qDebug() << "FFmpegCameraManager::FFmpegCameraManager(QObject *parent)";
@@ -136,7 +137,9 @@ void FFmpegCameraManager::scheduleRelogin(const ConnectionInfo& device, Relogin&
 {
     if (relogin.running)
         return; // its login reaches every camera of the device
-    const int64_t wait = now ? 0 : relogin.pacing.waitBeforeNext(FFmpegCamera::steadyMilliseconds());
+    const int64_t wait = now ? 0
+                             : std::max(relogin.pacing.waitBeforeNext(FFmpegCamera::steadyMilliseconds()),
+                                        m_loginChecks->pauseBeforeNewLogin(m_logins.value(device, nullptr)));
     if (wait <= 0) {
         startRelogin(device, relogin);
         return;
@@ -358,8 +361,7 @@ FFmpegCameraManager::makeCamera(ZSDK_LoginId login, const ConnectionInfo& source
 {
     auto camera = std::make_unique<FFmpegCamera>(m_port, m_audio);
     camera->setLiveSilenceLimit(m_liveSilenceLimitMs);
-    camera->setLoginCheck(
-        [checks = m_loginChecks](ZSDK_LoginId id, int channel) { return checks->answers(id, channel); });
+    camera->setLoginChecks(m_loginChecks);
     // Cameras made on a worker belong to the manager's thread, which outlives the worker.
     camera->moveToThread(thread());
     camera->setLoginId(login);

@@ -220,8 +220,8 @@ private:
     ConnectionInfo withTreeAccount(const ConnectionInfo& source) const;
 
     const std::shared_ptr<DevicePort> m_port;
-    // The cameras' questions about their logins, one per login at a time (shared with the cameras,
-    // which may outlive the manager's list).
+    // What the window knows of its logins and how it judges them (shared with the cameras, which may
+    // outlive the manager's list, and their exports).
     const std::shared_ptr<LoginChecks> m_loginChecks;
     const ZentravoH264Decoder::AudioOutput m_audio;
     // Guards the camera list, the connection list and the login cache: the worker thread builds them

@@ -1,35 +1,155 @@
 #include "LoginChecks.h"
 
-LoginChecks::LoginChecks(std::shared_ptr<DevicePort> port) : m_port(std::move(port)) {}
+#include <algorithm>
 
-DevicePort::LoginAnswer LoginChecks::answers(ZSDK_LoginId login, int channel)
+LoginChecks::LoginChecks(std::shared_ptr<DevicePort> port, MillisecondClock clock)
+    : m_port(std::move(port)), m_clock(std::move(clock))
+{}
+
+LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed,
+                                        bool start, int64_t sinceMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_lost.count(login) != 0)
-        return DevicePort::LoginAnswer::Lost;
-    const auto running = m_running.find(login);
-    if (running != m_running.end()) {
-        const std::shared_ptr<Question> question = running->second;
-        m_answered.wait(lock, [&question] { return question->answered; });
-        return question->answer;
+    Login& state = m_logins[login];
+    if (state.lost)
+        return Verdict::Lost;
+    if (failed == DevicePort::LoginAnswer::Lost) {
+        state.lost = true;
+        return Verdict::Lost;
     }
+    if (start && failed == DevicePort::LoginAnswer::NoAnswer && state.unansweredStarts++ == 0)
+        state.unansweredSinceMs = sinceMs;
+    if (state.running) {
+        const std::shared_ptr<Question> question = state.running;
+        m_answered.wait(lock, [&question] { return question->answered; });
+        return question->verdict;
+    }
+    // Asked once per doubt where it cannot tell: the retried starts decide from there.
+    if (state.cannotTell)
+        return conclude(state, DevicePort::LoginAnswer::CannotTell, sinceMs);
     const auto question = std::make_shared<Question>();
-    m_running.emplace(login, question);
+    state.running = question;
     lock.unlock();
     // Asked without the lock: the question may take the device's whole wait.
     const DevicePort::LoginAnswer answer = m_port->loginAnswers(login, channel);
     lock.lock();
+    Login& answered = m_logins[login];
+    question->verdict = conclude(answered, answer, sinceMs);
     question->answered = true;
-    question->answer = answer;
-    m_running.erase(login);
-    if (answer == DevicePort::LoginAnswer::Lost)
-        m_lost.insert(login);
+    answered.running.reset();
+    if (answered.forgotten)
+        m_logins.erase(login);
     m_answered.notify_all();
-    return answer;
+    return question->verdict;
+}
+
+LoginChecks::Verdict LoginChecks::conclude(Login& state, DevicePort::LoginAnswer answer, int64_t sinceMs)
+{
+    switch (answer) {
+    case DevicePort::LoginAnswer::Works:
+        settle(state);
+        return Verdict::Works;
+    case DevicePort::LoginAnswer::Lost:
+        state.lost = true;
+        return Verdict::Lost;
+    case DevicePort::LoginAnswer::NoAnswer:
+        // Late answers of a device that goes on delivering on the login are its delay only.
+        if (deliveredSince(state, sinceMs)) {
+            settle(state);
+            return Verdict::Works;
+        }
+        state.lost = true;
+        state.unansweredLostMs = m_clock();
+        return Verdict::Lost;
+    case DevicePort::LoginAnswer::CannotTell:
+        break;
+    }
+    if (!state.cannotTell) {
+        state.cannotTell = true;
+        // The question was the doubt's first try on the device: the retried starts follow after a
+        // pause, so that a device that answers nothing holds the others' calls for one wait at a time.
+        state.pacing.tried(m_clock());
+    }
+    if (state.unansweredStarts < 2)
+        return Verdict::Undecided;
+    if (deliveredSince(state, state.unansweredSinceMs)) {
+        settle(state);
+        return Verdict::Works;
+    }
+    state.lost = true;
+    state.unansweredLostMs = m_clock();
+    return Verdict::Lost;
+}
+
+bool LoginChecks::deliveredSince(const Login& state, int64_t sinceMs) const
+{
+    return state.lastDeliveredMs && *state.lastDeliveredMs > sinceMs;
+}
+
+void LoginChecks::settle(Login& state)
+{
+    state.cannotTell = false;
+    state.unansweredStarts = 0;
+}
+
+void LoginChecks::startWorked(ZSDK_LoginId login)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    settle(m_logins[login]);
+}
+
+void LoginChecks::delivered(ZSDK_LoginId login)
+{
+    const int64_t now = m_clock();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logins[login].lastDeliveredMs = now;
+}
+
+std::optional<int64_t> LoginChecks::takeTurn(ZSDK_LoginId login)
+{
+    const int64_t now = m_clock();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Login& state = m_logins[login];
+    if (state.lost)
+        return std::nullopt;
+    if (state.turnTaken)
+        return kTurnPollMs;
+    const int64_t wait = state.pacing.waitBeforeNext(now);
+    if (wait > 0)
+        return wait;
+    state.turnTaken = true;
+    return 0;
+}
+
+void LoginChecks::turnEnded(ZSDK_LoginId login)
+{
+    const int64_t now = m_clock();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Login& state = m_logins[login];
+    state.turnTaken = false;
+    // Paced from the try's end: a start that waited out the device's wait leaves the others a pause.
+    state.pacing.tried(now);
+}
+
+int64_t LoginChecks::pauseBeforeNewLogin(ZSDK_LoginId login)
+{
+    const int64_t now = m_clock();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_logins.find(login);
+    if (found == m_logins.end() || !found->second.unansweredLostMs)
+        return 0;
+    return std::max<int64_t>(0, *found->second.unansweredLostMs + kHandOverMs - now);
 }
 
 void LoginChecks::forget(ZSDK_LoginId login)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_lost.erase(login);
+    const auto found = m_logins.find(login);
+    if (found == m_logins.end())
+        return;
+    // A question still running writes its answer into the record first.
+    if (found->second.running)
+        found->second.forgotten = true;
+    else
+        m_logins.erase(found);
 }

@@ -1,39 +1,98 @@
 #pragma once
 
 #include "DevicePort.h"
+#include "RetryPacing.h"
 
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 
-// The questions a window's tiles ask a device about their login: one at a time per login, and a tile
-// that asks while one runs takes its answer. Every layer call waits for the layer's one lock, so each
-// question of a device that stopped answering holds every other device's calls for its whole wait.
-// A login found lost answers so at once until it is logged out: its tiles join the new login the
-// manager makes instead of asking again.
+// What a window knows of each of its logins, shared by the login's tiles: whether the device still
+// takes it. A judgment about a device belongs to its login, never to one tile:
+// - one question per login at a time, and a tile that asks while one runs takes its answer (every
+//   layer call waits for the layer's one lock, so each question of a device that stopped answering
+//   holds every other device's calls for its whole wait);
+// - where the question cannot tell, the tiles' retried starts decide: two left unanswered in a row on
+//   the login, whichever tiles made them, mean it is gone;
+// - anything the login delivered after the doubt began (a tile's picture, an export's progress) means
+//   it works, however late the device answers;
+// - its tiles' plays are tried again one at a time, on one pace that grows;
+// - a login found lost answers so at once until it is logged out: its tiles join the new login the
+//   manager makes instead of asking again.
+// Times are milliseconds of the clock given.
 class LoginChecks
 {
 public:
-    explicit LoginChecks(std::shared_ptr<DevicePort> port);
+    using MillisecondClock = std::function<int64_t()>;
+    LoginChecks(std::shared_ptr<DevicePort> port, MillisecondClock clock);
 
-    // Whether the device still takes the login (DevicePort::loginAnswers, asked about `channel` when
-    // no question of this login runs). Blocks until the answer is there.
-    DevicePort::LoginAnswer answers(ZSDK_LoginId login, int channel);
-    // The login was logged out: a later login with the same identifier is asked afresh.
+    enum class Verdict
+    {
+        Works,
+        Lost,
+        Undecided, // the question cannot tell: the tile's retried start decides
+    };
+
+    // A tile of `login` lost its play (`failed`: what the failed call said; CannotTell for a silence
+    // or a report that carries nothing) that began at `sinceMs` (the failed start's beginning, or when
+    // a silence was noticed). Blocks while the login's question runs.
+    Verdict judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed, bool start,
+                  int64_t sinceMs);
+    // A play start on the login worked: the unanswered ones are no longer in a row, and a doubt its
+    // question could not settle is settled.
+    void startWorked(ZSDK_LoginId login);
+    // The login delivered something: a picture, or an export's progress.
+    void delivered(ZSDK_LoginId login);
+
+    // A tile of the login wants to try its play again: milliseconds until it may (0: now, and the turn
+    // is the tile's until turnEnded), nullopt when the login is lost.
+    std::optional<int64_t> takeTurn(ZSDK_LoginId login);
+    void turnEnded(ZSDK_LoginId login);
+
+    // Milliseconds a new login of the device should wait: a device found lost because it answered
+    // nothing has just held the layer for its wait, and the calls of other devices that waited
+    // through it go first.
+    int64_t pauseBeforeNewLogin(ZSDK_LoginId login);
+    static constexpr int64_t kHandOverMs = 250;
+
+    // The login was logged out: a later login with the same identifier starts afresh.
     void forget(ZSDK_LoginId login);
+
+    // How often a tile waiting behind another's turn looks again.
+    static constexpr int64_t kTurnPollMs = 50;
 
 private:
     struct Question
     {
         bool answered = false;
-        DevicePort::LoginAnswer answer = DevicePort::LoginAnswer::Lost;
+        Verdict verdict = Verdict::Lost;
+    };
+    struct Login
+    {
+        bool lost = false;
+        std::shared_ptr<Question> running;
+        bool cannotTell = false;                // its question could not tell in this doubt
+        int unansweredStarts = 0;               // in a row, whichever tiles made them
+        int64_t unansweredSinceMs = 0;          // the first of them began
+        std::optional<int64_t> lastDeliveredMs; // anything the login delivered
+        RetryPacing pacing;                     // of its tiles' retried plays, one at a time
+        bool turnTaken = false;
+        bool forgotten = false;                  // logged out while its question ran
+        std::optional<int64_t> unansweredLostMs; // found lost because it answered nothing
     };
 
+    // What an answer about the login concludes (under m_mutex); `sinceMs`: when the doubt began.
+    Verdict conclude(Login& state, DevicePort::LoginAnswer answer, int64_t sinceMs);
+    bool deliveredSince(const Login& state, int64_t sinceMs) const;
+    static void settle(Login& state);
+
     const std::shared_ptr<DevicePort> m_port;
+    const MillisecondClock m_clock;
     std::mutex m_mutex;
     std::condition_variable m_answered;
-    std::map<ZSDK_LoginId, std::shared_ptr<Question>> m_running;
-    std::set<ZSDK_LoginId> m_lost;
+    std::map<ZSDK_LoginId, Login> m_logins;
 };

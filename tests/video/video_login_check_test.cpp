@@ -16,6 +16,7 @@
 #include "SettingsRead.h"
 #include "SiteFixture.h"
 #include "TilePictures.h"
+#include "VideoNotifier.h"
 #include "WaitUntil.h"
 #include "zsim/Device.h"
 
@@ -135,7 +136,7 @@ bool loginLost(Answer answer)
 constexpr int kTiles = 2;
 constexpr int kFarChannel = 40;
 
-nlohmann::json answerSite(const AnswerCase& c)
+nlohmann::json siteOf(const AnswerCase& c)
 {
     auto recorder = zsim::testing::smallDevice("nvr", c.family.protocol, "recorder", kTiles);
     // Channel 1 has recorded nothing.
@@ -143,9 +144,13 @@ nlohmann::json answerSite(const AnswerCase& c)
     return {{"devices", nlohmann::json::array({recorder})}};
 }
 
-class LoginAnswer : public testing::TestWithParam<AnswerCase>
+// The main window of the site's recorder (connected by the device controller, the settings working on
+// its login), for a table of cases that each name their family and give their site (siteOf).
+template <typename Case> class MainWindowTest : public testing::TestWithParam<Case>
 {
 protected:
+    const Family& family() const { return this->GetParam().family; }
+
     void SetUp() override
     {
         ASSERT_TRUE(ZSDK_init(nullptr));
@@ -169,13 +174,13 @@ protected:
     }
 
     zsim::Device& recorder() { return site.device("nvr"); }
-    DeviceTree::Device device() { return treeDevice(site, "nvr", GetParam().family.protocol); }
+    DeviceTree::Device device() { return treeDevice(site, "nvr", family().protocol); }
     static FFmpegCameraManager& manager()
     {
         return *FFmpegCameraManagerWindowsList::instance().getManager(0);
     }
 
-    void connectMainWindow()
+    void connectMainWindow(int wanted = kTiles)
     {
         QSignalSpy connected(controller.get(), &DeviceController::itemConnected);
         manager().setLiveSilenceLimit(kSilenceLimitMs);
@@ -184,7 +189,7 @@ protected:
         ASSERT_TRUE(connected[0][0].toBool());
         settings->waitForDeviceCalls();
         // A camera family's device shows one tile, whatever the site gives it.
-        tiles = std::min(manager().getChannelsCount(), kTiles);
+        tiles = std::min(manager().getChannelsCount(), wanted);
         ASSERT_GE(tiles, 1);
     }
 
@@ -220,10 +225,13 @@ protected:
 
     int tiles = 0; // played tiles: the recorder's first channels
     QTemporaryDir exportFolder;
-    zsim::testing::RunningSite site{answerSite(GetParam())};
+    zsim::testing::RunningSite site{siteOf(this->GetParam())};
     std::unique_ptr<SettingsController> settings;
     std::unique_ptr<DeviceController> controller;
 };
+
+class LoginAnswer : public MainWindowTest<AnswerCase>
+{};
 
 TEST_P(LoginAnswer, OnlyALostLoginIsReplacedAndOtherwiseOnlyTheTileIsRetried)
 {
@@ -354,6 +362,124 @@ std::vector<AnswerCase> answerCases()
 
 INSTANTIATE_TEST_SUITE_P(Answers, LoginAnswer, testing::ValuesIn(answerCases()), [](const auto& info) {
     return std::string(info.param.family.name) + "_" + nameOf(info.param.answer);
+});
+
+// --- What the login delivers while its device answers late ---
+
+enum class Late
+{
+    Questions,  // both requests of the login's next question come after their wait, then all at once
+    PlayStarts, // the silent tile's next two play starts come after their wait, then all at once
+};
+
+struct ExportCase
+{
+    Family family;
+    Late late;
+};
+
+const char* nameOf(Late late)
+{
+    return late == Late::Questions ? "QuestionsLate" : "PlayStartsLate";
+}
+
+void PrintTo(const ExportCase& c, std::ostream* out)
+{
+    *out << c.family.name << "_" << nameOf(c.late);
+}
+
+constexpr int kExportTiles = 3;
+
+nlohmann::json siteOf(const ExportCase& c)
+{
+    auto recorder = zsim::testing::smallDevice("nvr", c.family.protocol, "recorder", kExportTiles);
+    recorder["archive"] = {{"plan", nlohmann::json::array({{{"channels", {0}}}})}};
+    return {{"devices", nlohmann::json::array({recorder})}};
+}
+
+class ExportKept : public MainWindowTest<ExportCase>
+{};
+
+// Tile 0 exports a day of its archive, the other tiles play live, the last tile's channel is silent;
+// the device answers the login's next requests late, then at once. The pictures and the export's
+// progress that still come on the login show that it works: nothing of it is replaced or stopped,
+// and only the silent tile is tried again. (A camera family's one tile is the exporting and the
+// silent one.)
+TEST_P(ExportKept, WhatTheLoginStillDeliversKeepsItAndItsExport)
+{
+    const ExportCase& c = GetParam();
+    connectMainWindow(kExportTiles);
+    LockedSpy messages(&manager(), &FFmpegCameraManager::message);
+    LockedSpy ended(&VideoNotifier::instance(), &VideoNotifier::showMessage);
+    manager().setSavedPath(exportFolder.path());
+    manager().initPlayback(0, QDate::currentDate().addDays(-1), 0);
+    ASSERT_TRUE(waitUntil([&] { return lastState(messages, 0) == CameraErrors::OK; }, 15000))
+        << "the archive of tile 0 does not play";
+    manager().exportArchive("00:00", "23:59");
+    ASSERT_TRUE(waitUntil([&] { return manager().isExportRunning(); }, 15000)) << "the export did not start";
+    for (int tile = 0; tile < tiles; ++tile)
+        manager().playLive(tile, false);
+    ASSERT_TRUE(TilePictures(manager(), tiles).grow({}, 5, 15000)) << "no pictures before the late answers";
+    const ZSDK_LoginId before = manager().getLoginID(0);
+    ASSERT_NE(before, nullptr);
+    const int loginsBefore = recorder().loginsWith("secret");
+    const int eventStart = messages.count();
+
+    const int silentTile = tiles - 1;
+    zsim::OperationFault late;
+    late.delayMs = std::max(c.family.questionWaitMs, kLibraryWaitMs) + 1000;
+    if (c.late == Late::Questions) {
+        // A question is a day search and a network read, or a second search where there is none.
+        late.count = 2;
+        recorder().faults().setOperation("archive.search", late);
+        late.count = 1;
+        recorder().faults().setOperation("settings.get", late);
+    } else {
+        late.count = 2;
+        recorder().faults().setOperation("stream.open", late);
+        // Where the question tells only when the device answers it, it is late too: the starts decide.
+        if (!c.family.questionTells)
+            recorder().faults().setOperation("archive.search", late);
+    }
+    zsim::StreamFault silentChannel;
+    silentChannel.silentChannels = {silentTile};
+    recorder().faults().setStream(silentChannel);
+
+    // Past both late answers: the silent tile was started again after them.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return count(messages, silentTile, CameraErrors::CONNECTING, eventStart) >= 3 ||
+                   manager().getLoginID(0) != before;
+        },
+        90000))
+        << "the silent tile was not tried again; tries: "
+        << count(messages, silentTile, CameraErrors::CONNECTING, eventStart);
+    EXPECT_EQ(manager().getLoginID(0), before) << "the device kept the login, yet the window logged in again";
+    EXPECT_EQ(manager().getLoginID(silentTile), before);
+    EXPECT_EQ(recorder().loginsWith("secret"), loginsBefore) << "a login was made";
+    EXPECT_EQ(controller->currentLogin(), before) << "the device worker's login is another one";
+    EXPECT_EQ(settings->loginId(), before) << "the settings' login is another one";
+    for (int tile = 0; tile < silentTile; ++tile)
+        EXPECT_EQ(count(messages, tile, CameraErrors::CONNECTING, eventStart), 0)
+            << "tile " << tile << ", which kept playing, was started again";
+    // The export's end: finished whole, not cut by a logout.
+    ASSERT_TRUE(waitUntil([&] { return ended.count() > 0; }, 180000)) << "the export did not end";
+    EXPECT_EQ(ended[0].value(1).toString().toStdString(), "gui.elements.playback.download_stages.finished");
+    EXPECT_EQ(manager().getLoginID(0), before) << "the login was replaced after the export's end";
+}
+
+std::vector<ExportCase> exportCases()
+{
+    std::vector<ExportCase> cases;
+    for (const Family& family : kFamilies)
+        if (family.exports)
+            for (Late late : {Late::Questions, Late::PlayStarts})
+                cases.push_back({family, late});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportKept, testing::ValuesIn(exportCases()), [](const auto& info) {
+    return std::string(info.param.family.name) + "_" + nameOf(info.param.late);
 });
 
 // --- One question per login ---
@@ -507,5 +633,114 @@ TEST_F(SharedQuestion, ASilentRecorderHoldsOtherDevicesForOneWaitWhateverItsTile
     EXPECT_LE(std::abs(sixteen.otherLongestWaitMs - four.otherLongestWaitMs), kMarginMs)
         << "4 tiles: " << four.otherLongestWaitMs << " ms, 16 tiles: " << sixteen.otherLongestWaitMs << " ms";
 }
+
+// --- A recorder that stops answering, in every family ---
+
+struct SilentCase
+{
+    Family family;
+    int tiles;
+};
+
+void PrintTo(const SilentCase& c, std::ostream* out)
+{
+    *out << c.family.name << "_" << c.tiles << "Tiles";
+}
+
+constexpr int kWatchMs = 60000;
+
+class SilentRecorder : public testing::TestWithParam<SilentCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        shortenWaits();
+        ZSDK_LoginInfo info = ConnectionInfo::fromDevice(treeDevice(site, "other", 1), 0).loginRecord();
+        ASSERT_TRUE(ZSDK_login(&info, nullptr));
+        other = info.loginId;
+    }
+    void TearDown() override
+    {
+        site.device("nvr").faults().clear();
+        ZSDK_cleanup(nullptr);
+    }
+
+    static nlohmann::json siteOf(const SilentCase& c)
+    {
+        auto recorder = zsim::testing::smallDevice("nvr", c.family.protocol, "recorder", c.tiles, 2);
+        auto other = zsim::testing::smallDevice("other", 1, "camera", 1, 4);
+        return {{"devices", nlohmann::json::array({recorder, other})}};
+    }
+
+    zsim::testing::RunningSite site{siteOf(GetParam())};
+    ZSDK_LoginId other = nullptr;
+};
+
+// The recorder's tiles play; then it answers nothing while another device is called every 100 ms. The
+// window judges the login once for all its tiles (where its question cannot tell, by two unanswered
+// starts of whichever tiles) and logs in again once; the recorder answers again from that login on.
+// Another device's call waits for about one of the recorder's waits at most, whatever its tiles.
+TEST_P(SilentRecorder, HoldsOtherDevicesForAboutOneWaitAndIsLoggedInOnceAgain)
+{
+    const SilentCase& c = GetParam();
+    zsim::Device& recorder = site.device("nvr");
+    FFmpegCameraManager manager;
+    manager.setLiveSilenceLimit(kSilenceLimitMs);
+    QList<ConnectionInfo> sources;
+    for (int channel = 0; channel < c.tiles; ++channel)
+        sources.append(ConnectionInfo::fromDevice(treeDevice(site, "nvr", c.family.protocol), channel));
+    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+    manager.startInit(sources, {}, true);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 20000));
+    for (int tile = 0; tile < c.tiles; ++tile)
+        manager.playLive(tile, false);
+    ASSERT_TRUE(TilePictures(manager, c.tiles).grow({}, 3, 20000)) << "no pictures before the silence";
+    const ZSDK_LoginId before = manager.getLoginID(0);
+    QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
+
+    OtherDeviceCalls calls(other);
+    const int loginsBefore = recorder.loginsWith("secret");
+    const int loginRequestsBefore = recorder.requestsOf("login");
+    calls.restart();
+    const Clock::time_point silent = Clock::now();
+    recorder.faults().setSilent(true);
+    const bool loginAsked =
+        waitUntil([&] { return recorder.requestsOf("login") > loginRequestsBefore; }, kWatchMs);
+    // It answers again, but not the login it took: that one runs into its wait, the next one works.
+    recorder.faults().setSilent(false);
+    ASSERT_TRUE(loginAsked) << "no new login was asked of the silent recorder within " << kWatchMs << " ms";
+    EXPECT_TRUE(waitUntil([&] { return replaced.count() >= 1; }, int(kWatchMs - millisecondsSince(silent))))
+        << "the login was not replaced";
+    // The rest of the watch: no second new login.
+    waitUntil([&] { return replaced.count() > 1; },
+              int(std::max<int64_t>(0, kWatchMs - millisecondsSince(silent))));
+    const int64_t longestMs = calls.longestMs();
+    calls.stop();
+
+    EXPECT_LE(longestMs, c.family.questionWaitMs * 3 / 2) << "the other device's longest call";
+    EXPECT_EQ(replaced.count(), 1) << "new logins that replaced the recorder's";
+    EXPECT_EQ(recorder.loginsWith("secret") - loginsBefore, 1) << "logins the recorder took";
+    const ZSDK_LoginId login = manager.getLoginID(0);
+    EXPECT_NE(login, before);
+    EXPECT_EQ(manager.getLoginID(c.tiles - 1), login);
+    EXPECT_TRUE(TilePictures(manager, c.tiles).grow(TilePictures(manager, c.tiles).now(), 3, 20000))
+        << "the tiles do not play again";
+    manager.clean();
+    manager.waitForWorker();
+}
+
+std::vector<SilentCase> silentCases()
+{
+    std::vector<SilentCase> cases;
+    for (const Family& family : kFamilies)
+        for (int tiles : {4, 16})
+            cases.push_back({family, tiles});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SilentRecorder, testing::ValuesIn(silentCases()), [](const auto& info) {
+    return std::string(info.param.family.name) + "_" + std::to_string(info.param.tiles) + "Tiles";
+});
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ALaw.h"
+#include "LoginChecks.h"
 #include "LumaAdjustment.h"
 #include "PacketQueue.h"
 #include "PictureGeometry.h"
@@ -7,7 +8,9 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -304,6 +307,180 @@ TEST(PacketQueue, AbortWakesAWaitingReader)
     reader.join();
     EXPECT_TRUE(woken) << "the abort did not wake the waiting reader";
     EXPECT_EQ(result.load(), PacketQueue::PopResult::Aborted);
+}
+
+// --- A login's judgment, shared by its tiles -------------------------------------------------
+
+// A device whose question always gives one answer; every other call is refused.
+class AnsweringPort : public DevicePort
+{
+public:
+    explicit AnsweringPort(LoginAnswer answer) : m_answer(answer) {}
+    bool login(ZSDK_LoginInfo*, ZSDK_Result*) override { return false; }
+    bool logout(ZSDK_LoginId, ZSDK_Result*) override { return false; }
+    bool liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo*, ZSDK_Result*) override { return false; }
+    bool liveVideoStop(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
+    bool archiveSearch(ZSDK_LoginId, ZSDK_ArchiveSearchInfo*, ZSDK_Result*) override { return false; }
+    bool archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo*, ZSDK_Result*) override { return false; }
+    bool archiveVideoStop(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
+    bool archiveVideoPlayControl(ZSDK_LoginId, int32_t, const ZSDK_ArchivePlayControl*, ZSDK_Result*) override
+    {
+        return false;
+    }
+    bool archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo*, ZSDK_Result*) override
+    {
+        return false;
+    }
+    bool archiveVideoStopExport(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
+    LoginAnswer loginAnswers(ZSDK_LoginId, int) override
+    {
+        ++questions;
+        return m_answer;
+    }
+    std::atomic<int> questions{0};
+
+private:
+    const LoginAnswer m_answer;
+};
+
+// One step of a login's story: a tile's trouble (with what its failed call said), a start that
+// worked, or something the login delivered. Each step happens 100 ms after the one before.
+struct Step
+{
+    enum Kind
+    {
+        UnansweredStart, // a tile's play start went unanswered
+        Silence,         // a tile's picture stopped
+        StartWorked,
+        Delivered,
+    } kind;
+    int channel = 0;
+};
+
+struct JudgmentCase
+{
+    const char* name;
+    DevicePort::LoginAnswer question;
+    std::vector<Step> steps;
+    LoginChecks::Verdict last; // the verdict of the last trouble
+    int questions;             // asked of the device in all
+};
+
+class LoginJudgment : public testing::TestWithParam<JudgmentCase>
+{};
+
+TEST_P(LoginJudgment, BelongsToTheLoginWhicheverTileAsks)
+{
+    const JudgmentCase& c = GetParam();
+    const auto port = std::make_shared<AnsweringPort>(c.question);
+    int64_t now = 1000;
+    LoginChecks checks(port, [&now] { return now; });
+    const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
+    std::optional<LoginChecks::Verdict> verdict;
+    for (const Step& step : c.steps) {
+        now += 100;
+        switch (step.kind) {
+        case Step::UnansweredStart:
+            // The start began a wait ago, before the step before this one.
+            verdict = checks.judge(login, step.channel, DevicePort::LoginAnswer::NoAnswer, true, now - 150);
+            break;
+        case Step::Silence:
+            verdict = checks.judge(login, step.channel, DevicePort::LoginAnswer::CannotTell, false, now);
+            break;
+        case Step::StartWorked:
+            checks.startWorked(login);
+            break;
+        case Step::Delivered:
+            checks.delivered(login);
+            break;
+        }
+    }
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_EQ(*verdict, c.last);
+    EXPECT_EQ(port->questions, c.questions);
+}
+
+using A = DevicePort::LoginAnswer;
+using V = LoginChecks::Verdict;
+INSTANTIATE_TEST_SUITE_P(
+    Stories, LoginJudgment,
+    testing::Values(
+        // Where the question cannot tell, it is asked once; two unanswered starts of different tiles
+        // in a row mean the login is gone.
+        JudgmentCase{"TwoTilesStartsUnansweredWhereTheQuestionCannotTell",
+                     A::CannotTell,
+                     {{Step::Silence, 0}, {Step::UnansweredStart, 0}, {Step::UnansweredStart, 1}},
+                     V::Lost,
+                     1},
+        JudgmentCase{"OneUnansweredStartLeavesItUndecided",
+                     A::CannotTell,
+                     {{Step::Silence, 0}, {Step::Silence, 1}, {Step::UnansweredStart, 1}},
+                     V::Undecided,
+                     1},
+        // Another tile's pictures meanwhile show that the login works.
+        JudgmentCase{"APictureBetweenTheUnansweredStartsKeepsIt",
+                     A::CannotTell,
+                     {{Step::UnansweredStart, 0}, {Step::Delivered, 2}, {Step::UnansweredStart, 1}},
+                     V::Works,
+                     1},
+        // A start that works breaks the row: the next doubt asks again.
+        JudgmentCase{"AStartThatWorksBreaksTheRow",
+                     A::CannotTell,
+                     {{Step::UnansweredStart, 0}, {Step::StartWorked, 1}, {Step::UnansweredStart, 1}},
+                     V::Undecided,
+                     2},
+        JudgmentCase{"AQuestionLeftUnansweredWithNothingDelivered",
+                     A::NoAnswer,
+                     {{Step::Delivered, 0}, {Step::Silence, 1}},
+                     V::Lost,
+                     1},
+        JudgmentCase{"AQuestionLeftUnansweredWhileTheLoginDelivers",
+                     A::NoAnswer,
+                     {{Step::Delivered, 0}, {Step::UnansweredStart, 1}},
+                     V::Works,
+                     1},
+        // What came before the doubt began tells nothing.
+        JudgmentCase{"APictureBeforeTheUnansweredStartsDoesNotKeepIt",
+                     A::CannotTell,
+                     {{Step::Delivered, 1},
+                      {Step::Silence, 0},
+                      {Step::UnansweredStart, 0},
+                      {Step::UnansweredStart, 1}},
+                     V::Lost,
+                     1},
+        // "Not logged in" is not overruled by what still arrives; once lost, no question more.
+        JudgmentCase{"ALostAnswerStandsWhateverWasDelivered",
+                     A::Lost,
+                     {{Step::Silence, 0}, {Step::Delivered, 1}, {Step::Silence, 1}},
+                     V::Lost,
+                     1},
+        // Where the question tells that it works, late starts are the device's delay only.
+        JudgmentCase{"LateStartsWhereTheQuestionAnswers",
+                     A::Works,
+                     {{Step::UnansweredStart, 0}, {Step::UnansweredStart, 1}, {Step::UnansweredStart, 2}},
+                     V::Works,
+                     3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tiles of a login try again one at a time, each after the pause of the pace that grows from the
+// end of the try before; a lost login gives no turn.
+TEST(LoginTurns, OneTileAtATimeOnOneGrowingPace)
+{
+    const auto port = std::make_shared<AnsweringPort>(DevicePort::LoginAnswer::Works);
+    int64_t now = 1000;
+    LoginChecks checks(port, [&now] { return now; });
+    const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
+    EXPECT_EQ(checks.takeTurn(login), 0);
+    EXPECT_EQ(checks.takeTurn(login), LoginChecks::kTurnPollMs) << "a second tile while the first tries";
+    now += 10000; // the try waited a whole device wait
+    checks.turnEnded(login);
+    EXPECT_EQ(checks.takeTurn(login), RetryPacing::kFirstPauseMs);
+    now += RetryPacing::kFirstPauseMs;
+    EXPECT_EQ(checks.takeTurn(login), 0);
+    checks.turnEnded(login);
+    EXPECT_EQ(checks.takeTurn(login), 2 * RetryPacing::kFirstPauseMs);
+    checks.judge(login, 0, DevicePort::LoginAnswer::Lost, false, now);
+    EXPECT_EQ(checks.takeTurn(login), std::nullopt);
 }
 
 } // namespace
