@@ -71,6 +71,8 @@ public:
     // Pictures sent on every stream; a picture is counted as it starts to leave (a client that holds
     // it finds it counted), and taken back when the sending failed.
     std::uint64_t videoFramesSent() const { return videoFramesSent_; }
+    // Sound frames sent on every stream, counted the same way.
+    std::uint64_t audioFramesSent() const { return audioFramesSent_; }
     int activeStreams() const { return activeStreams_; }
     // Streams whose receiver has paused them (a paused stream sends nothing until resumed).
     int pausedStreams() const { return pausedStreams_; }
@@ -201,6 +203,7 @@ private:
     std::atomic<int> restarts_{0}; // restarts it came back from (online again)
 
     std::atomic<std::uint64_t> videoFramesSent_{0};
+    std::atomic<std::uint64_t> audioFramesSent_{0};
     std::atomic<int> activeStreams_{0};
     std::atomic<int> pausedStreams_{0};
 };
