@@ -405,13 +405,15 @@ TEST_P(UnansweredTry, IsTriedOnceMoreThenReportedAndNeverHoldsTheEnd)
     switch (silence) {
     case Silence::ForGood: {
         // Two tries, each the library's whole wait, the first pause between them; then the report.
-        const auto bound = 2 * family.openWait + firstPause + 1s;
+        const auto bound =
+            std::chrono::duration_cast<std::chrono::milliseconds>(2 * family.openWait + firstPause + 1s);
         ASSERT_TRUE(testsupport::waitFor([&] { return log.failureCount() == 1; }, bound + 10s, 5ms))
             << "no failure reported";
         const auto reportedAfter =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - triedAt);
-        EXPECT_LE(reportedAfter, bound) << "the failure came after more than two waits";
-        EXPECT_GE(reportedAfter, 2 * family.openWait) << "told before the second try's wait";
+        EXPECT_LE(reportedAfter.count(), bound.count()) << "ms: the failure came after more than two waits";
+        EXPECT_GE(reportedAfter.count(), (2 * family.openWait).count())
+            << "ms: told before the second try's wait";
         const int reports = log.reportCount();
         testsupport::waitFor([&] { return log.reportCount() != reports; }, 500ms);
         EXPECT_EQ(recorder().requestsOf("stream.open"), opened + 2) << "tries of the restart";
@@ -437,7 +439,7 @@ TEST_P(UnansweredTry, IsTriedOnceMoreThenReportedAndNeverHoldsTheEnd)
         else
             EXPECT_TRUE(ZSDK_logout(recorderLogin, nullptr));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
-        EXPECT_LT(took, 1s) << "the end waited for the device";
+        EXPECT_LT(took.count(), 1000) << "ms: the end waited for the device";
         const int reports = log.reportCount();
         // Nothing comes of the play once its end returned, not when the try gives up either.
         testsupport::waitFor([&] { return log.reportCount() != reports; },
