@@ -338,6 +338,7 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
         return;
 
     ++activeStreams_;
+    ++streamsOpened_;
     const auto videoInterval = std::chrono::nanoseconds(1000000000ll / video->fps);
     const auto audioInterval = std::chrono::nanoseconds(kAudioFrameMs * 1000000ll);
     StreamControl control;
@@ -508,6 +509,7 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
         return;
 
     ++activeStreams_;
+    ++streamsOpened_;
     StreamControl control;
     PausedCount paused(pausedStreams_);
     control.speed = download && rate > 0 ? rate : 1.0;

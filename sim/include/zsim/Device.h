@@ -74,6 +74,8 @@ public:
     // Sound frames sent on every stream, counted the same way.
     std::uint64_t audioFramesSent() const { return audioFramesSent_; }
     int activeStreams() const { return activeStreams_; }
+    // Live and archive streams the device has opened (answered their opening) since it started.
+    int streamsOpened() const { return streamsOpened_; }
     // Streams whose receiver has paused them (a paused stream sends nothing until resumed).
     int pausedStreams() const { return pausedStreams_; }
     // Device wall clock (its local time) in microseconds since 1970.
@@ -205,6 +207,7 @@ private:
     std::atomic<std::uint64_t> videoFramesSent_{0};
     std::atomic<std::uint64_t> audioFramesSent_{0};
     std::atomic<int> activeStreams_{0};
+    std::atomic<int> streamsOpened_{0};
     std::atomic<int> pausedStreams_{0};
 };
 

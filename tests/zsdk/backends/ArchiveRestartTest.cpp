@@ -2,7 +2,8 @@
 // stops the vendor at its bound and starts it again once drained. A restart the device refuses is
 // tried again from the same second, or given up with a report to the play's callback; one the device
 // leaves unanswered is tried once more before that report; and ending a play while its restart waits
-// for a device that does not answer holds no other device's call, nor the end itself.
+// for a device that does not answer holds no other device's call, nor the end itself, and what the
+// restart opens after the end is closed.
 // The plays run on the stand-ins against the simulator; their queues tick faster than the wall clock.
 #include "DateTime.h"
 #include "Poll.h"
@@ -358,10 +359,11 @@ INSTANTIATE_TEST_SUITE_P(Families, UnansweredRestart,
 
 enum class Silence
 {
-    ForGood,         // no restart is answered
-    Once,            // the first restart is not answered, the next is
-    StopDuringTry,   // the play is stopped while its restart waits for the answer
-    LogoutDuringTry, // the login is logged out meanwhile
+    ForGood,           // no restart is answered
+    Once,              // the first restart is not answered, the next is
+    StopDuringTry,     // the play is stopped while its restart waits for the answer
+    LogoutDuringTry,   // the login is logged out meanwhile
+    AnsweredAfterStop, // the play is stopped during the try, and the device answers it after that
 };
 
 const char* nameOf(Silence silence)
@@ -375,6 +377,8 @@ const char* nameOf(Silence silence)
         return "StopDuringTry";
     case Silence::LogoutDuringTry:
         return "LogoutDuringTry";
+    case Silence::AnsweredAfterStop:
+        return "AnsweredAfterStop";
     }
     return "";
 }
@@ -394,7 +398,8 @@ TEST_P(UnansweredTry, IsTriedOnceMoreThenReportedAndNeverHoldsTheEnd)
     // queue has drained.
     const int opened = recorder().requestsOf("stream.open");
     zsim::OperationFault unanswered;
-    unanswered.unanswered = true;
+    unanswered.unanswered = silence != Silence::AnsweredAfterStop;
+    unanswered.delayMs = silence == Silence::AnsweredAfterStop ? 2000 : 0;
     unanswered.count = silence == Silence::ForGood ? -1 : 1;
     recorder().faults().setOperation("stream.open", unanswered);
     ASSERT_TRUE(testsupport::waitFor([&] { return recorder().requestsOf("stream.open") > opened; }, 30s, 1ms))
@@ -448,17 +453,32 @@ TEST_P(UnansweredTry, IsTriedOnceMoreThenReportedAndNeverHoldsTheEnd)
         EXPECT_EQ(recorder().requestsOf("stream.open"), opened + 1) << "tried again after the end";
         return;
     }
+    case Silence::AnsweredAfterStop: {
+        const int streams = recorder().streamsOpened();
+        const Clock::time_point from = Clock::now();
+        EXPECT_TRUE(ZSDK_archiveVideoStop(recorderLogin, handle, nullptr));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+        EXPECT_LT(took.count(), 1000) << "ms: the stop waited for the device";
+        const int reports = log.reportCount();
+        // The playback the late answer opens sends nothing: it ends only when the try closes it.
+        recorder().faults().setSilent(true);
+        ASSERT_TRUE(testsupport::waitFor([&] { return recorder().streamsOpened() > streams; }, 10s))
+            << "the device did not answer the try";
+        EXPECT_TRUE(testsupport::waitFor([&] { return recorder().activeStreams() == 0; }, 3s))
+            << "the try's playback stays open after the play's end";
+        EXPECT_EQ(log.reportCount(), reports) << "reported after its end returned";
+        return;
+    }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, UnansweredTry,
-                         ::testing::Combine(::testing::ValuesIn(kFamilies),
-                                            ::testing::Values(Silence::ForGood, Silence::Once,
-                                                              Silence::StopDuringTry,
-                                                              Silence::LogoutDuringTry)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    nameOf(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Families, UnansweredTry,
+    ::testing::Combine(::testing::ValuesIn(kFamilies),
+                       ::testing::Values(Silence::ForGood, Silence::Once, Silence::StopDuringTry,
+                                         Silence::LogoutDuringTry, Silence::AnsweredAfterStop)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
 
 } // namespace
