@@ -176,8 +176,16 @@ void Device::serve(Worker& worker)
         return;
     }
     // A session connection counts each of its requests as it reads them.
-    if (op == "stream.open" || op == "archive.download" || op == "firmware.upload")
+    if (op == "stream.open" || op == "archive.download" || op == "firmware.upload") {
         countRequest(op);
+        if (faults_.takeUnanswered(op)) {
+            // Held without an answer until the client lets go.
+            zwire::Message ignored;
+            while (readNext(worker, ignored)) {
+            }
+            return;
+        }
+    }
     if (op == "stream.open" && request->contains("begin"))
         serveArchive(worker, *request, first.header.id, false);
     else if (op == "stream.open")
@@ -233,7 +241,7 @@ void Device::serveSession(Worker& worker, const zwire::Message& first)
                 break;
             const std::string op = request->value("op", "");
             countRequest(op);
-            if (faults_.silent()) {
+            if (faults_.silent() || faults_.takeUnanswered(op)) {
                 // Hanging: the request is read and never answered; the connection stays open.
                 if (!readNext(worker, message))
                     break;

@@ -338,6 +338,7 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
         return;
 
     ++activeStreams_;
+    ++streamsOpened_;
     const auto videoInterval = std::chrono::nanoseconds(1000000000ll / video->fps);
     const auto audioInterval = std::chrono::nanoseconds(kAudioFrameMs * 1000000ll);
     StreamControl control;
@@ -409,8 +410,11 @@ void Device::serveStream(Worker& worker, const json& request, std::uint32_t requ
                 break;
         }
         if (audio && now >= nextAudio) {
-            if (!writer.send(*audio, audioIndex++, false, stampOf(nextAudio)))
+            ++audioFramesSent_;
+            if (!writer.send(*audio, audioIndex++, false, stampOf(nextAudio))) {
+                --audioFramesSent_;
                 break;
+            }
             nextAudio += std::chrono::duration_cast<Clock::duration>(audioInterval / control.speed);
             if (now - nextAudio > std::chrono::seconds(1))
                 nextAudio = now;
@@ -505,6 +509,7 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
         return;
 
     ++activeStreams_;
+    ++streamsOpened_;
     StreamControl control;
     PausedCount paused(pausedStreams_);
     control.speed = download && rate > 0 ? rate : 1.0;
@@ -523,6 +528,19 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
         if (!step) {
             complete = true;
             break;
+        }
+        if (faults_.silent()) {
+            // A device that hangs: the stream stays open and sends nothing; it goes on from here.
+            const IoResult readable = worker.socket.waitReadable(kIdlePoll);
+            bool resumed = false;
+            if (readable == IoResult::Ok && !readControl(worker.socket, control, resumed))
+                break;
+            if (readable != IoResult::Ok && readable != IoResult::Timeout)
+                break;
+            paused.follow(control.paused);
+            anchorClock = Clock::now();
+            anchorTime = step->timeUs;
+            continue;
         }
         if (step->jumped) {
             // Across a gap between recordings: go on at once.
@@ -563,12 +581,11 @@ void Device::serveArchive(Worker& worker, const json& request, std::uint32_t req
                 continue;
         }
         const MediaLoop& loop = step->video ? *video : *audio;
-        // A picture is counted before it leaves, as on a live stream.
-        if (step->video)
-            ++videoFramesSent_;
+        // A frame is counted before it leaves, as on a live stream.
+        std::atomic<std::uint64_t>& sent = step->video ? videoFramesSent_ : audioFramesSent_;
+        ++sent;
         if (!writer.send(loop, step->index, step->video, step->timeUs)) {
-            if (step->video)
-                --videoFramesSent_;
+            --sent;
             break;
         }
         bytes += static_cast<std::int64_t>(loop.frames[step->index % loop.frames.size()].data.size());

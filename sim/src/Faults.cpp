@@ -47,7 +47,7 @@ std::optional<OperationFault> FaultTable::take(const std::string& op, FaultStage
 {
     std::lock_guard lock(mutex_);
     auto found = operations_.find(op);
-    if (found == operations_.end())
+    if (found == operations_.end() || found->second.first.unanswered)
         return std::nullopt;
     const OperationFault fault = found->second.first;
     if (stage)
@@ -55,6 +55,17 @@ std::optional<OperationFault> FaultTable::take(const std::string& op, FaultStage
     if (found->second.first.count > 0 && --found->second.first.count == 0)
         operations_.erase(found);
     return fault;
+}
+
+bool FaultTable::takeUnanswered(const std::string& op)
+{
+    std::lock_guard lock(mutex_);
+    auto found = operations_.find(op);
+    if (found == operations_.end() || !found->second.first.unanswered)
+        return false;
+    if (found->second.first.count > 0 && --found->second.first.count == 0)
+        operations_.erase(found);
+    return true;
 }
 
 bool FaultTable::silent() const
@@ -84,6 +95,8 @@ nlohmann::json FaultTable::toJson() const
             shown["atState"] = stage.atState;
         if (stage.silent)
             shown["silent"] = true;
+        if (fault.unanswered)
+            shown["unanswered"] = true;
         operations[op] = shown;
     }
     return {{"operations", operations},
@@ -107,6 +120,7 @@ void FaultTable::apply(const nlohmann::json& document)
             fault.count = entry.value("count", -1);
             if (entry.contains("vendorError"))
                 fault.vendorError = entry["vendorError"].get<int>();
+            fault.unanswered = entry.value("unanswered", false);
             FaultStage stage;
             stage.afterFrames = entry.value("afterFrames", -1);
             stage.atState = entry.value("atState", "");

@@ -71,7 +71,11 @@ public:
     // Pictures sent on every stream; a picture is counted as it starts to leave (a client that holds
     // it finds it counted), and taken back when the sending failed.
     std::uint64_t videoFramesSent() const { return videoFramesSent_; }
+    // Sound frames sent on every stream, counted the same way.
+    std::uint64_t audioFramesSent() const { return audioFramesSent_; }
     int activeStreams() const { return activeStreams_; }
+    // Live and archive streams the device has opened (answered their opening) since it started.
+    int streamsOpened() const { return streamsOpened_; }
     // Streams whose receiver has paused them (a paused stream sends nothing until resumed).
     int pausedStreams() const { return pausedStreams_; }
     // Device wall clock (its local time) in microseconds since 1970.
@@ -201,7 +205,9 @@ private:
     std::atomic<int> restarts_{0}; // restarts it came back from (online again)
 
     std::atomic<std::uint64_t> videoFramesSent_{0};
+    std::atomic<std::uint64_t> audioFramesSent_{0};
     std::atomic<int> activeStreams_{0};
+    std::atomic<int> streamsOpened_{0};
     std::atomic<int> pausedStreams_{0};
 };
 

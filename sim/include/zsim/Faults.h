@@ -17,6 +17,9 @@ struct OperationFault
     int delayMs = 0;                // answer only after this long
     std::optional<int> vendorError; // fail with this vendor error number
     int count = -1;                 // how many requests it applies to; -1: all
+    // The request is read and never answered, the connection kept (the device hangs on this
+    // operation only); the other fields do not apply.
+    bool unanswered = false;
 };
 
 // Where an operation that runs on for a while fails instead of refusing to start.
@@ -66,8 +69,10 @@ public:
     void clear();
 
     // The fault for one request of the operation, used up by one when it has a count.
-    // The stage it fails at goes to *stage when asked for.
+    // The stage it fails at goes to *stage when asked for. An unanswered fault is not taken here.
     std::optional<OperationFault> take(const std::string& op, FaultStage* stage = nullptr);
+    // Whether one request of the operation goes unanswered; used up by one when it has a count.
+    bool takeUnanswered(const std::string& op);
     StreamFault stream() const;
     RestartFault restart() const;
     bool silent() const;

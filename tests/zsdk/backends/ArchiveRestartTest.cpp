@@ -1,7 +1,9 @@
 // The archive plays of the families whose vendor can neither pause nor change speed: the pacing queue
 // stops the vendor at its bound and starts it again once drained. A restart the device refuses is
-// tried again from the same second, or given up with a report to the play's callback; and ending a
-// play while its restart waits for a device that does not answer holds no other device's call.
+// tried again from the same second, or given up with a report to the play's callback; one the device
+// leaves unanswered is tried once more before that report; and ending a play while its restart waits
+// for a device that does not answer holds no other device's call, nor the end itself, and what the
+// restart opens after the end is closed.
 // The plays run on the stand-ins against the simulator; their queues tick faster than the wall clock.
 #include "DateTime.h"
 #include "Poll.h"
@@ -30,9 +32,10 @@ struct Family
 {
     const char* name;
     int32_t protocol;
+    std::chrono::milliseconds openWait; // the library's wait for a playback's answer
 };
 
-const Family kFamilies[] = {{"RSNet", 7}, {"IPCSDK_Net", 9}};
+const Family kFamilies[] = {{"RSNet", 7, 5s}, {"IPCSDK_Net", 9, 10s}};
 
 // The play's clock runs this many times faster than the wall clock: a minute of recording passes in
 // seconds, and the restarts come as often as at the normal pace, measured in recording.
@@ -109,6 +112,31 @@ struct PlayLog
     int32_t failure = 0;
     int afterFailure = 0;
 };
+
+// To the range's end, every second once and whole; at the play's pace where no try stood still for
+// the library's wait.
+enum class Pace
+{
+    Kept,
+    Stalled,
+};
+
+void expectEverySecondOnce(PlayLog& log, int64_t rangeBegin, int range, Pace pace)
+{
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.failures, 0);
+    ASSERT_EQ(log.seconds.size(), static_cast<size_t>(range));
+    for (size_t i = 0; i < log.seconds.size(); ++i) {
+        ASSERT_EQ(log.seconds[i].second, rangeBegin + static_cast<int64_t>(i)) << "second " << i;
+        if (i > 0 && i + 1 < log.seconds.size())
+            ASSERT_EQ(log.seconds[i].pictures, 25) << "second " << i << " is not whole, or came twice";
+    }
+    if (pace == Pace::Stalled)
+        return;
+    const double wall =
+        std::chrono::duration<double>(log.seconds.back().firstAt - log.seconds[1].firstAt).count();
+    EXPECT_NEAR((range - 2) / wall, double(kSpeedUp), kSpeedUp * 0.2) << "recording seconds per wall second";
+}
 
 nlohmann::json siteDocument(const Family& family)
 {
@@ -232,18 +260,7 @@ TEST_P(RefusedRestart, PlaysOnFromTheSameSecondOrReportsTheFailureToThePlay)
         ASSERT_TRUE(testsupport::waitFor([&] { return log.lastSecond() >= last; }, 60s, 20ms))
             << "stands at " << log.lastSecond() - rangeBegin << " s of " << kRange << " s";
         EXPECT_GE(recorder().requestsOf("stream.open"), opened + 3) << "refused, tried again, and restarted";
-        std::lock_guard lock(log.mutex);
-        EXPECT_EQ(log.failures, 0);
-        ASSERT_EQ(log.seconds.size(), static_cast<size_t>(kRange));
-        for (size_t i = 0; i < log.seconds.size(); ++i) {
-            ASSERT_EQ(log.seconds[i].second, rangeBegin + static_cast<int64_t>(i)) << "second " << i;
-            if (i > 0 && i + 1 < log.seconds.size())
-                ASSERT_EQ(log.seconds[i].pictures, 25) << "second " << i << " is not whole, or came twice";
-        }
-        const double wall =
-            std::chrono::duration<double>(log.seconds.back().firstAt - log.seconds[1].firstAt).count();
-        EXPECT_NEAR((kRange - 2) / wall, double(kSpeedUp), kSpeedUp * 0.2)
-            << "recording seconds per wall second";
+        expectEverySecondOnce(log, rangeBegin, kRange, Pace::Kept);
         return;
     }
     // Refused a few times; then the device no longer knows the login.
@@ -339,5 +356,129 @@ INSTANTIATE_TEST_SUITE_P(Families, UnansweredRestart,
                                      : e == Ending::Logout ? "Logout"
                                                            : "Cleanup");
                          });
+
+enum class Silence
+{
+    ForGood,           // no restart is answered
+    Once,              // the first restart is not answered, the next is
+    StopDuringTry,     // the play is stopped while its restart waits for the answer
+    LogoutDuringTry,   // the login is logged out meanwhile
+    AnsweredAfterStop, // the play is stopped during the try, and the device answers it after that
+};
+
+const char* nameOf(Silence silence)
+{
+    switch (silence) {
+    case Silence::ForGood:
+        return "ForGood";
+    case Silence::Once:
+        return "Once";
+    case Silence::StopDuringTry:
+        return "StopDuringTry";
+    case Silence::LogoutDuringTry:
+        return "LogoutDuringTry";
+    case Silence::AnsweredAfterStop:
+        return "AnsweredAfterStop";
+    }
+    return "";
+}
+
+class UnansweredTry : public RestartSite, public ::testing::WithParamInterface<std::tuple<Family, Silence>>
+{};
+
+TEST_P(UnansweredTry, IsTriedOnceMoreThenReportedAndNeverHoldsTheEnd)
+{
+    const auto& [family, silence] = GetParam();
+    start(family);
+    constexpr int kRange = 100;
+    const int32_t handle = play(kRange);
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(vendorStoppedByQueue(handle));
+    // The recorder answers everything but the playback's opening; the restart goes out once the
+    // queue has drained.
+    const int opened = recorder().requestsOf("stream.open");
+    zsim::OperationFault unanswered;
+    unanswered.unanswered = silence != Silence::AnsweredAfterStop;
+    unanswered.delayMs = silence == Silence::AnsweredAfterStop ? 2000 : 0;
+    unanswered.count = silence == Silence::ForGood ? -1 : 1;
+    recorder().faults().setOperation("stream.open", unanswered);
+    ASSERT_TRUE(testsupport::waitFor([&] { return recorder().requestsOf("stream.open") > opened; }, 30s, 1ms))
+        << "no restart";
+    const Clock::time_point triedAt = Clock::now();
+    const auto firstPause = ArchivePlayInfo::kRestartPauses.front();
+
+    switch (silence) {
+    case Silence::ForGood: {
+        // Two tries, each the library's whole wait, the first pause between them; then the report.
+        const auto bound =
+            std::chrono::duration_cast<std::chrono::milliseconds>(2 * family.openWait + firstPause + 1s);
+        ASSERT_TRUE(testsupport::waitFor([&] { return log.failureCount() == 1; }, bound + 10s, 5ms))
+            << "no failure reported";
+        const auto reportedAfter =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - triedAt);
+        EXPECT_LE(reportedAfter.count(), bound.count()) << "ms: the failure came after more than two waits";
+        EXPECT_GE(reportedAfter.count(), (2 * family.openWait).count())
+            << "ms: told before the second try's wait";
+        const int reports = log.reportCount();
+        testsupport::waitFor([&] { return log.reportCount() != reports; }, 500ms);
+        EXPECT_EQ(recorder().requestsOf("stream.open"), opened + 2) << "tries of the restart";
+        std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.failures, 1);
+        EXPECT_NE(log.failure, ZSDK_OK);
+        EXPECT_EQ(log.afterFailure, 0) << "pictures after the failure report";
+        return;
+    }
+    case Silence::Once:
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return log.lastSecond() >= rangeBegin + kRange - 1; }, 60s, 20ms))
+            << "stands at " << log.lastSecond() - rangeBegin << " s of " << kRange << " s";
+        EXPECT_GE(recorder().requestsOf("stream.open"), opened + 2) << "unanswered, then answered";
+        // The picture stood still while the first try waited.
+        expectEverySecondOnce(log, rangeBegin, kRange, Pace::Stalled);
+        return;
+    case Silence::StopDuringTry:
+    case Silence::LogoutDuringTry: {
+        const Clock::time_point from = Clock::now();
+        if (silence == Silence::StopDuringTry)
+            EXPECT_TRUE(ZSDK_archiveVideoStop(recorderLogin, handle, nullptr));
+        else
+            EXPECT_TRUE(ZSDK_logout(recorderLogin, nullptr));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+        EXPECT_LT(took.count(), 1000) << "ms: the end waited for the device";
+        const int reports = log.reportCount();
+        // Nothing comes of the play once its end returned, not when the try gives up either.
+        testsupport::waitFor([&] { return log.reportCount() != reports; },
+                             family.openWait + 1s - (Clock::now() - triedAt));
+        EXPECT_EQ(log.reportCount(), reports) << "reported after its end returned";
+        EXPECT_EQ(recorder().requestsOf("stream.open"), opened + 1) << "tried again after the end";
+        return;
+    }
+    case Silence::AnsweredAfterStop: {
+        const int streams = recorder().streamsOpened();
+        const Clock::time_point from = Clock::now();
+        EXPECT_TRUE(ZSDK_archiveVideoStop(recorderLogin, handle, nullptr));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+        EXPECT_LT(took.count(), 1000) << "ms: the stop waited for the device";
+        const int reports = log.reportCount();
+        // The playback the late answer opens sends nothing: it ends only when the try closes it.
+        recorder().faults().setSilent(true);
+        ASSERT_TRUE(testsupport::waitFor([&] { return recorder().streamsOpened() > streams; }, 10s))
+            << "the device did not answer the try";
+        EXPECT_TRUE(testsupport::waitFor([&] { return recorder().activeStreams() == 0; }, 3s))
+            << "the try's playback stays open after the play's end";
+        EXPECT_EQ(log.reportCount(), reports) << "reported after its end returned";
+        return;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, UnansweredTry,
+    ::testing::Combine(::testing::ValuesIn(kFamilies),
+                       ::testing::Values(Silence::ForGood, Silence::Once, Silence::StopDuringTry,
+                                         Silence::LogoutDuringTry, Silence::AnsweredAfterStop)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
 
 } // namespace

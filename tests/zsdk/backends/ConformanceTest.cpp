@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -206,37 +207,63 @@ TEST_P(Conformance, LiveStartsAtAKeyFrameStopsAndEndsWithTheDevice)
     EXPECT_EQ(result.vendorCode, c.missingChannelVendor);
 
     // A device that goes away ends the stream; the play still stops cleanly. A busy machine may make
-    // a family drop the pictures that come before its play is registered (up to the next key frame);
-    // from then on every picture the device sends arrives. The device counts a picture before it
-    // sends it, so right after a picture arrived what it counted and what arrived differ by those
-    // dropped, or more while the next picture is on its way (the least of a few such readings). The
-    // device's count then says when the last picture has arrived, and that no more arrive than it
-    // sent.
+    // a family drop the frames that come before its play is registered (pictures up to the next key
+    // frame); from then on every frame the device sends arrives. The device counts a frame before it
+    // sends it, so right after a frame of a kind arrived what it counted of that kind and what arrived
+    // differ by those dropped, or more while the next one is on its way (the least of a few such
+    // readings). The device's counts then say when the last picture and the last sound frame have
+    // arrived, and that no more arrive than it sent.
     ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the first play's stream ended";
-    const uint64_t sentBefore = device().videoFramesSent();
+    struct Kind
+    {
+        const char* name;
+        std::function<uint64_t()> sent;
+        std::atomic<int>& arrived;
+        uint64_t sentBefore = 0;
+        int dropped = std::numeric_limits<int>::max();
+        int sentSince() const { return static_cast<int>(sent() - sentBefore); }
+    };
     PacketLog offline;
+    Kind kinds[] = {{"pictures", [&] { return device().videoFramesSent(); }, offline.videoCount},
+                    {"sound frames", [&] { return device().audioFramesSent(); }, offline.audioCount}};
+    for (Kind& kind : kinds)
+        kind.sentBefore = kind.sent();
     const int32_t second = play(id, offline);
     ASSERT_NE(second, 0);
     ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() >= 3; }));
-    int dropped = std::numeric_limits<int>::max();
-    for (int reading = 0; reading < 5; ++reading) {
-        const int seen = offline.videoCount.load();
-        ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() > seen; }, 10s, 0ms));
-        dropped = std::min(dropped, static_cast<int>(device().videoFramesSent() - sentBefore) -
-                                        offline.videoCount.load());
+    for (Kind& kind : kinds) {
+        // A family that passes no sound on has none to wait for.
+        if (kind.arrived.load() == 0)
+            continue;
+        for (int reading = 0; reading < 5; ++reading) {
+            const int seen = kind.arrived.load();
+            ASSERT_TRUE(waitFor([&] { return kind.arrived.load() > seen; }, 10s, 0ms)) << kind.name;
+            kind.dropped = std::min(kind.dropped, kind.sentSince() - kind.arrived.load());
+        }
+        kind.dropped = std::max(kind.dropped, 0);
     }
-    dropped = std::max(dropped, 0);
     device().setOnline(false);
     ASSERT_TRUE(waitFor([&] { return device().activeStreams() == 0; })) << "the device's stream ended";
-    const int sent = static_cast<int>(device().videoFramesSent() - sentBefore);
-    ASSERT_TRUE(waitFor([&] { return offline.videoCount.load() >= sent - dropped; }))
-        << offline.videoCount.load() << " of the " << sent << " pictures sent arrived, " << dropped
-        << " dropped before the play was registered";
+    for (Kind& kind : kinds) {
+        if (kind.dropped == std::numeric_limits<int>::max())
+            continue;
+        const int sent = kind.sentSince();
+        ASSERT_TRUE(waitFor([&] { return kind.arrived.load() >= sent - kind.dropped; }))
+            << kind.arrived.load() << " of the " << sent << " " << kind.name << " sent arrived, "
+            << kind.dropped << " dropped before the play was registered";
+    }
+    for (const Kind& kind : kinds)
+        std::printf("%s: %d %s arrived of %d sent\n", c.name, kind.arrived.load(), kind.name,
+                    kind.sentSince());
     const int delivered = offline.count;
     // An interval in which nothing may arrive: the sleep is the check.
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(offline.count.load(), delivered) << "no frame after the device went away";
-    EXPECT_EQ(offline.videoCount.load(), sent - dropped) << "pictures the device did not send";
+    for (const Kind& kind : kinds) {
+        if (kind.dropped != std::numeric_limits<int>::max())
+            EXPECT_EQ(kind.arrived.load(), kind.sentSince() - kind.dropped)
+                << kind.name << " the device did not send";
+    }
     EXPECT_TRUE(ZSDK_liveVideoStop(id, second, &result));
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
     EXPECT_EQ(LiveStreams::openCount(), 0u);

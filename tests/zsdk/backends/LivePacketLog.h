@@ -30,6 +30,7 @@ struct PacketLog
     std::vector<Packet> packets;
     std::atomic<int> count{0};
     std::atomic<int> videoCount{0};
+    std::atomic<int> audioCount{0};
     std::atomic<int> inside{0};
     std::atomic<int> delayMs{0};
 
@@ -47,6 +48,8 @@ struct PacketLog
             std::this_thread::sleep_for(std::chrono::milliseconds(log->delayMs.load()));
         if (!packet->audio)
             ++log->videoCount;
+        else
+            ++log->audioCount;
         ++log->count;
         --log->inside;
     }

@@ -105,6 +105,8 @@ HhsdkInterface::HhsdkInterface(zsdk::BackendContext context)
 HhsdkInterface::~HhsdkInterface()
 {
     session_.end(*this, nullptr);
+    // A restart of an ended archive play still runs in this backend's code until it returns.
+    awaitEndedArchivePlays();
 }
 
 uintptr_t HhsdkInterface::sessionKey() const

@@ -141,6 +141,8 @@ HssdkInterface::HssdkInterface(zsdk::BackendContext context)
 HssdkInterface::~HssdkInterface()
 {
     session_.end(*this, nullptr);
+    // A restart of an ended archive play still runs in this backend's code until it returns.
+    awaitEndedArchivePlays();
 }
 
 uintptr_t HssdkInterface::sessionKey() const

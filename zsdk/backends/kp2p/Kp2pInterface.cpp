@@ -127,6 +127,8 @@ Kp2pInterface::Kp2pInterface(zsdk::BackendContext context)
 Kp2pInterface::~Kp2pInterface()
 {
     endSession(nullptr);
+    // A restart of an ended archive play still runs in this backend's code until it returns.
+    awaitEndedArchivePlays();
 }
 
 uintptr_t Kp2pInterface::sessionKey() const
@@ -198,8 +200,13 @@ bool Kp2pInterface::endSession(ZSDK_Result* result)
 {
     // The session's end stops the plays and exports first: they give their connections back.
     const bool ended = session_.end(*this, result);
-    for (const uint32_t extra : pool_.takeExtras())
-        kp2p_close(extra);
+    // Each close is a library logout that may wait for a device that does not answer: other devices'
+    // calls go on meanwhile, as for the session's own.
+    const std::vector<uint32_t> extras = pool_.takeExtras();
+    outsideLayerLock([&extras] {
+        for (const uint32_t extra : extras)
+            kp2p_close(extra);
+    });
     pool_.reset(0);
     loginInfo_.reset();
     return ended;

@@ -89,6 +89,8 @@ NetsdkInterface::NetsdkInterface(zsdk::BackendContext context)
 NetsdkInterface::~NetsdkInterface()
 {
     session_.end(*this, nullptr);
+    // A restart of an ended archive play still runs in this backend's code until it returns.
+    awaitEndedArchivePlays();
 }
 
 uintptr_t NetsdkInterface::sessionKey() const

@@ -135,6 +135,8 @@ RssdkInterface::RssdkInterface(zsdk::BackendContext context)
 RssdkInterface::~RssdkInterface()
 {
     endConnection();
+    // A restart of an ended archive play still runs in this backend's code until it returns.
+    awaitEndedArchivePlays();
 }
 
 bool RssdkInterface::init(ZSDK_Result* result)

@@ -143,6 +143,8 @@ ZlnetsdkInterface::ZlnetsdkInterface(zsdk::BackendContext context)
 ZlnetsdkInterface::~ZlnetsdkInterface()
 {
     session_.end(*this, nullptr);
+    // A restart of an ended archive play still runs in this backend's code until it returns.
+    awaitEndedArchivePlays();
 }
 
 uintptr_t ZlnetsdkInterface::sessionKey() const

@@ -3,6 +3,7 @@
 #include "backend/BackendFactory.h"
 #include "backend/TimeZoneIndex.h"
 #include "core/ResultCodes.h"
+#include "playback/EndedArchivePlays.h"
 #include "zwire/Families.h"
 
 #include <ctime>
@@ -41,8 +42,10 @@ TimeZoneIndexProvider timeZoneIndexProvider()
 
 } // namespace zsdk
 
-BaseSdkInterface::BaseSdkInterface() = default;
-BaseSdkInterface::BaseSdkInterface(zsdk::BackendContext context) : context_(std::move(context)) {}
+BaseSdkInterface::BaseSdkInterface() : endedArchivePlays_(std::make_shared<zsdk::EndedArchivePlays>()) {}
+BaseSdkInterface::BaseSdkInterface(zsdk::BackendContext context)
+    : context_(std::move(context)), endedArchivePlays_(std::make_shared<zsdk::EndedArchivePlays>())
+{}
 BaseSdkInterface::~BaseSdkInterface() = default;
 
 bool BaseSdkInterface::logout(ZSDK_Result* result)

@@ -21,6 +21,7 @@ class FirmwareUpgradeInfo;
 
 namespace zsdk {
 class LivePlayRegistry;
+class EndedArchivePlays;
 ZSDK_INTERNAL std::shared_ptr<LivePlayRegistry> makeLivePlayRegistry();
 } // namespace zsdk
 
@@ -166,6 +167,14 @@ public:
     // Then the backend's running firmware uploads: closed and their records freed.
     void stopAllFirmwareUpgrades();
 
+    // Whether an archive play that a stop or logout ended still waits for the device in a restart
+    // that runs in this backend: the backend is then to be kept until that restart returns.
+    bool endedArchivePlaysRunning() const;
+    // Waits until those restarts have returned. It may wait for a device: called without the layer's
+    // lock, or once the libraries have ended their calls; each backend's destructor calls it after
+    // its session's end.
+    void awaitEndedArchivePlays() const;
+
     // The backend of a protocol (1, 3, 4, 6, 7, 9) from the installed factories; null for
     // any other protocol or when no backend serves it. Without a context, the layer's.
     static std::unique_ptr<BaseSdkInterface> createSdkInterface(int32_t protocol);
@@ -197,9 +206,10 @@ private:
     // converts the whole download) is waited for without the layer's lock: a long conversion then
     // holds this login's calls only, not every other device's.
     bool stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop);
-    // Ends the vendor stops and restarts of an archive play that a stop or a logout took from the
-    // registry, waiting for the one running without the layer's lock.
-    void endArchiveVendorJobs(ArchivePlayInfo& play);
+    // Ends an archive play that a stop or a logout took from the registry: its vendor jobs, its
+    // vendor playback and its reports. A restart of it that waits for the device is not waited for.
+    bool endArchivePlay(const std::shared_ptr<ArchivePlayInfo>& play, ZSDK_Result* result);
 
     const std::shared_ptr<zsdk::LivePlayRegistry> livePlays_ = zsdk::makeLivePlayRegistry();
+    const std::shared_ptr<zsdk::EndedArchivePlays> endedArchivePlays_;
 };

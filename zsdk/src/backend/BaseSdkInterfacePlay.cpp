@@ -9,6 +9,7 @@
 #include "export/ExportFileName.h"
 #include "export/ExportTarget.h"
 #include "export/Remux.h"
+#include "playback/EndedArchivePlays.h"
 #include "playback/PlayHandles.h"
 #include "playback/PlayRegistries.h"
 
@@ -145,11 +146,7 @@ bool BaseSdkInterface::archiveVideoStop(int32_t playHandle, ZSDK_Result* result)
         logHandle("BaseSdkInterface::archiveVideoStop() invalid playHandle: ", playHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
-    endArchiveVendorJobs(*play);
-    ZSDK_Result local{};
-    const bool stopped = play->endVendorPlay([&] { return doArchiveVideoStop(play.get(), &local); });
-    copyResult(local, result);
-    return stopped;
+    return endArchivePlay(play, result);
 }
 
 ArchivePlayInfo* BaseSdkInterface::findArchivePlayInfo(int32_t playHandle)
@@ -161,18 +158,35 @@ void BaseSdkInterface::stopAllArchivePlays()
 {
     const auto mine = [this](const ArchivePlayInfo& p) { return p.owner() == this; };
     for (int32_t handle : zsdk::archivePlays().handlesWhere(mine)) {
-        if (std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().takeIf(handle, mine)) {
-            endArchiveVendorJobs(*play);
-            play->endVendorPlay([&] { return doArchiveVideoStop(play.get(), nullptr); });
-        }
+        if (std::shared_ptr<ArchivePlayInfo> play = zsdk::archivePlays().takeIf(handle, mine))
+            endArchivePlay(play, nullptr);
     }
 }
 
-void BaseSdkInterface::endArchiveVendorJobs(ArchivePlayInfo& play)
+bool BaseSdkInterface::endArchivePlay(const std::shared_ptr<ArchivePlayInfo>& play, ZSDK_Result* result)
 {
-    // A restart the queue asked for may wait for a device that does not answer: other devices' calls
-    // go on meanwhile. The play is out of the registry, so nothing new reaches it.
-    context_.outsideLayerLock([&play] { play.endVendorJobs(); });
+    // The play is out of the registry, so nothing new reaches it. A restart the queue asked for may
+    // wait for a device that does not answer, up to the family's whole wait: neither this login's
+    // calls nor other devices' wait for it. It stops what it started when it returns, and this
+    // backend is kept until then.
+    play->endVendorJobs();
+    ZSDK_Result local{};
+    const bool stopped = play->endVendorPlay([&] { return doArchiveVideoStop(play.get(), &local); });
+    play->endReleases();
+    if (play->restartRunning())
+        endedArchivePlays_->keep(play);
+    copyResult(local, result);
+    return stopped;
+}
+
+bool BaseSdkInterface::endedArchivePlaysRunning() const
+{
+    return endedArchivePlays_->anyRunning();
+}
+
+void BaseSdkInterface::awaitEndedArchivePlays() const
+{
+    endedArchivePlays_->awaitAll();
 }
 
 bool BaseSdkInterface::archiveVideoPlayControl(int32_t playHandle, const ZSDK_ArchivePlayControl* control,

@@ -114,6 +114,7 @@ void SdkIntegrator::cleanupLocked(ZSDK_Result& local, bool& answer)
     // The libraries are cleaned up before the backends go (unless the close did it already), so a
     // backend's ending sends nothing that could wait for a device.
     abortDeviceCalls();
+    retired_.awaitAll();
     backends_.clear();
     {
         std::lock_guard libraries(librariesMutex_);
@@ -214,9 +215,9 @@ bool SdkIntegrator::logout(ZSDK_LoginId id, ZSDK_Result* result)
         // Registered until its logout returns: the logout may wait for an export's end without the
         // lock, and a call of this login meanwhile (a stop of that export, a second logout) waits for
         // it as for any wait of the login, so it finds no login only after the export's last report.
-        // The login goes whatever the answer.
-        std::unique_ptr<BaseSdkInterface> gone;
-        const ScopeExit unregister([&] { gone = backends_.take(id); });
+        // The login goes whatever the answer; its backend with it, or once a restart of an ended
+        // archive play that still waits for the device has returned.
+        const ScopeExit unregister([&] { retired_.retire(backends_.take(id)); });
         return backend->logout(&local);
     });
 }

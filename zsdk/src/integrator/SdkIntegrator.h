@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "integrator/LayerServices.h"
 #include "integrator/LoginRegistry.h"
+#include "integrator/RetiredBackends.h"
 #include "integrator/TimeoutTable.h"
 #include "zsdk/zsdk.h"
 
@@ -242,6 +243,8 @@ private:
     std::condition_variable waitOutsideEnded_;
     bool initialised_ = false;
     LoginRegistry backends_;
+    // Logged-out backends kept while an ended archive play's restart still runs in them.
+    RetiredBackends retired_;
     TimeoutTable timeouts_;
     std::atomic<bool> cloudEnabled_{false};
     std::unique_ptr<CloudClient> apiCloud_;

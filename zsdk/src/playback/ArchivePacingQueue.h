@@ -74,6 +74,10 @@ public:
     // of the play is delivered after this returns.
     ~ArchivePacingQueue();
 
+    // Stops the ticks as the destructor does, for a play that ends before it goes: nothing is
+    // released after this returns.
+    void stopReleasing() { ticks_->stop(); }
+
     ArchivePacingQueue(const ArchivePacingQueue&) = delete;
     ArchivePacingQueue& operator=(const ArchivePacingQueue&) = delete;
 

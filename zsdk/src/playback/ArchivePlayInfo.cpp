@@ -56,7 +56,7 @@ void ArchivePlayInfo::runVendorStop()
 {
     std::lock_guard<std::mutex> lock(vendorMutex_);
     // Playback control may have restarted the vendor meanwhile: its new playback is not stopped.
-    if (vendorEnded_ || !owner_ || !queue_->wantsVendorStopped())
+    if (vendorEnded() || !owner_ || !queue_->wantsVendorStopped())
         return;
     owner_->doArchiveVideoStop(this, nullptr);
     // The restarted playback's first frames, which may come before its start returns, are the play's.
@@ -64,20 +64,62 @@ void ArchivePlayInfo::runVendorStop()
     vendorStoppedByQueue_.store(true);
 }
 
+bool ArchivePlayInfo::vendorEnded() const
+{
+    std::lock_guard<std::mutex> lock(endMutex_);
+    return vendorEnded_;
+}
+
+bool ArchivePlayInfo::restartRunning() const
+{
+    std::lock_guard<std::mutex> lock(endMutex_);
+    return restarting_;
+}
+
 void ArchivePlayInfo::runVendorRestart()
 {
+    {
+        std::lock_guard<std::mutex> lock(endMutex_);
+        if (vendorEnded_ || !owner_)
+            return;
+        restarting_ = true;
+    }
     std::lock_guard<std::mutex> lock(vendorMutex_);
-    if (vendorEnded_ || !owner_ || !queue_->beginRestart())
-        return;
     ZSDK_Result result{};
-    if (owner_->doArchiveVideoPlay(this, &result)) {
+    const bool began = queue_->beginRestart();
+    const bool started = began && owner_->doArchiveVideoPlay(this, &result);
+    bool endedMeanwhile = false;
+    {
+        std::lock_guard<std::mutex> end(endMutex_);
+        endedMeanwhile = vendorEnded_;
+        if (!endedMeanwhile)
+            restarting_ = false;
+    }
+    if (endedMeanwhile) {
+        // The play's end left its last vendor stop to this try: what runs (what the try started)
+        // goes now, and nothing is told.
+        if (!vendorStoppedByQueue_.load())
+            owner_->doArchiveVideoStop(this, nullptr);
+        std::lock_guard<std::mutex> end(endMutex_);
+        restarting_ = false;
+        return;
+    }
+    if (!began)
+        return;
+    if (started) {
         restartRefusals_ = 0;
+        unansweredRestarts_ = 0;
         return;
     }
     zsdk::logLine("ArchivePlayInfo: the vendor playback did not start again, code " +
                   std::to_string(result.code) + " vendor " + std::to_string(result.vendorCode));
+    if (owner_->answeredNothing(result.vendorCode))
+        ++unansweredRestarts_;
+    else
+        unansweredRestarts_ = 0;
     // A busy device (another viewer took its playback slot) may take the next try.
-    if (restartRefusals_ < kRestartPauses.size() && !owner_->losesLogin(result.vendorCode)) {
+    if (restartRefusals_ < kRestartPauses.size() && unansweredRestarts_ < kUnansweredRestarts &&
+        !owner_->losesLogin(result.vendorCode)) {
         queue_->retryRestart();
         vendorJobs_.postAfter(kRestartPauses[restartRefusals_++], [this] { runVendorRestart(); });
         return;
@@ -87,7 +129,12 @@ void ArchivePlayInfo::runVendorRestart()
 
 bool ArchivePlayInfo::endVendorPlay(const std::function<bool()>& stop)
 {
+    {
+        std::lock_guard<std::mutex> lock(endMutex_);
+        vendorEnded_ = true;
+        if (restarting_)
+            return true;
+    }
     std::lock_guard<std::mutex> lock(vendorMutex_);
-    vendorEnded_ = true;
     return vendorStoppedByQueue_.load() || stop();
 }

@@ -63,19 +63,30 @@ public:
     std::unique_lock<std::mutex> vendorLock() { return std::unique_lock<std::mutex>(vendorMutex_); }
     // A restart the device refuses is tried again after these pauses, one after the other, from the
     // same resume time; past the last, or at once when the login is gone, the play is given up and says
-    // so to its packet callback after its last picture.
+    // so to its packet callback after its last picture. A restart the device leaves unanswered has
+    // waited the family's whole wait: it is tried once more, after the next pause, and a second one
+    // left unanswered gives the play up too.
     static constexpr std::array<std::chrono::milliseconds, 6> kRestartPauses{
         std::chrono::milliseconds(250),  std::chrono::milliseconds(500),  std::chrono::milliseconds(1000),
         std::chrono::milliseconds(2000), std::chrono::milliseconds(4000), std::chrono::milliseconds(8000)};
+    static constexpr size_t kUnansweredRestarts = 2;
 
-    // The play is ending: drops the stops and restarts the queue asked for and not begun, and waits
-    // for the one running (which may wait for the device). Called before endVendorPlay, without the
-    // layer's lock when the one running may take long.
-    void endVendorJobs() { vendorJobs_.close(); }
+    // The play is ending: drops the stops and restarts the queue asked for and not begun. A restart
+    // under way runs on (see endVendorPlay). Never waits.
+    void endVendorJobs() { vendorJobs_.drop(); }
     // Runs `stop` (the play's last vendor stop) once no other start or stop of the play runs, and
     // answers its answer; no start the queue asked for follows. A vendor playback the queue stopped
-    // already has nothing left to stop: true without `stop`.
+    // already has nothing left to stop: true without `stop`. Neither is a restart that waits for the
+    // device meanwhile waited for: true without `stop`, and that restart, when it returns, stops what
+    // it started and reports nothing.
     bool endVendorPlay(const std::function<bool()>& stop);
+    // After endVendorPlay: whether a restart of the play still waits for the device.
+    bool restartRunning() const;
+    // Waits until the play's vendor jobs have returned (a restart may wait for the device).
+    void awaitVendorJobs() { vendorJobs_.close(); }
+    // Ends the release of the play's packets: none reaches the packet callback after this returns
+    // (a release under way is waited for).
+    void endReleases() { queue_->stopReleasing(); }
 
 private:
     void releasePacket(const ZSDK_MediaPacket& packet) override;
@@ -85,6 +96,7 @@ private:
     void restartVendor() override;
     void runVendorStop();
     void runVendorRestart();
+    bool vendorEnded() const;
 
     ZSDK_ArchivePlayInfo request_;
     BaseSdkInterface* const owner_;
@@ -93,8 +105,13 @@ private:
     std::atomic<bool> vendorStoppedByQueue_{false}; // until a vendor playback starts again
     std::recursive_mutex mutex_;
     std::mutex vendorMutex_;
-    bool vendorEnded_ = false;   // under vendorMutex_
-    size_t restartRefusals_ = 0; // in a row; on the jobs' thread
+    // Taken alone or inside vendorMutex_, never the other way round.
+    mutable std::mutex endMutex_;
+    bool vendorEnded_ = false; // under endMutex_
+    bool restarting_ = false;  // under endMutex_: a restart is under way
+    // In a row; on the jobs' thread.
+    size_t restartRefusals_ = 0;
+    size_t unansweredRestarts_ = 0;
     // Closed by the destructor (which waits for a job that runs) before any member goes; the queue's
     // later asks are dropped.
     VendorJobs vendorJobs_;

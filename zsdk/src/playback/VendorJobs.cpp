@@ -1,6 +1,6 @@
 #include "VendorJobs.h"
 
-void VendorJobs::close()
+void VendorJobs::drop()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -8,6 +8,11 @@ void VendorJobs::close()
         jobs_.clear();
     }
     wake_.notify_all();
+}
+
+void VendorJobs::close()
+{
+    drop();
     if (thread_.joinable())
         thread_.join();
 }

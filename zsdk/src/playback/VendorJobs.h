@@ -26,8 +26,10 @@ public:
     // Queues a job that begins no sooner than `delay` from now (and after the jobs queued before it).
     // A job may queue the next one.
     void postAfter(std::chrono::milliseconds delay, std::function<void()> job);
-    // Drops the jobs not begun (also those still waiting for their time), waits for the one running
-    // and takes no more. Not to be called from a job.
+    // Drops the jobs not begun (also those still waiting for their time) and takes no more; the one
+    // running runs on. Never waits.
+    void drop();
+    // Drops as above and waits for the one running. Not to be called from a job.
     void close();
 
 private:
