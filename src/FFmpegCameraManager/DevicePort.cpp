@@ -115,6 +115,16 @@ DevicePort::LoginAnswer DevicePort::loginAnswerOf(bool done, const ZSDK_Result& 
     return LoginAnswer::Works;
 }
 
+bool DevicePort::startMayBeUnanswered(const ZSDK_Result& failure)
+{
+    if ((failure.flag & ZSDK_FLAG_NO_ANSWER) != 0)
+        return true;
+    // The layer's own refusals (a channel beyond the range, no such feature, no handle left) name
+    // another code: only the start codes themselves reach the device.
+    const bool deviceStart = failure.code == ZSDK_ERR_LIVE_START || failure.code == ZSDK_ERR_ARCHIVE_PLAY;
+    return deviceStart && failure.vendorCode == 0 && (failure.flag & ZSDK_FLAG_LOGIN_LOST) == 0;
+}
+
 std::shared_ptr<DevicePort> DevicePort::library()
 {
     static const auto port = std::make_shared<LibraryPort>();

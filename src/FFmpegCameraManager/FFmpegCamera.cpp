@@ -656,10 +656,11 @@ void FFmpegCamera::checkArchiveFailure()
     playLost(false, CameraErrors::NO_PLAYBACK, ZSDK_Result{}, false, m_silenceClock());
 }
 
-LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, bool start, int64_t sinceMs)
+LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, bool unansweredStart,
+                                              int64_t sinceMs)
 {
     const ZSDK_LoginId login = m_login;
-    return login ? m_loginChecks->judge(login, m_channel, failed, start, sinceMs)
+    return login ? m_loginChecks->judge(login, m_channel, failed, unansweredStart, sinceMs)
                  : LoginChecks::Verdict::Lost;
 }
 
@@ -670,7 +671,9 @@ void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Resu
         asked = m_replayAsked;
     // Undecided (the question cannot tell) as works: the tile's retried start, in the login's turn,
     // is what decides.
-    if (judgeLogin(DevicePort::loginAnswerOf(false, failure), start, sinceMs) != LoginChecks::Verdict::Lost) {
+    const bool unansweredStart = start && DevicePort::startMayBeUnanswered(failure);
+    if (judgeLogin(DevicePort::loginAnswerOf(false, failure), unansweredStart, sinceMs) !=
+        LoginChecks::Verdict::Lost) {
         // The device refused or cut this channel only: the other tiles, the exports and the settings
         // on the login go on undisturbed.
         emit message(m_index, stateWhenLoginWorks);
@@ -706,7 +709,8 @@ void FFmpegCamera::replayIfDue()
         return;
     }
     if (*wait > 0) {
-        m_replayAtMs = now + *wait;
+        // Looks again soon: a tried tile's pictures start the login's pace afresh.
+        m_replayAtMs = now + std::min<int64_t>(*wait, LoginChecks::kTurnPollMs);
         return;
     }
     qDebug() << "Play of channel" << m_channel << "tried again";
@@ -715,6 +719,7 @@ void FFmpegCamera::replayIfDue()
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_busy = true;
     }
+    m_retryUnproven = true;
     replay(login, false);
     m_loginChecks->turnEnded(login);
     std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -1172,6 +1177,8 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // its thread opens (or, at a codec change, reopens) the codec.
     m_decoder.pushPacket(packet);
     m_loginChecks->delivered(m_login);
+    if (m_retryUnproven.exchange(false))
+        m_loginChecks->retryDelivered(m_login);
     const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
     if (!m_liveActive) {
         // An archive picture: the time a new play would go on from.

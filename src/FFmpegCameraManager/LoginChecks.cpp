@@ -7,7 +7,7 @@ LoginChecks::LoginChecks(std::shared_ptr<DevicePort> port, MillisecondClock cloc
 {}
 
 LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed,
-                                        bool start, int64_t sinceMs)
+                                        bool unansweredStart, int64_t sinceMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     Login& state = m_logins[login];
@@ -17,7 +17,7 @@ LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DeviceP
         state.lost = true;
         return Verdict::Lost;
     }
-    if (start && failed == DevicePort::LoginAnswer::NoAnswer && state.unansweredStarts++ == 0)
+    if (unansweredStart && state.unansweredStarts++ == 0)
         state.unansweredSinceMs = sinceMs;
     if (state.running) {
         const std::shared_ptr<Question> question = state.running;
@@ -96,6 +96,12 @@ void LoginChecks::startWorked(ZSDK_LoginId login)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     settle(m_logins[login]);
+}
+
+void LoginChecks::retryDelivered(ZSDK_LoginId login)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logins[login].pacing = RetryPacing();
 }
 
 void LoginChecks::delivered(ZSDK_LoginId login)

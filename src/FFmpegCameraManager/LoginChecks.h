@@ -20,7 +20,8 @@
 //   the login, whichever tiles made them, mean it is gone;
 // - anything the login delivered after the doubt began (a tile's picture, an export's progress) means
 //   it works, however late the device answers;
-// - its tiles' plays are tried again one at a time, on one pace that grows;
+// - its tiles' plays are tried again one at a time, on one pace that grows until a tried tile shows
+//   pictures again;
 // - a login found lost answers so at once until it is logged out: its tiles join the new login the
 //   manager makes instead of asking again.
 // Times are milliseconds of the clock given.
@@ -39,12 +40,17 @@ public:
 
     // A tile of `login` lost its play (`failed`: what the failed call said; CannotTell for a silence
     // or a report that carries nothing) that began at `sinceMs` (the failed start's beginning, or when
-    // a silence was noticed). Blocks while the login's question runs.
-    Verdict judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed, bool start,
+    // a silence was noticed). `unansweredStart`: it was a play start the device may have left
+    // unanswered. Blocks while the login's question runs.
+    Verdict judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed, bool unansweredStart,
                   int64_t sinceMs);
     // A play start on the login worked: the unanswered ones are no longer in a row, and a doubt its
     // question could not settle is settled.
     void startWorked(ZSDK_LoginId login);
+    // A tile tried again in its turn shows pictures again: its tiles' tries start afresh (a device
+    // that delivers holds no other device's calls, so the tiles of a cut come back without pauses;
+    // a channel that stays silent after a start that worked proves nothing and keeps the pace).
+    void retryDelivered(ZSDK_LoginId login);
     // The login delivered something: a picture, or an export's progress.
     void delivered(ZSDK_LoginId login);
 

@@ -483,4 +483,65 @@ TEST(LoginTurns, OneTileAtATimeOnOneGrowingPace)
     EXPECT_EQ(checks.takeTurn(login), std::nullopt);
 }
 
+// A device that delivers holds nobody: a tried tile's pictures let the next tile go at once; a try
+// without pictures (a failed start, or a channel that stays silent) makes the pace grow again from its
+// first pause.
+TEST(LoginTurns, ATriedTilesPicturesLetTheNextTileGoAtOnce)
+{
+    const auto port = std::make_shared<AnsweringPort>(DevicePort::LoginAnswer::Works);
+    int64_t now = 1000;
+    LoginChecks checks(port, [&now] { return now; });
+    const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
+    for (int tile = 0; tile < 3; ++tile) { // a failed try each: the pace grows to 4 s
+        ASSERT_EQ(checks.takeTurn(login), 0);
+        checks.turnEnded(login);
+        now += RetryPacing::pause(tile + 1);
+    }
+    for (int tile = 0; tile < 16; ++tile) {
+        ASSERT_EQ(checks.takeTurn(login), 0) << "tile " << tile;
+        now += 20;
+        checks.startWorked(login);
+        checks.turnEnded(login);
+        // Before its pictures the pace has grown on: from the failed tries, or afresh from the last
+        // tile's pictures.
+        EXPECT_EQ(checks.takeTurn(login), tile == 0 ? RetryPacing::pause(4) : RetryPacing::kFirstPauseMs)
+            << "before its pictures, tile " << tile;
+        now += 100;
+        checks.retryDelivered(login);
+    }
+    EXPECT_EQ(checks.takeTurn(login), 0);
+    checks.startWorked(login); // a silent channel's start works, and no picture follows
+    checks.turnEnded(login);
+    now += RetryPacing::kFirstPauseMs;
+    EXPECT_EQ(checks.takeTurn(login), 0);
+    checks.turnEnded(login);
+    EXPECT_EQ(checks.takeTurn(login), 2 * RetryPacing::kFirstPauseMs);
+}
+
+// Which failed play starts may have gone unanswered: a start the device was asked for that failed
+// without the library's own number counts (such a library reads a silence, a refusal and a forgotten
+// session alike); the device's own numbers and the layer's own refusals do not.
+TEST(StartMayBeUnanswered, OnlyAStartThatReachedTheDeviceAndCarriesNothing)
+{
+    struct Row
+    {
+        const char* name;
+        ZSDK_Result failure;
+        bool counts;
+    };
+    const Row rows[] = {
+        {"no answer within the wait", {ZSDK_ERR_LIVE_START, -11003, ZSDK_FLAG_NO_ANSWER}, true},
+        {"archive start without a number", {ZSDK_ERR_ARCHIVE_PLAY, 0, 0}, true},
+        {"live start without a number", {ZSDK_ERR_LIVE_START, 0, 0}, true},
+        {"the device's own refusal", {ZSDK_ERR_ARCHIVE_PLAY, 11, 0}, false},
+        {"a lost login", {ZSDK_ERR_ARCHIVE_PLAY, 0, ZSDK_FLAG_LOGIN_LOST}, false},
+        {"not logged in", {ZSDK_ERR_NOT_LOGGED_IN, 0, 0}, false},
+        {"a channel beyond the range", {ZSDK_ERR_BAD_ARGUMENT, 0, 0}, false},
+        {"not offered", {ZSDK_ERR_NOT_SUPPORTED, 0, 0}, false},
+        {"no play handle left", {ZSDK_ERR_FAILED, 0, 0}, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(DevicePort::startMayBeUnanswered(row.failure), row.counts) << row.name;
+}
+
 } // namespace

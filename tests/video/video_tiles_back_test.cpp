@@ -1,0 +1,201 @@
+// The tiles of a login that still works, played in a window through the real layer and a simulated
+// site: after every stream of the recorder broke off once, all its tiles play again at once, on the
+// same login, in every family; and a P2P archive window whose recorder forgot the session (its
+// library tells nothing of why a start fails) logs in again exactly once.
+#include "FFmpegCameraManager.h"
+#include "LayerSiteDevices.h"
+#include "SiteFixture.h"
+#include "TilePictures.h"
+#include "WaitUntil.h"
+#include "zsim/Device.h"
+
+#include <QDate>
+#include <QSignalSpy>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <zsdk/zsdk.h>
+
+namespace {
+
+constexpr int kSilenceLimitMs = 1000;
+
+struct Family
+{
+    const char* name;
+    int protocol;
+};
+
+constexpr Family kFamilies[] = {{"Netsdk", 1},   {"P2p", 3},   {"VideoNet", 4},
+                                {"Zlnetsdk", 6}, {"RsNet", 7}, {"IpcsdkNet", 9}};
+
+nlohmann::json recorderSite(int protocol, int channels)
+{
+    auto recorder = zsim::testing::smallDevice("nvr", protocol, "recorder", channels);
+    nlohmann::json recorded = nlohmann::json::array();
+    for (int channel = 0; channel < channels; ++channel)
+        recorded.push_back(channel);
+    recorder["archive"] = {{"plan", nlohmann::json::array({{{"channels", recorded}}})}};
+    return {{"devices", nlohmann::json::array({recorder})}};
+}
+
+// A window of the recorder's first `tiles` channels that logs in itself.
+class RecorderWindow
+{
+public:
+    RecorderWindow(zsim::testing::RunningSite& site, int protocol) : m_site(site), m_protocol(protocol) {}
+    ~RecorderWindow()
+    {
+        manager.clean();
+        manager.waitForWorker();
+    }
+
+    bool open(int tiles)
+    {
+        QList<ConnectionInfo> sources;
+        for (int channel = 0; channel < tiles; ++channel)
+            sources.append(ConnectionInfo::fromDevice(treeDevice(m_site, "nvr", m_protocol), channel));
+        manager.setLiveSilenceLimit(kSilenceLimitMs);
+        QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
+        manager.startInit(sources, {}, true);
+        return waitUntil([&] { return finished.count() == 1; }, 20000) && manager.getChannelsCount() == tiles;
+    }
+
+    FFmpegCameraManager manager;
+
+private:
+    zsim::testing::RunningSite& m_site;
+    const int m_protocol;
+};
+
+// --- Every stream broke off once ---
+
+struct CutCase
+{
+    Family family;
+    int tiles;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out)
+{
+    *out << c.family.name << "_" << c.tiles << "Tiles";
+}
+
+class StreamsCutOnce : public testing::TestWithParam<CutCase>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(ZSDK_init(nullptr)); }
+    void TearDown() override
+    {
+        site.device("nvr").faults().clear();
+        ZSDK_cleanup(nullptr);
+    }
+
+    zsim::testing::RunningSite site{recorderSite(GetParam().family.protocol, GetParam().tiles)};
+};
+
+// Every tile's start works again: the tiles of a device that answers come back without pauses between
+// them, not one at a time on a pace that doubles per tile.
+TEST_P(StreamsCutOnce, EveryTilePlaysAgainAtOnceOnTheSameLogin)
+{
+    const CutCase& c = GetParam();
+    zsim::Device& recorder = site.device("nvr");
+    RecorderWindow window(site, c.family.protocol);
+    ASSERT_TRUE(window.open(c.tiles));
+    FFmpegCameraManager& manager = window.manager;
+    const int tiles = manager.getChannelsCount(); // a camera family shows one tile
+    for (int tile = 0; tile < tiles; ++tile)
+        manager.playLive(tile, false);
+    ASSERT_TRUE(TilePictures(manager, tiles).grow({}, 3, 30000)) << "no pictures before the cut";
+    const ZSDK_LoginId before = manager.getLoginID(0);
+    const int loginsBefore = recorder.loginsWith("secret");
+    QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
+
+    zsim::StreamFault cut;
+    cut.cutAfterFrames = 0;
+    recorder.faults().setStream(cut);
+    // Every tile notices its silence before the streams open again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSilenceLimitMs + 500));
+    recorder.faults().setStream({});
+
+    // Starts take a few milliseconds each here: on a pace that doubles per tile, 4 tiles take 13 s
+    // and 16 tiles minutes.
+    constexpr int kBackWithinMs = 8000;
+    const TilePictures pictures(manager, tiles);
+    EXPECT_TRUE(pictures.grow(pictures.now(), 3, kBackWithinMs))
+        << "not every tile played again within " << kBackWithinMs << " ms";
+    EXPECT_EQ(replaced.count(), 0) << "the login of a device that answers was replaced";
+    EXPECT_EQ(manager.getLoginID(tiles - 1), before);
+    EXPECT_EQ(recorder.loginsWith("secret"), loginsBefore) << "logins made";
+}
+
+std::vector<CutCase> cutCases()
+{
+    std::vector<CutCase> cases;
+    for (const Family& family : kFamilies)
+        for (int tiles : {4, 16})
+            cases.push_back({family, tiles});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StreamsCutOnce, testing::ValuesIn(cutCases()), [](const auto& info) {
+    return std::string(info.param.family.name) + "_" + std::to_string(info.param.tiles) + "Tiles";
+});
+
+// --- A P2P archive window whose session the recorder forgot ---
+
+constexpr int kP2pProtocol = 3;
+constexpr int kArchiveTiles = 2;
+
+class ForgottenP2pSession : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(ZSDK_init(nullptr)); }
+    void TearDown() override
+    {
+        site.device("nvr").faults().clear();
+        ZSDK_cleanup(nullptr);
+    }
+
+    zsim::testing::RunningSite site{recorderSite(kP2pProtocol, kArchiveTiles)};
+};
+
+// The recorder keeps its connections but no longer knows the session; the operator moves the
+// timeline: every archive start fails without a number, and nothing arrives on the login. Two such
+// starts in a row mean the login is gone: the window logs in once again and its tiles play on.
+TEST_F(ForgottenP2pSession, AnArchiveWindowLogsInAgainOnce)
+{
+    zsim::Device& recorder = site.device("nvr");
+    RecorderWindow window(site, kP2pProtocol);
+    ASSERT_TRUE(window.open(kArchiveTiles));
+    FFmpegCameraManager& manager = window.manager;
+    manager.setProperty("useCurrentMinutes", true);
+    manager.setCurrentMinutes(10 * 60);
+    for (int tile = 0; tile < kArchiveTiles; ++tile)
+        manager.initPlayback(tile, QDate::currentDate().addDays(-1), 0);
+    ASSERT_TRUE(TilePictures(manager, kArchiveTiles).grow({}, 5, 20000)) << "no pictures before the fault";
+    const ZSDK_LoginId before = manager.getLoginID(0);
+    // The play of each tile beyond the first has a connection of its own.
+    const int sessionsBefore = recorder.stateJson()["sessions"].get<int>();
+    QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
+
+    recorder.forgetSessions();
+    // The operator moves the timeline: each tile starts its play again.
+    for (int tile = 0; tile < kArchiveTiles; ++tile)
+        manager.setPositionPlayback(tile, 10 * 60 + 30, true);
+
+    ASSERT_TRUE(waitUntil([&] { return replaced.count() >= 1; }, 60000))
+        << "the window never logged in again";
+    const ZSDK_LoginId login = manager.getLoginID(0);
+    EXPECT_NE(login, before);
+    EXPECT_EQ(manager.getLoginID(kArchiveTiles - 1), login);
+    const TilePictures pictures(manager, kArchiveTiles);
+    EXPECT_TRUE(pictures.grow(pictures.now(), 5, 20000)) << "the tiles do not play again";
+    EXPECT_TRUE(pictures.grow(pictures.now(), 10, 20000)) << "the tiles stopped again";
+    EXPECT_EQ(replaced.count(), 1) << "new logins after one forgotten session";
+    EXPECT_EQ(recorder.stateJson()["sessions"].get<int>(), sessionsBefore) << "sessions of the new login";
+}
+
+} // namespace
