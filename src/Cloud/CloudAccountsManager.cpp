@@ -192,8 +192,9 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     const QString account = QString::fromStdString(m_shownLogin.login);
     // The folder keeps its place in the model while rows around it come and go.
     const QPersistentModelIndex target(source);
+    const quint64 cycle = m_workCycle;
     m_folderCalls.run<ZSDK_CloudUserDeviceList>(
-        [this, request] { return fetchShownFolder(request); },
+        [this, request, cycle] { return fetchShownFolder(request, cycle); },
         [this, target, folderName, account](const ZSDK_CloudUserDeviceList& content) {
             if (!target.isValid())
                 return;
@@ -205,11 +206,12 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
         });
 }
 
-ZSDK_CloudUserDeviceList CloudAccountsManager::fetchShownFolder(const ZSDK_CloudUserInfo& folder)
+ZSDK_CloudUserDeviceList CloudAccountsManager::fetchShownFolder(const ZSDK_CloudUserInfo& folder,
+                                                                quint64 cycle)
 {
     ZSDK_CloudUserDeviceList content;
     const std::unique_lock session = shownSessionLock();
-    if (m_abandoned) // the client closes: its answer would be dropped anyway
+    if (abandoned(cycle)) // the client closes: its answer would be dropped anyway
         return content;
     // Between a deletion's reads of other accounts, or after a refused sign-in, the session is not
     // the shown account's.
@@ -311,7 +313,8 @@ void CloudAccountsManager::withdrawUnheld(const QVector<DeviceTree::Device>& dev
     AccountLogins asked;
     for (const CloudAccount& account : unread)
         asked.emplace_back(account.email, loginRequest(account));
-    m_reads.run<QVector<ListRead>>([this, asked] { return readWholeLists(asked); },
+    const quint64 cycle = m_workCycle;
+    m_reads.run<QVector<ListRead>>([this, asked, cycle] { return readWholeLists(asked, cycle); },
                                    [this, undecided, asked](const QVector<ListRead>& answers) {
                                        onListsRead(undecided, asked, answers);
                                    },
@@ -348,7 +351,8 @@ void CloudAccountsManager::onListsRead(const QVector<DeviceTree::Device>& undeci
         withdrawUnheld(again);
 }
 
-QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(const AccountLogins& accounts)
+QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(const AccountLogins& accounts,
+                                                                             quint64 cycle)
 {
     QVector<ListRead> answers;
     // Each request takes the session on its own: a call of the shown tree waits for the one request
@@ -356,7 +360,7 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
     for (const auto& [email, request] : accounts) {
         ListRead answer;
         answer.email = email;
-        const WalkEnd end = readWholeList(request, answer.devices);
+        const WalkEnd end = readWholeList(request, answer.devices, cycle);
         // Deleted meanwhile (or queued before its deletion): nothing of it is the operator's now.
         if (end == WalkEnd::Unlisted)
             continue;
@@ -364,7 +368,7 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
         answers.append(answer);
     }
     const std::unique_lock session = backgroundSessionLock();
-    if (m_abandoned)
+    if (abandoned(cycle))
         return answers;
     if (m_shownLogin.login.empty()) {
         endSession();
@@ -375,7 +379,8 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
 }
 
 CloudAccountsManager::WalkEnd CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
-                                                                  QVector<DeviceTree::Device>& devices)
+                                                                  QVector<DeviceTree::Device>& devices,
+                                                                  quint64 cycle)
 {
     ZSDK_CloudUserInfo user;
     bool signedIn = false;
@@ -383,7 +388,7 @@ CloudAccountsManager::WalkEnd CloudAccountsManager::readWholeList(const ZSDK_Clo
     std::set<std::string> seen;
     while (!signedIn || !folders.empty()) {
         std::unique_lock session = backgroundSessionLock();
-        if (m_abandoned)
+        if (abandoned(cycle))
             return WalkEnd::Failed;
         // Checked at every turn, under the lock a deletion takes: once deleted, never signed in.
         if (!isListed(request))
@@ -445,6 +450,19 @@ void CloudAccountsManager::abandonWork()
     m_abandoned = true;
     m_folderCalls.newGeneration();
     m_reads.newGeneration();
+}
+
+void CloudAccountsManager::resumeWork()
+{
+    // A call abandoned by the close that still runs keeps its cycle: it stays dropped.
+    ++m_workCycle;
+    {
+        // The layer's cleanup ended the session; the shown tree comes with the configuration.
+        const std::unique_lock session = shownSessionLock();
+        m_sessionLogin.clear();
+        m_shownLogin = ZSDK_CloudLoginInfo();
+    }
+    m_abandoned = false;
 }
 
 bool CloudAccountsManager::waitForWork(int msecs)

@@ -66,6 +66,9 @@ public:
     // one still runs then; an answer that came meanwhile is applied once this thread's events are
     // processed).
     void abandonWork();
+    // The client's next cycle (the settings' restart) begins: calls made from now on run again, those
+    // abandoned before stay dropped. The layer's session went with the close: no account is signed in.
+    void resumeWork();
     bool waitForWork(int msecs);
 
 signals:
@@ -101,6 +104,8 @@ private:
     void noteListedAccounts();
     // Whether the list still holds an account with that sign-in (any thread).
     bool isListed(const ZSDK_CloudLoginInfo& request) const;
+    // Whether work started in that cycle of the client was abandoned since (any thread).
+    bool abandoned(quint64 cycle) const { return m_abandoned || cycle != m_workCycle; }
     // Whether the layer's session is the shown tree's account's. Under m_sessionMutex.
     bool sessionIsShown() const
     {
@@ -118,14 +123,15 @@ private:
     void withdraw(const QVector<DeviceTree::Device>& devices);
     bool isHeld(const DeviceTree::Device& device) const;
     // On the folder calls' thread: the content of a folder of the shown account.
-    ZSDK_CloudUserDeviceList fetchShownFolder(const ZSDK_CloudUserInfo& folder);
+    ZSDK_CloudUserDeviceList fetchShownFolder(const ZSDK_CloudUserInfo& folder, quint64 cycle);
     // On the runner's thread: every account's whole list, each from its top folder down.
-    QVector<ListRead> readWholeLists(const AccountLogins& accounts);
+    QVector<ListRead> readWholeLists(const AccountLogins& accounts, quint64 cycle);
     // Back on this thread: the lists read are whole; the devices none holds go.
     void onListsRead(const QVector<DeviceTree::Device>& undecided, const AccountLogins& asked,
                      const QVector<ListRead>& answers);
     // One account's walk, from its top folder down; the session is taken for one request at a time.
-    WalkEnd readWholeList(const ZSDK_CloudLoginInfo& request, QVector<DeviceTree::Device>& devices);
+    WalkEnd readWholeList(const ZSDK_CloudLoginInfo& request, QVector<DeviceTree::Device>& devices,
+                          quint64 cycle);
 
     Config* m_config;
     DeviceTree::Manager* m_trees;
@@ -158,6 +164,7 @@ private:
     // empty: none. A refused sign-in leaves the session that was.
     std::string m_sessionLogin;
     std::atomic<bool> m_abandoned{false};
+    std::atomic<quint64> m_workCycle{0}; // one per resumeWork: work of an earlier cycle stays dropped
     // Last: their calls end before the members they use go.
     DeviceTasks::DeviceTaskRunner m_folderCalls; // a change of the shown tree drops their answers
     DeviceTasks::DeviceTaskRunner m_reads;

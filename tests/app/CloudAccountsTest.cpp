@@ -1360,4 +1360,73 @@ TEST_F(CloudAccounts, ARefusedSignInAfterTheReadsLeavesNoOtherAccountsSession)
     EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
 }
 
+// What the next cycle of the client does with its cloud accounts after the settings' restart.
+enum class AfterRestart
+{
+    OpenFolder,
+    DeleteAccount
+};
+
+class WorkAfterTheSettingsRestart : public CloudAccounts, public ::testing::WithParamInterface<AfterRestart>
+{};
+
+// The settings' restart closes the cycle (its cloud work abandoned and waited for, the layer cleaned
+// up) and begins the next one with the same manager: its folders open with their content and a
+// deletion reads the other lists, like the first cycle's.
+TEST_P(WorkAfterTheSettingsRestart, RunsLikeTheFirstCycles)
+{
+    Client client;
+    loadInto(
+        client,
+        accountsJson({{"gone@example.test", "g"}, {"left@example.test", "l"}, {"first@example.test", "one"}}),
+        -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+    ASSERT_TRUE(client.config.saveToFile(path));
+    // The close (MainController::shutdown), then the next cycle's start (MainController::init).
+    client.cloud.abandonWork();
+    zsdk::abortServiceRequests();
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    ZSDK_cleanup(nullptr);
+    ASSERT_TRUE(ZSDK_init(nullptr));
+    ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+    client.cloud.resumeWork();
+    ASSERT_TRUE(client.config.loadFromFile(path));
+    ASSERT_EQ(client.cloud.shownAccount(), 2) << "the configuration's sign-in";
+
+    switch (GetParam()) {
+    case AfterRestart::OpenFolder: {
+        const int before = folderRequests();
+        openFolder(client, shownIndex(client, "/Shop"));
+        EXPECT_EQ(folderRequests(), before + 1) << "the folder was not asked for";
+        EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+        break;
+    }
+    case AfterRestart::DeleteAccount: {
+        // The deleted account's recorders: one only it lists, two the other account lists too.
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+        QStringList withdrawn;
+        QObject::connect(&client.cloud, &CloudAccountsManager::devicesWithdrawn,
+                         [&withdrawn](const QVector<DeviceTree::Device>& devices) {
+                             for (const DeviceTree::Device& device : devices)
+                                 withdrawn << device.getName();
+                         });
+        const std::size_t before = services->journal().forPath("/rest/securityLogin").size();
+        deleteAccount(client, 0);
+        EXPECT_GT(signInsOf("left@example.test", before), 0) << "the other list was not read";
+        EXPECT_EQ(withdrawn, QStringList{"Own NVR"});
+        EXPECT_TRUE(sessionListsFolder("17")) << "the session is not the shown account's again";
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkAfterTheSettingsRestart,
+                         ::testing::Values(AfterRestart::OpenFolder, AfterRestart::DeleteAccount),
+                         [](const auto& info) {
+                             return std::string(info.param == AfterRestart::OpenFolder
+                                                    ? "AFolderOpens"
+                                                    : "ADeletionReadsTheOtherLists");
+                         });
+
 } // namespace
