@@ -252,8 +252,10 @@ void MainController::init()
     createApplicationDataDir();
     // Each cycle's video windows come from the file alone (a file may be missing or unreadable).
     VideoWindowsController::instance().load(QJsonArray());
-    // The configuration may sign in to a cloud account while it is read.
+    // The configuration may sign in to a cloud account while it is read: the cloud work the last
+    // cycle's close abandoned runs again first.
     m_cloudAccounts.setClientKey(setting("ZSDK_CLOUD_CLIENT_KEY", defaultCloudClientKey));
+    m_cloudAccounts.resumeWork();
     m_config.loadFromFile(configPath());
     m_storedLanguage = m_config.language();
     // The command line chooses the language of the first cycle only, and is not stored: a

@@ -81,7 +81,7 @@ CloudAccountsManager::CloudAccountsManager(Config* config, DeviceTree::Manager* 
     : QObject(parent), m_config(config), m_trees(trees)
 {
     connect(&m_model, &CloudAccountsModel::accountDeleted, this, &CloudAccountsManager::onAccountDeleted);
-    // A deletion notes the list itself, under the session's lock (onAccountDeleted).
+    // A deletion notes the list itself before it ends the deleted account's session (onAccountDeleted).
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &CloudAccountsManager::noteListedAccounts);
     connect(&m_model, &QAbstractItemModel::dataChanged, this, &CloudAccountsManager::noteListedAccounts);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CloudAccountsManager::noteListedAccounts);
@@ -151,7 +151,7 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
                 emit showMessage(qtTrId(textId));
             return false;
         }
-        m_shownLogin = request;
+        setShownLogin(request);
         m_sessionLogin = request.login;
         m_userInfo = user;
         m_deviceList = ZSDK_CloudUserDeviceList();
@@ -189,11 +189,12 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     ZSDK_CloudUserInfo request;
     request.userRole = m_userInfo.userRole;
     request.groupId = std::to_string(folder->groupId());
-    const QString account = QString::fromStdString(m_shownLogin.login);
+    const QString account = QString::fromStdString(shownLogin().login);
     // The folder keeps its place in the model while rows around it come and go.
     const QPersistentModelIndex target(source);
+    const quint64 cycle = m_workCycle;
     m_folderCalls.run<ZSDK_CloudUserDeviceList>(
-        [this, request] { return fetchShownFolder(request); },
+        [this, request, cycle] { return fetchShownFolder(request, cycle); },
         [this, target, folderName, account](const ZSDK_CloudUserDeviceList& content) {
             if (!target.isValid())
                 return;
@@ -205,16 +206,18 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
         });
 }
 
-ZSDK_CloudUserDeviceList CloudAccountsManager::fetchShownFolder(const ZSDK_CloudUserInfo& folder)
+ZSDK_CloudUserDeviceList CloudAccountsManager::fetchShownFolder(const ZSDK_CloudUserInfo& folder,
+                                                                quint64 cycle)
 {
     ZSDK_CloudUserDeviceList content;
     const std::unique_lock session = shownSessionLock();
-    if (m_abandoned) // the client closes: its answer would be dropped anyway
+    if (abandoned(cycle)) // the client closes: its answer would be dropped anyway
         return content;
     // Between a deletion's reads of other accounts, or after a refused sign-in, the session is not
     // the shown account's.
-    if (!sessionIsShown() && !m_shownLogin.login.empty())
-        signInShown();
+    const ZSDK_CloudLoginInfo shown = shownLogin();
+    if (!sessionIsShown(shown) && !shown.login.empty())
+        signInShown(shown);
     ZSDK_cloud_getUserDeviceList(&content, &folder, nullptr);
     return content;
 }
@@ -311,7 +314,8 @@ void CloudAccountsManager::withdrawUnheld(const QVector<DeviceTree::Device>& dev
     AccountLogins asked;
     for (const CloudAccount& account : unread)
         asked.emplace_back(account.email, loginRequest(account));
-    m_reads.run<QVector<ListRead>>([this, asked] { return readWholeLists(asked); },
+    const quint64 cycle = m_workCycle;
+    m_reads.run<QVector<ListRead>>([this, asked, cycle] { return readWholeLists(asked, cycle); },
                                    [this, undecided, asked](const QVector<ListRead>& answers) {
                                        onListsRead(undecided, asked, answers);
                                    },
@@ -348,7 +352,8 @@ void CloudAccountsManager::onListsRead(const QVector<DeviceTree::Device>& undeci
         withdrawUnheld(again);
 }
 
-QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(const AccountLogins& accounts)
+QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(const AccountLogins& accounts,
+                                                                             quint64 cycle)
 {
     QVector<ListRead> answers;
     // Each request takes the session on its own: a call of the shown tree waits for the one request
@@ -356,7 +361,7 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
     for (const auto& [email, request] : accounts) {
         ListRead answer;
         answer.email = email;
-        const WalkEnd end = readWholeList(request, answer.devices);
+        const WalkEnd end = readWholeList(request, answer.devices, cycle);
         // Deleted meanwhile (or queued before its deletion): nothing of it is the operator's now.
         if (end == WalkEnd::Unlisted)
             continue;
@@ -364,18 +369,20 @@ QVector<CloudAccountsManager::ListRead> CloudAccountsManager::readWholeLists(con
         answers.append(answer);
     }
     const std::unique_lock session = backgroundSessionLock();
-    if (m_abandoned)
+    if (abandoned(cycle))
         return answers;
-    if (m_shownLogin.login.empty()) {
+    const ZSDK_CloudLoginInfo shown = shownLogin();
+    if (shown.login.empty()) {
         endSession();
-    } else if (!sessionIsShown()) {
-        signInShown();
+    } else if (!sessionIsShown(shown)) {
+        signInShown(shown);
     }
     return answers;
 }
 
 CloudAccountsManager::WalkEnd CloudAccountsManager::readWholeList(const ZSDK_CloudLoginInfo& request,
-                                                                  QVector<DeviceTree::Device>& devices)
+                                                                  QVector<DeviceTree::Device>& devices,
+                                                                  quint64 cycle)
 {
     ZSDK_CloudUserInfo user;
     bool signedIn = false;
@@ -383,9 +390,10 @@ CloudAccountsManager::WalkEnd CloudAccountsManager::readWholeList(const ZSDK_Clo
     std::set<std::string> seen;
     while (!signedIn || !folders.empty()) {
         std::unique_lock session = backgroundSessionLock();
-        if (m_abandoned)
+        if (abandoned(cycle))
             return WalkEnd::Failed;
-        // Checked at every turn, under the lock a deletion takes: once deleted, never signed in.
+        // Checked at every turn, under the session's lock: once deleted, never signed in by a later
+        // turn (one under way when the deletion came is ended by the deletion's endDeletedSession).
         if (!isListed(request))
             return WalkEnd::Unlisted;
         // The first turn signs in; a later one again when a call of the shown tree took the session.
@@ -447,6 +455,19 @@ void CloudAccountsManager::abandonWork()
     m_reads.newGeneration();
 }
 
+void CloudAccountsManager::resumeWork()
+{
+    // A call abandoned by the close that still runs keeps its cycle: it stays dropped.
+    ++m_workCycle;
+    {
+        // The layer's cleanup ended the session; the shown tree comes with the configuration.
+        const std::unique_lock session = shownSessionLock();
+        m_sessionLogin.clear();
+        setShownLogin(ZSDK_CloudLoginInfo());
+    }
+    m_abandoned = false;
+}
+
 bool CloudAccountsManager::waitForWork(int msecs)
 {
     QElapsedTimer waited;
@@ -458,16 +479,24 @@ bool CloudAccountsManager::waitForWork(int msecs)
 
 void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& account)
 {
+    // Once deleted, the account is never signed in again, not even to give the session back to the
+    // shown tree after another account's list was read: no later turn of a read finds it listed, nor
+    // as the shown one. This thread takes no lock a request of the service holds.
+    noteListedAccounts();
+    const std::string deleted = loginRequest(account).login;
     {
-        // Once deleted, the account is never signed in again, not even to give the session back to
-        // the shown tree after another account's list was read.
-        const std::unique_lock session = shownSessionLock();
-        noteListedAccounts();
-        const std::string deleted = loginRequest(account).login;
+        const std::lock_guard lock(m_shownMutex);
         if (m_shownLogin.login == deleted)
             m_shownLogin = ZSDK_CloudLoginInfo();
-        if (m_sessionLogin == deleted)
-            endSession();
+    }
+    // Its session ends once the request under way (a sign-in of it among them) let go of it.
+    if (!m_abandoned) {
+        m_reads.run<bool>(
+            [this, deleted] {
+                endDeletedSession(deleted);
+                return true;
+            },
+            [](bool) {}, DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Pool));
     }
     // Its devices are no longer the user's to watch or configure, unless an account still in the
     // list or the local tree has them too.
@@ -507,11 +536,33 @@ bool CloudAccountsManager::isListed(const ZSDK_CloudLoginInfo& request) const
     });
 }
 
-void CloudAccountsManager::signInShown()
+void CloudAccountsManager::endDeletedSession(const std::string& deleted)
+{
+    // Ahead of the reads' turns: the deleted account's session goes as soon as the lock is free.
+    const std::unique_lock session = shownSessionLock();
+    if (m_abandoned)
+        return;
+    if (m_sessionLogin == deleted)
+        endSession();
+}
+
+ZSDK_CloudLoginInfo CloudAccountsManager::shownLogin() const
+{
+    const std::lock_guard lock(m_shownMutex);
+    return m_shownLogin;
+}
+
+void CloudAccountsManager::setShownLogin(const ZSDK_CloudLoginInfo& login)
+{
+    const std::lock_guard lock(m_shownMutex);
+    m_shownLogin = login;
+}
+
+void CloudAccountsManager::signInShown(const ZSDK_CloudLoginInfo& shown)
 {
     ZSDK_CloudUserInfo user;
-    if (ZSDK_cloud_login(&m_shownLogin, &user, nullptr))
-        m_sessionLogin = m_shownLogin.login;
+    if (ZSDK_cloud_login(&shown, &user, nullptr))
+        m_sessionLogin = shown.login;
     else // refused: the session would stay another account's, which may be deleted next
         endSession();
 }

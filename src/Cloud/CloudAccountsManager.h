@@ -66,6 +66,9 @@ public:
     // one still runs then; an answer that came meanwhile is applied once this thread's events are
     // processed).
     void abandonWork();
+    // The client's next cycle (the settings' restart) begins: calls made from now on run again, those
+    // abandoned before stay dropped. The layer's session went with the close: no account is signed in.
+    void resumeWork();
     bool waitForWork(int msecs);
 
 signals:
@@ -101,14 +104,22 @@ private:
     void noteListedAccounts();
     // Whether the list still holds an account with that sign-in (any thread).
     bool isListed(const ZSDK_CloudLoginInfo& request) const;
-    // Whether the layer's session is the shown tree's account's. Under m_sessionMutex.
-    bool sessionIsShown() const
+    // Whether work started in that cycle of the client was abandoned since (any thread).
+    bool abandoned(quint64 cycle) const { return m_abandoned || cycle != m_workCycle; }
+    // The shown tree's account's sign-in (any thread).
+    ZSDK_CloudLoginInfo shownLogin() const;
+    void setShownLogin(const ZSDK_CloudLoginInfo& login);
+    // Whether the layer's session is that shown account's. Under m_sessionMutex.
+    bool sessionIsShown(const ZSDK_CloudLoginInfo& shown) const
     {
-        return !m_shownLogin.login.empty() && m_sessionLogin == m_shownLogin.login;
+        return !shown.login.empty() && m_sessionLogin == shown.login;
     }
     // Signs the shown account in again after another account's; when refused, ends the session
     // rather than leave it to another account. Under m_sessionMutex.
-    void signInShown();
+    void signInShown(const ZSDK_CloudLoginInfo& shown);
+    // Off this thread, after a deletion: the session of the deleted account ends (a sign-in of it
+    // under way when it was deleted may have finished since).
+    void endDeletedSession(const std::string& deleted);
     // Leaves the layer's session to no account. Under m_sessionMutex.
     void endSession();
     ZSDK_CloudLoginInfo loginRequest(const CloudAccount& account) const;
@@ -118,14 +129,15 @@ private:
     void withdraw(const QVector<DeviceTree::Device>& devices);
     bool isHeld(const DeviceTree::Device& device) const;
     // On the folder calls' thread: the content of a folder of the shown account.
-    ZSDK_CloudUserDeviceList fetchShownFolder(const ZSDK_CloudUserInfo& folder);
+    ZSDK_CloudUserDeviceList fetchShownFolder(const ZSDK_CloudUserInfo& folder, quint64 cycle);
     // On the runner's thread: every account's whole list, each from its top folder down.
-    QVector<ListRead> readWholeLists(const AccountLogins& accounts);
+    QVector<ListRead> readWholeLists(const AccountLogins& accounts, quint64 cycle);
     // Back on this thread: the lists read are whole; the devices none holds go.
     void onListsRead(const QVector<DeviceTree::Device>& undecided, const AccountLogins& asked,
                      const QVector<ListRead>& answers);
     // One account's walk, from its top folder down; the session is taken for one request at a time.
-    WalkEnd readWholeList(const ZSDK_CloudLoginInfo& request, QVector<DeviceTree::Device>& devices);
+    WalkEnd readWholeList(const ZSDK_CloudLoginInfo& request, QVector<DeviceTree::Device>& devices,
+                          quint64 cycle);
 
     Config* m_config;
     DeviceTree::Manager* m_trees;
@@ -136,10 +148,10 @@ private:
     ZSDK_CloudUserDeviceList m_deviceList;
 
     // The layer keeps one cloud session, the last sign-in's. A call of the shown tree (a sign-in and
-    // its top folder, a folder fetch, a deletion) holds this lock; a read of another account's list
-    // holds it for one request at a time, and signs its account in again when the shown tree took
-    // the session meanwhile. The reads sign the shown account in again when done, and a call of the
-    // shown tree between two requests of a read signs it in itself, so that its folders still open.
+    // its top folder, a folder fetch, the end of a deleted account's session) holds this lock; a read of
+    // another account's list holds it for one request at a time, and signs its account in again when the
+    // shown tree took the session meanwhile. The reads sign the shown account in again when done, and a call
+    // of the shown tree between two requests of a read signs it in itself, so that its folders still open.
     std::mutex m_sessionMutex;
     // Takes the lock for a call of the shown tree, ahead of the reads of other accounts.
     std::unique_lock<std::mutex> shownSessionLock();
@@ -149,15 +161,21 @@ private:
     std::atomic<int> m_shownWaiting{0};
     std::condition_variable m_shownTurn;
     // The e-mail address and password of every account of the list, for the reads: a read queued
-    // for an account deleted (or given another sign-in) since is dropped. A deletion changes it under
-    // m_sessionMutex too, so that no read signs its account in once the deletion returned.
+    // for an account deleted (or given another sign-in) since is dropped. The reads check it under
+    // m_sessionMutex before each sign-in; a deletion (on the GUI thread, which never waits for the
+    // session) changes it without that lock: a sign-in already under way then may finish, and the
+    // deletion's end of the session comes after it.
     mutable std::mutex m_listedMutex;
     std::vector<std::pair<std::string, std::string>> m_listedLogins; // under m_listedMutex
-    ZSDK_CloudLoginInfo m_shownLogin; // the shown tree's account; no login: none was signed in
+    // Written on this thread only (a sign-in under m_sessionMutex too, a deletion without it); read
+    // by the workers.
+    mutable std::mutex m_shownMutex;
+    ZSDK_CloudLoginInfo m_shownLogin; // the shown tree's account; no login: none. Under m_shownMutex
     // The e-mail address of the account the layer's session is (its last sign-in that answered);
     // empty: none. A refused sign-in leaves the session that was.
     std::string m_sessionLogin;
     std::atomic<bool> m_abandoned{false};
+    std::atomic<quint64> m_workCycle{0}; // one per resumeWork: work of an earlier cycle stays dropped
     // Last: their calls end before the members they use go.
     DeviceTasks::DeviceTaskRunner m_folderCalls; // a change of the shown tree drops their answers
     DeviceTasks::DeviceTaskRunner m_reads;

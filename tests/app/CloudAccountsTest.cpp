@@ -29,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -1359,5 +1360,191 @@ TEST_F(CloudAccounts, ARefusedSignInAfterTheReadsLeavesNoOtherAccountsSession)
     openFolder(client, shownIndex(client, "/Shop"));
     EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
 }
+
+// Where the request the service holds back belongs.
+enum class HeldBack
+{
+    FolderFetch, // a folder of the shown tree
+    WalkSignIn,  // a deletion's walk signing in to another account
+    WalkFolder   // a deletion's walk reading another account's top folder
+};
+
+struct HeldBackDeletionCase
+{
+    const char* name;
+    HeldBack held;
+    const char* deleted;
+};
+
+void PrintTo(const HeldBackDeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeletionDuringAHeldBackRequest : public CloudAccounts,
+                                       public ::testing::WithParamInterface<HeldBackDeletionCase>
+{
+protected:
+    std::size_t signIns() { return services->journal().forPath("/rest/securityLogin").size(); }
+};
+
+// The service holds a request of the cloud session back for 3 s: deleting an account on the GUI
+// thread meanwhile returns at once. A deleted account is never signed in afterwards, and the session
+// ends with the shown account's or none.
+TEST_P(DeletionDuringAHeldBackRequest, ReturnsAtOnceAndLeavesNoDeletedSession)
+{
+    constexpr qint64 kGuiBoundMs = 100;
+    const HeldBackDeletionCase& c = GetParam();
+    Client client;
+    // The deleted account's recorders are listed by no list read yet: its deletion walks second,
+    // left and first in that order. The shown tree is first's.
+    loadInto(client,
+             accountsJson({{"gone@example.test", "g"},
+                           {"second@example.test", "two"},
+                           {"left@example.test", "l"},
+                           {"first@example.test", "one"}}),
+             -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(3));
+
+    zsim::services::HttpReply held;
+    held.delivery = zsim::services::HttpReply::Delivery::Stall;
+    held.stallMs = 3000;
+    const int folders = folderRequests();
+    const std::size_t logins = signIns();
+    if (c.held == HeldBack::FolderFetch) {
+        services->script().push(kFolderPath, held);
+        client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > folders; }));
+    } else {
+        services->script().push(c.held == HeldBack::WalkSignIn ? "/rest/securityLogin" : kFolderPath, held);
+        client.cloud.model()->deleteAccount(0);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return c.held == HeldBack::WalkSignIn ? signIns() > logins : folderRequests() > folders;
+        }));
+    }
+    // Well inside the hold.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const std::size_t deletedAt = signIns();
+    const QVector<CloudAccount>& accounts = client.cloud.model()->accounts();
+    const auto row = std::find_if(accounts.begin(), accounts.end(),
+                                  [&c](const CloudAccount& account) { return account.email == c.deleted; });
+    ASSERT_NE(row, accounts.end());
+    QElapsedTimer took;
+    took.start();
+    client.cloud.model()->deleteAccount(int(row - accounts.begin()));
+    EXPECT_LT(took.elapsed(), kGuiBoundMs) << "the GUI thread waited for the held-back request";
+
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(signInsOf(c.deleted, deletedAt), 0) << "the deleted account was signed in";
+    if (c.held != HeldBack::FolderFetch) {
+        EXPECT_EQ(signInsOf("gone@example.test", logins), 0)
+            << "the first deleted account was signed in again";
+    }
+    const int shown = client.cloud.shownAccount();
+    const QString shownEmail = shown >= 0 ? client.cloud.model()->accounts().at(shown).email : QString();
+    EXPECT_EQ(shownEmail, QString(c.deleted) == "first@example.test" ? "" : "first@example.test");
+    const std::vector<std::pair<const char*, const char*>> topFolders{{"first@example.test", "17"},
+                                                                      {"second@example.test", "40"},
+                                                                      {"gone@example.test", "50"},
+                                                                      {"left@example.test", "60"}};
+    for (const auto& [email, top] : topFolders) {
+        EXPECT_EQ(sessionListsFolder(top), shownEmail == QLatin1String(email))
+            << "the session afterwards, " << email << " (shown: " << shownEmail.toStdString() << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletionDuringAHeldBackRequest,
+                         ::testing::Values(HeldBackDeletionCase{"folder fetch delete the shown account",
+                                                                HeldBack::FolderFetch, "first@example.test"},
+                                           HeldBackDeletionCase{"folder fetch delete another account",
+                                                                HeldBack::FolderFetch, "second@example.test"},
+                                           HeldBackDeletionCase{"walk sign in delete the shown account",
+                                                                HeldBack::WalkSignIn, "first@example.test"},
+                                           // The sign-in under way is the deleted account's own: it may
+                                           // finish, its session then ends.
+                                           HeldBackDeletionCase{"walk sign in delete the walked account",
+                                                                HeldBack::WalkSignIn, "second@example.test"},
+                                           HeldBackDeletionCase{"walk folder delete the shown account",
+                                                                HeldBack::WalkFolder, "first@example.test"},
+                                           HeldBackDeletionCase{"walk folder delete the walked account",
+                                                                HeldBack::WalkFolder, "second@example.test"}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// What the next cycle of the client does with its cloud accounts after the settings' restart.
+enum class AfterRestart
+{
+    OpenFolder,
+    DeleteAccount
+};
+
+class WorkAfterTheSettingsRestart : public CloudAccounts, public ::testing::WithParamInterface<AfterRestart>
+{};
+
+// The settings' restart closes the cycle (its cloud work abandoned and waited for, the layer cleaned
+// up) and begins the next one with the same manager: its folders open with their content and a
+// deletion reads the other lists, like the first cycle's.
+TEST_P(WorkAfterTheSettingsRestart, RunsLikeTheFirstCycles)
+{
+    Client client;
+    loadInto(
+        client,
+        accountsJson({{"gone@example.test", "g"}, {"left@example.test", "l"}, {"first@example.test", "one"}}),
+        -1);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+    ASSERT_TRUE(client.config.saveToFile(path));
+    // The close (MainController::shutdown), then the next cycle's start (MainController::init).
+    client.cloud.abandonWork();
+    zsdk::abortServiceRequests();
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    ZSDK_cleanup(nullptr);
+    ASSERT_TRUE(ZSDK_init(nullptr));
+    ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+    client.cloud.resumeWork();
+    ASSERT_TRUE(client.config.loadFromFile(path));
+    ASSERT_EQ(client.cloud.shownAccount(), 2) << "the configuration's sign-in";
+
+    switch (GetParam()) {
+    case AfterRestart::OpenFolder: {
+        const int before = folderRequests();
+        openFolder(client, shownIndex(client, "/Shop"));
+        EXPECT_EQ(folderRequests(), before + 1) << "the folder was not asked for";
+        EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+        break;
+    }
+    case AfterRestart::DeleteAccount: {
+        // The deleted account's recorders: one only it lists, two the other account lists too.
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+        QStringList withdrawn;
+        QObject::connect(&client.cloud, &CloudAccountsManager::devicesWithdrawn,
+                         [&withdrawn](const QVector<DeviceTree::Device>& devices) {
+                             for (const DeviceTree::Device& device : devices)
+                                 withdrawn << device.getName();
+                         });
+        const std::size_t before = services->journal().forPath("/rest/securityLogin").size();
+        deleteAccount(client, 0);
+        EXPECT_GT(signInsOf("left@example.test", before), 0) << "the other list was not read";
+        EXPECT_EQ(withdrawn, QStringList{"Own NVR"});
+        EXPECT_TRUE(sessionListsFolder("17")) << "the session is not the shown account's again";
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkAfterTheSettingsRestart,
+                         ::testing::Values(AfterRestart::OpenFolder, AfterRestart::DeleteAccount),
+                         [](const auto& info) {
+                             return std::string(info.param == AfterRestart::OpenFolder
+                                                    ? "AFolderOpens"
+                                                    : "ADeletionReadsTheOtherLists");
+                         });
 
 } // namespace
