@@ -115,14 +115,16 @@ DevicePort::LoginAnswer DevicePort::loginAnswerOf(bool done, const ZSDK_Result& 
     return LoginAnswer::Works;
 }
 
-bool DevicePort::startMayBeUnanswered(const ZSDK_Result& failure)
+DevicePort::StartFailure DevicePort::startFailureOf(const ZSDK_Result& failure)
 {
     if ((failure.flag & ZSDK_FLAG_NO_ANSWER) != 0)
-        return true;
+        return StartFailure::Unanswered;
     // The layer's own refusals (a channel beyond the range, no such feature, no handle left) name
     // another code: only the start codes themselves reach the device.
     const bool deviceStart = failure.code == ZSDK_ERR_LIVE_START || failure.code == ZSDK_ERR_ARCHIVE_PLAY;
-    return deviceStart && failure.vendorCode == 0 && (failure.flag & ZSDK_FLAG_LOGIN_LOST) == 0;
+    if (deviceStart && failure.vendorCode == 0 && (failure.flag & ZSDK_FLAG_LOGIN_LOST) == 0)
+        return StartFailure::WithoutNumber;
+    return StartFailure::None;
 }
 
 std::shared_ptr<DevicePort> DevicePort::library()

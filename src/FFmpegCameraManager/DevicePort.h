@@ -34,10 +34,15 @@ public:
                     // library's own number
     };
     static LoginAnswer loginAnswerOf(bool done, const ZSDK_Result& result);
-    // Whether a failed play start may have gone unanswered: no answer within its wait, or a start the
-    // device was asked for that failed without the library's own number (a library that gives none
-    // reads a silence, a refusal and a forgotten session alike).
-    static bool startMayBeUnanswered(const ZSDK_Result& failure);
+    // How a play start failed.
+    enum class StartFailure
+    {
+        None,          // not a start, or answered (the device's own number, or the layer's refusal)
+        Unanswered,    // no answer within its wait
+        WithoutNumber, // asked of the device, failed without the library's own number: a library that
+                       // gives none reads a silence, a refusal and a forgotten session alike
+    };
+    static StartFailure startFailureOf(const ZSDK_Result& failure);
 
     // Whether the device still takes this login: a cheap question on it (a day search of the
     // channel; the network settings where the search cannot tell; after a question left unanswered,

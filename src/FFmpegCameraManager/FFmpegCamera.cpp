@@ -595,6 +595,7 @@ void FFmpegCamera::playStream(bool quality)
         return;
     }
     m_replayAtMs.reset();
+    m_started = true;
     m_loginChecks->startWorked(m_login);
     m_liveHandle = request.playHandle;
     m_lastLivePacketMs = m_silenceClock();
@@ -618,7 +619,7 @@ void FFmpegCamera::checkLiveSilence()
         emit message(m_index, CameraErrors::NO_CONNECTION);
     }
     // Asked outside the lock: the question may take the device's time-out.
-    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, false, m_silenceClock()) ==
+    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, m_silenceClock()) ==
         LoginChecks::Verdict::Lost) {
         emit connectionLost(m_login, false);
         return;
@@ -637,7 +638,7 @@ void FFmpegCamera::checkArchiveSilence()
     m_archiveSilenceChecked = true;
     // A play runs silent at the end of what is recorded, or of its minute: only a device that no
     // longer answers on the login has lost it.
-    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, false, m_silenceClock()) !=
+    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, m_silenceClock()) !=
         LoginChecks::Verdict::Lost)
         return;
     qDebug() << "Archive play silent and its login refused, channel" << m_channel;
@@ -656,11 +657,11 @@ void FFmpegCamera::checkArchiveFailure()
     playLost(false, CameraErrors::NO_PLAYBACK, ZSDK_Result{}, false, m_silenceClock());
 }
 
-LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, bool unansweredStart,
+LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, DevicePort::StartFailure start,
                                               int64_t sinceMs)
 {
     const ZSDK_LoginId login = m_login;
-    return login ? m_loginChecks->judge(login, m_channel, failed, unansweredStart, sinceMs)
+    return login ? m_loginChecks->judge(login, m_channel, failed, start, sinceMs)
                  : LoginChecks::Verdict::Lost;
 }
 
@@ -671,9 +672,9 @@ void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Resu
         asked = m_replayAsked;
     // Undecided (the question cannot tell) as works: the tile's retried start, in the login's turn,
     // is what decides.
-    const bool unansweredStart = start && DevicePort::startMayBeUnanswered(failure);
-    if (judgeLogin(DevicePort::loginAnswerOf(false, failure), unansweredStart, sinceMs) !=
-        LoginChecks::Verdict::Lost) {
+    const DevicePort::StartFailure how =
+        start ? DevicePort::startFailureOf(failure) : DevicePort::StartFailure::None;
+    if (judgeLogin(DevicePort::loginAnswerOf(false, failure), how, sinceMs) != LoginChecks::Verdict::Lost) {
         // The device refused or cut this channel only: the other tiles, the exports and the settings
         // on the login go on undisturbed.
         emit message(m_index, stateWhenLoginWorks);
@@ -698,6 +699,13 @@ void FFmpegCamera::replayIfDue()
         m_replayAtMs.reset(); // stopped meanwhile
         return;
     }
+    // A channel that stays silent after starts that work waits longer each time, by its own pace.
+    if (m_retryDelivered.exchange(false))
+        m_ownRetry = RetryPacing();
+    if (const int64_t own = m_ownRetry.waitBeforeNext(now); own > 0) {
+        m_replayAtMs = now + own;
+        return;
+    }
     // The tiles of a login try again one at a time, on the login's pace.
     const ZSDK_LoginId login = m_login;
     const std::optional<int64_t> wait = m_loginChecks->takeTurn(login);
@@ -709,7 +717,7 @@ void FFmpegCamera::replayIfDue()
         return;
     }
     if (*wait > 0) {
-        // Looks again soon: a tried tile's pictures start the login's pace afresh.
+        // Looks again soon: a try that works lets the next tile follow at once.
         m_replayAtMs = now + std::min<int64_t>(*wait, LoginChecks::kTurnPollMs);
         return;
     }
@@ -719,9 +727,11 @@ void FFmpegCamera::replayIfDue()
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_busy = true;
     }
+    m_ownRetry.tried(now);
     m_retryUnproven = true;
+    m_started = false;
     replay(login, false);
-    m_loginChecks->turnEnded(login);
+    m_loginChecks->turnEnded(login, m_started);
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_busy = false;
 }
@@ -736,6 +746,8 @@ void FFmpegCamera::replay(ZSDK_LoginId login, bool asked)
     // The plays of the old login end on it (the device may refuse the stops), the new one takes over.
     stopStream();
     stopPlayback();
+    if (login != m_login)
+        m_ownRetry = RetryPacing(); // a new login: its channels' tries start afresh
     m_login = login;
     m_replaying = true;
     m_replayAsked = asked;
@@ -844,6 +856,7 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
         return;
     }
     m_replayAtMs.reset();
+    m_started = true;
     m_loginChecks->startWorked(m_login);
     m_playPace = 0;
     applyPace();
@@ -1178,7 +1191,7 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     m_decoder.pushPacket(packet);
     m_loginChecks->delivered(m_login);
     if (m_retryUnproven.exchange(false))
-        m_loginChecks->retryDelivered(m_login);
+        m_retryDelivered = true;
     const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
     if (!m_liveActive) {
         // An archive picture: the time a new play would go on from.

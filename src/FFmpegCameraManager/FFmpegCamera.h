@@ -140,7 +140,8 @@ private:
     void playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure, bool start,
                   int64_t sinceMs);
     // What the login's judgment says after this tile's trouble (LoginChecks::judge).
-    LoginChecks::Verdict judgeLogin(DevicePort::LoginAnswer failed, bool unansweredStart, int64_t sinceMs);
+    LoginChecks::Verdict judgeLogin(DevicePort::LoginAnswer failed, DevicePort::StartFailure start,
+                                    int64_t sinceMs);
     // The play wanted now is tried again in the login's next turn.
     void scheduleReplay();
     void replayIfDue();
@@ -198,7 +199,10 @@ private:
     std::atomic<ZSDK_LoginId> m_login{nullptr};
     // A replay is wanted: when to ask the login for its turn next, by the silence clock (camera thread).
     std::optional<int64_t> m_replayAtMs;
-    std::atomic<bool> m_retryUnproven{false}; // tried again in the login's turn, no picture since
+    RetryPacing m_ownRetry;                    // this channel's tries again
+    std::atomic<bool> m_retryUnproven{false};  // tried again, no picture since
+    std::atomic<bool> m_retryDelivered{false}; // tried again, and pictures came
+    bool m_started = false;                    // the last play start worked
     bool m_replaying = false;   // a replay runs: its failures are paced, not tried again at once
     bool m_replayAsked = false; // that replay was the operator's command
     ZentravoH264Decoder m_decoder;

@@ -7,7 +7,7 @@ LoginChecks::LoginChecks(std::shared_ptr<DevicePort> port, MillisecondClock cloc
 {}
 
 LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed,
-                                        bool unansweredStart, int64_t sinceMs)
+                                        DevicePort::StartFailure start, int64_t sinceMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     Login& state = m_logins[login];
@@ -17,7 +17,9 @@ LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DeviceP
         state.lost = true;
         return Verdict::Lost;
     }
-    if (unansweredStart && state.unansweredStarts++ == 0)
+    const bool unanswered = start == DevicePort::StartFailure::Unanswered ||
+                            (start == DevicePort::StartFailure::WithoutNumber && state.startedOnce);
+    if (unanswered && state.unansweredStarts++ == 0)
         state.unansweredSinceMs = sinceMs;
     if (state.running) {
         const std::shared_ptr<Question> question = state.running;
@@ -95,13 +97,9 @@ void LoginChecks::settle(Login& state)
 void LoginChecks::startWorked(ZSDK_LoginId login)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    settle(m_logins[login]);
-}
-
-void LoginChecks::retryDelivered(ZSDK_LoginId login)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_logins[login].pacing = RetryPacing();
+    Login& state = m_logins[login];
+    settle(state);
+    state.startedOnce = true;
 }
 
 void LoginChecks::delivered(ZSDK_LoginId login)
@@ -120,19 +118,26 @@ std::optional<int64_t> LoginChecks::takeTurn(ZSDK_LoginId login)
         return std::nullopt;
     if (state.turnTaken)
         return kTurnPollMs;
-    const int64_t wait = state.pacing.waitBeforeNext(now);
+    const int64_t wait = std::max(state.pacing.waitBeforeNext(now), state.nextTurnMs - now);
     if (wait > 0)
         return wait;
     state.turnTaken = true;
+    state.turnBeganMs = now;
     return 0;
 }
 
-void LoginChecks::turnEnded(ZSDK_LoginId login)
+void LoginChecks::turnEnded(ZSDK_LoginId login, bool started)
 {
     const int64_t now = m_clock();
     std::lock_guard<std::mutex> lock(m_mutex);
     Login& state = m_logins[login];
     state.turnTaken = false;
+    if (started) {
+        // The device answers: the tiles of a cut come back one after another without pauses.
+        state.pacing = RetryPacing();
+        state.nextTurnMs = now + (now - state.turnBeganMs);
+        return;
+    }
     // Paced from the try's end: a start that waited out the device's wait leaves the others a pause.
     state.pacing.tried(now);
 }

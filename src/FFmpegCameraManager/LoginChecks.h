@@ -17,11 +17,13 @@
 //   layer call waits for the layer's one lock, so each question of a device that stopped answering
 //   holds every other device's calls for its whole wait);
 // - where the question cannot tell, the tiles' retried starts decide: two left unanswered in a row on
-//   the login, whichever tiles made them, mean it is gone;
+//   the login, whichever tiles made them, mean it is gone (a start that failed without the library's
+//   number counts so once a start worked on the login: that library reads a silence, a refusal and a
+//   forgotten session alike, and a device that refuses a fresh login too is not helped by another);
 // - anything the login delivered after the doubt began (a tile's picture, an export's progress) means
 //   it works, however late the device answers;
-// - its tiles' plays are tried again one at a time, on one pace that grows until a tried tile shows
-//   pictures again;
+// - its tiles' plays are tried again one at a time, on one pace that grows while the tries fail (each
+//   tile keeps its own pace too: a channel that stays silent is not tried at every turn);
 // - a login found lost answers so at once until it is logged out: its tiles join the new login the
 //   manager makes instead of asking again.
 // Times are milliseconds of the clock given.
@@ -40,24 +42,23 @@ public:
 
     // A tile of `login` lost its play (`failed`: what the failed call said; CannotTell for a silence
     // or a report that carries nothing) that began at `sinceMs` (the failed start's beginning, or when
-    // a silence was noticed). `unansweredStart`: it was a play start the device may have left
-    // unanswered. Blocks while the login's question runs.
-    Verdict judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed, bool unansweredStart,
-                  int64_t sinceMs);
+    // a silence was noticed). `start`: how its play start failed, if it was one. Blocks while the
+    // login's question runs.
+    Verdict judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed,
+                  DevicePort::StartFailure start, int64_t sinceMs);
     // A play start on the login worked: the unanswered ones are no longer in a row, and a doubt its
     // question could not settle is settled.
     void startWorked(ZSDK_LoginId login);
-    // A tile tried again in its turn shows pictures again: its tiles' tries start afresh (a device
-    // that delivers holds no other device's calls, so the tiles of a cut come back without pauses;
-    // a channel that stays silent after a start that worked proves nothing and keeps the pace).
-    void retryDelivered(ZSDK_LoginId login);
     // The login delivered something: a picture, or an export's progress.
     void delivered(ZSDK_LoginId login);
 
     // A tile of the login wants to try its play again: milliseconds until it may (0: now, and the turn
     // is the tile's until turnEnded), nullopt when the login is lost.
     std::optional<int64_t> takeTurn(ZSDK_LoginId login);
-    void turnEnded(ZSDK_LoginId login);
+    // The turn's start worked (`started`) or failed. A failed one makes the login's pace grow; after
+    // one that worked the next tile follows once as long again has passed as the try took (a device
+    // slow to answer leaves the other devices' calls as much time as it held them).
+    void turnEnded(ZSDK_LoginId login, bool started);
 
     // Milliseconds a new login of the device should wait: a device found lost because it answered
     // nothing has just held the layer for its wait, and the calls of other devices that waited
@@ -87,6 +88,9 @@ private:
         std::optional<int64_t> lastDeliveredMs; // anything the login delivered
         RetryPacing pacing;                     // of its tiles' retried plays, one at a time
         bool turnTaken = false;
+        int64_t turnBeganMs = 0;
+        int64_t nextTurnMs = 0;                  // after a try that worked: its hand-over
+        bool startedOnce = false;                // a play start worked on the login
         bool forgotten = false;                  // logged out while its question ran
         std::optional<int64_t> unansweredLostMs; // found lost because it answered nothing
     };

@@ -1,9 +1,13 @@
 // The tiles of a login that still works, played in a window through the real layer and a simulated
 // site: after every stream of the recorder broke off once, all its tiles play again at once, on the
-// same login, in every family; and a P2P archive window whose recorder forgot the session (its
-// library tells nothing of why a start fails) logs in again exactly once.
+// same login, in every family, while a channel that stays silent is tried on a pace of its own; and a
+// P2P archive window whose recorder forgot the session (its library tells nothing of why a start
+// fails) logs in again exactly once, while one whose recorder refuses everything is not logged in
+// again and again.
+#include "CameraErrors.h"
 #include "FFmpegCameraManager.h"
 #include "LayerSiteDevices.h"
+#include "LockedSpy.h"
 #include "SiteFixture.h"
 #include "TilePictures.h"
 #include "WaitUntil.h"
@@ -11,6 +15,7 @@
 
 #include <QDate>
 #include <QSignalSpy>
+#include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -144,6 +149,67 @@ INSTANTIATE_TEST_SUITE_P(Families, StreamsCutOnce, testing::ValuesIn(cutCases())
     return std::string(info.param.family.name) + "_" + std::to_string(info.param.tiles) + "Tiles";
 });
 
+// --- A channel that stays silent while the others break off again and again ---
+
+class SilentBesideCuts : public StreamsCutOnce
+{};
+
+int triesOf(const LockedSpy& messages, int tile, int from)
+{
+    int tries = 0;
+    for (int i = from; i < messages.count(); ++i)
+        if (messages[i].value(0).toInt() == tile && messages[i].value(1).toInt() == CameraErrors::CONNECTING)
+            ++tries;
+    return tries;
+}
+
+// The other tiles' tries work and bring pictures, the silent channel's start works and brings none: it
+// is tried at once, then after 1, 2, 4, 8 s (and a silence limit each), whatever the other tiles do.
+TEST_P(SilentBesideCuts, TheSilentChannelKeepsItsOwnGrowingPace)
+{
+    const CutCase& c = GetParam();
+    zsim::Device& recorder = site.device("nvr");
+    RecorderWindow window(site, c.family.protocol);
+    ASSERT_TRUE(window.open(c.tiles));
+    FFmpegCameraManager& manager = window.manager;
+    const int tiles = manager.getChannelsCount();
+    ASSERT_GE(tiles, 2) << "a recorder of several channels";
+    for (int tile = 0; tile < tiles; ++tile)
+        manager.playLive(tile, false);
+    ASSERT_TRUE(TilePictures(manager, tiles).grow({}, 3, 30000)) << "no pictures before the faults";
+    LockedSpy messages(&manager, &FFmpegCameraManager::message);
+    QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
+
+    zsim::StreamFault fault;
+    fault.cutAfterFrames = 20; // 2 s of the sub stream
+    fault.silentChannels = {tiles - 1};
+    recorder.faults().setStream(fault);
+    constexpr int kWatchMs = 20000;
+    QTest::qWait(kWatchMs); // the tiles' messages come through this thread's events
+    const int silentTries = triesOf(messages, tiles - 1, 0);
+    const int cutTries = triesOf(messages, 0, 0);
+    recorder.faults().setStream({});
+
+    // Retried at every other tile's turn, it would be tried about every second.
+    EXPECT_LE(silentTries, 6) << "tries of the silent channel in " << kWatchMs << " ms";
+    EXPECT_GE(silentTries, 2) << "the silent channel was not tried again";
+    EXPECT_GE(cutTries, 3) << "a tile whose stream breaks off every 2 s was not tried again";
+    EXPECT_EQ(replaced.count(), 0) << "the login of a device that answers was replaced";
+}
+
+std::vector<CutCase> silentCases()
+{
+    std::vector<CutCase> cases;
+    for (const Family& family : kFamilies)
+        if (family.protocol != 9) // a camera shows one tile
+            cases.push_back({family, 16});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SilentBesideCuts, testing::ValuesIn(silentCases()), [](const auto& info) {
+    return std::string(info.param.family.name) + "_" + std::to_string(info.param.tiles) + "Tiles";
+});
+
 // --- A P2P archive window whose session the recorder forgot ---
 
 constexpr int kP2pProtocol = 3;
@@ -196,6 +262,36 @@ TEST_F(ForgottenP2pSession, AnArchiveWindowLogsInAgainOnce)
     EXPECT_TRUE(pictures.grow(pictures.now(), 10, 20000)) << "the tiles stopped again";
     EXPECT_EQ(replaced.count(), 1) << "new logins after one forgotten session";
     EXPECT_EQ(recorder.stateJson()["sessions"].get<int>(), sessionsBefore) << "sessions of the new login";
+}
+
+// The recorder refuses every search and every archive start (its disk is gone) and the library tells
+// nothing of why: one new login may be tried, but one that is refused the same way from its start is
+// not replaced again (a new login cannot mend a refusal, and each is a session on the recorder).
+TEST_F(ForgottenP2pSession, ARecorderThatRefusesEverythingIsNotLoggedInAgainAndAgain)
+{
+    zsim::Device& recorder = site.device("nvr");
+    RecorderWindow window(site, kP2pProtocol);
+    ASSERT_TRUE(window.open(1));
+    FFmpegCameraManager& manager = window.manager;
+    manager.setProperty("useCurrentMinutes", true);
+    manager.setCurrentMinutes(10 * 60);
+    manager.initPlayback(0, QDate::currentDate().addDays(-1), 0);
+    ASSERT_TRUE(TilePictures(manager, 1).grow({}, 5, 20000)) << "no pictures before the fault";
+    LockedSpy messages(&manager, &FFmpegCameraManager::message);
+    QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
+
+    zsim::OperationFault refused;
+    refused.vendorError = 1;
+    recorder.faults().setOperation("stream.open", refused);
+    recorder.faults().setOperation("archive.search", refused);
+    manager.setPositionPlayback(0, 10 * 60 + 30, true);
+    constexpr int kWatchMs = 45000;
+    QTest::qWait(kWatchMs); // the tiles' messages come through this thread's events
+    const int tries = triesOf(messages, 0, 0);
+    recorder.faults().clear();
+
+    EXPECT_LE(replaced.count(), 1) << "new logins in " << kWatchMs << " ms";
+    EXPECT_GE(tries, 3) << "the tile was not tried again";
 }
 
 } // namespace

@@ -350,6 +350,7 @@ struct Step
     enum Kind
     {
         UnansweredStart, // a tile's play start went unanswered
+        NumberlessStart, // a tile's play start failed without the library's number
         Silence,         // a tile's picture stopped
         StartWorked,
         Delivered,
@@ -382,10 +383,16 @@ TEST_P(LoginJudgment, BelongsToTheLoginWhicheverTileAsks)
         switch (step.kind) {
         case Step::UnansweredStart:
             // The start began a wait ago, before the step before this one.
-            verdict = checks.judge(login, step.channel, DevicePort::LoginAnswer::NoAnswer, true, now - 150);
+            verdict = checks.judge(login, step.channel, DevicePort::LoginAnswer::NoAnswer,
+                                   DevicePort::StartFailure::Unanswered, now - 150);
+            break;
+        case Step::NumberlessStart:
+            verdict = checks.judge(login, step.channel, DevicePort::LoginAnswer::CannotTell,
+                                   DevicePort::StartFailure::WithoutNumber, now - 50);
             break;
         case Step::Silence:
-            verdict = checks.judge(login, step.channel, DevicePort::LoginAnswer::CannotTell, false, now);
+            verdict = checks.judge(login, step.channel, DevicePort::LoginAnswer::CannotTell,
+                                   DevicePort::StartFailure::None, now);
             break;
         case Step::StartWorked:
             checks.startWorked(login);
@@ -411,6 +418,24 @@ INSTANTIATE_TEST_SUITE_P(
                      A::CannotTell,
                      {{Step::Silence, 0}, {Step::UnansweredStart, 0}, {Step::UnansweredStart, 1}},
                      V::Lost,
+                     1},
+        // Starts that fail without a number count once a start worked on the login; on a login where
+        // none ever did (a device that refuses a fresh login too), they decide nothing.
+        JudgmentCase{"TwoNumberlessStartsAfterAStartWorked",
+                     A::CannotTell,
+                     {{Step::StartWorked, 0},
+                      {Step::Silence, 0},
+                      {Step::NumberlessStart, 0},
+                      {Step::NumberlessStart, 1}},
+                     V::Lost,
+                     1},
+        JudgmentCase{"NumberlessStartsOnALoginThatNeverStarted",
+                     A::CannotTell,
+                     {{Step::Silence, 0},
+                      {Step::NumberlessStart, 0},
+                      {Step::NumberlessStart, 1},
+                      {Step::NumberlessStart, 0}},
+                     V::Undecided,
                      1},
         JudgmentCase{"OneUnansweredStartLeavesItUndecided",
                      A::CannotTell,
@@ -473,20 +498,20 @@ TEST(LoginTurns, OneTileAtATimeOnOneGrowingPace)
     EXPECT_EQ(checks.takeTurn(login), 0);
     EXPECT_EQ(checks.takeTurn(login), LoginChecks::kTurnPollMs) << "a second tile while the first tries";
     now += 10000; // the try waited a whole device wait
-    checks.turnEnded(login);
+    checks.turnEnded(login, false);
     EXPECT_EQ(checks.takeTurn(login), RetryPacing::kFirstPauseMs);
     now += RetryPacing::kFirstPauseMs;
     EXPECT_EQ(checks.takeTurn(login), 0);
-    checks.turnEnded(login);
+    checks.turnEnded(login, false);
     EXPECT_EQ(checks.takeTurn(login), 2 * RetryPacing::kFirstPauseMs);
-    checks.judge(login, 0, DevicePort::LoginAnswer::Lost, false, now);
+    checks.judge(login, 0, DevicePort::LoginAnswer::Lost, DevicePort::StartFailure::None, now);
     EXPECT_EQ(checks.takeTurn(login), std::nullopt);
 }
 
-// A device that delivers holds nobody: a tried tile's pictures let the next tile go at once; a try
-// without pictures (a failed start, or a channel that stays silent) makes the pace grow again from its
-// first pause.
-TEST(LoginTurns, ATriedTilesPicturesLetTheNextTileGoAtOnce)
+// A device that answers holds nobody for long: after a try whose start worked the next tile follows
+// once as long again has passed as the try took, without the pauses of the failed tries; a failed try
+// makes the pace grow again from its first pause.
+TEST(LoginTurns, ATryThatWorksLetsTheNextTileFollowAfterAsLongAsItTook)
 {
     const auto port = std::make_shared<AnsweringPort>(DevicePort::LoginAnswer::Works);
     int64_t now = 1000;
@@ -494,54 +519,51 @@ TEST(LoginTurns, ATriedTilesPicturesLetTheNextTileGoAtOnce)
     const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
     for (int tile = 0; tile < 3; ++tile) { // a failed try each: the pace grows to 4 s
         ASSERT_EQ(checks.takeTurn(login), 0);
-        checks.turnEnded(login);
+        checks.turnEnded(login, false);
         now += RetryPacing::pause(tile + 1);
     }
     for (int tile = 0; tile < 16; ++tile) {
         ASSERT_EQ(checks.takeTurn(login), 0) << "tile " << tile;
         now += 20;
-        checks.startWorked(login);
-        checks.turnEnded(login);
-        // Before its pictures the pace has grown on: from the failed tries, or afresh from the last
-        // tile's pictures.
-        EXPECT_EQ(checks.takeTurn(login), tile == 0 ? RetryPacing::pause(4) : RetryPacing::kFirstPauseMs)
-            << "before its pictures, tile " << tile;
-        now += 100;
-        checks.retryDelivered(login);
+        checks.turnEnded(login, true);
+        EXPECT_EQ(checks.takeTurn(login), 20) << "right after the try of tile " << tile;
+        now += 20;
     }
-    EXPECT_EQ(checks.takeTurn(login), 0);
-    checks.startWorked(login); // a silent channel's start works, and no picture follows
-    checks.turnEnded(login);
-    now += RetryPacing::kFirstPauseMs;
-    EXPECT_EQ(checks.takeTurn(login), 0);
-    checks.turnEnded(login);
-    EXPECT_EQ(checks.takeTurn(login), 2 * RetryPacing::kFirstPauseMs);
+    ASSERT_EQ(checks.takeTurn(login), 0);
+    now += 1500; // a start the device answered slowly
+    checks.turnEnded(login, true);
+    EXPECT_EQ(checks.takeTurn(login), 1500);
+    now += 1500;
+    ASSERT_EQ(checks.takeTurn(login), 0);
+    checks.turnEnded(login, false);
+    EXPECT_EQ(checks.takeTurn(login), RetryPacing::kFirstPauseMs);
 }
 
-// Which failed play starts may have gone unanswered: a start the device was asked for that failed
-// without the library's own number counts (such a library reads a silence, a refusal and a forgotten
-// session alike); the device's own numbers and the layer's own refusals do not.
-TEST(StartMayBeUnanswered, OnlyAStartThatReachedTheDeviceAndCarriesNothing)
+// How a failed play start counts: no answer within the wait; asked of the device and failed without
+// the library's own number (such a library reads a silence, a refusal and a forgotten session alike);
+// or answered: the device's own numbers and the layer's own refusals.
+TEST(StartFailureOf, TellsTheStartsThatMayHaveGoneUnanswered)
 {
+    using F = DevicePort::StartFailure;
     struct Row
     {
         const char* name;
         ZSDK_Result failure;
-        bool counts;
+        F expected;
     };
     const Row rows[] = {
-        {"no answer within the wait", {ZSDK_ERR_LIVE_START, -11003, ZSDK_FLAG_NO_ANSWER}, true},
-        {"archive start without a number", {ZSDK_ERR_ARCHIVE_PLAY, 0, 0}, true},
-        {"live start without a number", {ZSDK_ERR_LIVE_START, 0, 0}, true},
-        {"the device's own refusal", {ZSDK_ERR_ARCHIVE_PLAY, 11, 0}, false},
-        {"a lost login", {ZSDK_ERR_ARCHIVE_PLAY, 0, ZSDK_FLAG_LOGIN_LOST}, false},
-        {"not logged in", {ZSDK_ERR_NOT_LOGGED_IN, 0, 0}, false},
-        {"a channel beyond the range", {ZSDK_ERR_BAD_ARGUMENT, 0, 0}, false},
-        {"not offered", {ZSDK_ERR_NOT_SUPPORTED, 0, 0}, false},
-        {"no play handle left", {ZSDK_ERR_FAILED, 0, 0}, false},
+        {"no answer within the wait", {ZSDK_ERR_LIVE_START, -11003, ZSDK_FLAG_NO_ANSWER}, F::Unanswered},
+        {"archive start without a number", {ZSDK_ERR_ARCHIVE_PLAY, 0, 0}, F::WithoutNumber},
+        {"live start without a number", {ZSDK_ERR_LIVE_START, 0, 0}, F::WithoutNumber},
+        {"the device's own refusal", {ZSDK_ERR_ARCHIVE_PLAY, 11, 0}, F::None},
+        {"a lost login", {ZSDK_ERR_ARCHIVE_PLAY, 0, ZSDK_FLAG_LOGIN_LOST}, F::None},
+        {"not logged in", {ZSDK_ERR_NOT_LOGGED_IN, 0, 0}, F::None},
+        {"a channel beyond the range", {ZSDK_ERR_BAD_ARGUMENT, 0, 0}, F::None},
+        {"not offered", {ZSDK_ERR_NOT_SUPPORTED, 0, 0}, F::None},
+        {"no play handle left", {ZSDK_ERR_FAILED, 0, 0}, F::None},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(DevicePort::startMayBeUnanswered(row.failure), row.counts) << row.name;
+        EXPECT_EQ(DevicePort::startFailureOf(row.failure), row.expected) << row.name;
 }
 
 } // namespace
