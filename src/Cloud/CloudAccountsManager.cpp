@@ -143,7 +143,7 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
     {
         // Waits only while a deletion reads another account's list.
         std::unique_lock session = shownSessionLock();
-        if (!ZSDK_cloud_login(&request, &user, &result)) {
+        if (!signIn(request, &user, &result)) {
             // A refused sign-in leaves the session that was.
             session.unlock();
             qDebug() << "ZSDK_cloud_login() res:" << result.code;
@@ -152,7 +152,6 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
             return false;
         }
         setShownLogin(request);
-        m_sessionLogin = request.login;
         m_userInfo = user;
         m_deviceList = ZSDK_CloudUserDeviceList();
         ZSDK_cloud_getUserDeviceList(&m_deviceList, &m_userInfo, nullptr);
@@ -398,9 +397,8 @@ CloudAccountsManager::WalkEnd CloudAccountsManager::readWholeList(const ZSDK_Clo
             return WalkEnd::Unlisted;
         // The first turn signs in; a later one again when a call of the shown tree took the session.
         if (!signedIn || m_sessionLogin != request.login) {
-            if (!ZSDK_cloud_login(&request, &user, nullptr))
+            if (!signIn(request, &user, nullptr))
                 return WalkEnd::Failed;
-            m_sessionLogin = request.login;
             if (!signedIn) {
                 folders.push_back(user.groupId);
                 seen.insert(user.groupId);
@@ -489,11 +487,15 @@ void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& accou
         if (m_shownLogin.login == deleted)
             m_shownLogin = ZSDK_CloudLoginInfo();
     }
-    // Its session ends once the request under way (a sign-in of it among them) let go of it.
+    // Its session ends once the request under way (a sign-in of it among them) let go of it; a sign-in
+    // begun after this deletion (the same e-mail added again) and a later cycle of the client are not
+    // its to end.
     if (!m_abandoned) {
+        const quint64 cycle = m_workCycle;
+        const quint64 signInsBefore = m_signInsBegun;
         m_reads.run<bool>(
-            [this, deleted] {
-                endDeletedSession(deleted);
+            [this, deleted, cycle, signInsBefore] {
+                endDeletedSession(deleted, cycle, signInsBefore);
                 return true;
             },
             [](bool) {}, DeviceTasks::TaskOptions::unwaited(DeviceTasks::Lane::Pool));
@@ -536,14 +538,25 @@ bool CloudAccountsManager::isListed(const ZSDK_CloudLoginInfo& request) const
     });
 }
 
-void CloudAccountsManager::endDeletedSession(const std::string& deleted)
+void CloudAccountsManager::endDeletedSession(const std::string& deleted, quint64 cycle, quint64 signInsBefore)
 {
     // Ahead of the reads' turns: the deleted account's session goes as soon as the lock is free.
     const std::unique_lock session = shownSessionLock();
-    if (m_abandoned)
+    if (abandoned(cycle))
         return;
-    if (m_sessionLogin == deleted)
+    if (m_sessionLogin == deleted && m_sessionSignIn < signInsBefore)
         endSession();
+}
+
+bool CloudAccountsManager::signIn(const ZSDK_CloudLoginInfo& request, ZSDK_CloudUserInfo* user,
+                                  ZSDK_Result* result)
+{
+    const quint64 number = m_signInsBegun++;
+    if (!ZSDK_cloud_login(&request, user, result))
+        return false;
+    m_sessionLogin = request.login;
+    m_sessionSignIn = number;
+    return true;
 }
 
 ZSDK_CloudLoginInfo CloudAccountsManager::shownLogin() const
@@ -561,9 +574,8 @@ void CloudAccountsManager::setShownLogin(const ZSDK_CloudLoginInfo& login)
 void CloudAccountsManager::signInShown(const ZSDK_CloudLoginInfo& shown)
 {
     ZSDK_CloudUserInfo user;
-    if (ZSDK_cloud_login(&shown, &user, nullptr))
-        m_sessionLogin = shown.login;
-    else // refused: the session would stay another account's, which may be deleted next
+    // Refused: the session would stay another account's, which may be deleted next.
+    if (!signIn(shown, &user, nullptr))
         endSession();
 }
 

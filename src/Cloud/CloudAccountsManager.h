@@ -119,7 +119,11 @@ private:
     void signInShown(const ZSDK_CloudLoginInfo& shown);
     // Off this thread, after a deletion: the session of the deleted account ends (a sign-in of it
     // under way when it was deleted may have finished since).
-    void endDeletedSession(const std::string& deleted);
+    // Ends the session if it is still the deleted account's, signed in before the deletion
+    // (`signInsBefore`: sign-ins begun by then), in the client's cycle of the deletion.
+    void endDeletedSession(const std::string& deleted, quint64 cycle, quint64 signInsBefore);
+    // A sign-in of the session (under m_sessionMutex): on success the session is the request's.
+    bool signIn(const ZSDK_CloudLoginInfo& request, ZSDK_CloudUserInfo* user, ZSDK_Result* result);
     // Leaves the layer's session to no account. Under m_sessionMutex.
     void endSession();
     ZSDK_CloudLoginInfo loginRequest(const CloudAccount& account) const;
@@ -174,6 +178,8 @@ private:
     // The e-mail address of the account the layer's session is (its last sign-in that answered);
     // empty: none. A refused sign-in leaves the session that was.
     std::string m_sessionLogin;
+    quint64 m_sessionSignIn = 0;            // the number of the sign-in the session is
+    std::atomic<quint64> m_signInsBegun{0}; // sign-ins begun, each numbered
     std::atomic<bool> m_abandoned{false};
     std::atomic<quint64> m_workCycle{0}; // one per resumeWork: work of an earlier cycle stays dropped
     // Last: their calls end before the members they use go.

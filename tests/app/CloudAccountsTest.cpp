@@ -23,12 +23,16 @@
 #include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -1546,5 +1550,395 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkAfterTheSettingsRestart,
                                                     ? "AFolderOpens"
                                                     : "ADeletionReadsTheOtherLists");
                          });
+
+// Deletions whose end of the deleted account's session is still queued or waiting for the lock.
+
+// Keeps every thread of Qt's global pool busy until released: a task queued there (the end of a
+// deleted account's session) waits meanwhile, like behind device calls of other windows.
+class GlobalPoolHold
+{
+public:
+    GlobalPoolHold()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([this] {
+                std::unique_lock lock(m_mutex);
+                ++m_started;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_released; });
+                ++m_ended;
+                m_changed.notify_all();
+            });
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_started == threads; });
+    }
+    // Its tasks use it until they end.
+    ~GlobalPoolHold()
+    {
+        release();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ended == m_started; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_started = 0;
+    int m_ended = 0;
+    bool m_released = false;
+};
+
+class QueuedSessionEnd : public CloudAccounts
+{
+protected:
+    std::size_t signIns() { return services->journal().forPath("/rest/securityLogin").size(); }
+    static int rowOf(Client& client, const char* email)
+    {
+        const QVector<CloudAccount>& accounts = client.cloud.model()->accounts();
+        for (int row = 0; row < accounts.size(); ++row) {
+            if (accounts.at(row).email == QLatin1String(email))
+                return row;
+        }
+        return -1;
+    }
+    // gone, second, left, first; gone's deletion walks second, left and first; first is shown.
+    void prepare(Client& client)
+    {
+        loadInto(client,
+                 accountsJson({{"gone@example.test", "g"},
+                               {"second@example.test", "two"},
+                               {"left@example.test", "l"},
+                               {"first@example.test", "one"}}),
+                 -1);
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(3));
+    }
+    void hold(Client& client, HeldBack where, int ms)
+    {
+        zsim::services::HttpReply held;
+        held.delivery = zsim::services::HttpReply::Delivery::Stall;
+        held.stallMs = ms;
+        const int folders = folderRequests();
+        const std::size_t logins = signIns();
+        if (where == HeldBack::FolderFetch) {
+            services->script().push(kFolderPath, held);
+            client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+            ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > folders; }));
+        } else {
+            services->script().push(where == HeldBack::WalkSignIn ? "/rest/securityLogin" : kFolderPath,
+                                    held);
+            client.cloud.model()->deleteAccount(0);
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                return where == HeldBack::WalkSignIn ? signIns() > logins : folderRequests() > folders;
+            }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    qint64 timedDelete(Client& client, const char* email)
+    {
+        const int row = rowOf(client, email);
+        EXPECT_GE(row, 0) << email;
+        QElapsedTimer took;
+        took.start();
+        client.cloud.model()->deleteAccount(row);
+        return took.elapsed();
+    }
+    // Waits until the service got no sign-in for 300 ms: the reads that a deletion started are over
+    // (their runner cannot be waited for while a task of it waits for the pool).
+    void settle()
+    {
+        std::size_t seen = signIns();
+        for (int quiet = 0; quiet < 3;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::size_t now = signIns();
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+        }
+        QCoreApplication::processEvents();
+    }
+    std::string sessionNow()
+    {
+        std::string session;
+        for (const auto& [email, top] :
+             std::vector<std::pair<const char*, const char*>>{{"first@example.test", "17"},
+                                                              {"second@example.test", "40"},
+                                                              {"gone@example.test", "50"},
+                                                              {"left@example.test", "60"}}) {
+            if (sessionListsFolder(top))
+                session += email;
+        }
+        return session.empty() ? "none" : session;
+    }
+};
+
+struct TwoDeletionsCase
+{
+    const char* name;
+    HeldBack held;
+    const char* firstDeleted;
+    const char* secondDeleted;
+};
+
+void PrintTo(const TwoDeletionsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TwoFastDeletions : public QueuedSessionEnd, public ::testing::WithParamInterface<TwoDeletionsCase>
+{};
+
+// Two accounts deleted one right after the other while the service holds a request back: each
+// deletion returns at once, neither account is signed in afterwards, the session is the shown one's or none.
+TEST_P(TwoFastDeletions, ReturnAtOnceAndLeaveNoDeletedSession)
+{
+    const TwoDeletionsCase& c = GetParam();
+    Client client;
+    prepare(client);
+    hold(client, c.held, 3000);
+    const std::size_t at = signIns();
+    const qint64 first = timedDelete(client, c.firstDeleted);
+    const qint64 second = timedDelete(client, c.secondDeleted);
+    std::cout << "" << c.name << ": deletions took " << first << " ms and " << second << " ms\n";
+    EXPECT_LT(first, 100);
+    EXPECT_LT(second, 100);
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(signInsOf(c.firstDeleted, at), 0);
+    EXPECT_EQ(signInsOf(c.secondDeleted, at), 0);
+    const int shown = client.cloud.shownAccount();
+    const std::string shownEmail =
+        shown >= 0 ? client.cloud.model()->accounts().at(shown).email.toStdString() : std::string("none");
+    const std::string session = sessionNow();
+    std::cout << "" << c.name << ": shown " << shownEmail << ", session " << session << "\n";
+    EXPECT_EQ(session, shownEmail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoFastDeletions,
+    ::testing::Values(TwoDeletionsCase{"fetch shown then another", HeldBack::FolderFetch,
+                                       "first@example.test", "second@example.test"},
+                      TwoDeletionsCase{"fetch another then shown", HeldBack::FolderFetch, "left@example.test",
+                                       "first@example.test"},
+                      TwoDeletionsCase{"walk folder walked then shown", HeldBack::WalkFolder,
+                                       "second@example.test", "first@example.test"},
+                      TwoDeletionsCase{"walk sign in shown then walked", HeldBack::WalkSignIn,
+                                       "first@example.test", "second@example.test"},
+                      TwoDeletionsCase{"walk sign in walked then next walked", HeldBack::WalkSignIn,
+                                       "second@example.test", "left@example.test"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// The shown account deleted, then an account shown at once while the deletion's end of the session
+// still waits (its pool thread busy): the newly shown account's session stays.
+struct ShowAfterDeletionCase
+{
+    const char* name;
+    const char* shownEmail;
+    const char* shownPassword;
+    bool readded; // added again as a new account before it is shown
+    const char* top;
+};
+
+void PrintTo(const ShowAfterDeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ShowWhileTheDeletionsEndWaits : public QueuedSessionEnd,
+                                      public ::testing::WithParamInterface<ShowAfterDeletionCase>
+{};
+
+TEST_P(ShowWhileTheDeletionsEndWaits, KeepsTheNewShownSession)
+{
+    const ShowAfterDeletionCase& c = GetParam();
+    Client client;
+    prepare(client);
+    auto pool = std::make_unique<GlobalPoolHold>();
+    EXPECT_LT(timedDelete(client, "first@example.test"), 100);
+    settle();
+    if (c.readded)
+        client.cloud.model()->addNewAccount(c.shownEmail, c.shownPassword);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(rowOf(client, c.shownEmail)));
+    settle();
+    ASSERT_TRUE(sessionListsFolder(c.top)) << "before the deletion's end ran";
+    const std::size_t shownAt = signIns();
+    pool->release();
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    pool.reset();
+    const std::string session = sessionNow();
+    std::cout << "" << c.name << ": session after the deletion's end ran: " << session << "\n";
+    EXPECT_TRUE(sessionListsFolder(c.top)) << "the newly shown account's session was ended";
+    // A folder of it still opens (signed in again if need be).
+    const std::size_t folderAt = signIns();
+    const int before = folderRequests();
+    openFolder(client, client.trees.filterProxyModel()->index(0, 0));
+    std::cout << "" << c.name << ": sign-ins after the show " << folderAt - shownAt
+              << "; opening its first folder: requests " << folderRequests() - before << ", sign-ins "
+              << signIns() - folderAt << ", tree " << client.shown().toStdString() << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShowWhileTheDeletionsEndWaits,
+                         ::testing::Values(ShowAfterDeletionCase{"another account", "second@example.test",
+                                                                 "two", false, "40"},
+                                           ShowAfterDeletionCase{"the same e-mail added again",
+                                                                 "first@example.test", "one", true, "17"}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// The same without a busy pool: the deletion's end waits for the lock of a held-back folder fetch,
+// and the same e-mail, added again, is shown meanwhile (the GUI thread waits for the fetch there).
+// Which of the two takes the lock first is the mutex's choice: tried several times.
+TEST_F(QueuedSessionEnd, ReaddedShownAccountRacesTheDeletionsEnd)
+{
+    int ended = 0;
+    constexpr int kTries = 4;
+    for (int i = 0; i < kTries; ++i) {
+        Client client;
+        prepare(client);
+        hold(client, HeldBack::FolderFetch, 1000);
+        EXPECT_LT(timedDelete(client, "first@example.test"), 100);
+        client.cloud.model()->addNewAccount("first@example.test", "one");
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(rowOf(client, "first@example.test")));
+        ASSERT_TRUE(client.cloud.waitForWork(60000));
+        QCoreApplication::processEvents();
+        ended += sessionListsFolder("17") ? 0 : 1;
+    }
+    std::cout << "the re-added shown account's session was ended in " << ended << " of " << kTries
+              << " tries\n";
+    EXPECT_EQ(ended, 0);
+}
+
+// An account deleted and added again at once (same e-mail and password) while a walk signs it in:
+// the walk goes on for the account listed again; the session ends as the shown one's.
+TEST_F(QueuedSessionEnd, ReaddedRightAwayDuringItsWalk)
+{
+    Client client;
+    prepare(client);
+    hold(client, HeldBack::WalkSignIn, 2000); // second's sign-in of gone's deletion
+    const std::size_t at = signIns();
+    EXPECT_LT(timedDelete(client, "second@example.test"), 100);
+    client.cloud.model()->addNewAccount("second@example.test", "two");
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    const std::string session = sessionNow();
+    std::cout << "readded during its walk: sign-ins of it " << signInsOf("second@example.test", at)
+              << ", session " << session << ", its whole list read "
+              << client.cloud.model()->accounts().at(rowOf(client, "second@example.test")).wholeListRead
+              << "\n";
+    EXPECT_EQ(session, "first@example.test");
+}
+
+// The settings' restart while a deletion's end of the session is still queued: the next cycle shows
+// the account added again under the same e-mail; the last cycle's task must not end its session.
+struct RestartCase
+{
+    const char* name;
+    bool poolBusy;    // the task has not started yet at the close
+    bool heldRequest; // a folder fetch held back by the service at the deletion
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RestartWithAQueuedEnd : public QueuedSessionEnd, public ::testing::WithParamInterface<RestartCase>
+{};
+
+TEST_P(RestartWithAQueuedEnd, LeavesTheNextCyclesSession)
+{
+    const RestartCase& c = GetParam();
+    Client client;
+    prepare(client);
+    if (c.heldRequest)
+        hold(client, HeldBack::FolderFetch, 30000);
+    auto pool = c.poolBusy ? std::make_unique<GlobalPoolHold>() : nullptr;
+    EXPECT_LT(timedDelete(client, "first@example.test"), 100);
+    client.cloud.model()->addNewAccount("first@example.test", "one");
+    // The close: a short final wait, the rest is left to end by itself.
+    client.cloud.abandonWork();
+    zsdk::abortServiceRequests();
+    const bool idle = client.cloud.waitForWork(300);
+    ZSDK_cleanup(nullptr);
+    ASSERT_TRUE(ZSDK_init(nullptr));
+    ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+    QElapsedTimer took;
+    took.start();
+    client.cloud.resumeWork();
+    const qint64 resumeMs = took.elapsed();
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(rowOf(client, "first@example.test")));
+    settle();
+    ASSERT_TRUE(sessionListsFolder("17")) << "before the last cycle's task ran";
+    if (pool)
+        pool->release();
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    pool.reset();
+    const std::string session = sessionNow();
+    std::cout << "" << c.name << ": idle at the close " << idle << ", resumeWork took " << resumeMs
+              << " ms, session in the next cycle " << session << "\n";
+    EXPECT_LT(resumeMs, 100);
+    EXPECT_TRUE(sessionListsFolder("17")) << "the last cycle's task ended the next cycle's session";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestartWithAQueuedEnd,
+                         ::testing::Values(RestartCase{"pool busy", true, false},
+                                           RestartCase{"held fetch", false, true},
+                                           RestartCase{"held fetch and pool busy", true, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// The manager destroyed while a deletion's end of the session is queued (pool busy, or waiting for
+// a held-back fetch): the destruction waits for it at most as long as it waits, and nothing runs on
+// the destroyed manager (run under the address checker).
+TEST_F(QueuedSessionEnd, DestroyedWhileTheDeletionsEndIsQueued)
+{
+    for (const bool heldFetch : {false, true}) {
+        auto client = std::make_unique<Client>();
+        prepare(*client);
+        if (heldFetch)
+            hold(*client, HeldBack::FolderFetch, 2000);
+        auto pool = heldFetch ? nullptr : std::make_unique<GlobalPoolHold>();
+        EXPECT_LT(timedDelete(*client, "first@example.test"), 100);
+        std::thread releaser;
+        if (pool) {
+            releaser = std::thread([&pool] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                pool->release();
+            });
+        }
+        QElapsedTimer took;
+        took.start();
+        client.reset();
+        const qint64 ms = took.elapsed();
+        if (releaser.joinable())
+            releaser.join();
+        pool.reset();
+        std::cout << "destroyed with the end queued (" << (heldFetch ? "held fetch" : "pool busy")
+                  << "): destruction took " << ms << " ms\n";
+    }
+}
 
 } // namespace
