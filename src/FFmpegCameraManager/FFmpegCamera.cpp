@@ -1190,7 +1190,8 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // its thread opens (or, at a codec change, reopens) the codec.
     m_decoder.pushPacket(packet);
     m_loginChecks->delivered(m_login);
-    if (m_retryUnproven.exchange(false))
+    // A plain read first: the packet path stays free of a locked write but once per retry.
+    if (m_retryUnproven.load(std::memory_order_relaxed) && m_retryUnproven.exchange(false))
         m_retryDelivered = true;
     const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
     if (!m_liveActive) {

@@ -68,6 +68,17 @@ public:
         return waitUntil([&] { return finished.count() == 1; }, 20000) && manager.getChannelsCount() == tiles;
     }
 
+    // Opens the window and plays each tile it shows live: how many it shows, 0 when they did not play.
+    int openPlayingLive(int tiles)
+    {
+        if (!open(tiles))
+            return 0;
+        const int shown = manager.getChannelsCount();
+        for (int tile = 0; tile < shown; ++tile)
+            manager.playLive(tile, false);
+        return TilePictures(manager, shown).grow({}, 3, 30000) ? shown : 0;
+    }
+
     FFmpegCameraManager manager;
 
 private:
@@ -108,12 +119,9 @@ TEST_P(StreamsCutOnce, EveryTilePlaysAgainAtOnceOnTheSameLogin)
     const CutCase& c = GetParam();
     zsim::Device& recorder = site.device("nvr");
     RecorderWindow window(site, c.family.protocol);
-    ASSERT_TRUE(window.open(c.tiles));
+    const int tiles = window.openPlayingLive(c.tiles);
+    ASSERT_GT(tiles, 0) << "no pictures before the cut";
     FFmpegCameraManager& manager = window.manager;
-    const int tiles = manager.getChannelsCount(); // a camera family shows one tile
-    for (int tile = 0; tile < tiles; ++tile)
-        manager.playLive(tile, false);
-    ASSERT_TRUE(TilePictures(manager, tiles).grow({}, 3, 30000)) << "no pictures before the cut";
     const ZSDK_LoginId before = manager.getLoginID(0);
     const int loginsBefore = recorder.loginsWith("secret");
     QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
@@ -170,13 +178,9 @@ TEST_P(SilentBesideCuts, TheSilentChannelKeepsItsOwnGrowingPace)
     const CutCase& c = GetParam();
     zsim::Device& recorder = site.device("nvr");
     RecorderWindow window(site, c.family.protocol);
-    ASSERT_TRUE(window.open(c.tiles));
+    const int tiles = window.openPlayingLive(c.tiles);
+    ASSERT_GE(tiles, 2) << "no pictures of a recorder's channels before the faults";
     FFmpegCameraManager& manager = window.manager;
-    const int tiles = manager.getChannelsCount();
-    ASSERT_GE(tiles, 2) << "a recorder of several channels";
-    for (int tile = 0; tile < tiles; ++tile)
-        manager.playLive(tile, false);
-    ASSERT_TRUE(TilePictures(manager, tiles).grow({}, 3, 30000)) << "no pictures before the faults";
     LockedSpy messages(&manager, &FFmpegCameraManager::message);
     QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
 
