@@ -117,9 +117,8 @@ private:
     // Signs the shown account in again after another account's; when refused, ends the session
     // rather than leave it to another account. Under m_sessionMutex.
     void signInShown(const ZSDK_CloudLoginInfo& shown);
-    // Off this thread, after a deletion: the session of the deleted account ends (a sign-in of it
-    // under way when it was deleted may have finished since).
-    // Ends the session if it is still the deleted account's, signed in before the deletion
+    // Off this thread, after a deletion: ends the session if it is still the deleted account's (a
+    // sign-in of it under way at the deletion may have finished since), signed in before the deletion
     // (`signInsBefore`: sign-ins begun by then), in the client's cycle of the deletion.
     void endDeletedSession(const std::string& deleted, quint64 cycle, quint64 signInsBefore);
     // A sign-in of the session (under m_sessionMutex): on success the session is the request's.

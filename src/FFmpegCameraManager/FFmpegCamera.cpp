@@ -1189,18 +1189,24 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     // The decoder takes the layer's packet as it is; its queue waits for the first key frame and
     // its thread opens (or, at a codec change, reopens) the codec.
     m_decoder.pushPacket(packet);
-    m_loginChecks->delivered(m_login);
+    const int64_t now = m_silenceClock();
+    // The login's judgment looks at seconds: telling it a few times a second keeps its lock, shared by
+    // the window's tiles, off most packets.
+    if (now - m_deliveryToldMs.load(std::memory_order_relaxed) >= kDeliveryNoticeMs) {
+        m_deliveryToldMs.store(now, std::memory_order_relaxed);
+        m_loginChecks->delivered(m_login);
+    }
     // A plain read first: the packet path stays free of a locked write but once per retry.
     if (m_retryUnproven.load(std::memory_order_relaxed) && m_retryUnproven.exchange(false))
         m_retryDelivered = true;
     const int second = (packet.dateTime.hour * 60 + packet.dateTime.minute) * 60 + packet.dateTime.second;
     if (!m_liveActive) {
         // An archive picture: the time a new play would go on from.
-        m_lastArchivePacketMs = m_silenceClock();
+        m_lastArchivePacketMs = now;
         if (packet.audio == 0)
             m_shownArchiveSecond = second;
     } else {
-        m_lastLivePacketMs = m_silenceClock();
+        m_lastLivePacketMs = now;
         if (m_liveSilenceReported) {
             std::lock_guard<std::mutex> lock(m_silenceMutex);
             if (m_liveSilenceReported) {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -216,6 +217,9 @@ private:
     MillisecondClock m_silenceClock{steadyMilliseconds};
     std::shared_ptr<LoginChecks> m_loginChecks;
     bool m_ownLoginChecks = true;
+    // When the login was last told of this camera's packets (silence clock).
+    static constexpr int64_t kDeliveryNoticeMs = 100;
+    std::atomic<int64_t> m_deliveryToldMs{std::numeric_limits<int64_t>::min() / 2};
     ZSDK_ArchivePlayInfo m_archive;
     std::atomic<int64_t> m_lastArchivePacketMs{0}; // steady clock
     std::atomic<int> m_shownArchiveSecond{-1};     // of the day, of the running archive play's last picture

@@ -1707,7 +1707,7 @@ TEST_P(TwoFastDeletions, ReturnAtOnceAndLeaveNoDeletedSession)
     const std::size_t at = signIns();
     const qint64 first = timedDelete(client, c.firstDeleted);
     const qint64 second = timedDelete(client, c.secondDeleted);
-    std::cout << "" << c.name << ": deletions took " << first << " ms and " << second << " ms\n";
+    std::cout << c.name << ": deletions took " << first << " ms and " << second << " ms\n";
     EXPECT_LT(first, 100);
     EXPECT_LT(second, 100);
     ASSERT_TRUE(client.cloud.waitForWork(60000));
@@ -1718,7 +1718,7 @@ TEST_P(TwoFastDeletions, ReturnAtOnceAndLeaveNoDeletedSession)
     const std::string shownEmail =
         shown >= 0 ? client.cloud.model()->accounts().at(shown).email.toStdString() : std::string("none");
     const std::string session = sessionNow();
-    std::cout << "" << c.name << ": shown " << shownEmail << ", session " << session << "\n";
+    std::cout << c.name << ": shown " << shownEmail << ", session " << session << "\n";
     EXPECT_EQ(session, shownEmail);
 }
 
@@ -1780,13 +1780,13 @@ TEST_P(ShowWhileTheDeletionsEndWaits, KeepsTheNewShownSession)
     QCoreApplication::processEvents();
     pool.reset();
     const std::string session = sessionNow();
-    std::cout << "" << c.name << ": session after the deletion's end ran: " << session << "\n";
+    std::cout << c.name << ": session after the deletion's end ran: " << session << "\n";
     EXPECT_TRUE(sessionListsFolder(c.top)) << "the newly shown account's session was ended";
     // A folder of it still opens (signed in again if need be).
     const std::size_t folderAt = signIns();
     const int before = folderRequests();
     openFolder(client, client.trees.filterProxyModel()->index(0, 0));
-    std::cout << "" << c.name << ": sign-ins after the show " << folderAt - shownAt
+    std::cout << c.name << ": sign-ins after the show " << folderAt - shownAt
               << "; opening its first folder: requests " << folderRequests() - before << ", sign-ins "
               << signIns() - folderAt << ", tree " << client.shown().toStdString() << "\n";
 }
@@ -1893,7 +1893,7 @@ TEST_P(RestartWithAQueuedEnd, LeavesTheNextCyclesSession)
     QCoreApplication::processEvents();
     pool.reset();
     const std::string session = sessionNow();
-    std::cout << "" << c.name << ": idle at the close " << idle << ", resumeWork took " << resumeMs
+    std::cout << c.name << ": idle at the close " << idle << ", resumeWork took " << resumeMs
               << " ms, session in the next cycle " << session << "\n";
     EXPECT_LT(resumeMs, 100);
     EXPECT_TRUE(sessionListsFolder("17")) << "the last cycle's task ended the next cycle's session";

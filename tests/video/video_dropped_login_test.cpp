@@ -5,6 +5,7 @@
 #include "FFmpegCameraManager.h"
 #include "LayerSiteDevices.h"
 #include "SiteFixture.h"
+#include "SiteWindow.h"
 #include "TilePictures.h"
 #include "WaitUntil.h"
 #include "zsim/Device.h"
@@ -64,14 +65,8 @@ protected:
     // A window of the recorder's tiles that logs in itself, playing.
     void playWindow()
     {
-        QList<ConnectionInfo> sources;
-        for (int channel = 0; channel < kTiles; ++channel)
-            sources.append(ConnectionInfo::fromDevice(treeDevice(site, "nvr", GetParam().protocol), channel));
-        manager.setLiveSilenceLimit(kSilenceLimitMs);
-        QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
-        manager.startInit(sources, {}, true);
-        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 15000));
-        ASSERT_EQ(manager.getChannelsCount(), kTiles);
+        ASSERT_TRUE(
+            openSiteWindow(manager, site, "nvr", GetParam().protocol, kTiles, kSilenceLimitMs, 15000));
         manager.setProperty("useCurrentMinutes", true);
         manager.setCurrentMinutes(10 * 60);
         for (int tile = 0; tile < kTiles; ++tile) {

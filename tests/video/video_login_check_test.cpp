@@ -15,6 +15,7 @@
 #include "SettingsController.h"
 #include "SettingsRead.h"
 #include "SiteFixture.h"
+#include "SiteWindow.h"
 #include "TilePictures.h"
 #include "VideoNotifier.h"
 #include "WaitUntil.h"
@@ -551,6 +552,13 @@ nlohmann::json recordersSite()
     return {{"devices", nlohmann::json::array({small, large, other})}};
 }
 
+// The login of the site's other device, called while a recorder stays silent; null when refused.
+ZSDK_LoginId logInOtherDevice(zsim::testing::RunningSite& site)
+{
+    ZSDK_LoginInfo info = ConnectionInfo::fromDevice(treeDevice(site, "other", 1), 0).loginRecord();
+    return ZSDK_login(&info, nullptr) ? info.loginId : nullptr;
+}
+
 struct SilenceFigures
 {
     int64_t newLoginAfterMs = -1;   // from the silence to the recorder's first new login; -1: none
@@ -565,9 +573,8 @@ protected:
     {
         ASSERT_TRUE(ZSDK_init(nullptr));
         shortenWaits();
-        ZSDK_LoginInfo info = ConnectionInfo::fromDevice(treeDevice(site, "other", 1), 0).loginRecord();
-        ASSERT_TRUE(ZSDK_login(&info, nullptr));
-        other = info.loginId;
+        other = logInOtherDevice(site);
+        ASSERT_NE(other, nullptr);
     }
     void TearDown() override
     {
@@ -582,13 +589,7 @@ protected:
         SilenceFigures figures;
         zsim::Device& recorder = site.device(id);
         FFmpegCameraManager manager;
-        manager.setLiveSilenceLimit(kSilenceLimitMs);
-        QList<ConnectionInfo> sources;
-        for (int channel = 0; channel < tiles; ++channel)
-            sources.append(ConnectionInfo::fromDevice(treeDevice(site, id, 6), channel));
-        QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
-        manager.startInit(sources, {}, true);
-        EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }, 20000));
+        EXPECT_TRUE(openSiteWindow(manager, site, id, 6, tiles, kSilenceLimitMs));
         for (int tile = 0; tile < tiles; ++tile)
             manager.playLive(tile, false);
         EXPECT_TRUE(TilePictures(manager, tiles).grow({}, 3, 20000)) << "no pictures before the silence";
@@ -656,9 +657,8 @@ protected:
     {
         ASSERT_TRUE(ZSDK_init(nullptr));
         shortenWaits();
-        ZSDK_LoginInfo info = ConnectionInfo::fromDevice(treeDevice(site, "other", 1), 0).loginRecord();
-        ASSERT_TRUE(ZSDK_login(&info, nullptr));
-        other = info.loginId;
+        other = logInOtherDevice(site);
+        ASSERT_NE(other, nullptr);
     }
     void TearDown() override
     {
@@ -686,13 +686,7 @@ TEST_P(SilentRecorder, HoldsOtherDevicesForAboutOneWaitAndIsLoggedInOnceAgain)
     const SilentCase& c = GetParam();
     zsim::Device& recorder = site.device("nvr");
     FFmpegCameraManager manager;
-    manager.setLiveSilenceLimit(kSilenceLimitMs);
-    QList<ConnectionInfo> sources;
-    for (int channel = 0; channel < c.tiles; ++channel)
-        sources.append(ConnectionInfo::fromDevice(treeDevice(site, "nvr", c.family.protocol), channel));
-    QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
-    manager.startInit(sources, {}, true);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 20000));
+    ASSERT_TRUE(openSiteWindow(manager, site, "nvr", c.family.protocol, c.tiles, kSilenceLimitMs));
     for (int tile = 0; tile < c.tiles; ++tile)
         manager.playLive(tile, false);
     ASSERT_TRUE(TilePictures(manager, c.tiles).grow({}, 3, 20000)) << "no pictures before the silence";

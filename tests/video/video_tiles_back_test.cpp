@@ -9,6 +9,7 @@
 #include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "SiteFixture.h"
+#include "SiteWindow.h"
 #include "TilePictures.h"
 #include "WaitUntil.h"
 #include "zsim/Device.h"
@@ -59,13 +60,7 @@ public:
 
     bool open(int tiles)
     {
-        QList<ConnectionInfo> sources;
-        for (int channel = 0; channel < tiles; ++channel)
-            sources.append(ConnectionInfo::fromDevice(treeDevice(m_site, "nvr", m_protocol), channel));
-        manager.setLiveSilenceLimit(kSilenceLimitMs);
-        QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
-        manager.startInit(sources, {}, true);
-        return waitUntil([&] { return finished.count() == 1; }, 20000) && manager.getChannelsCount() == tiles;
+        return openSiteWindow(manager, m_site, "nvr", m_protocol, tiles, kSilenceLimitMs);
     }
 
     // Opens the window and plays each tile it shows live: how many it shows, 0 when they did not play.
