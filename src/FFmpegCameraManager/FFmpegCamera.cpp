@@ -674,6 +674,8 @@ void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Resu
     // is what decides.
     const DevicePort::StartFailure how =
         start ? DevicePort::startFailureOf(failure) : DevicePort::StartFailure::None;
+    if (m_replaying)
+        m_replayFailure = how;
     if (judgeLogin(DevicePort::loginAnswerOf(false, failure), how, sinceMs) != LoginChecks::Verdict::Lost) {
         // The device refused or cut this channel only: the other tiles, the exports and the settings
         // on the login go on undisturbed.
@@ -730,8 +732,9 @@ void FFmpegCamera::replayIfDue()
     m_ownRetry.tried(now);
     m_retryUnproven = true;
     m_started = false;
+    m_replayFailure = DevicePort::StartFailure::None;
     replay(login, false);
-    m_loginChecks->turnEnded(login, m_started);
+    m_loginChecks->turnEnded(login, m_started, m_replayFailure);
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_busy = false;
 }

@@ -204,6 +204,8 @@ private:
     std::atomic<bool> m_retryUnproven{false};  // tried again, no picture since
     std::atomic<bool> m_retryDelivered{false}; // tried again, and pictures came
     bool m_started = false;                    // the last play start worked
+    // How the replay's start failed: only one that may have gone unanswered paces the login.
+    DevicePort::StartFailure m_replayFailure = DevicePort::StartFailure::None;
     bool m_replaying = false;   // a replay runs: its failures are paced, not tried again at once
     bool m_replayAsked = false; // that replay was the operator's command
     ZentravoH264Decoder m_decoder;

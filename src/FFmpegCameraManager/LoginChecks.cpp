@@ -10,16 +10,38 @@ LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DeviceP
                                         DevicePort::StartFailure start, int64_t sinceMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (failed == DevicePort::LoginAnswer::Lost) {
+        m_logins[login].lost = true;
+        return Verdict::Lost;
+    }
+    // A question asked before the login delivered again answers the doubt it began in, not a trouble
+    // that began after that delivery: the trouble waits for it, then is judged on its own.
+    for (;;) {
+        const Login& state = m_logins[login];
+        if (state.lost || !asksBeforeDelivery(state, sinceMs))
+            break;
+        const std::shared_ptr<Question> question = state.running;
+        m_answered.wait(lock, [&question] { return question->answered; });
+        const auto found = m_logins.find(login);
+        if (found == m_logins.end())
+            return question->verdict; // logged out meanwhile
+        // Delivered again since the trouble began: the login works.
+        if (!found->second.lost && deliveredSince(found->second, sinceMs))
+            return Verdict::Works;
+    }
     Login& state = m_logins[login];
     if (state.lost)
         return Verdict::Lost;
-    if (failed == DevicePort::LoginAnswer::Lost) {
-        state.lost = true;
-        return Verdict::Lost;
+    // The login delivered after the doubt began: that doubt is over, and a trouble that began after
+    // the delivery is judged like the first.
+    if (!state.running && state.doubtSinceMs && deliveredSince(state, *state.doubtSinceMs) &&
+        sinceMs >= *state.lastDeliveredMs) {
+        settle(state);
+        state.pacing = RetryPacing();
     }
-    const bool unanswered = start == DevicePort::StartFailure::Unanswered ||
-                            (start == DevicePort::StartFailure::WithoutNumber && state.startedOnce);
-    if (unanswered && state.unansweredStarts++ == 0)
+    if (!state.doubtSinceMs)
+        state.doubtSinceMs = sinceMs;
+    if (unansweredStart(state, start) && state.unansweredStarts++ == 0)
         state.unansweredSinceMs = sinceMs;
     if (state.running) {
         const std::shared_ptr<Question> question = state.running;
@@ -30,6 +52,7 @@ LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DeviceP
     if (state.cannotTell)
         return conclude(state, DevicePort::LoginAnswer::CannotTell, sinceMs);
     const auto question = std::make_shared<Question>();
+    question->askedMs = m_clock();
     state.running = question;
     lock.unlock();
     // Asked without the lock: the question may take the device's whole wait.
@@ -88,8 +111,21 @@ bool LoginChecks::deliveredSince(const Login& state, int64_t sinceMs) const
     return state.lastDeliveredMs && *state.lastDeliveredMs > sinceMs;
 }
 
+bool LoginChecks::asksBeforeDelivery(const Login& state, int64_t sinceMs) const
+{
+    return state.running && state.lastDeliveredMs && state.running->askedMs < *state.lastDeliveredMs &&
+           sinceMs >= *state.lastDeliveredMs;
+}
+
+bool LoginChecks::unansweredStart(const Login& state, DevicePort::StartFailure start)
+{
+    return start == DevicePort::StartFailure::Unanswered ||
+           (start == DevicePort::StartFailure::WithoutNumber && state.startedOnce);
+}
+
 void LoginChecks::settle(Login& state)
 {
+    state.doubtSinceMs.reset();
     state.cannotTell = false;
     state.unansweredStarts = 0;
 }
@@ -126,20 +162,27 @@ std::optional<int64_t> LoginChecks::takeTurn(ZSDK_LoginId login)
     return 0;
 }
 
-void LoginChecks::turnEnded(ZSDK_LoginId login, bool started)
+void LoginChecks::turnEnded(ZSDK_LoginId login, bool started, DevicePort::StartFailure failure)
 {
     const int64_t now = m_clock();
     std::lock_guard<std::mutex> lock(m_mutex);
     Login& state = m_logins[login];
     state.turnTaken = false;
-    if (started) {
-        // The device answers: the tiles of a cut come back one after another without pauses.
-        state.pacing = RetryPacing();
-        state.nextTurnMs = now + (now - state.turnBeganMs);
+    // A start without the library's number that the login's judgment settled (its question answered,
+    // or the login delivered) was a refusal; one still in doubt may have gone unanswered.
+    const bool unanswered = failure == DevicePort::StartFailure::Unanswered ||
+                            (unansweredStart(state, failure) && state.unansweredStarts > 0);
+    if (!started && unanswered) {
+        // Paced from the try's end: a start that waited out the device's wait leaves the others a pause.
+        state.pacing.tried(now);
         return;
     }
-    // Paced from the try's end: a start that waited out the device's wait leaves the others a pause.
-    state.pacing.tried(now);
+    // The device answers: the tiles of a cut come back one after another without pauses. A channel
+    // it refused says nothing of the login: its own tile's pace keeps it from the next turns, and the
+    // login's pace stays as the tries that concern the login left it.
+    if (started)
+        state.pacing = RetryPacing();
+    state.nextTurnMs = now + (now - state.turnBeganMs);
 }
 
 int64_t LoginChecks::pauseBeforeNewLogin(ZSDK_LoginId login)

@@ -21,9 +21,12 @@
 //   number counts so once a start worked on the login: that library reads a silence, a refusal and a
 //   forgotten session alike, and a device that refuses a fresh login too is not helped by another);
 // - anything the login delivered after the doubt began (a tile's picture, an export's progress) means
-//   it works, however late the device answers;
-// - its tiles' plays are tried again one at a time, on one pace that grows while the tries fail (each
-//   tile keeps its own pace too: a channel that stays silent is not tried at every turn);
+//   it works, however late the device answers, and ends the doubt: a trouble that begins after that
+//   delivery is judged like the first (asked again, on a fresh pace);
+// - its tiles' plays are tried again one at a time, on one pace that grows only while the tries say
+//   something of the login (a start left unanswered, or one without a number that leaves the login in
+//   doubt); a start the device refused paces its own tile only (each tile keeps its own pace: a
+//   channel that stays silent or is refused is not tried at every turn);
 // - a login found lost answers so at once until it is logged out: its tiles join the new login the
 //   manager makes instead of asking again.
 // Times are milliseconds of the clock given.
@@ -55,10 +58,12 @@ public:
     // A tile of the login wants to try its play again: milliseconds until it may (0: now, and the turn
     // is the tile's until turnEnded), nullopt when the login is lost.
     std::optional<int64_t> takeTurn(ZSDK_LoginId login);
-    // The turn's start worked (`started`) or failed. A failed one makes the login's pace grow; after
-    // one that worked the next tile follows once as long again has passed as the try took (a device
-    // slow to answer leaves the other devices' calls as much time as it held them).
-    void turnEnded(ZSDK_LoginId login, bool started);
+    // The turn's start worked (`started`) or failed (`failure`: how; judged before). One that went
+    // unanswered, or failed without the library's number while the login stays in doubt, makes the
+    // login's pace grow; after one the device answered, started or refused, the next tile follows
+    // once as long again has passed as the try took (a device slow to answer leaves the other
+    // devices' calls as much time as it held them).
+    void turnEnded(ZSDK_LoginId login, bool started, DevicePort::StartFailure failure);
 
     // Milliseconds a new login of the device should wait: a device found lost because it answered
     // nothing has just held the layer for its wait, and the calls of other devices that waited
@@ -77,11 +82,13 @@ private:
     {
         bool answered = false;
         Verdict verdict = Verdict::Lost;
+        int64_t askedMs = 0;
     };
     struct Login
     {
         bool lost = false;
         std::shared_ptr<Question> running;
+        std::optional<int64_t> doubtSinceMs;    // the first trouble of the doubt began
         bool cannotTell = false;                // its question could not tell in this doubt
         int unansweredStarts = 0;               // in a row, whichever tiles made them
         int64_t unansweredSinceMs = 0;          // the first of them began
@@ -98,6 +105,11 @@ private:
     // What an answer about the login concludes (under m_mutex); `sinceMs`: when the doubt began.
     Verdict conclude(Login& state, DevicePort::LoginAnswer answer, int64_t sinceMs);
     bool deliveredSince(const Login& state, int64_t sinceMs) const;
+    // Whether the question running was asked before the login's last delivery, and the trouble that
+    // began at `sinceMs` after it (under m_mutex).
+    bool asksBeforeDelivery(const Login& state, int64_t sinceMs) const;
+    // Whether a failed start says the device may not have answered the login (under m_mutex).
+    static bool unansweredStart(const Login& state, DevicePort::StartFailure start);
     static void settle(Login& state);
 
     const std::shared_ptr<DevicePort> m_port;

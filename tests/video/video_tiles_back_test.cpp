@@ -19,9 +19,11 @@
 #include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <zsdk/zsdk.h>
 
 namespace {
@@ -63,15 +65,16 @@ public:
         return openSiteWindow(manager, m_site, "nvr", m_protocol, tiles, kSilenceLimitMs);
     }
 
-    // Opens the window and plays each tile it shows live: how many it shows, 0 when they did not play.
-    int openPlayingLive(int tiles)
+    // Opens the window and plays each tile it shows live: how many play, 0 when they did not. The
+    // `refused` tiles after them show channels beyond the recorder's, which it refuses.
+    int openPlayingLive(int tiles, int refused = 0)
     {
-        if (!open(tiles))
+        if (!open(tiles + refused))
             return 0;
         const int shown = manager.getChannelsCount();
         for (int tile = 0; tile < shown; ++tile)
             manager.playLive(tile, false);
-        return TilePictures(manager, shown).grow({}, 3, 30000) ? shown : 0;
+        return TilePictures(manager, shown - refused).grow({}, 3, 30000) ? shown - refused : 0;
     }
 
     FFmpegCameraManager manager;
@@ -87,11 +90,63 @@ struct CutCase
 {
     Family family;
     int tiles;
+    // One more tile, of a channel the recorder refuses, plays (tries to) from the window's opening.
+    bool refusedChannel = false;
 };
+
+std::string nameOf(const CutCase& c)
+{
+    return std::string(c.family.name) + "_" + std::to_string(c.tiles) + "Tiles" +
+           (c.refusedChannel ? "AndARefusedChannel" : "");
+}
 
 void PrintTo(const CutCase& c, std::ostream* out)
 {
-    *out << c.family.name << "_" << c.tiles << "Tiles";
+    *out << nameOf(c);
+}
+
+// When one tile's plays were started (its "connecting" reports), from whichever thread reports them.
+class TileTries : public QObject
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    TileTries(FFmpegCameraManager& manager, int tile)
+    {
+        connect(
+            &manager, &FFmpegCameraManager::message, this,
+            [this, tile](int index, int state) {
+                if (index != tile || state != CameraErrors::CONNECTING)
+                    return;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_times.push_back(Clock::now());
+            },
+            Qt::DirectConnection);
+    }
+
+    // The pauses between the tries in milliseconds, and the one since the last try.
+    std::vector<int64_t> pauses() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<int64_t> pauses;
+        for (size_t i = 1; i <= m_times.size(); ++i)
+            pauses.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 (i < m_times.size() ? m_times[i] : Clock::now()) - m_times[i - 1])
+                                 .count());
+        return pauses;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Clock::time_point> m_times;
+};
+
+std::string describe(const std::vector<int64_t>& pauses)
+{
+    std::string text = "pauses between the tries (ms):";
+    for (const int64_t pause : pauses)
+        text += " " + std::to_string(pause);
+    return text;
 }
 
 class StreamsCutOnce : public testing::TestWithParam<CutCase>
@@ -108,15 +163,25 @@ protected:
 };
 
 // Every tile's start works again: the tiles of a device that answers come back without pauses between
-// them, not one at a time on a pace that doubles per tile.
+// them, not one at a time on a pace that doubles per tile. A tile of a channel the recorder refuses,
+// tried for a while before the cut, is tried on a pace of its own: the refusals hold none of the cut
+// tiles.
 TEST_P(StreamsCutOnce, EveryTilePlaysAgainAtOnceOnTheSameLogin)
 {
+    using namespace std::chrono;
     const CutCase& c = GetParam();
     zsim::Device& recorder = site.device("nvr");
     RecorderWindow window(site, c.family.protocol);
-    const int tiles = window.openPlayingLive(c.tiles);
-    ASSERT_GT(tiles, 0) << "no pictures before the cut";
     FFmpegCameraManager& manager = window.manager;
+    TileTries refusedTries(manager, c.tiles); // the refused channel's tile follows the recorder's
+    const auto opened = steady_clock::now();
+    const int tiles = window.openPlayingLive(c.tiles, c.refusedChannel ? 1 : 0);
+    ASSERT_GT(tiles, 0) << "no pictures before the cut";
+    // Long enough for paces that grow with the refusals to reach their longest pauses.
+    constexpr auto kRefusedBeforeCut = seconds(35);
+    if (c.refusedChannel) // the tiles' messages come through this thread's events
+        QTest::qWait(
+            int(duration_cast<milliseconds>(opened + kRefusedBeforeCut - steady_clock::now()).count()));
     const ZSDK_LoginId before = manager.getLoginID(0);
     const int loginsBefore = recorder.loginsWith("secret");
     QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
@@ -137,20 +202,30 @@ TEST_P(StreamsCutOnce, EveryTilePlaysAgainAtOnceOnTheSameLogin)
     EXPECT_EQ(replaced.count(), 0) << "the login of a device that answers was replaced";
     EXPECT_EQ(manager.getLoginID(tiles - 1), before);
     EXPECT_EQ(recorder.loginsWith("secret"), loginsBefore) << "logins made";
+    if (!c.refusedChannel)
+        return;
+    // Tried at once after its first refusal, then after 1, 2, 4, 8, 16 s: about 7 tries so far. Retried
+    // at every turn of the others, it would be tried about every second.
+    const std::vector<int64_t> pauses = refusedTries.pauses();
+    EXPECT_GE(pauses.size(), 5u) << "the refused channel was not tried again; " << describe(pauses);
+    EXPECT_LE(pauses.size(), 9u) << "the refused channel was tried too often; " << describe(pauses);
+    if (pauses.size() >= 2)
+        EXPECT_GE(pauses[pauses.size() - 2], 8000)
+            << "the refused channel's pace did not grow; " << describe(pauses);
 }
 
 std::vector<CutCase> cutCases()
 {
     std::vector<CutCase> cases;
-    for (const Family& family : kFamilies)
-        for (int tiles : {4, 16})
-            cases.push_back({family, tiles});
+    for (const bool refusedChannel : {false, true})
+        for (const Family& family : kFamilies)
+            for (int tiles : {4, 16})
+                cases.push_back({family, tiles, refusedChannel});
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, StreamsCutOnce, testing::ValuesIn(cutCases()), [](const auto& info) {
-    return std::string(info.param.family.name) + "_" + std::to_string(info.param.tiles) + "Tiles";
-});
+INSTANTIATE_TEST_SUITE_P(Families, StreamsCutOnce, testing::ValuesIn(cutCases()),
+                         [](const auto& info) { return nameOf(info.param); });
 
 // --- A channel that stays silent while the others break off again and again ---
 
@@ -205,9 +280,97 @@ std::vector<CutCase> silentCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, SilentBesideCuts, testing::ValuesIn(silentCases()), [](const auto& info) {
-    return std::string(info.param.family.name) + "_" + std::to_string(info.param.tiles) + "Tiles";
-});
+INSTANTIATE_TEST_SUITE_P(Families, SilentBesideCuts, testing::ValuesIn(silentCases()),
+                         [](const auto& info) { return nameOf(info.param); });
+
+// --- A recorder silent for a while, twice ---
+
+// The requests a recorder was asked about a login: a day search, or the network settings.
+int questionsAsked(const zsim::Device& device)
+{
+    return device.requestsOf("archive.search") + device.requestsOf("settings.get");
+}
+
+int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Waits until then, turning this thread's events: the tiles' messages come through them.
+void waitAbout(std::chrono::steady_clock::time_point then)
+{
+    const int64_t ms = millisecondsSince(then);
+    if (ms < 0)
+        QTest::qWait(int(-ms));
+}
+
+struct SilenceRound
+{
+    int questions = 0;        // requests about the login the recorder was asked in the round
+    int64_t backAfterMs = -1; // from its return until every tile played again; -1: not within the wait
+};
+
+class SilentTwice : public StreamsCutOnce
+{};
+
+// The recorder answers nothing for 8 s (less than the libraries' waits) and is back: its tiles' streams
+// go on by themselves, the window asks about the login and starts nothing again. Silent again 2 s
+// later, it is judged like the first time: the pictures of the first return ended that doubt.
+TEST_P(SilentTwice, TheSecondSilenceIsJudgedLikeTheFirst)
+{
+    using namespace std::chrono;
+    const CutCase& c = GetParam();
+    zsim::Device& recorder = site.device("nvr");
+    RecorderWindow window(site, c.family.protocol);
+    const int tiles = window.openPlayingLive(c.tiles);
+    ASSERT_GT(tiles, 0) << "no pictures before the silence";
+    FFmpegCameraManager& manager = window.manager;
+    const ZSDK_LoginId before = manager.getLoginID(0);
+    LockedSpy messages(&manager, &FFmpegCameraManager::message);
+    QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
+    const TilePictures pictures(manager, tiles);
+
+    constexpr auto kSilence = seconds(8);
+    constexpr auto kBetween = seconds(2);
+    constexpr int kBackWithinMs = 1000;
+    SilenceRound rounds[2];
+    for (SilenceRound& round : rounds) {
+        const int questionsBefore = questionsAsked(recorder);
+        recorder.faults().setSilent(true);
+        const steady_clock::time_point silent = steady_clock::now();
+        waitAbout(silent + kSilence);
+        const std::vector<uint64_t> shown = pictures.now();
+        recorder.faults().setSilent(false);
+        const steady_clock::time_point back = steady_clock::now();
+        if (pictures.grow(shown, 2, kBackWithinMs))
+            round.backAfterMs = millisecondsSince(back);
+        waitAbout(back + kBetween);
+        round.questions = questionsAsked(recorder) - questionsBefore;
+    }
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_GE(rounds[i].backAfterMs, 0)
+            << "silence " << i + 1 << ": not every tile played again within " << kBackWithinMs << " ms";
+    EXPECT_GE(rounds[0].questions, 1) << "the login was not asked about";
+    EXPECT_EQ(rounds[1].questions, rounds[0].questions) << "questions of the second silence";
+    for (int tile = 0; tile < tiles; ++tile)
+        EXPECT_EQ(triesOf(messages, tile, 0), 0) << "tile " << tile << " was started again";
+    EXPECT_EQ(replaced.count(), 0) << "the login of a device that came back was replaced";
+    EXPECT_EQ(manager.getLoginID(tiles - 1), before);
+}
+
+std::vector<CutCase> silentTwiceCases()
+{
+    std::vector<CutCase> cases;
+    for (const Family& family : kFamilies)
+        for (int tiles : {1, 4, 16})
+            cases.push_back({family, tiles});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SilentTwice, testing::ValuesIn(silentTwiceCases()),
+                         [](const auto& info) { return nameOf(info.param); });
 
 // --- A P2P archive window whose session the recorder forgot ---
 

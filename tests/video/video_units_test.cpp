@@ -7,7 +7,10 @@
 #include "ThreadState.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -454,6 +457,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Step::UnansweredStart, 0}, {Step::StartWorked, 1}, {Step::UnansweredStart, 1}},
                      V::Undecided,
                      2},
+        // Pictures without a retried start end the doubt: a later silence is asked about again.
+        JudgmentCase{"ASilenceAfterTheLoginDeliveredAgainIsAskedAgain",
+                     A::CannotTell,
+                     {{Step::Silence, 0}, {Step::Silence, 1}, {Step::Delivered, 0}, {Step::Silence, 1}},
+                     V::Undecided,
+                     2},
         JudgmentCase{"AQuestionLeftUnansweredWithNothingDelivered",
                      A::NoAnswer,
                      {{Step::Delivered, 0}, {Step::Silence, 1}},
@@ -498,11 +507,11 @@ TEST(LoginTurns, OneTileAtATimeOnOneGrowingPace)
     EXPECT_EQ(checks.takeTurn(login), 0);
     EXPECT_EQ(checks.takeTurn(login), LoginChecks::kTurnPollMs) << "a second tile while the first tries";
     now += 10000; // the try waited a whole device wait
-    checks.turnEnded(login, false);
+    checks.turnEnded(login, false, DevicePort::StartFailure::Unanswered);
     EXPECT_EQ(checks.takeTurn(login), RetryPacing::kFirstPauseMs);
     now += RetryPacing::kFirstPauseMs;
     EXPECT_EQ(checks.takeTurn(login), 0);
-    checks.turnEnded(login, false);
+    checks.turnEnded(login, false, DevicePort::StartFailure::Unanswered);
     EXPECT_EQ(checks.takeTurn(login), 2 * RetryPacing::kFirstPauseMs);
     checks.judge(login, 0, DevicePort::LoginAnswer::Lost, DevicePort::StartFailure::None, now);
     EXPECT_EQ(checks.takeTurn(login), std::nullopt);
@@ -519,25 +528,182 @@ TEST(LoginTurns, ATryThatWorksLetsTheNextTileFollowAfterAsLongAsItTook)
     const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
     for (int tile = 0; tile < 3; ++tile) { // a failed try each: the pace grows to 4 s
         ASSERT_EQ(checks.takeTurn(login), 0);
-        checks.turnEnded(login, false);
+        checks.turnEnded(login, false, DevicePort::StartFailure::Unanswered);
         now += RetryPacing::pause(tile + 1);
     }
     for (int tile = 0; tile < 16; ++tile) {
         ASSERT_EQ(checks.takeTurn(login), 0) << "tile " << tile;
         now += 20;
-        checks.turnEnded(login, true);
+        checks.turnEnded(login, true, DevicePort::StartFailure::None);
         EXPECT_EQ(checks.takeTurn(login), 20) << "right after the try of tile " << tile;
         now += 20;
     }
     ASSERT_EQ(checks.takeTurn(login), 0);
     now += 1500; // a start the device answered slowly
-    checks.turnEnded(login, true);
+    checks.turnEnded(login, true, DevicePort::StartFailure::None);
     EXPECT_EQ(checks.takeTurn(login), 1500);
     now += 1500;
     ASSERT_EQ(checks.takeTurn(login), 0);
-    checks.turnEnded(login, false);
+    checks.turnEnded(login, false, DevicePort::StartFailure::Unanswered);
     EXPECT_EQ(checks.takeTurn(login), RetryPacing::kFirstPauseMs);
 }
+
+// Only a failed try that says something of the login paces its tiles: a start left unanswered, or
+// one without the library's number that leaves the login in doubt (where the question cannot tell).
+// A channel the device refused (its own number, or a question that answers right after) neither
+// grows the pace nor starts it again: the next tile follows after as long as the refused try took.
+struct FailedTurnCase
+{
+    const char* name;
+    DevicePort::StartFailure failure;
+    DevicePort::LoginAnswer question; // what the question after the failed start answers
+    // The login's tries on its pace after it (2 before it); 0: it does not pace the login.
+    int loginTries;
+};
+
+void PrintTo(const FailedTurnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailedTurn : public testing::TestWithParam<FailedTurnCase>
+{};
+
+TEST_P(FailedTurn, PacesTheLoginOnlyWhenItSaysSomethingOfIt)
+{
+    const FailedTurnCase& c = GetParam();
+    const auto port = std::make_shared<AnsweringPort>(c.question);
+    int64_t now = 1000;
+    LoginChecks checks(port, [&now] { return now; });
+    const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
+    checks.startWorked(login);
+    // Two unanswered tries before: the login's pace stands at 2 s.
+    for (int tries = 1; tries <= 2; ++tries) {
+        ASSERT_EQ(checks.takeTurn(login), 0);
+        checks.turnEnded(login, false, DevicePort::StartFailure::Unanswered);
+        now += RetryPacing::pause(tries);
+    }
+    // What the failed call itself said of the login.
+    const DevicePort::LoginAnswer failed =
+        c.failure == DevicePort::StartFailure::Unanswered      ? DevicePort::LoginAnswer::NoAnswer
+        : c.failure == DevicePort::StartFailure::WithoutNumber ? DevicePort::LoginAnswer::CannotTell
+                                                               : DevicePort::LoginAnswer::Works;
+    // Tried again and again when it does not pace the login, as a refused channel is.
+    const bool pacesTheLogin = c.loginTries > 0;
+    for (int tile = 0; tile < (pacesTheLogin ? 1 : 4); ++tile) {
+        ASSERT_EQ(checks.takeTurn(login), 0) << "tile " << tile;
+        now += 20;
+        ASSERT_NE(checks.judge(login, tile, failed, c.failure, now - 20), LoginChecks::Verdict::Lost);
+        checks.turnEnded(login, false, c.failure);
+        if (pacesTheLogin) {
+            EXPECT_EQ(checks.takeTurn(login), RetryPacing::pause(c.loginTries));
+            return;
+        }
+        EXPECT_EQ(checks.takeTurn(login), 20) << "right after the try of tile " << tile;
+        now += 20;
+    }
+    // The pace of the tries that concern the login goes on from where they left it.
+    ASSERT_EQ(checks.takeTurn(login), 0);
+    checks.turnEnded(login, false, DevicePort::StartFailure::Unanswered);
+    EXPECT_EQ(checks.takeTurn(login), RetryPacing::pause(3));
+}
+
+using F = DevicePort::StartFailure;
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedTurn,
+    testing::Values(FailedTurnCase{"UnansweredWhereTheQuestionAnswers", F::Unanswered, A::Works, 3},
+                    // The question that could not tell was a try on the device too.
+                    FailedTurnCase{"NumberlessWhereTheQuestionCannotTell", F::WithoutNumber, A::CannotTell,
+                                   4},
+                    FailedTurnCase{"NumberlessWhereTheQuestionAnswers", F::WithoutNumber, A::Works, 0},
+                    FailedTurnCase{"RefusedWithTheDevicesNumber", F::None, A::Works, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A device whose question cannot tell and answers only once let go.
+class HeldQuestionPort : public AnsweringPort
+{
+public:
+    HeldQuestionPort() : AnsweringPort(LoginAnswer::CannotTell) {}
+    LoginAnswer loginAnswers(ZSDK_LoginId login, int channel) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++asked;
+        m_released.wait(lock, [this] { return m_open; });
+        return AnsweringPort::loginAnswers(login, channel);
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_released.notify_all();
+    }
+    std::atomic<int> asked{0};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+};
+
+// A tile's picture stops while a question of an earlier doubt still runs, which the login's pictures
+// ended meanwhile: that question's answer is not this silence's. It waits for it, and is asked about
+// again, unless the login delivered again since it began.
+struct LaterSilenceCase
+{
+    const char* name;
+    bool deliveredAfterTheSilence; // while the earlier question runs
+    LoginChecks::Verdict verdict;
+    int questions;
+};
+
+void PrintTo(const LaterSilenceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LaterSilence : public testing::TestWithParam<LaterSilenceCase>
+{};
+
+TEST_P(LaterSilence, IsNotAnsweredByTheQuestionOfAnEndedDoubt)
+{
+    const LaterSilenceCase& c = GetParam();
+    const auto port = std::make_shared<HeldQuestionPort>();
+    std::atomic<int64_t> now{1000};
+    LoginChecks checks(port, [&now] { return now.load(); });
+    const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
+    std::thread first([&] {
+        checks.judge(login, 0, DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, 1000);
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return port->asked == 1; }));
+    now = 9000;
+    checks.delivered(login); // the device is back: every picture since ends the first doubt
+    now = 11000;
+    std::atomic<pid_t> laterThread{0};
+    std::atomic<LoginChecks::Verdict> verdict{LoginChecks::Verdict::Lost};
+    std::thread later([&] {
+        laterThread = testsupport::currentThreadId();
+        verdict = checks.judge(login, 1, DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None,
+                               11000);
+    });
+    // The later silence waits while the first question runs.
+    const bool waits =
+        testsupport::waitFor([&] { return laterThread != 0 && testsupport::threadSleeps(laterThread); });
+    if (waits && c.deliveredAfterTheSilence) {
+        now = 12000;
+        checks.delivered(login);
+    }
+    port->release();
+    first.join();
+    later.join();
+    ASSERT_TRUE(waits) << "the later silence did not wait for the running question";
+    EXPECT_EQ(verdict.load(), c.verdict);
+    EXPECT_EQ(port->asked, c.questions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stories, LaterSilence,
+                         testing::Values(LaterSilenceCase{"AskedAgain", false, V::Undecided, 2},
+                                         LaterSilenceCase{"DeliveredSinceItBegan", true, V::Works, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // How a failed play start counts: no answer within the wait; asked of the device and failed without
 // the library's own number (such a library reads a silence, a refusal and a forgotten session alike);
