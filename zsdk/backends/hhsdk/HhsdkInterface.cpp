@@ -105,7 +105,7 @@ HhsdkInterface::HhsdkInterface(zsdk::BackendContext context)
 HhsdkInterface::~HhsdkInterface()
 {
     session_.end(*this, nullptr);
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

@@ -141,7 +141,7 @@ HssdkInterface::HssdkInterface(zsdk::BackendContext context)
 HssdkInterface::~HssdkInterface()
 {
     session_.end(*this, nullptr);
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

@@ -127,7 +127,7 @@ Kp2pInterface::Kp2pInterface(zsdk::BackendContext context)
 Kp2pInterface::~Kp2pInterface()
 {
     endSession(nullptr);
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

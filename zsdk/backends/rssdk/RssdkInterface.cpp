@@ -135,7 +135,7 @@ RssdkInterface::RssdkInterface(zsdk::BackendContext context)
 RssdkInterface::~RssdkInterface()
 {
     endConnection();
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 
