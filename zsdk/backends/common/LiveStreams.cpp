@@ -60,7 +60,9 @@ private:
 
 Directory& directory()
 {
-    static Directory instance;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static Directory& instance = *new Directory();
     return instance;
 }
 

@@ -120,7 +120,9 @@ struct DownloadTargets
 
 DownloadTargets& downloadTargets()
 {
-    static DownloadTargets targets;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static DownloadTargets& targets = *new DownloadTargets();
     return targets;
 }
 

@@ -70,7 +70,9 @@ private:
 
 PreviewHandles& previews()
 {
-    static PreviewHandles handles;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static PreviewHandles& handles = *new PreviewHandles();
     return handles;
 }
 
