@@ -92,8 +92,12 @@ bool BaseSdkInterface::liveVideoStop(int32_t playHandle, ZSDK_Result* result)
         logHandle("BaseSdkInterface::liveVideoStop() invalid playHandle: ", playHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
+    // Out of the registry, so no new packet reaches the play. The vendor stop waits for a packet
+    // callback under way on another thread, for as long as the caller's code takes: without the
+    // layer's lock (at once when this stop is that callback's own).
     ZSDK_Result local{};
-    const bool stopped = doLiveVideoStop(play.get(), &local);
+    bool stopped = false;
+    context_.outsideLayerLock([&] { stopped = doLiveVideoStop(play.get(), &local); });
     copyResult(local, result);
     return stopped;
 }

@@ -1,7 +1,7 @@
-// The stop of an archive play whose packet callback is slow, in every family that plays the archive:
-// the stop awaits the callback under way without the layer's lock, so another device's calls go on
-// meanwhile, and nothing reaches the callback once the stop has returned. A stop from inside the
-// play's own callback returns (it does not wait for the tick it runs in), and nothing follows it
+// The stop of a live or an archive play whose packet callback is slow, in every family that has the
+// play: the stop awaits the callback under way without the layer's lock, so another device's calls go
+// on meanwhile, and nothing reaches the callback once the stop has returned. A stop from inside the
+// play's own callback returns (it does not wait for the delivery it runs in), and nothing follows it
 // either.
 #include "DateTime.h"
 #include "Poll.h"
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -22,15 +23,38 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-struct Family
+enum class Kind
 {
-    const char* name;
+    Live,
+    Archive,
+};
+
+struct Row
+{
+    Kind kind;
+    const char* family;
     int32_t protocol;
 };
 
-const Family kFamilies[] = {{"NetSDK", 1}, {"P2P", 3}, {"zlnetsdk", 6}, {"RSNet", 7}, {"IPCSDK_Net", 9}};
+// Every family plays live; all but VideoNet play the archive.
+const Row kRows[] = {
+    {Kind::Live, "NetSDK", 1},    {Kind::Live, "P2P", 3},          {Kind::Live, "VideoNet", 4},
+    {Kind::Live, "zlnetsdk", 6},  {Kind::Live, "RSNet", 7},        {Kind::Live, "IPCSDK_Net", 9},
+    {Kind::Archive, "NetSDK", 1}, {Kind::Archive, "P2P", 3},       {Kind::Archive, "zlnetsdk", 6},
+    {Kind::Archive, "RSNet", 7},  {Kind::Archive, "IPCSDK_Net", 9}};
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << (row.kind == Kind::Live ? "live play, " : "archive play, ") << row.family;
+}
 
 constexpr auto kSlowCallback = 800ms;
+
+bool stopPlay(Kind kind, ZSDK_LoginId login, int32_t handle, ZSDK_Result* result)
+{
+    return kind == Kind::Live ? ZSDK_liveVideoStop(login, handle, result)
+                              : ZSDK_archiveVideoStop(login, handle, result);
+}
 
 // What one play's callback got, and how it behaves: once armed, it takes kSlowCallback over the next
 // packet; or, once told, it stops its own play from inside.
@@ -48,11 +72,12 @@ struct Play
             play->insideSlow = false;
         }
         if (play->stopInside.exchange(false)) {
-            play->stoppedInside = ZSDK_archiveVideoStop(play->login, play->handle, nullptr);
+            play->stoppedInside = stopPlay(play->kind, play->login, play->handle, nullptr);
             play->stopReturned = true;
         }
     }
 
+    Kind kind = Kind::Live;
     ZSDK_LoginId login = nullptr;
     int32_t handle = 0;
     std::atomic<int> count{0};
@@ -64,7 +89,7 @@ struct Play
     std::atomic<int> afterStop{0};
 };
 
-class ArchiveStopDuringCallback : public ::testing::TestWithParam<Family>
+class StopDuringCallback : public ::testing::TestWithParam<Row>
 {
 protected:
     void SetUp() override
@@ -106,17 +131,27 @@ protected:
     // Starts the play and waits for its first pictures.
     void startPlay()
     {
+        play.kind = GetParam().kind;
         play.login = recorder;
-        ZSDK_ArchivePlayInfo request;
-        request.packetCallback = &Play::callback;
-        request.userData = &play;
-        const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
-        request.begin = testsupport::yesterdayAt(3600, now);
-        request.end = testsupport::yesterdayAt(7200, now);
         ZSDK_Result result;
-        ASSERT_TRUE(ZSDK_archiveVideoPlay(recorder, &request, &result))
-            << result.code << " " << result.vendorCode;
-        play.handle = request.playHandle;
+        if (play.kind == Kind::Live) {
+            ZSDK_LivePlayInfo request;
+            request.packetCallback = &Play::callback;
+            request.userData = &play;
+            ASSERT_TRUE(ZSDK_liveVideoPlay(recorder, &request, &result))
+                << result.code << " " << result.vendorCode;
+            play.handle = request.playHandle;
+        } else {
+            ZSDK_ArchivePlayInfo request;
+            request.packetCallback = &Play::callback;
+            request.userData = &play;
+            const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
+            request.begin = testsupport::yesterdayAt(3600, now);
+            request.end = testsupport::yesterdayAt(7200, now);
+            ASSERT_TRUE(ZSDK_archiveVideoPlay(recorder, &request, &result))
+                << result.code << " " << result.vendorCode;
+            play.handle = request.playHandle;
+        }
         ASSERT_TRUE(testsupport::waitFor([&] { return play.count > 3; })) << "the play delivers";
     }
 
@@ -127,7 +162,7 @@ protected:
     ZSDK_LoginId other = nullptr;
 };
 
-TEST_P(ArchiveStopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
+TEST_P(StopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
 {
     startPlay();
     play.slowNext = true;
@@ -148,7 +183,7 @@ TEST_P(ArchiveStopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
         }
     });
     const Clock::time_point from = Clock::now();
-    const bool stopped = ZSDK_archiveVideoStop(recorder, play.handle, nullptr);
+    const bool stopped = stopPlay(play.kind, recorder, play.handle, nullptr);
     const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
     const bool insideAtReturn = play.insideSlow;
     play.stopReturned = true;
@@ -156,7 +191,7 @@ TEST_P(ArchiveStopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
     std::this_thread::sleep_for(300ms);
     calling = false;
     caller.join();
-    std::printf("%s: the stop took %lld ms; another device waited at most %lld ms\n", GetParam().name,
+    std::printf("%s: the stop took %lld ms; another device waited at most %lld ms\n", GetParam().family,
                 static_cast<long long>(stopMs), static_cast<long long>(longestMs.load()));
     EXPECT_TRUE(stopped);
     EXPECT_LE(longestMs.load(), 100) << "another device's call waited for the stop";
@@ -164,7 +199,7 @@ TEST_P(ArchiveStopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
     EXPECT_EQ(play.afterStop.load(), 0) << "packets reached the callback after the stop returned";
 }
 
-TEST_P(ArchiveStopDuringCallback, StopFromInsideItsOwnCallbackReturns)
+TEST_P(StopDuringCallback, StopFromInsideItsOwnCallbackReturns)
 {
     startPlay();
     play.stopInside = true;
@@ -174,12 +209,13 @@ TEST_P(ArchiveStopDuringCallback, StopFromInsideItsOwnCallbackReturns)
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(play.afterStop.load(), 0) << "packets reached the callback after the stop returned";
     ZSDK_Result result;
-    EXPECT_FALSE(ZSDK_archiveVideoStop(recorder, play.handle, &result)) << "the play is gone";
+    EXPECT_FALSE(stopPlay(play.kind, recorder, play.handle, &result)) << "the play is gone";
     EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
     EXPECT_TRUE(ZSDK_logout(recorder, nullptr)) << "the login ends after a stop from inside";
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ArchiveStopDuringCallback, ::testing::ValuesIn(kFamilies),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Plays, StopDuringCallback, ::testing::ValuesIn(kRows), [](const auto& info) {
+    return std::string(info.param.kind == Kind::Live ? "Live_" : "Archive_") + info.param.family;
+});
 
 } // namespace
