@@ -105,7 +105,9 @@ struct DownloadReports
 
 DownloadReports& downloadReports()
 {
-    static DownloadReports reports;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static DownloadReports& reports = *new DownloadReports();
     return reports;
 }
 
@@ -161,7 +163,9 @@ struct ArchiveTables
 
 ArchiveTables& tables()
 {
-    static ArchiveTables instance;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static ArchiveTables& instance = *new ArchiveTables();
     return instance;
 }
 

@@ -9,7 +9,9 @@ namespace ipcsdk {
 
 Library& library()
 {
-    static Library instance;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static Library& instance = *new Library();
     return instance;
 }
 

@@ -63,7 +63,9 @@ public:
 
 Library& library()
 {
-    static Library instance;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static Library& instance = *new Library();
     return instance;
 }
 

@@ -16,7 +16,9 @@ struct Upload
 
 zstandin::HandleTable<Upload>& uploads()
 {
-    static zstandin::HandleTable<Upload> table;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static zstandin::HandleTable<Upload>& table = *new zstandin::HandleTable<Upload>();
     return table;
 }
 

@@ -44,13 +44,17 @@ struct RecordPlay
 
 zstandin::HandleTable<Search>& searches()
 {
-    static zstandin::HandleTable<Search> table;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static zstandin::HandleTable<Search>& table = *new zstandin::HandleTable<Search>();
     return table;
 }
 
 zstandin::HandleTable<RecordPlay>& recordPlays()
 {
-    static zstandin::HandleTable<RecordPlay> table;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static zstandin::HandleTable<RecordPlay>& table = *new zstandin::HandleTable<RecordPlay>();
     return table;
 }
 

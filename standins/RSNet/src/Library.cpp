@@ -121,7 +121,9 @@ void endLogin(Session& session)
 const zstandin::LibraryCore& core()
 {
     // The device's refusal words and the library's numbers for them; the core keeps the last error.
-    static const zstandin::LibraryCore instance(
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static const zstandin::LibraryCore& instance = *new zstandin::LibraryCore(
         {RSNET_ERR_REFUSED, RSNET_ERR_TIMEOUT, RSNET_ERR_CONNECT, RSNET_ERR_NOT_CONNECTED},
         {{"not_logged_in", RSNET_ERR_NOT_CONNECTED},
          {"bad_channel", RSNET_ERR_CHANNEL},
@@ -235,7 +237,9 @@ json Session::deviceInfo()
 
 Library& library()
 {
-    static Library instance;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static Library& instance = *new Library();
     return instance;
 }
 

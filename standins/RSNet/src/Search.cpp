@@ -92,7 +92,9 @@ private:
 
 SearchThreads& searchThreads()
 {
-    static SearchThreads threads;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static SearchThreads& threads = *new SearchThreads();
     return threads;
 }
 

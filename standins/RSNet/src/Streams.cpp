@@ -21,7 +21,9 @@ struct Stream
 
 zstandin::HandleTable<Stream>& streams()
 {
-    static zstandin::HandleTable<Stream> table;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static zstandin::HandleTable<Stream>& table = *new zstandin::HandleTable<Stream>();
     return table;
 }
 

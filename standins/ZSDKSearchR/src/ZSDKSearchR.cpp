@@ -49,7 +49,9 @@ private:
 
 RunningSearches& runningSearches()
 {
-    static RunningSearches searches;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static RunningSearches& searches = *new RunningSearches();
     return searches;
 }
 

@@ -195,13 +195,17 @@ struct Transfer
 
 zstandin::HandleTable<Transfer>& playbacks()
 {
-    static zstandin::HandleTable<Transfer> table;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static zstandin::HandleTable<Transfer>& table = *new zstandin::HandleTable<Transfer>();
     return table;
 }
 
 zstandin::HandleTable<Transfer>& downloads()
 {
-    static zstandin::HandleTable<Transfer> table;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static zstandin::HandleTable<Transfer>& table = *new zstandin::HandleTable<Transfer>();
     return table;
 }
 

@@ -132,7 +132,9 @@ private:
 
 Searches& searches()
 {
-    static Searches instance;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static Searches& instance = *new Searches();
     return instance;
 }
 

@@ -21,7 +21,9 @@ struct Upgrade
 
 zstandin::HandleTable<Upgrade>& upgrades()
 {
-    static zstandin::HandleTable<Upgrade> table;
+    // Never destroyed, as a C library's state: a program's end may still call in after the statics
+    // built later than the caller's are gone.
+    static zstandin::HandleTable<Upgrade>& table = *new zstandin::HandleTable<Upgrade>();
     return table;
 }
 

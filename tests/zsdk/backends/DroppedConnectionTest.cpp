@@ -1,8 +1,10 @@
 // A library's own report that a login's connection to its device ended, through the exported
 // functions and the stand-in libraries against an in-process site: in the families whose library
 // reports it (P2P, VideoNet), the calls that fail without a library number carry the lost-login mark
-// once the report came, on that login only; another login of the family goes on unmarked, and a new
-// login of the same device starts clean.
+// once the report came, on that login only; another login of the family and a login of the other
+// family (whose library numbers its logins alike) go on unmarked, also in a call the device refuses;
+// a new login of the same device starts clean and is marked when its own connection drops; and a call
+// the family does not offer is told as such, never as a lost login.
 #include "DateTime.h"
 #include "LivePacketLog.h"
 #include "SiteFixture.h"
@@ -42,6 +44,12 @@ struct Outcome
     ZSDK_Result result;
 };
 
+// The other family whose library reports dropped connections.
+int otherFamily(int protocol)
+{
+    return protocol == 3 ? 4 : 3;
+}
+
 json recorder(const std::string& id, int protocol, int host)
 {
     json device = zsim::testing::smallDevice(id, protocol, "recorder", 1, host);
@@ -55,16 +63,63 @@ protected:
     void SetUp() override { ASSERT_TRUE(ZSDK_init(nullptr)); }
     void TearDown() override { ZSDK_cleanup(nullptr); }
 
-    ZSDK_LoginId login(const std::string& id)
+    ZSDK_LoginId login(const std::string& id, int protocol)
     {
         ZSDK_LoginInfo info;
         info.connectString = site.host(id) + ":" + std::to_string(site.port(id));
         info.user = "admin";
         info.password = "secret";
-        info.protocol = GetParam().protocol;
+        info.protocol = protocol;
         ZSDK_Result result;
         EXPECT_TRUE(ZSDK_login(&info, &result)) << id << ": code " << result.code;
         return info.loginId;
+    }
+    ZSDK_LoginId login(const std::string& id) { return login(id, GetParam().protocol); }
+
+    // The device ends every connection and takes new ones at once: the library reports the
+    // connections of its logins ended, and the sessions they stood for are gone.
+    void drop()
+    {
+        site.device("dropping").setOnline(false);
+        ASSERT_TRUE(site.device("dropping").setOnline(true)) << site.device("dropping").listenError();
+    }
+
+    // The row's call until it carries the mark: the report comes on the library's own thread, and a
+    // call that failed before it tells nothing.
+    void expectMarkedOnceReported(ZSDK_LoginId login)
+    {
+        Outcome failed;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                failed = call(login);
+                return markedLost(failed);
+            },
+            10s, 20ms))
+            << "the call never carried the mark: done " << failed.done << ", code " << failed.result.code
+            << ", library number " << failed.result.vendorCode << ", flag " << int(failed.result.flag);
+    }
+
+    // A live play of a channel the device lacks: the device refuses it. On a login whose connection
+    // the library reported ended it would carry the mark; on any other login it must not.
+    Outcome refusedCall(ZSDK_LoginId login)
+    {
+        Outcome outcome;
+        ZSDK_LivePlayInfo play;
+        play.channel = 9;
+        play.packetCallback = &PacketLog::callback;
+        play.userData = &packets;
+        outcome.done = ZSDK_liveVideoPlay(login, &play, &outcome.result);
+        if (outcome.done)
+            ZSDK_liveVideoStop(login, play.playHandle, nullptr);
+        return outcome;
+    }
+
+    void expectRefusedUnmarked(ZSDK_LoginId login, const char* which)
+    {
+        const Outcome refused = refusedCall(login);
+        EXPECT_FALSE(refused.done) << which << ": the device took a channel it lacks";
+        EXPECT_EQ(refused.result.code, ZSDK_ERR_LIVE_START) << which;
+        EXPECT_EQ(refused.result.flag & ZSDK_FLAG_LOGIN_LOST, 0) << which << ": code " << refused.result.code;
     }
 
     // The row's call on a login; what it started is stopped again.
@@ -118,7 +173,8 @@ protected:
 
     zsim::testing::RunningSite site{
         json{{"devices", json::array({recorder("dropping", GetParam().protocol, 41),
-                                      recorder("steady", GetParam().protocol, 42)})}}};
+                                      recorder("steady", GetParam().protocol, 42),
+                                      recorder("cousin", otherFamily(GetParam().protocol), 43)})}}};
     PacketLog packets;
 };
 
@@ -126,50 +182,62 @@ TEST_P(DroppedConnection, MarksTheFailedCallsOfThatLoginOnlyAsLost)
 {
     const ZSDK_LoginId dropping = login("dropping");
     const ZSDK_LoginId steady = login("steady");
+    const ZSDK_LoginId cousin = login("cousin", otherFamily(GetParam().protocol));
     ASSERT_NE(dropping, nullptr);
     ASSERT_NE(steady, nullptr);
+    ASSERT_NE(cousin, nullptr);
     for (const ZSDK_LoginId id : {dropping, steady}) {
         const Outcome before = call(id);
         ASSERT_TRUE(before.done) << "the call fails before any drop: code " << before.result.code;
     }
+    // The refused call goes to the device: before any drop it fails without a mark.
+    expectRefusedUnmarked(dropping, "before the drop");
 
-    // The device ends every connection and takes new ones at once: the library reports the login's
-    // connection ended, and the session it stood for is gone.
-    site.device("dropping").setOnline(false);
-    ASSERT_TRUE(site.device("dropping").setOnline(true)) << site.device("dropping").listenError();
-
-    // The report comes on the library's own thread; a call that failed before it tells nothing.
-    Outcome failed;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            failed = call(dropping);
-            return markedLost(failed);
-        },
-        10s, 20ms))
-        << "the call never carried the mark: done " << failed.done << ", code " << failed.result.code
-        << ", library number " << failed.result.vendorCode << ", flag " << int(failed.result.flag);
+    drop();
+    expectMarkedOnceReported(dropping);
     const Outcome again = call(dropping);
     EXPECT_TRUE(markedLost(again)) << "the mark stays with the login: code " << again.result.code << ", flag "
                                    << int(again.result.flag);
+    const Outcome refused = refusedCall(dropping);
+    EXPECT_TRUE(markedLost(refused)) << "a refused call of the dropped login: code " << refused.result.code
+                                     << ", flag " << int(refused.result.flag);
+
+    // A call the family does not offer never reaches the device: it says so, and nothing of the login.
+    ZSDK_StorageList storage;
+    ZSDK_Result notOffered;
+    EXPECT_FALSE(ZSDK_getStorageInfo(dropping, &storage, &notOffered));
+    EXPECT_EQ(notOffered.code, ZSDK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(notOffered.flag, 0) << "a call not offered carried a mark";
 
     const Outcome other = call(steady);
     EXPECT_TRUE(other.done) << "another login of the family: code " << other.result.code;
     EXPECT_EQ(other.result.flag, 0);
+    expectRefusedUnmarked(steady, "another login of the family");
+    expectRefusedUnmarked(cousin, "a login of the other family");
 
     const ZSDK_LoginId renewed = login("dropping");
     ASSERT_NE(renewed, nullptr);
     const Outcome fresh = call(renewed);
     EXPECT_TRUE(fresh.done) << "the new login of the same device: code " << fresh.result.code;
     EXPECT_EQ(fresh.result.flag, 0);
+    expectRefusedUnmarked(renewed, "the new login");
+
+    // The second drop marks the new login as the first marked the old one, and still no other.
+    drop();
+    expectMarkedOnceReported(renewed);
+    expectRefusedUnmarked(steady, "another login of the family, after the second drop");
+    expectRefusedUnmarked(cousin, "a login of the other family, after the second drop");
 
     EXPECT_TRUE(ZSDK_logout(dropping, nullptr)) << "the dropped login logs out";
     EXPECT_TRUE(ZSDK_logout(renewed, nullptr));
     EXPECT_TRUE(ZSDK_logout(steady, nullptr));
+    EXPECT_TRUE(ZSDK_logout(cousin, nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DroppedConnection,
                          ::testing::Values(DropCase{"P2pArchiveSearch", 3, Call::ArchiveSearch},
                                            DropCase{"P2pArchivePlay", 3, Call::ArchivePlay},
+                                           DropCase{"P2pLivePlay", 3, Call::LivePlay},
                                            DropCase{"VideoNetLivePlay", 4, Call::LivePlay}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -38,14 +38,53 @@ struct Family
 const Family kFamilies[] = {{"NetSDK", 1, 3},   {"P2P", 3, 3},   {"VideoNet", 4, 0},
                             {"zlnetsdk", 6, 3}, {"RSNet", 7, 3}, {"IPCSDK_Net", 9, 3}};
 
-// Counts what one play delivered.
+// Counts what one play delivered; once armed, its callback takes 800 ms over the next packet.
 struct Reports
 {
     static void callback(int32_t, const ZSDK_MediaPacket*, void* user)
     {
-        ++static_cast<Reports*>(user)->count;
+        auto* reports = static_cast<Reports*>(user);
+        ++reports->count;
+        if (reports->slowNext.exchange(false)) {
+            reports->insideSlow = true;
+            std::this_thread::sleep_for(800ms);
+            reports->insideSlow = false;
+        }
     }
     std::atomic<int> count{0};
+    std::atomic<bool> slowNext{false};
+    std::atomic<bool> insideSlow{false};
+};
+
+// The longest call of another device, called every 20 ms from a thread of its own while it lives.
+class OtherDeviceCalls
+{
+public:
+    explicit OtherDeviceCalls(ZSDK_LoginId other)
+        : thread_([this, other] {
+              while (calling_) {
+                  const Clock::time_point from = Clock::now();
+                  ZSDK_getSupported(other, 1);
+                  const int64_t took =
+                      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+                  longestMs_ = std::max(longestMs_.load(), took);
+                  std::this_thread::sleep_for(20ms);
+              }
+          })
+    {}
+    ~OtherDeviceCalls() { stop(); }
+    int64_t stop()
+    {
+        calling_ = false;
+        if (thread_.joinable())
+            thread_.join();
+        return longestMs_;
+    }
+
+private:
+    std::atomic<bool> calling_{true};
+    std::atomic<int64_t> longestMs_{0};
+    std::thread thread_;
 };
 
 nlohmann::json siteDocument(const Family& family)
@@ -155,18 +194,7 @@ TEST_P(SilentLogout, HoldsNoOtherDeviceAndReportsNothingAfter)
         ASSERT_EQ(zsdk::exports().size(), 1u) << "the export runs";
 
     // Another device is called every 20 ms while the login ends, and a few times after.
-    std::atomic<bool> calling{true};
-    std::atomic<int64_t> longestMs{0};
-    std::thread caller([&] {
-        while (calling) {
-            const Clock::time_point from = Clock::now();
-            ZSDK_getSupported(otherLogin, 1);
-            const int64_t took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
-            longestMs = std::max(longestMs.load(), took);
-            std::this_thread::sleep_for(20ms);
-        }
-    });
+    OtherDeviceCalls calls(otherLogin);
     const Clock::time_point from = Clock::now();
     ZSDK_logout(recorderLogin, nullptr);
     const double logoutSeconds = std::chrono::duration<double>(Clock::now() - from).count();
@@ -181,16 +209,43 @@ TEST_P(SilentLogout, HoldsNoOtherDeviceAndReportsNothingAfter)
     // The calls of the other device after the end, and the interval in which nothing of the ended
     // login may arrive: the sleep is the check.
     std::this_thread::sleep_for(200ms);
-    calling = false;
-    caller.join();
+    const int64_t longestMs = calls.stop();
     std::printf("%s: the logout took %.1f s; another device waited at most %lld ms\n", family.name,
-                logoutSeconds, static_cast<long long>(longestMs.load()));
-    EXPECT_LE(longestMs.load(), 500) << "another device's call waited for the logout";
+                logoutSeconds, static_cast<long long>(longestMs));
+    EXPECT_LE(longestMs, 500) << "another device's call waited for the logout";
     EXPECT_EQ(live.count.load(), liveReports) << "the live play reported after the logout returned";
     for (std::size_t i = 0; i < archive.size(); ++i)
         EXPECT_EQ(archive[i]->count.load(), archiveReports[i]) << "archive play " << i << " reported after";
     std::lock_guard lock(exportLog.mutex);
     EXPECT_EQ(exportLog.reports.size(), exportReports) << "the export reported after the logout returned";
+}
+
+// The recorder hangs while the live play's callback takes long over a packet: the logout's stop of
+// that play waits for the callback, and another device's calls go on meanwhile.
+TEST_P(SilentLogout, SlowCallbackHoldsNoOtherDevice)
+{
+    ZSDK_Result result;
+    ZSDK_LivePlayInfo livePlay;
+    livePlay.packetCallback = &Reports::callback;
+    livePlay.userData = &live;
+    ASSERT_TRUE(ZSDK_liveVideoPlay(recorderLogin, &livePlay, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(testsupport::waitFor([&] { return live.count > 0; })) << "the live play delivers";
+    live.slowNext = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return live.insideSlow.load(); })) << "the slow packet comes";
+    site->device("recorder").faults().setSilent(true);
+
+    OtherDeviceCalls calls(otherLogin);
+    ZSDK_logout(recorderLogin, nullptr);
+    const bool insideAtReturn = live.insideSlow;
+    const int liveReports = live.count;
+    std::this_thread::sleep_for(200ms);
+    const int64_t longestMs = calls.stop();
+    std::printf("%s: with a slow callback, another device waited at most %lld ms\n", GetParam().name,
+                static_cast<long long>(longestMs));
+    EXPECT_LE(longestMs, 100) << "another device's call waited for the callback";
+    EXPECT_FALSE(insideAtReturn) << "the logout returned while the callback still ran";
+    EXPECT_EQ(live.count.load(), liveReports) << "the live play reported after the logout returned";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SilentLogout, ::testing::ValuesIn(kFamilies),

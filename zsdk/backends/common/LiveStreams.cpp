@@ -3,6 +3,7 @@
 #include "backend/BaseSdkInterface.h"
 #include "playback/LivePlayInfo.h"
 #include "playback/PlayRegistries.h"
+#include "playback/ReportGate.h"
 
 #include <memory>
 #include <mutex>
@@ -18,9 +19,10 @@ struct Entry
 
     BaseSdkInterface& backend;
     const int32_t playHandle;
-    // Held for a whole delivery; close() takes it to wait for one in progress.
-    std::mutex mutex;
-    bool closed = false;
+    // Each delivery runs through it; close() ends it, waiting for a delivery on another thread.
+    ReportGate deliveries;
+    // Orders the deliveries' use of the play's clock; not held while the packet callback runs.
+    std::mutex clockMutex;
 };
 
 class Directory
@@ -60,7 +62,9 @@ private:
 
 Directory& directory()
 {
-    static Directory instance;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static Directory& instance = *new Directory();
     return instance;
 }
 
@@ -86,8 +90,7 @@ void LiveStreams::close(uintptr_t key)
     const std::shared_ptr<Entry> entry = directory().take(key);
     if (!entry)
         return;
-    std::lock_guard lock(entry->mutex);
-    entry->closed = true;
+    const EndClaim end(entry->deliveries, EndClaim::WaitForOtherEnd);
 }
 
 std::size_t LiveStreams::openCount()
@@ -101,28 +104,33 @@ LiveStreams::Outcome LiveStreams::deliverWith(uintptr_t key, int32_t vendorHandl
     const std::shared_ptr<Entry> entry = directory().find(key);
     if (!entry)
         return Outcome::NoPlay;
-    std::lock_guard lock(entry->mutex);
-    if (entry->closed)
-        return Outcome::NoPlay;
     Outcome outcome = Outcome::NoPlay;
-    // The registry's shared lock keeps the play alive while its packet callback runs.
-    entry->backend.livePlays().withRecord(entry->playHandle, [&](LivePlayInfo& play) {
-        if (play.vendorHandle() != vendorHandle) {
-            outcome = Outcome::OtherVendorHandle;
+    entry->deliveries.report([&] {
+        // Shared with the registry, so that a stop taking the play out meanwhile frees nothing in
+        // use; the registry's lock is not held while the packet callback runs, so that stop does not
+        // wait for the caller's code under the layer's lock.
+        const std::shared_ptr<LivePlayInfo> play = entry->backend.livePlays().find(entry->playHandle);
+        if (!play)
             return;
-        }
-        // The layer's play keeps the clock; it moves on only with a delivered packet.
-        PacketClock clock = play.clock();
         ZSDK_MediaPacket packet;
-        fill(context, clock, packet);
-        if (!play.picturesBegun() && needsEarlierKeyFrame(packet)) {
-            outcome = Outcome::BeforeKeyFrame;
-            return;
+        {
+            std::lock_guard lock(entry->clockMutex);
+            if (play->vendorHandle() != vendorHandle) {
+                outcome = Outcome::OtherVendorHandle;
+                return;
+            }
+            // The layer's play keeps the clock; it moves on only with a delivered packet.
+            PacketClock clock = play->clock();
+            fill(context, clock, packet);
+            if (!play->picturesBegun() && needsEarlierKeyFrame(packet)) {
+                outcome = Outcome::BeforeKeyFrame;
+                return;
+            }
+            if (packet.audio == 0)
+                play->beginPictures();
+            play->clock() = clock;
         }
-        if (packet.audio == 0)
-            play.beginPictures();
-        play.clock() = clock;
-        play.deliverPacket(packet);
+        play->deliverPacket(packet);
         outcome = Outcome::Delivered;
     });
     return outcome;

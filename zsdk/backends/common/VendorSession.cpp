@@ -35,10 +35,15 @@ bool VendorSession::end(BaseSdkInterface& backend, ZSDK_Result* result)
             *result = ZSDK_Result{};
         return true;
     }
-    backend.stopAllLivePlays();
-    backend.stopAllArchivePlays();
-    backend.stopAllExports();
-    backend.stopAllFirmwareUpgrades();
+    // Each stop may wait for a thread of the library or of the layer (a delivery inside the caller's
+    // callback, a download's write to the disk, a pacing tick) besides the device: other devices'
+    // calls go on meanwhile, and this login's wait for the logout.
+    backend.outsideLayerLock([&backend] {
+        backend.stopAllLivePlays();
+        backend.stopAllArchivePlays();
+        backend.stopAllExports();
+        backend.stopAllFirmwareUpgrades();
+    });
     const int32_t login = login_;
     login_ = 0;
     if (operations_.drops)

@@ -66,7 +66,9 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
 // The library's reports of a login's connection ended.
 zsdk::backends::ConnectionDrops& connectionDrops()
 {
-    static zsdk::backends::ConnectionDrops drops;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static zsdk::backends::ConnectionDrops& drops = *new zsdk::backends::ConnectionDrops();
     return drops;
 }
 
@@ -105,7 +107,7 @@ HhsdkInterface::HhsdkInterface(zsdk::BackendContext context)
 HhsdkInterface::~HhsdkInterface()
 {
     session_.end(*this, nullptr);
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

@@ -120,7 +120,9 @@ struct DownloadTargets
 
 DownloadTargets& downloadTargets()
 {
-    static DownloadTargets targets;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static DownloadTargets& targets = *new DownloadTargets();
     return targets;
 }
 
@@ -141,7 +143,7 @@ HssdkInterface::HssdkInterface(zsdk::BackendContext context)
 HssdkInterface::~HssdkInterface()
 {
     session_.end(*this, nullptr);
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

@@ -124,7 +124,9 @@ std::optional<uint8_t> Kp2pJobs::advance(uint32_t connection, uint8_t percent)
 
 Kp2pJobs& Kp2pJobs::instance()
 {
-    static Kp2pJobs jobs;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static Kp2pJobs& jobs = *new Kp2pJobs();
     return jobs;
 }
 

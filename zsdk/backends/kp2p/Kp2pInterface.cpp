@@ -84,7 +84,9 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
 // The library's reports of a login's own connection ended.
 zsdk::backends::ConnectionDrops& connectionDrops()
 {
-    static zsdk::backends::ConnectionDrops drops;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static zsdk::backends::ConnectionDrops& drops = *new zsdk::backends::ConnectionDrops();
     return drops;
 }
 
@@ -127,7 +129,7 @@ Kp2pInterface::Kp2pInterface(zsdk::BackendContext context)
 Kp2pInterface::~Kp2pInterface()
 {
     endSession(nullptr);
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

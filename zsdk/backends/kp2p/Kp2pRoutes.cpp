@@ -72,7 +72,9 @@ std::vector<Kp2pRoutes::Route> Kp2pRoutes::routesOf(const Stream& stream) const
 
 Kp2pRoutes& Kp2pRoutes::instance()
 {
-    static Kp2pRoutes routes;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static Kp2pRoutes& routes = *new Kp2pRoutes();
     return routes;
 }
 

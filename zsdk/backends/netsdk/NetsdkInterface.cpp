@@ -89,7 +89,7 @@ NetsdkInterface::NetsdkInterface(zsdk::BackendContext context)
 NetsdkInterface::~NetsdkInterface()
 {
     session_.end(*this, nullptr);
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

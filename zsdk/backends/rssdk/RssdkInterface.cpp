@@ -70,7 +70,9 @@ private:
 
 PreviewHandles& previews()
 {
-    static PreviewHandles handles;
+    // Never destroyed: the layer's end at process exit, which comes after the statics built
+    // later than the layer are gone, still ends the backends.
+    static PreviewHandles& handles = *new PreviewHandles();
     return handles;
 }
 
@@ -135,7 +137,7 @@ RssdkInterface::RssdkInterface(zsdk::BackendContext context)
 RssdkInterface::~RssdkInterface()
 {
     endConnection();
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

@@ -36,7 +36,9 @@ class RssdkSearchWorker::SearchStates
 public:
     static SearchStates& instance()
     {
-        static SearchStates states;
+        // Never destroyed: the layer's end at process exit, which comes after the statics built
+        // later than the layer are gone, still ends the backends.
+        static SearchStates& states = *new SearchStates();
         return states;
     }
 

@@ -143,7 +143,7 @@ ZlnetsdkInterface::ZlnetsdkInterface(zsdk::BackendContext context)
 ZlnetsdkInterface::~ZlnetsdkInterface()
 {
     session_.end(*this, nullptr);
-    // A restart of an ended archive play still runs in this backend's code until it returns.
+    // A vendor job of an ended archive play still runs in this backend's code until it returns.
     awaitEndedArchivePlays();
 }
 

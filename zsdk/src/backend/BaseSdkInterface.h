@@ -167,10 +167,11 @@ public:
     // Then the backend's running firmware uploads: closed and their records freed.
     void stopAllFirmwareUpgrades();
 
-    // Whether an archive play that a stop or logout ended still waits for the device in a restart
-    // that runs in this backend: the backend is then to be kept until that restart returns.
+    // Whether something of an archive play that a stop or logout ended still runs in this backend (a
+    // stop or restart that waits for the device, a tick in the play's packet callback): the backend
+    // is then to be kept until it returns.
     bool endedArchivePlaysRunning() const;
-    // Waits until those restarts have returned. It may wait for a device: called without the layer's
+    // Waits until those have returned. It may wait for a device: called without the layer's
     // lock, or once the libraries have ended their calls; each backend's destructor calls it after
     // its session's end.
     void awaitEndedArchivePlays() const;
@@ -207,7 +208,8 @@ private:
     // holds this login's calls only, not every other device's.
     bool stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop);
     // Ends an archive play that a stop or a logout took from the registry: its vendor jobs, its
-    // vendor playback and its reports. A restart of it that waits for the device is not waited for.
+    // vendor playback and its reports. A stop or restart of it that waits for the device is not waited
+    // for; the tick under way is, without the layer's lock.
     bool endArchivePlay(const std::shared_ptr<ArchivePlayInfo>& play, ZSDK_Result* result);
 
     const std::shared_ptr<zsdk::LivePlayRegistry> livePlays_ = zsdk::makeLivePlayRegistry();

@@ -92,8 +92,12 @@ bool BaseSdkInterface::liveVideoStop(int32_t playHandle, ZSDK_Result* result)
         logHandle("BaseSdkInterface::liveVideoStop() invalid playHandle: ", playHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
     }
+    // Out of the registry, so no new packet reaches the play. The vendor stop waits for a packet
+    // callback under way on another thread, for as long as the caller's code takes: without the
+    // layer's lock (at once when this stop is that callback's own).
     ZSDK_Result local{};
-    const bool stopped = doLiveVideoStop(play.get(), &local);
+    bool stopped = false;
+    context_.outsideLayerLock([&] { stopped = doLiveVideoStop(play.get(), &local); });
     copyResult(local, result);
     return stopped;
 }
@@ -165,15 +169,19 @@ void BaseSdkInterface::stopAllArchivePlays()
 
 bool BaseSdkInterface::endArchivePlay(const std::shared_ptr<ArchivePlayInfo>& play, ZSDK_Result* result)
 {
-    // The play is out of the registry, so nothing new reaches it. A restart the queue asked for may
-    // wait for a device that does not answer, up to the family's whole wait: neither this login's
-    // calls nor other devices' wait for it. It stops what it started when it returns, and this
-    // backend is kept until then.
+    // The play is out of the registry, so nothing new reaches it, and its ticks hand nothing on from
+    // now. A stop or restart the queue asked for may wait for a device that does not answer, up to
+    // the family's whole wait: neither this login's calls nor other devices' wait for it. It stops
+    // what runs when it returns, and this backend is kept until then.
     play->endVendorJobs();
+    play->endReleases();
     ZSDK_Result local{};
     const bool stopped = play->endVendorPlay([&] { return doArchiveVideoStop(play.get(), &local); });
-    play->endReleases();
-    if (play->restartRunning())
+    // The tick under way may be in the caller's packet callback for as long as the caller's code
+    // takes: awaited without the layer's lock (at once when this stop is that callback's own).
+    context_.outsideLayerLock([&] { play->awaitReleases(); });
+    // A play ended from its own packet callback is not freed on that tick's thread.
+    if (play->stillRunning())
         endedArchivePlays_->keep(play);
     copyResult(local, result);
     return stopped;

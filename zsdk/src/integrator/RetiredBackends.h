@@ -10,8 +10,8 @@
 
 namespace zsdk {
 
-// Backends whose login has ended while a restart of one of their archive plays still waited for the
-// device: the logout did not wait for it. Each is kept, on a thread of its own, until that restart
+// Backends whose login has ended while a vendor job of one of their archive plays still waited for the
+// device: the logout did not wait for it. Each is kept, on a thread of its own, until that job
 // has returned, and then destroyed.
 class RetiredBackends
 {

@@ -215,7 +215,7 @@ bool SdkIntegrator::logout(ZSDK_LoginId id, ZSDK_Result* result)
         // Registered until its logout returns: the logout may wait for an export's end without the
         // lock, and a call of this login meanwhile (a stop of that export, a second logout) waits for
         // it as for any wait of the login, so it finds no login only after the export's last report.
-        // The login goes whatever the answer; its backend with it, or once a restart of an ended
+        // The login goes whatever the answer; its backend with it, or once a vendor job of an ended
         // archive play that still waits for the device has returned.
         const ScopeExit unregister([&] { retired_.retire(backends_.take(id)); });
         return backend->logout(&local);

@@ -104,8 +104,9 @@ public:
             }
             const bool done = call(*backend, &local);
             // A library that reported the login's connection ended has said all about the login:
-            // many of its calls fail without a number that would.
-            if (!done && backend->loginDropped()) {
+            // many of its calls fail without a number that would. A call the layer refused before
+            // the device (not offered, a bad argument or handle) tells nothing of the login.
+            if (!done && backend->loginDropped() && !refusedByLayer(local.code)) {
                 local.flag |= ZSDK_FLAG_LOGIN_LOST;
             } else if (!done && local.vendorCode != 0 && backend->losesLogin(local.vendorCode)) {
                 local.flag |= ZSDK_FLAG_LOGIN_LOST;
@@ -157,6 +158,12 @@ private:
     ZSDK_Error missingCloudClientCode() const
     {
         return initialised_ ? ZSDK_ERR_NOT_SUPPORTED : ZSDK_ERR_NOT_INITIALISED;
+    }
+
+    // The codes of a backend's refusals that never reach the device.
+    static bool refusedByLayer(ZSDK_Error code)
+    {
+        return code == ZSDK_ERR_NOT_SUPPORTED || code == ZSDK_ERR_BAD_ARGUMENT || code == ZSDK_ERR_BAD_HANDLE;
     }
 
     static bool failWith(ZSDK_Result& local, ZSDK_Error code)

@@ -136,8 +136,9 @@ uint64_t ArchivePacingQueue::tick(uint64_t elapsedMs)
     uint64_t nextTickIn = kTickMs;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (paused_)
+        if (paused_ || !releasing_)
             return kTickMs;
+        tickThread_ = std::this_thread::get_id();
         if (!packets_.empty()) {
             clock_ += elapsedMs;
             while (!packets_.empty() && packets_.front().packet.playTimestamp <= clock_) {
@@ -165,10 +166,36 @@ uint64_t ArchivePacingQueue::tick(uint64_t elapsedMs)
     if (restartVendor)
         owner_.restartVendor();
     for (Entry& entry : due) {
+        // A packet callback may end the play (or another thread may, meanwhile): the rest stays.
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            if (!releasing_)
+                break;
+        }
         entry.packet.data = entry.bytes.data();
         owner_.releasePacket(entry.packet);
     }
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    tickThread_ = std::thread::id();
     return nextTickIn;
+}
+
+void ArchivePacingQueue::endReleases()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    releasing_ = false;
+}
+
+bool ArchivePacingQueue::tickRunning() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return tickThread_ != std::thread::id();
+}
+
+bool ArchivePacingQueue::insideTick() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return tickThread_ == std::this_thread::get_id();
 }
 
 uint64_t ArchivePacingQueue::nextTickInLocked() const

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // What a pacing queue needs of the archive play that owns it.
@@ -74,9 +75,15 @@ public:
     // of the play is delivered after this returns.
     ~ArchivePacingQueue();
 
+    // The play ends: no tick releases a packet or asks the vendor anything from now on, a tick under
+    // way included (it stops before its next packet). Never waits.
+    void endReleases();
     // Stops the ticks as the destructor does, for a play that ends before it goes: nothing is
-    // released after this returns.
+    // released after this returns. Waits for a tick under way, unless called from inside it.
     void stopReleasing() { ticks_->stop(); }
+    // Whether a tick runs now, and whether it runs on the calling thread (a packet callback's call).
+    bool tickRunning() const;
+    bool insideTick() const;
 
     ArchivePacingQueue(const ArchivePacingQueue&) = delete;
     ArchivePacingQueue& operator=(const ArchivePacingQueue&) = delete;
@@ -173,6 +180,8 @@ private:
     bool ticksStarted_ = false;
     bool vendorPausedByQueue_ = false;
     bool vendorCannotPause_ = false;
+    bool releasing_ = true;      // until endReleases
+    std::thread::id tickThread_; // the thread of the tick under way; none between ticks
     Hold hold_ = Hold::Admitting;
     int64_t finishSecond_ = -1; // Finishing: the last queued second (-1: none known)
     ZSDK_DateTime resumeAt_{};  // Stopped, Restarting: where the vendor starts again

@@ -52,16 +52,50 @@ void ArchivePlayInfo::restartVendor()
     vendorJobs_.post([this] { runVendorRestart(); });
 }
 
+bool ArchivePlayInfo::beginJob()
+{
+    std::lock_guard<std::mutex> lock(endMutex_);
+    if (vendorEnded_ || !owner_)
+        return false;
+    jobRunning_ = true;
+    return true;
+}
+
+bool ArchivePlayInfo::endJob()
+{
+    std::lock_guard<std::mutex> lock(endMutex_);
+    if (!vendorEnded_)
+        jobRunning_ = false;
+    return vendorEnded_;
+}
+
+void ArchivePlayInfo::endedJobReturned()
+{
+    std::lock_guard<std::mutex> lock(endMutex_);
+    jobRunning_ = false;
+}
+
 void ArchivePlayInfo::runVendorStop()
 {
-    std::lock_guard<std::mutex> lock(vendorMutex_);
-    // Playback control may have restarted the vendor meanwhile: its new playback is not stopped.
-    if (vendorEnded() || !owner_ || !queue_->wantsVendorStopped())
+    if (!beginJob())
         return;
-    owner_->doArchiveVideoStop(this, nullptr);
-    // The restarted playback's first frames, which may come before its start returns, are the play's.
-    setVendorHandle(0);
-    vendorStoppedByQueue_.store(true);
+    std::lock_guard<std::mutex> lock(vendorMutex_);
+    // Playback control may have restarted the vendor meanwhile: its new playback is not stopped,
+    // unless the play has ended and left its last stop to this job.
+    const bool ended = vendorEnded();
+    if ((ended || queue_->wantsVendorStopped()) && !vendorStoppedByQueue_.load()) {
+        owner_->doArchiveVideoStop(this, nullptr);
+        // The restarted playback's first frames, which may come before its start returns, are the
+        // play's.
+        setVendorHandle(0);
+        vendorStoppedByQueue_.store(true);
+    }
+    if (endJob()) {
+        // The play ended while the stop ran: what the end left to it is done only if it stopped.
+        if (!vendorStoppedByQueue_.load())
+            owner_->doArchiveVideoStop(this, nullptr);
+        endedJobReturned();
+    }
 }
 
 bool ArchivePlayInfo::vendorEnded() const
@@ -70,38 +104,26 @@ bool ArchivePlayInfo::vendorEnded() const
     return vendorEnded_;
 }
 
-bool ArchivePlayInfo::restartRunning() const
+bool ArchivePlayInfo::vendorJobRunning() const
 {
     std::lock_guard<std::mutex> lock(endMutex_);
-    return restarting_;
+    return jobRunning_;
 }
 
 void ArchivePlayInfo::runVendorRestart()
 {
-    {
-        std::lock_guard<std::mutex> lock(endMutex_);
-        if (vendorEnded_ || !owner_)
-            return;
-        restarting_ = true;
-    }
+    if (!beginJob())
+        return;
     std::lock_guard<std::mutex> lock(vendorMutex_);
     ZSDK_Result result{};
     const bool began = queue_->beginRestart();
     const bool started = began && owner_->doArchiveVideoPlay(this, &result);
-    bool endedMeanwhile = false;
-    {
-        std::lock_guard<std::mutex> end(endMutex_);
-        endedMeanwhile = vendorEnded_;
-        if (!endedMeanwhile)
-            restarting_ = false;
-    }
-    if (endedMeanwhile) {
+    if (endJob()) {
         // The play's end left its last vendor stop to this try: what runs (what the try started)
         // goes now, and nothing is told.
         if (!vendorStoppedByQueue_.load())
             owner_->doArchiveVideoStop(this, nullptr);
-        std::lock_guard<std::mutex> end(endMutex_);
-        restarting_ = false;
+        endedJobReturned();
         return;
     }
     if (!began)
@@ -132,7 +154,7 @@ bool ArchivePlayInfo::endVendorPlay(const std::function<bool()>& stop)
     {
         std::lock_guard<std::mutex> lock(endMutex_);
         vendorEnded_ = true;
-        if (restarting_)
+        if (jobRunning_)
             return true;
     }
     std::lock_guard<std::mutex> lock(vendorMutex_);

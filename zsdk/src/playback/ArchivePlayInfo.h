@@ -71,22 +71,29 @@ public:
         std::chrono::milliseconds(2000), std::chrono::milliseconds(4000), std::chrono::milliseconds(8000)};
     static constexpr size_t kUnansweredRestarts = 2;
 
-    // The play is ending: drops the stops and restarts the queue asked for and not begun. A restart
-    // under way runs on (see endVendorPlay). Never waits.
+    // The play is ending: drops the stops and restarts the queue asked for and not begun. One under
+    // way runs on (see endVendorPlay). Never waits.
     void endVendorJobs() { vendorJobs_.drop(); }
     // Runs `stop` (the play's last vendor stop) once no other start or stop of the play runs, and
     // answers its answer; no start the queue asked for follows. A vendor playback the queue stopped
-    // already has nothing left to stop: true without `stop`. Neither is a restart that waits for the
-    // device meanwhile waited for: true without `stop`, and that restart, when it returns, stops what
-    // it started and reports nothing.
+    // already has nothing left to stop: true without `stop`. Neither is a stop or restart the queue
+    // asked for and that runs meanwhile (it may wait for the device) waited for: true without `stop`;
+    // that job, when it returns, stops what runs and reports nothing.
     bool endVendorPlay(const std::function<bool()>& stop);
-    // After endVendorPlay: whether a restart of the play still waits for the device.
-    bool restartRunning() const;
+    // After endVendorPlay: whether a stop or restart the queue asked for still runs.
+    bool vendorJobRunning() const;
     // Waits until the play's vendor jobs have returned (a restart may wait for the device).
     void awaitVendorJobs() { vendorJobs_.close(); }
-    // Ends the release of the play's packets: none reaches the packet callback after this returns
-    // (a release under way is waited for).
-    void endReleases() { queue_->stopReleasing(); }
+    // Ends the release of the play's packets: no tick hands one to the packet callback from now on.
+    // Never waits.
+    void endReleases() { queue_->endReleases(); }
+    // After endReleases: waits for the tick under way, which may be inside the packet callback for as
+    // long as the caller's code takes; nothing reaches the callback after this returns. Called from
+    // inside that callback, it returns at once (the tick hands nothing more on).
+    void awaitReleases() { queue_->stopReleasing(); }
+    // Whether something of the ended play still runs: a vendor job, or the tick whose packet callback
+    // ended it. Such a play is not to be freed until it is over (on that tick's thread, never).
+    bool stillRunning() const { return vendorJobRunning() || queue_->tickRunning(); }
 
 private:
     void releasePacket(const ZSDK_MediaPacket& packet) override;
@@ -96,6 +103,11 @@ private:
     void restartVendor() override;
     void runVendorStop();
     void runVendorRestart();
+    // A job's beginning: false when the play has ended (the job does nothing). Its end: true when the
+    // play ended meanwhile (the job then stops what runs and calls endedJobReturned).
+    bool beginJob();
+    bool endJob();
+    void endedJobReturned();
     bool vendorEnded() const;
 
     ZSDK_ArchivePlayInfo request_;
@@ -108,7 +120,7 @@ private:
     // Taken alone or inside vendorMutex_, never the other way round.
     mutable std::mutex endMutex_;
     bool vendorEnded_ = false; // under endMutex_
-    bool restarting_ = false;  // under endMutex_: a restart is under way
+    bool jobRunning_ = false;  // under endMutex_: a stop or restart the queue asked for is under way
     // In a row; on the jobs' thread.
     size_t restartRefusals_ = 0;
     size_t unansweredRestarts_ = 0;

@@ -10,7 +10,7 @@ std::vector<std::shared_ptr<ArchivePlayInfo>> EndedArchivePlays::takeReturned()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto returned = std::stable_partition(plays_.begin(), plays_.end(),
-                                                [](const auto& play) { return play->restartRunning(); });
+                                                [](const auto& play) { return play->stillRunning(); });
     std::vector<std::shared_ptr<ArchivePlayInfo>> taken(std::make_move_iterator(returned),
                                                         std::make_move_iterator(plays_.end()));
     plays_.erase(returned, plays_.end());
@@ -38,8 +38,10 @@ void EndedArchivePlays::awaitAll()
         std::lock_guard<std::mutex> lock(mutex_);
         plays.swap(plays_);
     }
-    for (const std::shared_ptr<ArchivePlayInfo>& play : plays)
+    for (const std::shared_ptr<ArchivePlayInfo>& play : plays) {
         play->awaitVendorJobs();
+        play->awaitReleases();
+    }
 }
 
 } // namespace zsdk

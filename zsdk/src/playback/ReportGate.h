@@ -9,14 +9,16 @@
 
 namespace zsdk {
 
-// The user reports of one export or firmware upload and the one end they have. Reports run with no
-// lock of the layer held, so a report may call back into the layer or take a lock its caller holds
-// while it calls the layer. Whoever claims the end first (a stop, a logout, the vendor's own end)
-// waits for the reports running on other threads and lets no new one start; whoever comes later
-// waits until that end is complete. So every call that ends the record returns after its last report.
-// A call from inside a report of the record, or on the thread that is ending it, never waits.
-// A stop or a logout claims the end under the layer's lock and waits there for the running reports:
-// a report must not wait for a call into the layer then (the public callbacks may not call it).
+// The user reports of one export, firmware upload or live play (its packets) and the one end they
+// have. Reports run with no lock of the layer held, so a report may call back into the layer or
+// take a lock its caller holds while it calls the layer. Whoever claims the end first (a stop, a
+// logout, the vendor's own end) waits for the reports running on other threads and lets no new one
+// start; whoever comes later waits until that end is complete. So every call that ends the record
+// returns after its last report. A call from inside a report of the record, or on the thread that
+// is ending it, never waits. An export's or an upload's stop or logout claims the end under the
+// layer's lock and waits there for the running reports: a report must not wait for a call into the
+// layer then (the public callbacks may not call it). A live play's stop claims it without that
+// lock.
 class ZSDK_INTERNAL ReportGate
 {
 public:

@@ -1,0 +1,221 @@
+// The stop of a live or an archive play whose packet callback is slow, in every family that has the
+// play: the stop awaits the callback under way without the layer's lock, so another device's calls go
+// on meanwhile, and nothing reaches the callback once the stop has returned. A stop from inside the
+// play's own callback returns (it does not wait for the delivery it runs in), and nothing follows it
+// either.
+#include "DateTime.h"
+#include "Poll.h"
+#include "SiteFixture.h"
+#include "zsdk/zsdk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+enum class Kind
+{
+    Live,
+    Archive,
+};
+
+struct Row
+{
+    Kind kind;
+    const char* family;
+    int32_t protocol;
+};
+
+// Every family plays live; all but VideoNet play the archive.
+const Row kRows[] = {
+    {Kind::Live, "NetSDK", 1},    {Kind::Live, "P2P", 3},          {Kind::Live, "VideoNet", 4},
+    {Kind::Live, "zlnetsdk", 6},  {Kind::Live, "RSNet", 7},        {Kind::Live, "IPCSDK_Net", 9},
+    {Kind::Archive, "NetSDK", 1}, {Kind::Archive, "P2P", 3},       {Kind::Archive, "zlnetsdk", 6},
+    {Kind::Archive, "RSNet", 7},  {Kind::Archive, "IPCSDK_Net", 9}};
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << (row.kind == Kind::Live ? "live play, " : "archive play, ") << row.family;
+}
+
+constexpr auto kSlowCallback = 800ms;
+
+bool stopPlay(Kind kind, ZSDK_LoginId login, int32_t handle, ZSDK_Result* result)
+{
+    return kind == Kind::Live ? ZSDK_liveVideoStop(login, handle, result)
+                              : ZSDK_archiveVideoStop(login, handle, result);
+}
+
+// What one play's callback got, and how it behaves: once armed, it takes kSlowCallback over the next
+// packet; or, once told, it stops its own play from inside.
+struct Play
+{
+    static void callback(int32_t, const ZSDK_MediaPacket*, void* user)
+    {
+        auto* play = static_cast<Play*>(user);
+        if (play->stopReturned)
+            ++play->afterStop;
+        ++play->count;
+        if (play->slowNext.exchange(false)) {
+            play->insideSlow = true;
+            std::this_thread::sleep_for(kSlowCallback);
+            play->insideSlow = false;
+        }
+        if (play->stopInside.exchange(false)) {
+            play->stoppedInside = stopPlay(play->kind, play->login, play->handle, nullptr);
+            play->stopReturned = true;
+        }
+    }
+
+    Kind kind = Kind::Live;
+    ZSDK_LoginId login = nullptr;
+    int32_t handle = 0;
+    std::atomic<int> count{0};
+    std::atomic<bool> slowNext{false};
+    std::atomic<bool> insideSlow{false};
+    std::atomic<bool> stopInside{false};
+    std::atomic<bool> stoppedInside{false};
+    std::atomic<bool> stopReturned{false};
+    std::atomic<int> afterStop{0};
+};
+
+class StopDuringCallback : public ::testing::TestWithParam<Row>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZSDK_init(nullptr));
+        nlohmann::json devices = nlohmann::json::array();
+        int host = 2;
+        for (const char* id : {"recorder", "other"}) {
+            nlohmann::json device =
+                zsim::testing::smallDevice(id, GetParam().protocol, "recorder", 1, host++);
+            device["archive"] = {
+                {"plan", nlohmann::json::array({{{"channels", {0}}, {"begin", "01:00"}, {"end", "03:00"}}})}};
+            devices.push_back(device);
+        }
+        site = std::make_unique<zsim::testing::RunningSite>(nlohmann::json{{"devices", devices}});
+        recorder = login("recorder");
+        other = login("other");
+        ASSERT_NE(recorder, nullptr);
+        ASSERT_NE(other, nullptr);
+    }
+
+    void TearDown() override
+    {
+        ZSDK_cleanup(nullptr);
+        site.reset();
+    }
+
+    ZSDK_LoginId login(const std::string& id)
+    {
+        ZSDK_LoginInfo info;
+        info.connectString = site->host(id) + ":" + std::to_string(site->port(id));
+        info.user = "admin";
+        info.password = "secret";
+        info.protocol = GetParam().protocol;
+        ZSDK_Result result;
+        return ZSDK_login(&info, &result) ? info.loginId : nullptr;
+    }
+
+    // Starts the play and waits for its first pictures.
+    void startPlay()
+    {
+        play.kind = GetParam().kind;
+        play.login = recorder;
+        ZSDK_Result result;
+        if (play.kind == Kind::Live) {
+            ZSDK_LivePlayInfo request;
+            request.packetCallback = &Play::callback;
+            request.userData = &play;
+            ASSERT_TRUE(ZSDK_liveVideoPlay(recorder, &request, &result))
+                << result.code << " " << result.vendorCode;
+            play.handle = request.playHandle;
+        } else {
+            ZSDK_ArchivePlayInfo request;
+            request.packetCallback = &Play::callback;
+            request.userData = &play;
+            const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
+            request.begin = testsupport::yesterdayAt(3600, now);
+            request.end = testsupport::yesterdayAt(7200, now);
+            ASSERT_TRUE(ZSDK_archiveVideoPlay(recorder, &request, &result))
+                << result.code << " " << result.vendorCode;
+            play.handle = request.playHandle;
+        }
+        ASSERT_TRUE(testsupport::waitFor([&] { return play.count > 3; })) << "the play delivers";
+    }
+
+    // Outlives the cleanup in TearDown, which ends what a failed test left running.
+    Play play;
+    std::unique_ptr<zsim::testing::RunningSite> site;
+    ZSDK_LoginId recorder = nullptr;
+    ZSDK_LoginId other = nullptr;
+};
+
+TEST_P(StopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
+{
+    startPlay();
+    play.slowNext = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return play.insideSlow.load(); })) << "the slow packet comes";
+    std::this_thread::sleep_for(50ms);
+
+    // Another device is called every 20 ms while the stop waits, and a few times after.
+    std::atomic<bool> calling{true};
+    std::atomic<int64_t> longestMs{0};
+    std::thread caller([&] {
+        while (calling) {
+            const Clock::time_point from = Clock::now();
+            ZSDK_getSupported(other, 1);
+            const int64_t took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+            longestMs = std::max(longestMs.load(), took);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const Clock::time_point from = Clock::now();
+    const bool stopped = stopPlay(play.kind, recorder, play.handle, nullptr);
+    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    const bool insideAtReturn = play.insideSlow;
+    play.stopReturned = true;
+    // The interval in which nothing of the ended play may arrive: the sleep is the check.
+    std::this_thread::sleep_for(300ms);
+    calling = false;
+    caller.join();
+    std::printf("%s: the stop took %lld ms; another device waited at most %lld ms\n", GetParam().family,
+                static_cast<long long>(stopMs), static_cast<long long>(longestMs.load()));
+    EXPECT_TRUE(stopped);
+    EXPECT_LE(longestMs.load(), 100) << "another device's call waited for the stop";
+    EXPECT_FALSE(insideAtReturn) << "the stop returned while its callback still ran";
+    EXPECT_EQ(play.afterStop.load(), 0) << "packets reached the callback after the stop returned";
+}
+
+TEST_P(StopDuringCallback, StopFromInsideItsOwnCallbackReturns)
+{
+    startPlay();
+    play.stopInside = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return play.stopReturned.load(); }, 5s))
+        << "the stop inside the callback never returned";
+    EXPECT_TRUE(play.stoppedInside.load());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(play.afterStop.load(), 0) << "packets reached the callback after the stop returned";
+    ZSDK_Result result;
+    EXPECT_FALSE(stopPlay(play.kind, recorder, play.handle, &result)) << "the play is gone";
+    EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
+    EXPECT_TRUE(ZSDK_logout(recorder, nullptr)) << "the login ends after a stop from inside";
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, StopDuringCallback, ::testing::ValuesIn(kRows), [](const auto& info) {
+    return std::string(info.param.kind == Kind::Live ? "Live_" : "Archive_") + info.param.family;
+});
+
+} // namespace
