@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PoolHandOver.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
@@ -35,7 +37,7 @@ public:
             const std::lock_guard lock(m_state->mutex);
             ++m_state->running;
         }
-        pool.start([state = m_state, call = std::move(call), apply = std::move(apply)] {
+        startWithVisibleHandOver(pool, [state = m_state, call = std::move(call), apply = std::move(apply)] {
             Answer answer = call();
             const std::lock_guard lock(state->mutex);
             // Posted under the lock: the receiver cannot go meanwhile (its end takes the lock first).
