@@ -156,6 +156,13 @@ function(zentravo_check_gui_thread_layer_calls target)
     string(REPLACE "\n" ";" names "${names}")
     set_property(GLOBAL PROPERTY ZENTRAVO_LAYER_CALLS "${names}")
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${headers})
+    # The headers' parser is checked against what the built library exports.
+    string(REPLACE ";" "\n" listed "${names}")
+    file(WRITE ${CMAKE_BINARY_DIR}/tests/support/layer_calls.txt "${listed}\n")
+    add_test(NAME layer_calls_wrapped_are_the_exported_ones
+             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:zsdk>
+                     -DWRAPPED=${CMAKE_BINARY_DIR}/tests/support/layer_calls.txt
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CompareLayerCalls.cmake)
   endif()
   target_sources(${target} PRIVATE ${wraps} ${PROJECT_SOURCE_DIR}/tests/support/GuiThreadLayerCalls.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

@@ -143,6 +143,13 @@ public:
         const std::lock_guard lock(m_shownMutex);
         return m_shownLogin;
     }
+    // On the GUI thread, where an account's tree is put in place: a sign-in that answered but whose
+    // tree was never shown (overtaken meanwhile) does not make its account the shown one.
+    void setShown(const ZSDK_CloudLoginInfo& shown)
+    {
+        const std::lock_guard lock(m_shownMutex);
+        m_shownLogin = shown;
+    }
     // On the GUI thread: a deleted account is the shown one no more.
     void forgetShown(const std::string& deleted)
     {
@@ -175,33 +182,36 @@ public:
             answer.code = result.code;
             return answer;
         }
+        // Overtaken during its sign-in: its top folder would be dropped, and the next ask waits for it.
+        if (abandonedSince(cycle) || asked != generation)
+            return answer;
         if (!ZSDK_cloud_getUserDeviceList(&answer.top, &answer.user, nullptr)) {
             // The tree shown stays, and so does its account: its next call signs it in again.
             answer.outcome = ShowAnswer::Outcome::FolderFailed;
             return answer;
         }
-        if (asked == generation)
-            setShownIfListed(request);
         answer.outcome = ShowAnswer::Outcome::Shown;
         return answer;
     }
 
-    // The content of a folder of the shown tree, the account `displayed`'s.
-    FolderAnswer fetchFolder(const ZSDK_CloudUserInfo& folder, const std::string& displayed, quint64 asked,
-                             quint64 cycle)
+    // The content of a folder of the displayed tree, the account `displayed`'s. Dropped only when
+    // another tree was asked for or shown since, or the client closes; otherwise read or failed.
+    FolderAnswer fetchFolder(const ZSDK_CloudUserInfo& folder, const ZSDK_CloudLoginInfo& displayed,
+                             quint64 asked, quint64 cycle)
     {
         FolderAnswer answer;
         const std::unique_lock session = shownSessionLock();
         // Another tree asked for since: its answer would be dropped anyway.
         if (abandonedSince(cycle) || asked != generation)
             return answer;
-        const ZSDK_CloudLoginInfo shown = shownLogin();
-        if (shown.login.empty() || shown.login != displayed)
+        answer.outcome = FolderAnswer::Outcome::Failed;
+        // Deleted (or given another sign-in) since: never signed in again.
+        if (displayed.login.empty() || !isListed(displayed))
             return answer;
-        // Between a deletion's reads of other accounts, or after a refused sign-in, the session is
-        // not the shown account's.
-        if (!sessionIsShown(shown, cycle))
-            signInShown(shown, cycle);
+        // Between a deletion's reads of other accounts, after a refused sign-in, or after a sign-in
+        // whose tree was overtaken, the session is not the displayed account's.
+        if (!sessionIsShown(displayed, cycle))
+            signInShown(displayed, cycle);
         answer.outcome = ZSDK_cloud_getUserDeviceList(&answer.content, &folder, nullptr)
                              ? FolderAnswer::Outcome::Read
                              : FolderAnswer::Outcome::Failed;
@@ -310,17 +320,6 @@ private:
         return WalkEnd::Read;
     }
 
-    // The shown tree's account from now on, unless it left the list meanwhile: checked and set
-    // together, so that a deletion (which notes the list, then forgets the shown account) comes
-    // wholly before or after.
-    void setShownIfListed(const ZSDK_CloudLoginInfo& request)
-    {
-        if (!isListed(request))
-            return;
-        const std::lock_guard lock(m_shownMutex);
-        m_shownLogin = request;
-    }
-
     // Whether the layer's session is that shown account's. Under the session's lock.
     bool sessionIsShown(const ZSDK_CloudLoginInfo& shown, quint64 cycle) const
     {
@@ -398,6 +397,8 @@ CloudAccountsManager::CloudAccountsManager(Config* config, DeviceTree::Manager* 
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &CloudAccountsManager::noteListedAccounts);
     connect(&m_model, &QAbstractItemModel::dataChanged, this, &CloudAccountsManager::noteListedAccounts);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CloudAccountsManager::noteListedAccounts);
+    // A list read anew has none of the rows asked for before.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { m_askedRow = -1; });
     // A folder's content belongs to the tree it was asked for: another tree shown drops it.
     if (m_trees)
         connect(m_trees, &DeviceTree::Manager::rootChanged, this, [this] { ++m_session->generation; });
@@ -418,7 +419,7 @@ bool CloudAccountsManager::initCloudDeviceTree(int cloudAccountIndex)
     // The calls of the tree shown now, and any account asked for before, give way.
     const quint64 asked = ++m_session->generation;
     const quint64 cycle = m_session->workCycle;
-    m_onItsWay = request;
+    m_askedRow = cloudAccountIndex;
     if (m_openingAccounts++ == 0)
         emit openingAccountChanged();
     const std::shared_ptr<Session> session = m_session;
@@ -435,9 +436,15 @@ void CloudAccountsManager::onAccountAnswered(const ZSDK_CloudLoginInfo& request,
         emit openingAccountChanged();
     if (asked != m_session->generation || answer.outcome == ShowAnswer::Outcome::Dropped)
         return;
-    m_onItsWay = ZSDK_CloudLoginInfo();
-    const int row = rowOf(request);
-    if (row < 0)
+    // The answer lands on the row asked for only: none when that row was deleted meanwhile (an
+    // account added again with the same sign-in is another ask's), nor when it was given another
+    // sign-in.
+    const int row = m_askedRow;
+    m_askedRow = -1;
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    const ZSDK_CloudLoginInfo listed = loginRequest(m_model.accounts().at(row));
+    if (listed.login != request.login || listed.password != request.password)
         return;
     const QString email = QString::fromStdString(request.login);
     if (answer.outcome != ShowAnswer::Outcome::Shown) {
@@ -454,27 +461,18 @@ void CloudAccountsManager::onAccountAnswered(const ZSDK_CloudLoginInfo& request,
     const std::unique_ptr<DeviceTree::Item> container = parseZSDkCloudUserDevice(answer.top, email);
     m_model.addListedDevices(row, devicesOf(*container));
     DeviceTree::Manager::copyTree(&m_accountTreeRoot, container.get());
-    m_displayedLogin = request.login;
+    // From now on, folder fetches and the reads' give-back of the session are this account's.
+    m_displayed = request;
+    m_session->setShown(request);
     m_trees->importCloudRoot(m_accountTreeRoot);
     if (m_config)
         m_config->setDevicePicker(row);
     emit accountShown(row);
 }
 
-int CloudAccountsManager::rowOf(const ZSDK_CloudLoginInfo& request) const
-{
-    const QVector<CloudAccount>& accounts = m_model.accounts();
-    for (int row = 0; row < accounts.size(); ++row) {
-        const ZSDK_CloudLoginInfo listed = loginRequest(accounts.at(row));
-        if (listed.login == request.login && listed.password == request.password)
-            return row;
-    }
-    return -1;
-}
-
 int CloudAccountsManager::accountOnItsWay() const
 {
-    return m_openingAccounts > 0 && !m_onItsWay.login.empty() ? rowOf(m_onItsWay) : -1;
+    return m_openingAccounts > 0 ? m_askedRow : -1;
 }
 
 void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
@@ -491,7 +489,7 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     ZSDK_CloudUserInfo request;
     request.userRole = m_userInfo.userRole;
     request.groupId = std::to_string(folder->groupId());
-    const std::string displayed = m_displayedLogin;
+    const ZSDK_CloudLoginInfo displayed = m_displayed;
     // The folder keeps its place in the model while rows around it come and go.
     const QPersistentModelIndex target(source);
     const quint64 asked = m_session->generation;
@@ -518,7 +516,7 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
             const QModelIndex source = target;
             m_trees->model()->clearChildren(source);
             const std::unique_ptr<DeviceTree::Item> container =
-                parseZSDkCloudUserDevice(answer.content, QString::fromStdString(displayed));
+                parseZSDkCloudUserDevice(answer.content, QString::fromStdString(displayed.login));
             m_model.addListedDevices(shownAccount(), devicesOf(*container));
             initFolderContent(*container, source, folderName);
         });
@@ -591,7 +589,7 @@ void CloudAccountsManager::resumeWork()
 {
     // A call abandoned by the close that still runs keeps its cycle: it stays dropped.
     m_session->resume();
-    m_displayedLogin.clear();
+    m_displayed = ZSDK_CloudLoginInfo();
 }
 
 bool CloudAccountsManager::waitForWork(int msecs)
@@ -607,6 +605,11 @@ void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& accou
     noteListedAccounts();
     const std::string deleted = loginRequest(account).login;
     m_session->forgetShown(deleted);
+    // The row asked for follows its account; once deleted, its answer lands nowhere.
+    if (index == m_askedRow)
+        m_askedRow = -1;
+    else if (index < m_askedRow)
+        --m_askedRow;
     // Its session ends once the request under way (a sign-in of it among them) let go of it; a sign-in
     // begun after this deletion (the same e-mail added again) and a later cycle of the client are not
     // its to end.

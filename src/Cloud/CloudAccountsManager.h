@@ -103,8 +103,6 @@ private:
     // Copies the list's sign-ins for the calls' threads.
     void noteListedAccounts();
     void onAccountAnswered(const ZSDK_CloudLoginInfo& request, quint64 generation, const ShowAnswer& answer);
-    // The row of the account of that sign-in, -1 when the list has it no more.
-    int rowOf(const ZSDK_CloudLoginInfo& request) const;
     ZSDK_CloudLoginInfo loginRequest(const CloudAccount& account) const;
     // Withdraws those of the devices that no account of the list and no local entry holds; reads
     // the lists not read yet first when one of them may list a device.
@@ -122,10 +120,10 @@ private:
     CloudAccountsModel m_model;
     DeviceTree::Root m_accountTreeRoot;
     ZSDK_CloudUserInfo m_userInfo;
-    // The e-mail address of the account whose tree is shown; empty: none.
-    std::string m_displayedLogin;
-    // The sign-in asked for last, while it is on its way.
-    ZSDK_CloudLoginInfo m_onItsWay;
+    // The sign-in of the account whose tree is shown; no login: none.
+    ZSDK_CloudLoginInfo m_displayed;
+    // The row asked for last, while its answer is on its way; -1 when none is, or it was deleted.
+    int m_askedRow = -1;
     int m_openingFolders = 0;
     int m_openingAccounts = 0;
     std::shared_ptr<Session> m_session;

@@ -2135,7 +2135,7 @@ TEST_F(CloudAccounts, AFailedFolderSaysSoAndOpensAgain)
 
 // The manager destroyed without the client's close, while the service holds its request, waits for
 // none: the request ends on its own, its answer unseen.
-TEST_F(CloudAccounts, DestroyedDuringAHeldRequestWaitsForIt)
+TEST_F(CloudAccounts, DestroyedDuringAHeldRequestWaitsForNone)
 {
     auto client = std::make_unique<Client>();
     loadInto(*client, accountsJson({{"first@example.test", "one"}}), -1);
@@ -2151,8 +2151,122 @@ TEST_F(CloudAccounts, DestroyedDuringAHeldRequestWaitsForIt)
     took.start();
     client.reset();
     EXPECT_LT(took.elapsed(), 100) << "the destruction waited for the held request";
-    // The request ends before the layer goes (the layer's next call waits for it); its answer reaches
-    // nobody.
-    sessionListsFolder("17");
+    // The request ends before the layer's next call, which waits for it; the session stays the
+    // account's, and the answer reaches nobody.
+    EXPECT_TRUE(sessionListsFolder("17"));
     QCoreApplication::processEvents();
+}
+
+// The service answers a sign-in of an account whose top folder is `topFolder` only after `ms`. The
+// session it gives is none of the service's: the top folder's answer, if asked for, is scripted too
+// (a folder "Late"); else it fails.
+static void answerSignInLate(zsim::services::SiteServices& services, int ms, int topFolder, bool topAnswers)
+{
+    zsim::services::HttpReply late;
+    late.delivery = zsim::services::HttpReply::Delivery::Raw;
+    late.stallMs = ms;
+    late.body = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nSet-Cookie: SID=late; Path=/; "
+                "HttpOnly\r\nConnection: close\r\n\r\n{\"error_code\":0,\"root_group_id\":" +
+                std::to_string(topFolder) + ",\"user_role\":\"viewer\"}";
+    services.script().push("/rest/securityLogin", late);
+    if (!topAnswers)
+        return;
+    const std::string top = std::to_string(topFolder);
+    services.script().push(
+        kFolderPath,
+        zsim::services::HttpReply::json("{\"error_code\":0,\"cameras_group_id\":" + top +
+                                        ",\"cameras_group_name\":\"Root\",\"cameras_group_root_id\":" + top +
+                                        ",\"cameras_group_full_path\":\"/\",\"cameras_groups\":[{\"id\":99,"
+                                        "\"name\":\"Late\"}],\"user_devices\":[],\"shared_access\":[]}"));
+}
+
+// The account asked for second signed in, but before its tree was put in place the operator asked for
+// a third, refused: the tree shown stays, and so do its folders' fetches, which sign its account in
+// again.
+TEST_F(CloudAccounts, AnOvertakenSignInLeavesTheShownTreesFoldersOpening)
+{
+    Client client;
+    loadInto(
+        client,
+        accountsJson(
+            {{"first@example.test", "one"}, {"second@example.test", "two"}, {"first@example.test", "bad"}}),
+        -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+    QSignalSpy shown(&client.cloud, &CloudAccountsManager::accountShown);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    // Its sign-in and top folder answered; this thread has not seen the answer yet.
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    EXPECT_FALSE(showAccount(client, 2));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(), "BAD CREDENTIAL(nt)");
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(client.cloud.shownAccount(), 0);
+
+    const int before = folderRequests();
+    openFolder(client, shownIndex(client, "/Shop"));
+    EXPECT_EQ(folderRequests(), before + 1);
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+    EXPECT_EQ(messages.size(), 1);
+}
+
+// Accounts asked for one after another while the first one's sign-in is on its way: the overtaken
+// sign-in reads no top folder, the asks between make no request, and the last one's tree comes.
+TEST_F(CloudAccounts, AnOvertakenSignInReadsNoTopFolder)
+{
+    Client client;
+    loadInto(client,
+             accountsJson(
+                 {{"first@example.test", "one"}, {"second@example.test", "two"}, {"left@example.test", "l"}}),
+             -1);
+    ASSERT_TRUE(showAccount(client, 2));
+    answerSignInLate(*services, 1000, 17, false);
+    const std::size_t signInsBefore = services->journal().forPath("/rest/securityLogin").size();
+    const int foldersBefore = folderRequests();
+    QSignalSpy shown(&client.cloud, &CloudAccountsManager::accountShown);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return services->journal().forPath("/rest/securityLogin").size() > signInsBefore; }));
+    for (const int row : {1, 0, 1})
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(row));
+    ASSERT_TRUE(waitForAccount(client));
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(signInsOf("first@example.test", signInsBefore), 1);
+    EXPECT_EQ(signInsOf("second@example.test", signInsBefore), 1);
+    EXPECT_EQ(folderRequests(), foldersBefore + 1) << "the overtaken sign-in read its top folder";
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(client.shown(), "D:Second shop cam");
+}
+
+// An account deleted while its sign-in is on its way, and added again with the same sign-in: the
+// answer of the ask made before the deletion lands nowhere; the tree shown stays.
+TEST_F(CloudAccounts, AnAskOfADeletedAccountLandsOnNoAccountAddedAgain)
+{
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    answerSignInLate(*services, 1000, 40, true);
+    const std::size_t signInsBefore = services->journal().forPath("/rest/securityLogin").size();
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+    QSignalSpy shown(&client.cloud, &CloudAccountsManager::accountShown);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return services->journal().forPath("/rest/securityLogin").size() > signInsBefore; }));
+    client.cloud.model()->deleteAccount(1);
+    client.cloud.model()->addNewAccount("second@example.test", "two");
+    EXPECT_EQ(client.cloud.accountOnItsWay(), -1);
+    ASSERT_TRUE(waitForAccount(client));
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(client.cloud.shownAccount(), 0);
+    EXPECT_EQ(client.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare");
+    // Asked for again, the account added again shows its own tree.
+    ASSERT_TRUE(showAccount(client, 1));
+    EXPECT_EQ(client.shown(), "D:Second shop cam");
 }
