@@ -134,3 +134,39 @@ function(zentravo_closed_services_test_environment)
 endfunction()
 
 zentravo_closed_services_test_environment()
+
+# zentravo_check_gui_thread_layer_calls(target)
+# Links the test program with every exported ZSDK_ function of the layer's headers wrapped: each
+# call tells tests/support/GuiThreadLayerCalls of itself, which records those the watched GUI
+# thread makes. The wrappers and the list of names come from the headers alone.
+function(zentravo_check_gui_thread_layer_calls target)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  file(GLOB headers ${PROJECT_SOURCE_DIR}/zsdk/include/zsdk/*.h)
+  set(script ${PROJECT_SOURCE_DIR}/tests/support/wrap_layer_calls.py)
+  set(wraps ${CMAKE_BINARY_DIR}/tests/support/LayerCallWraps.cpp)
+  get_property(names GLOBAL PROPERTY ZENTRAVO_LAYER_CALLS)
+  if(NOT names)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/support)
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${script} ${wraps} ${headers}
+                    OUTPUT_VARIABLE names RESULT_VARIABLE failed)
+    if(failed OR NOT names)
+      message(FATAL_ERROR "wrap_layer_calls.py found no exported layer function")
+    endif()
+    string(STRIP "${names}" names)
+    string(REPLACE "\n" ";" names "${names}")
+    set_property(GLOBAL PROPERTY ZENTRAVO_LAYER_CALLS "${names}")
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${headers})
+    # The headers' parser is checked against what the built library exports.
+    string(REPLACE ";" "\n" listed "${names}")
+    file(WRITE ${CMAKE_BINARY_DIR}/tests/support/layer_calls.txt "${listed}\n")
+    add_test(NAME layer_calls_wrapped_are_the_exported_ones
+             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:zsdk>
+                     -DWRAPPED=${CMAKE_BINARY_DIR}/tests/support/layer_calls.txt
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CompareLayerCalls.cmake)
+  endif()
+  target_sources(${target} PRIVATE ${wraps} ${PROJECT_SOURCE_DIR}/tests/support/GuiThreadLayerCalls.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  foreach(name ${names})
+    target_link_options(${target} PRIVATE -Wl,--wrap=${name})
+  endforeach()
+endfunction()

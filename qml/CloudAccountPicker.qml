@@ -19,14 +19,12 @@ Column {
     function updateRootType() {
         localShown = typeof deviceTreeManager === "undefined" || deviceTreeManager.getRootType() !== RootType.Cloud
     }
-    // Signs in to the account of that row and shows its tree; the row is highlighted once it is shown.
+    // Signs in to the account of that row and shows its tree (off the GUI thread); the row is
+    // highlighted once the tree is shown.
     function selectAccount(row) {
         if (!available)
             return false
-        if (!cirrodesk.initCloudDeviceTree(row))
-            return false
-        cloudAccountsModel.setHighlighted(row)
-        return true
+        return cirrodesk.initCloudDeviceTree(row)
     }
     function showLocal() {
         if (typeof deviceTreeManager !== "undefined")
@@ -47,7 +45,7 @@ Column {
         accountList.currentIndex = row
         if (cirrodesk.shownAccount() === row)
             cloudAccountsModel.setHighlighted(row)
-        else
+        else if (cirrodesk.accountOnItsWay() !== row)
             selectAccount(row)
     }
     function openAccountDialog(data) {
@@ -58,6 +56,10 @@ Column {
     Connections {
         target: typeof deviceTreeManager !== "undefined" ? deviceTreeManager : null
         function onRootChanged() { picker.updateRootType() }
+    }
+    Connections {
+        target: picker.available ? cirrodesk : null
+        function onAccountShown(row) { cloudAccountsModel.setHighlighted(row) }
     }
 
     Item {

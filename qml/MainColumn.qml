@@ -205,26 +205,30 @@ Rectangle {
             dropEnabled: true
             draggableItem: column.draggableItem
 
-            // A cloud folder's content is on its way: it fills the folder once the service answered.
+            // A cloud account's tree or a cloud folder's content is on its way: it is shown once the
+            // service answered.
             Row {
                 objectName: "cloudFolderWait"
+                readonly property string waitText: typeof cirrodesk !== "undefined" && cirrodesk.openingAccount
+                                                   ? qsTrId("Opening the cloud account (nt)")
+                                                   : qsTrId("Opening the folder (nt)")
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 anchors.margins: Style.smallMargins
                 spacing: Style.smallMargins
                 z: 10
-                visible: typeof cirrodesk !== "undefined" && cirrodesk.openingFolder
+                visible: typeof cirrodesk !== "undefined" && (cirrodesk.openingFolder || cirrodesk.openingAccount)
                 BusyIndicator {
                     objectName: "cloudFolderBusy"
                     width: 28
                     height: 28
                     running: parent.visible
                     palette.dark: Style.textColor
-                    Accessible.name: qsTrId("Opening the folder (nt)")
+                    Accessible.name: parent.waitText
                 }
                 ZentravoText {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTrId("Opening the folder (nt)")
+                    text: parent.waitText
                     // The indicator says it already.
                     Accessible.ignored: true
                 }

@@ -196,6 +196,8 @@ ENGLISH = {
     'UNKNOWN ERROR(nt)': 'The cloud service could not sign you in. Try again later.',
     'INVALID API KEY(nt)': 'The cloud service does not accept this program (client key).',
     'DISABLED USER(nt)': 'This cloud account is disabled.',
+    'The cloud account %1 could not be opened (nt)': 'The cloud account %1 could not be opened. Try again later.',
+    'The folder %1 could not be opened (nt)': 'The folder %1 could not be opened. Open it again to try again.',
     'Select folder': 'Select folder',
     'Filter': 'Filter',
     'IP:': 'IP:',

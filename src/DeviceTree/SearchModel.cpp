@@ -8,8 +8,8 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QJSValue>
+#include <QThreadPool>
 #include <algorithm>
-#include <zsdk/search.h>
 
 namespace DeviceTree {
 namespace {
@@ -79,7 +79,9 @@ void SearchModel::startSearch(const QVariantList& credList)
 
 void SearchModel::stopSearch()
 {
-    ZSDK_search_stopScan(nullptr);
+    // The layer's stop waits for whatever request another thread has under way.
+    const quint64 search = SearchWorker::newestSearch();
+    QThreadPool::globalInstance()->start([search] { SearchWorker::stopSearch(search); });
 }
 
 bool SearchModel::stopAndWait(int msecs)
@@ -90,7 +92,7 @@ bool SearchModel::stopAndWait(int msecs)
         m_workers.end());
     if (m_workers.isEmpty())
         return true;
-    ZSDK_search_stopScan(nullptr);
+    stopSearch();
     const QDeadlineTimer deadline(msecs);
     bool ended = true;
     for (const QPointer<SearchWorker>& worker : m_workers) {

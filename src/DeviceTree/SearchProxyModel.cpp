@@ -1,7 +1,5 @@
 #include "SearchProxyModel.h"
 
-#include <zsdk/search.h>
-
 namespace DeviceTree {
 
 SearchProxyModel::SearchProxyModel(SearchModel* model, QObject* parent)
@@ -29,7 +27,7 @@ void SearchProxyModel::startSearch(const QVariantList& credList)
 
 void SearchProxyModel::stopSearch()
 {
-    ZSDK_search_stopScan(nullptr);
+    m_searchModel->stopSearch();
 }
 
 void SearchProxyModel::testConnection(const QModelIndex& index)

@@ -47,6 +47,19 @@ DeviceTree::Device SearchWorker::deviceFromRecord(const ZSDK_Search_DeviceInfo& 
     return device;
 }
 
+quint64 SearchWorker::newestSearch()
+{
+    return newestWorker.load();
+}
+
+void SearchWorker::stopSearch(quint64 search)
+{
+    // Under the start's lock: no newer search begins between the check and the stop.
+    const std::lock_guard startLock(startMutex);
+    if (search == newestWorker.load())
+        ZSDK_search_stopScan(nullptr);
+}
+
 void SearchWorker::run()
 {
     qDebug() << "started";

@@ -21,6 +21,11 @@ public:
 
     // The tree device of a search record.
     static DeviceTree::Device deviceFromRecord(const ZSDK_Search_DeviceInfo& info);
+    // The newest search asked for so far (its worker's number).
+    static quint64 newestSearch();
+    // Stops the layer's running search, unless a search newer than `search` was asked for since (the
+    // stop is not its own). Waits for the layer: never on the GUI thread.
+    static void stopSearch(quint64 search);
 
 signals:
     void deviceFound(const DeviceTree::Device& device, int deviceCount);

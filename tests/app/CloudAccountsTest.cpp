@@ -5,7 +5,9 @@
 #include "DeviceTree/Loader.h"
 #include "DeviceTree/Manager.h"
 #include "DeviceTree/Model.h"
+#include "DeviceTree/SearchModel.h"
 #include "DeviceTree/TreeProxies.h"
+#include "GuiThreadLayerCalls.h"
 #include "Poll.h"
 #include "VideoWindowsController.h"
 #include "cloud/LayerCloudClient.h"
@@ -151,9 +153,13 @@ protected:
         ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("config.dat");
+        // The test runs the client's part on this thread, which calls the layer off it only.
+        GuiThreadLayerCalls::watch();
     }
     void TearDown() override
     {
+        EXPECT_EQ(GuiThreadLayerCalls::describe(), "none") << "the layer calls made on the GUI thread";
+        GuiThreadLayerCalls::unwatch();
         ZSDK_cleanup(nullptr);
         zsdk::setCloudClientFactory([] { return std::make_unique<zsdk::cloud::LayerCloudClient>(); });
     }
@@ -172,6 +178,34 @@ protected:
         file.write(QJsonDocument(QJsonObject{{"config", settings}}).toJson());
         file.close();
         ASSERT_TRUE(client.config.loadFromFile(path) || picker >= 0);
+        // The chosen account's tree comes off this thread.
+        ASSERT_TRUE(waitForAccount(client));
+    }
+    // Processes this thread's events until no account's tree is on its way (a bound for a hung
+    // service only).
+    static bool waitForAccount(Client& client)
+    {
+        return pumpUntil([&] { return !client.cloud.openingAccount(); });
+    }
+    static bool pumpUntil(const std::function<bool()>& done, int limitMs = 60000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            QCoreApplication::processEvents();
+            if (done())
+                return true;
+            if (waited.elapsed() > limitMs)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Asks for the account's tree and waits for the answer: whether that account's tree is shown.
+    static bool showAccount(Client& client, int row)
+    {
+        if (!client.cloud.initCloudDeviceTree(row))
+            return false;
+        return waitForAccount(client) && client.cloud.shownAccount() == row;
     }
     int folderRequests() { return int(services->journal().forPath(kFolderPath).size()); }
     // The sign-ins of that account the service received from the journal's entry `from` on.
@@ -189,6 +223,7 @@ protected:
     // another account's, cannot list it).
     static bool sessionListsFolder(const char* groupId)
     {
+        const GuiThreadLayerCalls::TestOwnCalls probe;
         ZSDK_CloudUserDeviceList list;
         const ZSDK_CloudUserInfo folder{"user", groupId};
         return ZSDK_cloud_getUserDeviceList(&list, &folder, nullptr);
@@ -228,7 +263,7 @@ TEST_F(CloudAccounts, SignInShowsTheAccountsTopFolderSubFoldersFirstEachWithAPla
     Client client;
     loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
     QSignalSpy picker(&client.config, &Config::devicePickerChanged);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(showAccount(client, 0));
     EXPECT_EQ(client.trees.getRootType(), DeviceTree::RootType::Cloud);
     // Proxy order sorts folders first anyway; the model keeps the service's order.
     EXPECT_EQ(client.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare");
@@ -255,7 +290,7 @@ TEST_F(CloudAccounts, SignInShowsTheAccountsTopFolderSubFoldersFirstEachWithAPla
     EXPECT_EQ(picker.last().at(0).toInt(), 0);
 
     // The second account's tree replaces the first; the local tree comes back unchanged.
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    ASSERT_TRUE(showAccount(client, 1));
     EXPECT_EQ(client.shown(), "D:Second shop cam");
     EXPECT_EQ(client.cloud.userInfo().userRole, "viewer");
     client.trees.getConfigRoot();
@@ -271,7 +306,7 @@ struct RefusalCase
     const char* password;
     const char* clientKey;
     int scriptedServiceCode; // 0: the service answers itself
-    const char* message;     // empty: nothing is shown
+    const char* message; // a refusal the user can act on has a text of its own; any other says what failed
 };
 
 class CloudRefusals : public CloudAccounts, public ::testing::WithParamInterface<RefusalCase>
@@ -288,7 +323,7 @@ TEST_P(CloudRefusals, ShowTheirTextAndLeaveTheShownTree)
                                 zsim::services::HttpReply::json(
                                     "{\"error_code\":" + std::to_string(c.scriptedServiceCode) + "}"));
     QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
-    EXPECT_FALSE(client.cloud.initCloudDeviceTree(0));
+    EXPECT_FALSE(showAccount(client, 0));
     if (*c.message) {
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages.at(0).at(0).toString(), QString::fromLatin1(c.message));
@@ -311,15 +346,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadClientKey65", "first@example.test", "one", "ffffffffffffffffffffffffffffffff", 0,
                     "INVALID API KEY(nt)"},
         RefusalCase{"Disabled66", "off@example.test", "x", kClientKey, 0, "DISABLED USER(nt)"},
-        RefusalCase{"EmptyPassword59", "first@example.test", "", kClientKey, 0, ""},
-        RefusalCase{"OtherServiceCode67", "first@example.test", "one", kClientKey, 2, ""}),
+        RefusalCase{"EmptyPassword59", "first@example.test", "", kClientKey, 0,
+                    "The cloud account first@example.test could not be opened (nt)"},
+        RefusalCase{"OtherServiceCode67", "first@example.test", "one", kClientKey, 2,
+                    "The cloud account first@example.test could not be opened (nt)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CloudAccounts, OpeningAFolderFetchesItOnceAndReplacesWhatItHeld)
 {
     Client client;
     loadInto(client, accountsJson({{"first@example.test", "one"}}), -1);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(showAccount(client, 0));
     const int before = folderRequests();
 
     openFolder(client, shownIndex(client, "/Shop"));
@@ -381,9 +418,9 @@ TEST_P(LateFolderContent, LandsOnItsFolderOrIsDroppedWithItsTree)
     const LateFolderCase& c = GetParam();
     Client client;
     loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
-    // The first folder's request gets no answer for a while (then fails, which empties the folder):
-    // the next one waits behind it.
+    ASSERT_TRUE(showAccount(client, 0));
+    // The first folder's request gets no answer for a while (then fails, which leaves the folder's
+    // placeholder): the next one waits behind it.
     zsim::services::HttpReply stalled;
     stalled.delivery = zsim::services::HttpReply::Delivery::Stall;
     stalled.stallMs = 1000;
@@ -403,7 +440,7 @@ TEST_P(LateFolderContent, LandsOnItsFolderOrIsDroppedWithItsTree)
         client.cloud.model()->deleteAccount(1);
         break;
     case Meanwhile::ShowAnotherAccount:
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+        ASSERT_TRUE(showAccount(client, 1));
         break;
     case Meanwhile::DeleteShownAccount:
         client.cloud.model()->deleteAccount(0);
@@ -423,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LateFolderContent,
     ::testing::Values(
         LateFolderCase{"another account deleted", Meanwhile::DeleteAnotherAccount,
-                       "F:Shop(F:Back room(D:),D:Door cam),F:Attic,D:NVR,D:Bare"},
+                       "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare"},
         LateFolderCase{"another account shown", Meanwhile::ShowAnotherAccount, "D:Second shop cam"},
         LateFolderCase{"the shown account deleted", Meanwhile::DeleteShownAccount, "F:Home(D:10.0.0.5)"},
         LateFolderCase{"the local tree shown", Meanwhile::ShowLocalTree, "F:Home(D:10.0.0.5)"}),
@@ -439,11 +476,12 @@ TEST_F(CloudAccounts, RestartSignsInToTheChosenAccountWhileTheConfigurationIsRea
     {
         Client client;
         loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+        ASSERT_TRUE(showAccount(client, 1));
         ASSERT_TRUE(client.config.saveToFile(path));
     }
     Client restarted;
     ASSERT_TRUE(restarted.config.loadFromFile(path));
+    ASSERT_TRUE(waitForAccount(restarted));
     EXPECT_EQ(restarted.trees.getRootType(), DeviceTree::RootType::Cloud);
     EXPECT_EQ(restarted.shown(), "D:Second shop cam");
     EXPECT_EQ(restarted.config.devicePicker(), 1);
@@ -461,7 +499,7 @@ TEST_F(CloudAccounts, DeletingAnAccountKeepsTheStoredChoiceOnItsAccount)
              accountsJson(
                  {{"off@example.test", "x"}, {"first@example.test", "one"}, {"second@example.test", "two"}}),
              -1);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+    ASSERT_TRUE(showAccount(client, 2));
     client.cloud.model()->setHighlighted(2);
     client.cloud.model()->deleteAccount(0);
     EXPECT_EQ(client.config.devicePicker(), 1);
@@ -474,13 +512,14 @@ TEST_F(CloudAccounts, DeletingAnAccountKeepsTheStoredChoiceOnItsAccount)
     ASSERT_TRUE(client.config.saveToFile(path));
 
     // A deletion below the shown account changes nothing; the next start shows the same account.
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(showAccount(client, 0));
     client.cloud.model()->addNewAccount("second@example.test", "two");
     client.cloud.model()->deleteAccount(1);
     EXPECT_EQ(client.config.devicePicker(), 0);
     ASSERT_TRUE(client.config.saveToFile(path));
     Client restarted;
     ASSERT_TRUE(restarted.config.loadFromFile(path));
+    ASSERT_TRUE(waitForAccount(restarted));
     EXPECT_EQ(restarted.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare");
 }
 
@@ -509,7 +548,7 @@ TEST_F(CloudAccounts, StoredAccountsRoundTripAndABadListReadsNothing)
     restarted.cloud.model()->editAccount(3, "x@example.test", "x");
     restarted.cloud.model()->deleteAccount(-1);
     EXPECT_EQ(restarted.cloud.save(), client.cloud.save());
-    EXPECT_FALSE(restarted.cloud.initCloudDeviceTree(3));
+    EXPECT_FALSE(showAccount(restarted, 3));
 }
 
 // Where the windows' connections go (the device controller in the program, whose disconnection cleans
@@ -581,13 +620,13 @@ TEST_P(AccountDeletion, TheMainWindowLetsGoOfADeviceOfADeletedAccountOnly)
     QSignalSpy lost(&client.trees, SIGNAL(itemDisconnected(int)));
     EXPECT_TRUE(lost.isValid()) << "the tree tells QML of a window that lost its item";
     if (c.connectedFrom >= 0) {
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(c.connectedFrom));
+        ASSERT_TRUE(showAccount(client, c.connectedFrom));
     }
     client.trees.connectItem(client.trees.model(), firstDevice(*client.trees.model()), 0);
     ASSERT_TRUE(windows.shown.contains(0));
     if (c.shownAtDeletion != c.connectedFrom) {
         if (c.shownAtDeletion >= 0) {
-            ASSERT_TRUE(client.cloud.initCloudDeviceTree(c.shownAtDeletion));
+            ASSERT_TRUE(showAccount(client, c.shownAtDeletion));
         } else {
             client.trees.getConfigRoot();
         }
@@ -761,14 +800,14 @@ TEST_P(AccountDeviceWithdrawal, EveryWindowShowingADeviceOfADeletedAccountLetsIt
 
     // The first account's tree with a folder opened: it lists its recorder, and the door camera
     // that the second account lists too.
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(showAccount(client, 0));
     openFolder(client, shownIndex(client, "/Shop"));
     client.trees.getConfigRoot();
     showInExtraWindow(client, extra, kBystanderWindow, "/Home/Hall");
     ASSERT_TRUE(windows.shown.contains(kBystanderWindow));
 
     if (c.account >= 0) {
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(c.account));
+        ASSERT_TRUE(showAccount(client, c.account));
     }
     const QModelIndex index = client.trees.model()->indexByPath(c.path);
     ASSERT_TRUE(index.isValid()) << c.path;
@@ -972,9 +1011,9 @@ TEST_P(DeletedAccountsDevice, GoesOnlyWhenNothingElseHoldsIt)
                      &VideoWindowsController::withdrawDevices);
 
     if (c.heldBy == HeldBy::ReadAccount) {
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+        ASSERT_TRUE(showAccount(client, 2));
     }
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(showAccount(client, 0));
     const int window = shown == Shown::MainWindow ? 0 : kHolderWindow;
     if (shown == Shown::MainWindow) {
         if (c.heldBy == HeldBy::LocalEntry) {
@@ -992,7 +1031,7 @@ TEST_P(DeletedAccountsDevice, GoesOnlyWhenNothingElseHoldsIt)
     ASSERT_TRUE(windows.shown.contains(window));
     // The operator goes on to another account's tree: the reads of other accounts (the last one
     // read is not this one) leave it usable.
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    ASSERT_TRUE(showAccount(client, 1));
     const QStringList savedBefore = channelAddresses(extra, kHolderWindow);
     windows.disconnected.clear();
     QSignalSpy mainLost(&client.trees, &DeviceTree::Manager::itemDisconnected);
@@ -1081,8 +1120,8 @@ TEST_F(CloudAccounts, OpeningAFolderDuringADeletionsReadsWaitsForOneReadAtMost)
                            {"second@example.test", "two"},
                            {"left@example.test", "l"}}),
              -1);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    ASSERT_TRUE(showAccount(client, 0));
+    ASSERT_TRUE(showAccount(client, 1));
     const auto signIns = [this] { return services->journal().forPath("/rest/securityLogin").size(); };
     const std::size_t before = signIns();
     constexpr int kStallMs = 3000;
@@ -1231,8 +1270,8 @@ TEST_P(CallsDuringALongWalk, TheGuiThreadNeverWaitsForTheWalk)
                            {"many@example.test", "m"}}),
              -1);
     // The deleted account's recorders are listed by no account read yet: every list is read.
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    ASSERT_TRUE(showAccount(client, 0));
+    ASSERT_TRUE(showAccount(client, 1));
     const std::size_t goneDeletedAt = services->journal().forPath("/rest/securityLogin").size();
     const int foldersBefore = folderRequests();
     GuiThreadWatch gui;
@@ -1314,7 +1353,7 @@ TEST_F(CloudAccounts, ADeletedShownAccountIsNeverSignedInAgain)
 {
     Client client;
     loadInto(client, accountsJson({{"gone@example.test", "g"}, {"left@example.test", "l"}}), -1);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(showAccount(client, 0));
     const std::size_t before = services->journal().forPath("/rest/securityLogin").size();
     client.cloud.model()->deleteAccount(0);
     ASSERT_TRUE(client.cloud.waitForWork(60000));
@@ -1337,15 +1376,15 @@ TEST_F(CloudAccounts, ARefusedSignInAfterTheReadsLeavesNoOtherAccountsSession)
              accountsJson(
                  {{"gone@example.test", "g"}, {"first@example.test", "one"}, {"second@example.test", "two"}}),
              -1);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    ASSERT_TRUE(showAccount(client, 0));
+    ASSERT_TRUE(showAccount(client, 1));
     // A first deletion reads the shown account's whole list; the account edited to another address
     // afterwards is the one list the next deletion reads.
     deleteAccount(client, 0);
     client.cloud.model()->editAccount(1, "left@example.test", "l");
     client.cloud.model()->addNewAccount("gone@example.test", "g");
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(showAccount(client, 2));
+    ASSERT_TRUE(showAccount(client, 0));
 
     // The read's first folder waits, so that the shown account's sign-in after it can be refused.
     zsim::services::HttpReply stalled;
@@ -1408,8 +1447,8 @@ TEST_P(DeletionDuringAHeldBackRequest, ReturnsAtOnceAndLeavesNoDeletedSession)
                            {"left@example.test", "l"},
                            {"first@example.test", "one"}}),
              -1);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(3));
+    ASSERT_TRUE(showAccount(client, 0));
+    ASSERT_TRUE(showAccount(client, 3));
 
     zsim::services::HttpReply held;
     held.delivery = zsim::services::HttpReply::Delivery::Stall;
@@ -1502,7 +1541,7 @@ TEST_P(WorkAfterTheSettingsRestart, RunsLikeTheFirstCycles)
         client,
         accountsJson({{"gone@example.test", "g"}, {"left@example.test", "l"}, {"first@example.test", "one"}}),
         -1);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+    ASSERT_TRUE(showAccount(client, 2));
     ASSERT_TRUE(client.config.saveToFile(path));
     // The close (MainController::shutdown), then the next cycle's start (MainController::init).
     client.cloud.abandonWork();
@@ -1513,6 +1552,7 @@ TEST_P(WorkAfterTheSettingsRestart, RunsLikeTheFirstCycles)
     ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
     client.cloud.resumeWork();
     ASSERT_TRUE(client.config.loadFromFile(path));
+    ASSERT_TRUE(waitForAccount(client));
     ASSERT_EQ(client.cloud.shownAccount(), 2) << "the configuration's sign-in";
 
     switch (GetParam()) {
@@ -1525,8 +1565,8 @@ TEST_P(WorkAfterTheSettingsRestart, RunsLikeTheFirstCycles)
     }
     case AfterRestart::DeleteAccount: {
         // The deleted account's recorders: one only it lists, two the other account lists too.
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(2));
+        ASSERT_TRUE(showAccount(client, 0));
+        ASSERT_TRUE(showAccount(client, 2));
         QStringList withdrawn;
         QObject::connect(&client.cloud, &CloudAccountsManager::devicesWithdrawn,
                          [&withdrawn](const QVector<DeviceTree::Device>& devices) {
@@ -1619,8 +1659,8 @@ protected:
                                {"left@example.test", "l"},
                                {"first@example.test", "one"}}),
                  -1);
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(3));
+        ASSERT_TRUE(showAccount(client, 0));
+        ASSERT_TRUE(showAccount(client, 3));
     }
     void hold(Client& client, HeldBack where, int ms)
     {
@@ -1771,7 +1811,7 @@ TEST_P(ShowWhileTheDeletionsEndWaits, KeepsTheNewShownSession)
     settle();
     if (c.readded)
         client.cloud.model()->addNewAccount(c.shownEmail, c.shownPassword);
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(rowOf(client, c.shownEmail)));
+    ASSERT_TRUE(showAccount(client, rowOf(client, c.shownEmail)));
     settle();
     ASSERT_TRUE(sessionListsFolder(c.top)) << "before the deletion's end ran";
     const std::size_t shownAt = signIns();
@@ -1816,7 +1856,7 @@ TEST_F(QueuedSessionEnd, ReaddedShownAccountRacesTheDeletionsEnd)
         hold(client, HeldBack::FolderFetch, 1000);
         EXPECT_LT(timedDelete(client, "first@example.test"), 100);
         client.cloud.model()->addNewAccount("first@example.test", "one");
-        ASSERT_TRUE(client.cloud.initCloudDeviceTree(rowOf(client, "first@example.test")));
+        ASSERT_TRUE(showAccount(client, rowOf(client, "first@example.test")));
         ASSERT_TRUE(client.cloud.waitForWork(60000));
         QCoreApplication::processEvents();
         ended += sessionListsFolder("17") ? 0 : 1;
@@ -1884,7 +1924,7 @@ TEST_P(RestartWithAQueuedEnd, LeavesTheNextCyclesSession)
     took.start();
     client.cloud.resumeWork();
     const qint64 resumeMs = took.elapsed();
-    ASSERT_TRUE(client.cloud.initCloudDeviceTree(rowOf(client, "first@example.test")));
+    ASSERT_TRUE(showAccount(client, rowOf(client, "first@example.test")));
     settle();
     ASSERT_TRUE(sessionListsFolder("17")) << "before the last cycle's task ran";
     if (pool)
@@ -1942,3 +1982,291 @@ TEST_F(QueuedSessionEnd, DestroyedWhileTheDeletionsEndIsQueued)
 }
 
 } // namespace
+
+// What the operator does on the GUI thread while the service holds a folder's request.
+enum class DuringHeldFolder
+{
+    ShowAnotherAccount,
+    ShowTheSameAccount,
+    StopTheSearch,
+};
+
+struct HeldFolderCase
+{
+    const char* name;
+    DuringHeldFolder action;
+    int heldMs;          // the folder's request: no answer for so long, then closed
+    bool signInHeld;     // the next sign-in is held too, then closed
+    int queuedFetches;   // fetches asked for behind the held one
+    int shownRow;        // the account shown at the end
+    const char* shown;   // its tree
+    const char* message; // the one text shown, or none
+};
+
+void PrintTo(const HeldFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WhileAFolderIsHeld : public CloudAccounts, public ::testing::WithParamInterface<HeldFolderCase>
+{};
+
+// Nothing the operator does waits on the GUI thread for a request the service holds: the call returns
+// at once and the loop keeps turning; once the service let go, the tree shows the account shown last,
+// and what failed says so.
+TEST_P(WhileAFolderIsHeld, TheGuiThreadNeverWaitsAndTheShownAccountsTreeComes)
+{
+    constexpr qint64 kGuiBoundMs = 100;
+    const HeldFolderCase& c = GetParam();
+    // The layer waits 2 s for an answer: a service that never answers is given up soon.
+    zsdk::cloud::CloudSettings settings;
+    settings.cloudLoginBaseUrl = services->accountBaseUrl();
+    settings.deviceManagementBaseUrl = services->managementBaseUrl();
+    settings.requestTimeout = std::chrono::seconds(2);
+    ZSDK_cleanup(nullptr);
+    zsdk::setCloudClientFactory(
+        [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
+    ASSERT_TRUE(ZSDK_init(nullptr));
+    ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    zsim::services::HttpReply held;
+    held.delivery = zsim::services::HttpReply::Delivery::Stall;
+    held.stallMs = c.heldMs;
+    services->script().push(kFolderPath, held);
+    if (c.signInHeld) {
+        zsim::services::HttpReply heldSignIn;
+        heldSignIn.delivery = zsim::services::HttpReply::Delivery::Stall;
+        heldSignIn.stallMs = 1500;
+        services->script().push("/rest/securityLogin", heldSignIn);
+    }
+    const int before = folderRequests();
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > before; })) << "the held request";
+    for (int i = 0; i < c.queuedFetches; ++i)
+        client.cloud.initCloudFolder(shownIndex(client, i % 2 == 0 ? "/Attic" : "/Shop"));
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+
+    GuiThreadWatch gui;
+    qint64 tookMs = 0;
+    switch (c.action) {
+    case DuringHeldFolder::ShowAnotherAccount:
+        tookMs = gui.call([&] { EXPECT_TRUE(client.cloud.initCloudDeviceTree(1)); });
+        EXPECT_TRUE(client.cloud.openingAccount()) << "the page shows no wait";
+        break;
+    case DuringHeldFolder::ShowTheSameAccount:
+        tookMs = gui.call([&] { EXPECT_TRUE(client.cloud.initCloudDeviceTree(0)); });
+        EXPECT_TRUE(client.cloud.openingAccount()) << "the page shows no wait";
+        break;
+    case DuringHeldFolder::StopTheSearch:
+        tookMs = gui.call([&] { client.trees.searchModel()->stopSearch(); });
+        break;
+    }
+    EXPECT_LT(tookMs, kGuiBoundMs) << "the call on the GUI thread waited for the held request";
+    EXPECT_EQ(folderRequests(), before + 1) << "the held request ended before the call";
+    // A bound for a hung service only.
+    ASSERT_TRUE(gui.runUntil(
+        [&] {
+            return !client.cloud.openingAccount() && !client.cloud.openingFolder() &&
+                   client.cloud.waitForWork(0);
+        },
+        60000));
+    QCoreApplication::processEvents();
+    EXPECT_LT(gui.longestStallMs(), kGuiBoundMs) << "the GUI thread's loop stalled";
+    // The search's stop has made its call meanwhile, before the layer goes.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+
+    EXPECT_EQ(client.cloud.shownAccount(), c.shownRow);
+    EXPECT_EQ(client.shown(), c.shown);
+    EXPECT_FALSE(client.cloud.openingAccount());
+    EXPECT_FALSE(client.cloud.openingFolder());
+    if (*c.message) {
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).at(0).toString(), QString::fromLatin1(c.message));
+    } else {
+        EXPECT_TRUE(messages.isEmpty()) << messages.at(0).at(0).toString().toStdString();
+    }
+    // Fetches of the tree that went made no request of their own; a shown account, its top folder's.
+    const bool signedIn = c.action != DuringHeldFolder::StopTheSearch && !c.signInHeld;
+    EXPECT_EQ(folderRequests(), before + 1 + (signedIn ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhileAFolderIsHeld,
+    ::testing::Values(HeldFolderCase{"show_another_account", DuringHeldFolder::ShowAnotherAccount, 1500,
+                                     false, 0, 1, "D:Second shop cam", ""},
+                      HeldFolderCase{"show_the_same_account", DuringHeldFolder::ShowTheSameAccount, 1500,
+                                     false, 0, 0, "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare", ""},
+                      HeldFolderCase{"a_service_that_never_answers", DuringHeldFolder::ShowAnotherAccount,
+                                     600000, false, 0, 1, "D:Second shop cam", ""},
+                      HeldFolderCase{"a_sign_in_held_by_the_service", DuringHeldFolder::ShowAnotherAccount,
+                                     1500, true, 0, 0, "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare",
+                                     "The cloud account second@example.test could not be opened (nt)"},
+                      HeldFolderCase{"the_lan_searchs_stop", DuringHeldFolder::StopTheSearch, 1500, false, 0,
+                                     0, "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare",
+                                     "The folder Shop could not be opened (nt)"},
+                      HeldFolderCase{"three_folder_fetches_queued", DuringHeldFolder::ShowAnotherAccount,
+                                     1500, false, 3, 1, "D:Second shop cam", ""}),
+    [](const ::testing::TestParamInfo<HeldFolderCase>& info) { return std::string(info.param.name); });
+
+// A folder whose request failed says so and keeps its placeholder: opening it again fetches it.
+TEST_F(CloudAccounts, AFailedFolderSaysSoAndOpensAgain)
+{
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}}), -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    zsim::services::HttpReply closed;
+    closed.delivery = zsim::services::HttpReply::Delivery::CloseWithoutReply;
+    services->script().push(kFolderPath, closed);
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+    const int before = folderRequests();
+    openFolder(client, shownIndex(client, "/Shop"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(), "The folder Shop could not be opened (nt)");
+    EXPECT_EQ(client.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare");
+
+    openFolder(client, shownIndex(client, "/Shop"));
+    EXPECT_EQ(folderRequests(), before + 2);
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+    EXPECT_EQ(messages.size(), 1);
+}
+
+// The manager destroyed without the client's close, while the service holds its request, waits for
+// none: the request ends on its own, its answer unseen.
+TEST_F(CloudAccounts, DestroyedDuringAHeldRequestWaitsForNone)
+{
+    auto client = std::make_unique<Client>();
+    loadInto(*client, accountsJson({{"first@example.test", "one"}}), -1);
+    ASSERT_TRUE(showAccount(*client, 0));
+    zsim::services::HttpReply held;
+    held.delivery = zsim::services::HttpReply::Delivery::Stall;
+    held.stallMs = 1500;
+    services->script().push(kFolderPath, held);
+    const int before = folderRequests();
+    client->cloud.initCloudFolder(shownIndex(*client, "/Shop"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > before; }));
+    QElapsedTimer took;
+    took.start();
+    client.reset();
+    EXPECT_LT(took.elapsed(), 100) << "the destruction waited for the held request";
+    // The request ends before the layer's next call, which waits for it; the session stays the
+    // account's, and the answer reaches nobody.
+    EXPECT_TRUE(sessionListsFolder("17"));
+    QCoreApplication::processEvents();
+}
+
+// The service answers a sign-in of an account whose top folder is `topFolder` only after `ms`. The
+// session it gives is none of the service's: the top folder's answer, if asked for, is scripted too
+// (a folder "Late"); else it fails.
+static void answerSignInLate(zsim::services::SiteServices& services, int ms, int topFolder, bool topAnswers)
+{
+    zsim::services::HttpReply late;
+    late.delivery = zsim::services::HttpReply::Delivery::Raw;
+    late.stallMs = ms;
+    late.body = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nSet-Cookie: SID=late; Path=/; "
+                "HttpOnly\r\nConnection: close\r\n\r\n{\"error_code\":0,\"root_group_id\":" +
+                std::to_string(topFolder) + ",\"user_role\":\"viewer\"}";
+    services.script().push("/rest/securityLogin", late);
+    if (!topAnswers)
+        return;
+    const std::string top = std::to_string(topFolder);
+    services.script().push(
+        kFolderPath,
+        zsim::services::HttpReply::json("{\"error_code\":0,\"cameras_group_id\":" + top +
+                                        ",\"cameras_group_name\":\"Root\",\"cameras_group_root_id\":" + top +
+                                        ",\"cameras_group_full_path\":\"/\",\"cameras_groups\":[{\"id\":99,"
+                                        "\"name\":\"Late\"}],\"user_devices\":[],\"shared_access\":[]}"));
+}
+
+// The account asked for second signed in, but before its tree was put in place the operator asked for
+// a third, refused: the tree shown stays, and so do its folders' fetches, which sign its account in
+// again.
+TEST_F(CloudAccounts, AnOvertakenSignInLeavesTheShownTreesFoldersOpening)
+{
+    Client client;
+    loadInto(
+        client,
+        accountsJson(
+            {{"first@example.test", "one"}, {"second@example.test", "two"}, {"first@example.test", "bad"}}),
+        -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+    QSignalSpy shown(&client.cloud, &CloudAccountsManager::accountShown);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    // Its sign-in and top folder answered; this thread has not seen the answer yet.
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    EXPECT_FALSE(showAccount(client, 2));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(), "BAD CREDENTIAL(nt)");
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(client.cloud.shownAccount(), 0);
+
+    const int before = folderRequests();
+    openFolder(client, shownIndex(client, "/Shop"));
+    EXPECT_EQ(folderRequests(), before + 1);
+    EXPECT_EQ(client.shown(), "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare");
+    EXPECT_EQ(messages.size(), 1);
+}
+
+// Accounts asked for one after another while the first one's sign-in is on its way: the overtaken
+// sign-in reads no top folder, the asks between make no request, and the last one's tree comes.
+TEST_F(CloudAccounts, AnOvertakenSignInReadsNoTopFolder)
+{
+    Client client;
+    loadInto(client,
+             accountsJson(
+                 {{"first@example.test", "one"}, {"second@example.test", "two"}, {"left@example.test", "l"}}),
+             -1);
+    ASSERT_TRUE(showAccount(client, 2));
+    answerSignInLate(*services, 1000, 17, false);
+    const std::size_t signInsBefore = services->journal().forPath("/rest/securityLogin").size();
+    const int foldersBefore = folderRequests();
+    QSignalSpy shown(&client.cloud, &CloudAccountsManager::accountShown);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(0));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return services->journal().forPath("/rest/securityLogin").size() > signInsBefore; }));
+    for (const int row : {1, 0, 1})
+        ASSERT_TRUE(client.cloud.initCloudDeviceTree(row));
+    ASSERT_TRUE(waitForAccount(client));
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(signInsOf("first@example.test", signInsBefore), 1);
+    EXPECT_EQ(signInsOf("second@example.test", signInsBefore), 1);
+    EXPECT_EQ(folderRequests(), foldersBefore + 1) << "the overtaken sign-in read its top folder";
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(client.shown(), "D:Second shop cam");
+}
+
+// An account deleted while its sign-in is on its way, and added again with the same sign-in: the
+// answer of the ask made before the deletion lands nowhere; the tree shown stays.
+TEST_F(CloudAccounts, AnAskOfADeletedAccountLandsOnNoAccountAddedAgain)
+{
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    answerSignInLate(*services, 1000, 40, true);
+    const std::size_t signInsBefore = services->journal().forPath("/rest/securityLogin").size();
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+    QSignalSpy shown(&client.cloud, &CloudAccountsManager::accountShown);
+    ASSERT_TRUE(client.cloud.initCloudDeviceTree(1));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return services->journal().forPath("/rest/securityLogin").size() > signInsBefore; }));
+    client.cloud.model()->deleteAccount(1);
+    client.cloud.model()->addNewAccount("second@example.test", "two");
+    EXPECT_EQ(client.cloud.accountOnItsWay(), -1);
+    ASSERT_TRUE(waitForAccount(client));
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(client.cloud.shownAccount(), 0);
+    EXPECT_EQ(client.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare");
+    // Asked for again, the account added again shows its own tree.
+    ASSERT_TRUE(showAccount(client, 1));
+    EXPECT_EQ(client.shown(), "D:Second shop cam");
+}

@@ -3,6 +3,7 @@
 #include "DeviceTree/Manager.h"
 #include "DeviceTree/SearchModel.h"
 #include "DeviceTree/SearchProxyModel.h"
+#include "GuiThreadLayerCalls.h"
 #include "Poll.h"
 #include "SiteFixture.h"
 #include "WaitUntil.h"
@@ -90,12 +91,16 @@ protected:
                                           static_cast<QAbstractItemModel*>(m_proxy.get())})
             m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
                 model, QAbstractItemModelTester::FailureReportingMode::Warning));
+        // The test runs the client's part on this thread, which calls the layer off it only.
+        GuiThreadLayerCalls::watch();
     }
     void TearDown() override
     {
         m_testers.clear();
         m_proxy.reset();
         m_model.reset();
+        EXPECT_EQ(GuiThreadLayerCalls::describe(), "none") << "the layer calls made on the GUI thread";
+        GuiThreadLayerCalls::unwatch();
         ZSDK_cleanup(nullptr);
         EXPECT_TRUE(m_failures.lines().isEmpty()) << m_failures.lines().join('\n').toStdString();
     }
@@ -287,6 +292,18 @@ TEST_F(TreeSearch, OverlappingSearchesNeverMixTheirResults)
     EXPECT_EQ(m_model->credentials().first().first, "admin");
 }
 
+// The search's stop waits for the layer off the GUI thread (the fixture's check), and a stop asked for
+// before the next search began leaves that search alone.
+TEST_F(TreeSearch, AStopRunsOffTheGuiThreadAndSparesTheNextSearch)
+{
+    QSignalSpy finished(m_model.get(), &SearchModel::searchFinished);
+    m_model->startSearch({QVariant(QVariantList{"admin", "demo1234"})});
+    m_proxy->stopSearch();
+    m_model->startSearch({QVariant(QVariantList{"admin", "demo1234"})});
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty() && finished.last().at(0).toBool(); }, 20000));
+    EXPECT_EQ(m_model->rowCount(), 2) << "the next search was stopped";
+}
+
 TEST_F(TreeSearch, EmptyModelTestsNothing)
 {
     m_model->testConnectionAll();
@@ -370,9 +387,12 @@ protected:
             return std::make_unique<ScriptedBackend>();
         });
         scripted.logins = 0;
+        GuiThreadLayerCalls::watch();
     }
     void TearDown() override
     {
+        EXPECT_EQ(GuiThreadLayerCalls::describe(), "none") << "the layer calls made on the GUI thread";
+        GuiThreadLayerCalls::unwatch();
         zsdk::setBackendFactory(scriptedProtocol, {});
         ZSDK_cleanup(nullptr);
         EXPECT_TRUE(m_failures.lines().isEmpty()) << m_failures.lines().join('\n').toStdString();

@@ -11,6 +11,7 @@
 #include "FFmpegCamera.h"
 #include "FFmpegCameraManager.h"
 #include "FFmpegCameraManagerWindowsList.h"
+#include "GuiThreadLayerCalls.h"
 #include "Journey.h"
 #include "MainController.h"
 #include "SiteFixture.h"
@@ -559,9 +560,13 @@ TEST_F(VideoJourney, TilesOfARecorderWhosePasswordChangedElsewhereSayWhy)
     account.user = "admin";
     account.password = "demo1234";
     ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_login(&account, &result)) << result.code;
-    ASSERT_TRUE(ZSDK_changePassword(&account, "elsewhere-5521", &result)) << result.code;
-    ZSDK_logout(account.loginId, nullptr);
+    {
+        // Another client's calls, not this client's.
+        const GuiThreadLayerCalls::TestOwnCalls elsewhere;
+        ASSERT_TRUE(ZSDK_login(&account, &result)) << result.code;
+        ASSERT_TRUE(ZSDK_changePassword(&account, "elsewhere-5521", &result)) << result.code;
+        ZSDK_logout(account.loginId, nullptr);
+    }
     ASSERT_TRUE(recorder().setOnline(false));
     ASSERT_TRUE(journey().waitFor(
         [&] {

@@ -23,6 +23,7 @@
 #include "zsim/Device.h"
 #include "zsim/services/SimCloudService.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -345,6 +346,9 @@ protected:
         cloud.setClientKey(QString::fromLatin1(kClientKey));
         cloud.model()->addNewAccount(kCloudEmail, QStringLiteral("vw"));
         ASSERT_TRUE(cloud.initCloudDeviceTree(0));
+        // The tree comes once the service answered, off this thread.
+        ASSERT_TRUE(cloud.waitForWork(60000));
+        QCoreApplication::processEvents();
         const auto* listed = dynamic_cast<const DeviceTree::Device*>(tree.modelRoot().child(0));
         ASSERT_TRUE(listed && listed->isSame(device()) && listed->login == "viewer")
             << "the cloud tree does not list the recorder with its own account";

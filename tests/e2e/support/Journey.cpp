@@ -1,5 +1,6 @@
 #include "Journey.h"
 
+#include "GuiThreadLayerCalls.h"
 #include "SiteFixture.h"
 #include "cloud/LayerCloudClient.h"
 #include "integrator/LayerServices.h"
@@ -113,6 +114,8 @@ void Journey::setEnvironment(const char* name, const std::string& value)
 
 bool Journey::start()
 {
+    // From its start-up on, the client calls the layer off this thread only.
+    GuiThreadLayerCalls::watch();
     m_session = std::make_unique<ClientSession>(1, programArguments);
     m_exitRequested = false;
     m_window = qobject_cast<QQuickWindow*>(m_session->begin());
@@ -136,6 +139,8 @@ void Journey::stop()
     m_session->end(0);
     m_session.reset();
     m_window = nullptr;
+    EXPECT_EQ(GuiThreadLayerCalls::describe(), "none") << "the layer calls the client made on the GUI thread";
+    GuiThreadLayerCalls::unwatch();
 }
 
 QQuickWindow* Journey::window() const

@@ -1,0 +1,22 @@
+# cmake -DNM=<nm> -DLIBRARY=<libzsdk.so> -DWRAPPED=<file of names, one a line> -P CompareLayerCalls.cmake
+# Fails unless the names the test build wraps are exactly the ZSDK_ functions the library exports: a
+# call the headers' parser missed would go uncounted.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+endif()
+string(REGEX MATCHALL " [A-Za-z] ZSDK_[A-Za-z0-9_]+" exported "${symbols}")
+list(TRANSFORM exported REPLACE "^ [A-Za-z] " "")
+list(SORT exported)
+list(REMOVE_DUPLICATES exported)
+file(STRINGS ${WRAPPED} wrapped)
+list(SORT wrapped)
+if(NOT exported STREQUAL wrapped)
+  set(missing ${exported})
+  list(REMOVE_ITEM missing ${wrapped})
+  set(extra ${wrapped})
+  list(REMOVE_ITEM extra ${exported})
+  message(FATAL_ERROR "exported but not wrapped: ${missing}\nwrapped but not exported: ${extra}")
+endif()
+list(LENGTH wrapped count)
+message(STATUS "${count} exported layer functions, each wrapped")
