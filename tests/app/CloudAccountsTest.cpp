@@ -138,19 +138,24 @@ struct Client
 class CloudAccounts : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // Starts the layer on the simulated services, its requests given up after `requestTimeout`.
+    void startLayer(std::chrono::seconds requestTimeout)
     {
-        services = std::make_unique<zsim::services::SiteServices>(cloudConfig());
-        ASSERT_TRUE(services->start());
         zsdk::cloud::CloudSettings settings;
         settings.cloudLoginBaseUrl = services->accountBaseUrl();
         settings.deviceManagementBaseUrl = services->managementBaseUrl();
         settings.firmwareInfoUrl = services->firmwareInfoUrl();
-        settings.requestTimeout = std::chrono::seconds(10);
+        settings.requestTimeout = requestTimeout;
         zsdk::setCloudClientFactory(
             [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
         ASSERT_TRUE(ZSDK_init(nullptr));
         ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+    }
+    void SetUp() override
+    {
+        services = std::make_unique<zsim::services::SiteServices>(cloudConfig());
+        ASSERT_TRUE(services->start());
+        ASSERT_NO_FATAL_FAILURE(startLayer(std::chrono::seconds(10)));
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("config.dat");
         // The test runs the client's part on this thread, which calls the layer off it only.
@@ -1252,15 +1257,8 @@ TEST_P(CallsDuringALongWalk, TheGuiThreadNeverWaitsForTheWalk)
     const DuringWalkCase& c = GetParam();
     services = std::make_unique<zsim::services::SiteServices>(withManyFolders(cloudConfig(), kFolders));
     ASSERT_TRUE(services->start());
-    zsdk::cloud::CloudSettings settings;
-    settings.cloudLoginBaseUrl = services->accountBaseUrl();
-    settings.deviceManagementBaseUrl = services->managementBaseUrl();
-    settings.requestTimeout = std::chrono::seconds(10);
     ZSDK_cleanup(nullptr);
-    zsdk::setCloudClientFactory(
-        [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
-    ASSERT_TRUE(ZSDK_init(nullptr));
-    ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+    ASSERT_NO_FATAL_FAILURE(startLayer(std::chrono::seconds(10)));
 
     Client client;
     loadInto(client,
@@ -2019,15 +2017,8 @@ TEST_P(WhileAFolderIsHeld, TheGuiThreadNeverWaitsAndTheShownAccountsTreeComes)
     constexpr qint64 kGuiBoundMs = 100;
     const HeldFolderCase& c = GetParam();
     // The layer waits 2 s for an answer: a service that never answers is given up soon.
-    zsdk::cloud::CloudSettings settings;
-    settings.cloudLoginBaseUrl = services->accountBaseUrl();
-    settings.deviceManagementBaseUrl = services->managementBaseUrl();
-    settings.requestTimeout = std::chrono::seconds(2);
     ZSDK_cleanup(nullptr);
-    zsdk::setCloudClientFactory(
-        [settings] { return std::make_unique<zsdk::cloud::LayerCloudClient>(settings); });
-    ASSERT_TRUE(ZSDK_init(nullptr));
-    ASSERT_TRUE(ZSDK_InitCloud("zentravo-cloud-local"));
+    ASSERT_NO_FATAL_FAILURE(startLayer(std::chrono::seconds(2)));
 
     Client client;
     loadInto(client, accountsJson({{"first@example.test", "one"}, {"second@example.test", "two"}}), -1);
