@@ -433,10 +433,12 @@ TEST_P(LateFolderContent, LandsOnItsFolderOrIsDroppedWithItsTree)
     QSignalSpy opening(&client.cloud, &CloudAccountsManager::openingFolderChanged);
     const int before = folderRequests();
     client.cloud.initCloudFolder(shownIndex(client, "/Attic"));
-    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
     EXPECT_TRUE(client.cloud.openingFolder()) << "the page shows no wait";
+    // The next folder is asked for once the first one's request is at the service: two fetches
+    // queued at once may take the session in either order.
     ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > before; }))
         << "the first folder's request";
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
     EXPECT_EQ(client.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare")
         << "the folders changed before the answers";
 
