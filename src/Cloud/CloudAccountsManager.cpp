@@ -43,6 +43,15 @@ const char* refusalTextId(int code)
     }
 }
 
+// What the user is told of an account that was not signed in (`signInCode`: the sign-in's, 0 when it
+// was not refused): a refusal they can act on has a text of its own; anything else says that the
+// account could not be opened.
+QString accountNotOpened(const QString& email, int signInCode)
+{
+    const char* refusal = refusalTextId(signInCode);
+    return refusal ? qtTrId(refusal) : qtTrId("The cloud account %1 could not be opened (nt)").arg(email);
+}
+
 // The devices of a folder's content (its sub-folders' placeholders are no devices of the account).
 QVector<DeviceTree::Device> devicesOf(const DeviceTree::Item& content)
 {
@@ -92,9 +101,11 @@ struct CloudAccountsManager::FolderAnswer
     {
         Read,
         Failed,
-        Dropped, // another tree was asked for or is shown, or the client closes
+        SignInFailed, // the account's sign-in, with the password it has now, was not accepted
+        Dropped,      // another tree was asked for or is shown, or the client closes
     };
     Outcome outcome = Outcome::Dropped;
+    int code = 0; // the sign-in's
     ZSDK_CloudUserDeviceList content;
 };
 
@@ -135,6 +146,16 @@ public:
         return std::any_of(m_listed.begin(), m_listed.end(), [&request](const auto& listed) {
             return listed.first == request.login && listed.second == request.password;
         });
+    }
+
+    // After an edit of the shown account (GUI thread): the list and the shown account change at
+    // once, so that no call finds the one edited and the other not.
+    void setListedAndShown(std::vector<std::pair<std::string, std::string>> listed,
+                           const ZSDK_CloudLoginInfo& shown)
+    {
+        const std::scoped_lock lock(m_listedMutex, m_shownMutex);
+        m_listed = std::move(listed);
+        m_shownLogin = shown;
     }
 
     // The shown tree's account (any thread); no login: none.
@@ -194,10 +215,11 @@ public:
         return answer;
     }
 
-    // The content of a folder of the displayed tree, the account `displayed`'s. Dropped only when
-    // another tree was asked for or shown since, or the client closes; otherwise read or failed.
-    FolderAnswer fetchFolder(const ZSDK_CloudUserInfo& folder, const ZSDK_CloudLoginInfo& displayed,
-                             quint64 asked, quint64 cycle)
+    // The content of a folder of the displayed tree, the account `displayed`'s (its e-mail address).
+    // Dropped only when another tree was asked for or shown since, or the client closes; otherwise
+    // read, failed, or its account's sign-in failed.
+    FolderAnswer fetchFolder(const ZSDK_CloudUserInfo& folder, const std::string& displayed, quint64 asked,
+                             quint64 cycle)
     {
         FolderAnswer answer;
         const std::unique_lock session = shownSessionLock();
@@ -205,13 +227,25 @@ public:
         if (abandonedSince(cycle) || asked != generation)
             return answer;
         answer.outcome = FolderAnswer::Outcome::Failed;
-        // Deleted (or given another sign-in) since: never signed in again.
-        if (displayed.login.empty() || !isListed(displayed))
+        // The account as it is listed now: a password edited since the folder was asked for is the
+        // one that signs in. Deleted (or given another address) since: never signed in again.
+        const ZSDK_CloudLoginInfo shown = listedShown(displayed);
+        if (shown.login.empty())
             return answer;
-        // Between a deletion's reads of other accounts, after a refused sign-in, or after a sign-in
-        // whose tree was overtaken, the session is not the displayed account's.
-        if (!sessionIsShown(displayed, cycle))
-            signInShown(displayed, cycle);
+        // Between a deletion's reads of other accounts, after a refused sign-in, after a sign-in
+        // whose tree was overtaken, or after its password was edited, the session is not the
+        // displayed account's as it is now.
+        if (!sessionIsShown(shown, cycle)) {
+            ZSDK_CloudUserInfo user;
+            ZSDK_Result result;
+            if (!signIn(shown, &user, &result, cycle)) {
+                // Not left to another account, nor to a password the account no longer has.
+                endSession();
+                answer.outcome = FolderAnswer::Outcome::SignInFailed;
+                answer.code = result.code;
+                return answer;
+            }
+        }
         answer.outcome = ZSDK_cloud_getUserDeviceList(&answer.content, &folder, nullptr)
                              ? FolderAnswer::Outcome::Read
                              : FolderAnswer::Outcome::Failed;
@@ -320,10 +354,21 @@ private:
         return WalkEnd::Read;
     }
 
-    // Whether the layer's session is that shown account's. Under the session's lock.
+    // The shown account, if it has that e-mail address and is listed with its password; else none.
+    ZSDK_CloudLoginInfo listedShown(const std::string& email) const
+    {
+        const std::scoped_lock lock(m_listedMutex, m_shownMutex);
+        const bool listed = std::any_of(m_listed.begin(), m_listed.end(), [this](const auto& entry) {
+            return entry.first == m_shownLogin.login && entry.second == m_shownLogin.password;
+        });
+        return !email.empty() && m_shownLogin.login == email && listed ? m_shownLogin : ZSDK_CloudLoginInfo();
+    }
+    // Whether the layer's session is that shown account's, signed in with the password it has now
+    // (after an edit, the session of the former one is not). Under the session's lock.
     bool sessionIsShown(const ZSDK_CloudLoginInfo& shown, quint64 cycle) const
     {
-        return !shown.login.empty() && m_sessionCycle == cycle && m_sessionLogin == shown.login;
+        return !shown.login.empty() && m_sessionCycle == cycle && m_sessionLogin == shown.login &&
+               m_sessionPassword == shown.password;
     }
     // A sign-in of the session (under its lock): on success the session is the request's.
     bool signIn(const ZSDK_CloudLoginInfo& request, ZSDK_CloudUserInfo* user, ZSDK_Result* result,
@@ -333,6 +378,7 @@ private:
         if (!ZSDK_cloud_login(&request, user, result))
             return false;
         m_sessionLogin = request.login;
+        m_sessionPassword = request.password;
         m_sessionSignIn = number;
         m_sessionCycle = cycle;
         return true;
@@ -385,7 +431,8 @@ private:
     // sign-in that answered, in that cycle of the client); empty: none. A refused sign-in leaves the
     // session that was.
     std::string m_sessionLogin;
-    quint64 m_sessionSignIn = 0; // the number of the sign-in the session is
+    std::string m_sessionPassword; // the password of the sign-in the session is
+    quint64 m_sessionSignIn = 0;   // the number of the sign-in the session is
     quint64 m_sessionCycle = 0;
 };
 
@@ -393,6 +440,7 @@ CloudAccountsManager::CloudAccountsManager(Config* config, DeviceTree::Manager* 
     : QObject(parent), m_config(config), m_trees(trees), m_session(std::make_shared<Session>())
 {
     connect(&m_model, &CloudAccountsModel::accountDeleted, this, &CloudAccountsManager::onAccountDeleted);
+    connect(&m_model, &CloudAccountsModel::accountEdited, this, &CloudAccountsManager::onAccountEdited);
     // A deletion notes the list itself before it ends the deleted account's session (onAccountDeleted).
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &CloudAccountsManager::noteListedAccounts);
     connect(&m_model, &QAbstractItemModel::dataChanged, this, &CloudAccountsManager::noteListedAccounts);
@@ -449,10 +497,8 @@ void CloudAccountsManager::onAccountAnswered(const ZSDK_CloudLoginInfo& request,
     const QString email = QString::fromStdString(request.login);
     if (answer.outcome != ShowAnswer::Outcome::Shown) {
         qDebug() << "The cloud account was not opened; sign-in code:" << answer.code;
-        const char* refusal =
-            answer.outcome == ShowAnswer::Outcome::SignInFailed ? refusalTextId(answer.code) : nullptr;
-        emit showMessage(refusal ? qtTrId(refusal)
-                                 : qtTrId("The cloud account %1 could not be opened (nt)").arg(email));
+        emit showMessage(
+            accountNotOpened(email, answer.outcome == ShowAnswer::Outcome::SignInFailed ? answer.code : 0));
         return;
     }
     m_trees->saveRoot();
@@ -490,6 +536,7 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     request.userRole = m_userInfo.userRole;
     request.groupId = std::to_string(folder->groupId());
     const ZSDK_CloudLoginInfo displayed = m_displayed;
+    const std::string account = displayed.login;
     // The folder keeps its place in the model while rows around it come and go.
     const QPersistentModelIndex target(source);
     const quint64 asked = m_session->generation;
@@ -499,8 +546,8 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
     const std::shared_ptr<Session> session = m_session;
     m_calls.run<FolderAnswer>(
         *cloudPool(),
-        [session, request, displayed, asked, cycle] {
-            return session->fetchFolder(request, displayed, asked, cycle);
+        [session, request, account, asked, cycle] {
+            return session->fetchFolder(request, account, asked, cycle);
         },
         [this, target, folderName, displayed, asked](const FolderAnswer& answer) {
             if (--m_openingFolders == 0)
@@ -508,6 +555,11 @@ void CloudAccountsManager::initCloudFolder(const QModelIndex& index)
             if (asked != m_session->generation || !target.isValid() ||
                 answer.outcome == FolderAnswer::Outcome::Dropped)
                 return;
+            if (answer.outcome == FolderAnswer::Outcome::SignInFailed) {
+                // The account is at fault, not the folder, which keeps its placeholder.
+                emit showMessage(accountNotOpened(QString::fromStdString(displayed.login), answer.code));
+                return;
+            }
             if (answer.outcome == FolderAnswer::Outcome::Failed) {
                 // The folder keeps its placeholder: opening it again fetches it again.
                 emit showMessage(qtTrId("The folder %1 could not be opened (nt)").arg(folderName));
@@ -644,14 +696,32 @@ void CloudAccountsManager::onAccountDeleted(int index, const CloudAccount& accou
     }
 }
 
-void CloudAccountsManager::noteListedAccounts()
+void CloudAccountsManager::onAccountEdited(int index, const CloudAccount& before)
+{
+    const ZSDK_CloudLoginInfo former = loginRequest(before);
+    const ZSDK_CloudLoginInfo edited = loginRequest(m_model.accounts().at(index));
+    // Only the shown account's new password concerns the shown tree; its next folder signs it in with
+    // it. Another address is another account, whose tree is not the one shown.
+    if (index != shownAccount() || former.login != m_displayed.login ||
+        former.password != m_displayed.password || edited.login != former.login)
+        return; // the list's copy follows with dataChanged
+    m_displayed = edited;
+    m_session->setListedAndShown(listedLogins(), edited);
+}
+
+std::vector<std::pair<std::string, std::string>> CloudAccountsManager::listedLogins() const
 {
     std::vector<std::pair<std::string, std::string>> listed;
     for (const CloudAccount& account : m_model.accounts()) {
         const ZSDK_CloudLoginInfo request = loginRequest(account);
         listed.emplace_back(request.login, request.password);
     }
-    m_session->setListed(std::move(listed));
+    return listed;
+}
+
+void CloudAccountsManager::noteListedAccounts()
+{
+    m_session->setListed(listedLogins());
 }
 
 bool CloudAccountsManager::load(const QJsonArray& accounts)

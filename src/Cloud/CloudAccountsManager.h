@@ -100,6 +100,10 @@ private:
     struct FolderAnswer;
 
     void onAccountDeleted(int index, const CloudAccount& account);
+    // The shown account's new password is the one its next calls sign in with.
+    void onAccountEdited(int index, const CloudAccount& before);
+    // The list's sign-ins: e-mail address and password of every account.
+    std::vector<std::pair<std::string, std::string>> listedLogins() const;
     // Copies the list's sign-ins for the calls' threads.
     void noteListedAccounts();
     void onAccountAnswered(const ZSDK_CloudLoginInfo& request, quint64 generation, const ShowAnswer& answer);

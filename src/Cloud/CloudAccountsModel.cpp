@@ -73,6 +73,7 @@ void CloudAccountsModel::editAccount(int index, const QString& email, const QStr
     if (!isRow(index))
         return;
     CloudAccount& account = m_accounts[index];
+    const CloudAccount before = account;
     if (account.email != email) {
         // Another account: what the former one listed is not its list.
         account.listedDevices.clear();
@@ -80,6 +81,7 @@ void CloudAccountsModel::editAccount(int index, const QString& email, const QStr
     }
     account.email = email;
     account.password = password;
+    emit accountEdited(index, before);
     emit dataChanged(this->index(index), this->index(index));
 }
 

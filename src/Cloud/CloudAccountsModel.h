@@ -68,6 +68,9 @@ signals:
     // A row left the list (after the removal), with the account it held, so that whoever keeps a row
     // number or shows the account's devices can follow.
     void accountDeleted(int index, const CloudAccount& account);
+    // The account at that row was edited, with what it was before; emitted before dataChanged, so
+    // that whoever signs it in follows the new sign-in before anything else sees it.
+    void accountEdited(int index, const CloudAccount& before);
 
 private:
     bool isRow(int index) const { return index >= 0 && index < m_accounts.size(); }

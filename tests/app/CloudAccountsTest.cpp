@@ -433,10 +433,12 @@ TEST_P(LateFolderContent, LandsOnItsFolderOrIsDroppedWithItsTree)
     QSignalSpy opening(&client.cloud, &CloudAccountsManager::openingFolderChanged);
     const int before = folderRequests();
     client.cloud.initCloudFolder(shownIndex(client, "/Attic"));
-    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
     EXPECT_TRUE(client.cloud.openingFolder()) << "the page shows no wait";
+    // The next folder is asked for once the first one's request is at the service: two fetches
+    // queued at once may take the session in either order.
     ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > before; }))
         << "the first folder's request";
+    client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
     EXPECT_EQ(client.shown(), "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare")
         << "the folders changed before the answers";
 
@@ -2261,3 +2263,86 @@ TEST_F(CloudAccounts, AnAskOfADeletedAccountLandsOnNoAccountAddedAgain)
     ASSERT_TRUE(showAccount(client, 1));
     EXPECT_EQ(client.shown(), "D:Second shop cam");
 }
+
+struct EditedAccountCase
+{
+    const char* name;
+    const char* password;    // the account's password once edited
+    bool askedBeforeTheEdit; // the folder was asked for before the edit, behind another one's request
+    const char* message;     // what the operator is told; "": nothing
+    const char* shownAfter;  // the tree once the folder's answer came
+    int folderRequests;      // of the folder asked for
+};
+
+void PrintTo(const EditedAccountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EditedShownAccount : public CloudAccounts, public ::testing::WithParamInterface<EditedAccountCase>
+{};
+
+// The password of the shown account changed at the service (its session stays good there) and the
+// operator edits it: the next folder signs the account in with the new password, once, and opens; a
+// wrong new password says that the account could not be opened, and the folder keeps its placeholder.
+TEST_P(EditedShownAccount, ItsNextFolderSignsInWithTheNewPassword)
+{
+    const EditedAccountCase& c = GetParam();
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}}), -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    services->changeCloudPassword("first@example.test", "uno");
+    const std::size_t signIns = services->journal().forPath("/rest/securityLogin").size();
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+    int before = folderRequests();
+    if (c.askedBeforeTheEdit) {
+        // The empty folder's answer comes late: the folder asked for next waits for its turn.
+        zsim::services::HttpReply late;
+        late.delivery = zsim::services::HttpReply::Delivery::Raw;
+        late.stallMs = 500;
+        late.body = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+                    "{\"error_code\":0,\"cameras_group_id\":20,\"cameras_group_name\":\"Attic\","
+                    "\"cameras_group_root_id\":17,\"cameras_group_full_path\":\"/Root/Attic\","
+                    "\"cameras_groups\":[],\"user_devices\":[],\"shared_access\":[]}";
+        services->script().push(kFolderPath, late);
+        client.cloud.initCloudFolder(shownIndex(client, "/Attic"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return folderRequests() > before; }));
+        before = folderRequests();
+        client.cloud.initCloudFolder(shownIndex(client, "/Shop"));
+        client.cloud.model()->editAccount(0, "first@example.test", QString::fromLatin1(c.password));
+        ASSERT_TRUE(client.cloud.waitForWork(60000));
+        QCoreApplication::processEvents();
+    } else {
+        client.cloud.model()->editAccount(0, "first@example.test", QString::fromLatin1(c.password));
+        openFolder(client, shownIndex(client, "/Shop"));
+    }
+    EXPECT_EQ(signInsOf("first@example.test", signIns), 1);
+    EXPECT_EQ(folderRequests(), before + c.folderRequests);
+    EXPECT_EQ(client.shown(), QString::fromLatin1(c.shownAfter));
+    if (*c.message) {
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).at(0).toString(), QString::fromLatin1(c.message));
+    } else {
+        EXPECT_TRUE(messages.isEmpty()) << messages.at(0).at(0).toString().toStdString();
+    }
+    EXPECT_FALSE(client.cloud.openingFolder());
+
+    // Edited to the right password (again, for a session that has it): the folder opens, by the
+    // session it has when that is good.
+    client.cloud.model()->editAccount(0, "first@example.test", "uno");
+    openFolder(client, shownIndex(client, "/Shop"));
+    EXPECT_EQ(signInsOf("first@example.test", signIns), *c.message ? 2 : 1);
+    EXPECT_TRUE(client.shown().startsWith("F:Shop(F:Back room(D:),D:Door cam)"))
+        << client.shown().toStdString();
+    EXPECT_EQ(messages.size(), *c.message ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, EditedShownAccount,
+    ::testing::Values(EditedAccountCase{"right", "uno", false, "",
+                                        "F:Shop(F:Back room(D:),D:Door cam),F:Attic(D:),D:NVR,D:Bare", 1},
+                      EditedAccountCase{"wrong", "bad", false, "BAD CREDENTIAL(nt)",
+                                        "F:Shop(D:),F:Attic(D:),D:NVR,D:Bare", 0},
+                      EditedAccountCase{"right_asked_before_the_edit", "uno", true, "",
+                                        "F:Shop(F:Back room(D:),D:Door cam),F:Attic,D:NVR,D:Bare", 1}),
+    [](const ::testing::TestParamInfo<EditedAccountCase>& info) { return std::string(info.param.name); });

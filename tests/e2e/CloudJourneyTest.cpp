@@ -185,14 +185,38 @@ TEST_F(CloudJourneys, SignInOpenTheFolderAndPlayItsCameraThroughTheRelay)
     ASSERT_TRUE(journey.click(QStringLiteral("cloudAccountApply")));
     ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("cloudAccountAdd")); },
                                 "the dialog closes"));
-    ASSERT_TRUE(journey.click(QStringLiteral("cloudAccount_") + kEmail));
+    // A folder of the tree still shown signs the account in with its new password: the refusal is the
+    // account's, and the folder keeps its placeholder.
+    ASSERT_TRUE(journey.click(QStringLiteral("treeRow_Garage")));
     QQuickItem* message = journey.item(QStringLiteral("dialogMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString().toStdString(),
+              "The e-mail address or the password is wrong.");
+    ASSERT_TRUE(journey.click(QStringLiteral("choice_1")));
+    EXPECT_EQ(tree->rowCount(rowNamed(tree, "Garage")), 1);
+    EXPECT_FALSE(rowNamed(tree, "Garage camera").isValid());
+    ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("dialogMessage")); },
+                                "the message closes"));
+    ASSERT_TRUE(journey.click(QStringLiteral("cloudAccount_") + kEmail));
+    message = journey.item(QStringLiteral("dialogMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->property("text").toString(),
               QStringLiteral("The e-mail address or the password is wrong."));
     journey.savePicture("cloud-refusal");
     ASSERT_TRUE(journey.click(QStringLiteral("choice_1")));
     EXPECT_TRUE(rowNamed(tree, "Shop recorder").isValid());
+
+    // Edited back to its password, the account's folder opens (collapsed first, then opened again).
+    QTest::mouseMove(journey.window(), row->mapToScene(QPointF(10, row->height() / 2)).toPoint());
+    ASSERT_TRUE(journey.click(QStringLiteral("cloudAccountEdit_") + kEmail));
+    ASSERT_TRUE(journey.typeInto(QStringLiteral("cloudPasswordField"), QString::fromLatin1(kPassword)));
+    ASSERT_TRUE(journey.click(QStringLiteral("cloudAccountApply")));
+    ASSERT_TRUE(journey.waitFor([&] { return !journey.find(QStringLiteral("cloudAccountAdd")); },
+                                "the dialog closes"));
+    ASSERT_TRUE(journey.click(QStringLiteral("treeRow_Garage")));
+    ASSERT_TRUE(journey.click(QStringLiteral("treeRow_Garage")));
+    ASSERT_TRUE(journey.waitFor([&] { return rowNamed(tree, "Garage camera").isValid(); },
+                                "the folder's device with the account's password"));
 
     // The local devices button brings the user's own tree back.
     ASSERT_TRUE(journey.click(QStringLiteral("localDevicesButton")));

@@ -152,8 +152,12 @@ HttpReply CloudAccountService::login(const json& body)
     const CloudAccount* account = directory_.account(email);
     if (!account)
         return errorReply(kUnknownEmail);
-    if (account->password != password)
-        return errorReply(kWrongPassword);
+    {
+        std::lock_guard lock(mutex_);
+        const auto changed = changedPasswords_.find(email);
+        if ((changed == changedPasswords_.end() ? account->password : changed->second) != password)
+            return errorReply(kWrongPassword);
+    }
     if (account->state == "disabled")
         return errorReply(kDisabled);
     if (account->state == "inactive")
@@ -167,6 +171,12 @@ HttpReply CloudAccountService::login(const json& body)
         compact({{"error_code", 0}, {"root_group_id", account->root.id}, {"user_role", account->role}}));
     reply.headers.emplace_back("Set-Cookie", "SID=" + session + "; Path=/; HttpOnly");
     return reply;
+}
+
+void CloudAccountService::changePassword(const std::string& email, const std::string& password)
+{
+    std::lock_guard lock(mutex_);
+    changedPasswords_[email] = password;
 }
 
 const CloudAccount* CloudAccountService::sessionAccount(const HttpRequest& request)

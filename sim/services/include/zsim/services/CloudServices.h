@@ -23,6 +23,9 @@ class CloudAccountService
 public:
     CloudAccountService(const CloudDirectory& directory, RelayPool& relays);
     HttpReply handle(const HttpRequest& request);
+    // The account's password changes at the service (as on its web site); the sessions signed in
+    // before stay good.
+    void changePassword(const std::string& email, const std::string& password);
 
 private:
     HttpReply login(const nlohmann::json& body);
@@ -34,7 +37,8 @@ private:
     const CloudDirectory& directory_;
     RelayPool& relays_;
     std::mutex mutex_;
-    std::map<std::string, std::string> sessions_; // session id -> e-mail
+    std::map<std::string, std::string> sessions_;         // session id -> e-mail
+    std::map<std::string, std::string> changedPasswords_; // e-mail -> password, under mutex_
 };
 
 // The device-management service: the second source of relay addresses ("/mapi/", "getDevice=").

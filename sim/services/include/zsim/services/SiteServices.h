@@ -46,6 +46,11 @@ public:
     RequestJournal& journal() { return journal_; }
     // Replies queued here answer the next requests of their path instead of the services.
     ReplyScript& script() { return script_; }
+    // The cloud account's password changes at the service; its sessions signed in before stay good.
+    void changeCloudPassword(const std::string& email, const std::string& password)
+    {
+        account_->changePassword(email, password);
+    }
 
 private:
     HttpServer::Handler route(const std::string& service, HttpServer::Handler handler);
