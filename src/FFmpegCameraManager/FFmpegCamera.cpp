@@ -1034,11 +1034,20 @@ bool FFmpegCamera::controlPlayback(int command)
     const int64_t sentMs = m_silenceClock();
     if (!m_port->archiveVideoPlayControl(m_login, m_archive.playHandle, &control, &result)) {
         qDebug() << "ZSDK_archiveVideoPlayControl() error:" << result.code << result.vendorCode;
-        if (command == ZSDK_PLAY_PAUSE && result.code == ZSDK_ERR_NOT_SUPPORTED) {
-            // The library offers no pause, but the layer holds the play (its pacing queue releases
-            // nothing until Play): the play is paused, not lost.
+        if (command == ZSDK_PLAY_PAUSE && result.code != ZSDK_ERR_BAD_HANDLE &&
+            result.code != ZSDK_ERR_NOT_LOGGED_IN) {
+            // The layer holds the play (its pacing queue releases nothing until Play) before it asks
+            // the library, whatever the library answers: a library without a pause, or whose playback
+            // ended already at the end of what is recorded, refuses it. The play is paused; only the
+            // login's question says whether the device lost the login.
             setPaused(true);
-            return true;
+            if (result.code == ZSDK_ERR_NOT_SUPPORTED ||
+                judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, sentMs) !=
+                    LoginChecks::Verdict::Lost)
+                return true;
+            emit message(m_index, CameraErrors::NO_CONNECTION);
+            emit connectionLost(m_login, true);
+            return false;
         }
         if (command == ZSDK_PLAY_PAUSE || command == ZSDK_PLAY_RESUME) {
             // Played again as the operator wants it now (on a new login if the device lost this one).

@@ -4,8 +4,11 @@
 // restarted or shown as lost, nothing logs in again (not even beside a channel the recorder refuses),
 // and Play brings every tile back at once. And the login's judgment takes a paused tile for no
 // evidence against its login.
+#include "ArchivePicture.h"
 #include "CameraErrors.h"
+#include "FFmpegCamera.h"
 #include "FFmpegCameraManager.h"
+#include "FakeDevice.h"
 #include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "LoginChecks.h"
@@ -19,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,6 +43,9 @@ struct Family
     const char* name;
     int protocol;
 };
+
+constexpr Family kArchiveFamilies[] = {
+    {"Netsdk", 1}, {"P2p", 3}, {"Zlnetsdk", 6}, {"RsNet", 7}, {"IpcsdkNet", 9}};
 
 struct PauseCase
 {
@@ -178,8 +185,6 @@ TEST_P(PausedArchivePage, StaysPausedWithoutRestartsAndPlaysAtOnceOnPlay)
 
 std::vector<PauseCase> pauseCases()
 {
-    constexpr Family kArchiveFamilies[] = {
-        {"Netsdk", 1}, {"P2p", 3}, {"Zlnetsdk", 6}, {"RsNet", 7}, {"IpcsdkNet", 9}};
     std::vector<PauseCase> cases;
     for (const Family& family : kArchiveFamilies)
         for (const bool refusedChannel : {false, true})
@@ -192,6 +197,179 @@ std::vector<PauseCase> pauseCases()
 
 INSTANTIATE_TEST_SUITE_P(Families, PausedArchivePage, testing::ValuesIn(pauseCases()),
                          [](const auto& info) { return nameOf(info.param); });
+
+// --- Paused at the end of what is recorded ---
+
+class PausedAtTheRecordingsEnd : public testing::TestWithParam<Family>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(ZSDK_init(nullptr)); }
+    void TearDown() override { ZSDK_cleanup(nullptr); }
+
+    // One minute recorded.
+    static nlohmann::json shortRecording(int protocol)
+    {
+        nlohmann::json site = recorderSite(protocol, kTiles);
+        site["devices"][0]["archive"]["plan"][0]["begin"] = "10:00";
+        site["devices"][0]["archive"]["plan"][0]["end"] = "10:01";
+        return site;
+    }
+
+    static constexpr int kTiles = 2;
+    zsim::testing::RunningSite site{shortRecording(GetParam().protocol)};
+};
+
+// The recorder sent the whole recording and ended its playbacks (a pause of the library's playback
+// is refused then); the tiles stand at its end. A pause there pauses what the layer holds: no tile is
+// started again or shown as lost, then or after Play.
+TEST_P(PausedAtTheRecordingsEnd, StaysAsItIs)
+{
+    zsim::Device& recorder = site.device("nvr");
+    FFmpegCameraManager manager;
+    const auto closeWindow = qScopeGuard([&] {
+        manager.clean();
+        manager.waitForWorker();
+    });
+    ASSERT_TRUE(openSiteWindow(manager, site, "nvr", GetParam().protocol, kTiles, kSilenceLimitMs));
+    LockedSpy messages(&manager, &FFmpegCameraManager::message);
+    manager.setProperty("useCurrentMinutes", true);
+    manager.setCurrentMinutes(10 * 60);
+    manager.setPlaybackPace(4); // the minute in 12 s
+    for (int tile = 0; tile < kTiles; ++tile)
+        manager.initPlayback(tile, QDate::currentDate().addDays(-1), 0);
+    const TilePictures pictures(manager, kTiles);
+    ASSERT_TRUE(pictures.grow({}, 5, 20000)) << "no pictures before the end";
+    ASSERT_TRUE(waitUntil([&] { return recorder.activeStreams() == 0; }, 40000))
+        << "the recorder did not end its playbacks";
+    const int opensBefore = recorder.requestsOf("stream.open");
+    const int from = messages.count();
+    QSignalSpy replaced(&manager, &FFmpegCameraManager::loginReplaced);
+
+    for (int tile = 0; tile < kTiles; ++tile)
+        manager.pausePlayback(tile);
+    QTest::qWait(5000);
+    for (int tile = 0; tile < kTiles; ++tile)
+        manager.continuePlayback(tile);
+    QTest::qWait(3000);
+    for (int tile = 0; tile < kTiles; ++tile) {
+        EXPECT_EQ(saidOf(messages, tile, CameraErrors::CONNECTING, from), 0)
+            << "tile " << tile << " was started again";
+        EXPECT_EQ(saidOf(messages, tile, CameraErrors::NO_CONNECTION, from), 0)
+            << "tile " << tile << " said \"no connection\"";
+    }
+    EXPECT_EQ(recorder.requestsOf("stream.open"), opensBefore) << "streams opened";
+    EXPECT_EQ(replaced.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, PausedAtTheRecordingsEnd, testing::ValuesIn(kArchiveFamilies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- One tile's pause, on a scripted device ---
+
+ZentravoH264Decoder::AudioOutput noAudio()
+{
+    return {[] { return std::unique_ptr<AudioSink>(); }, [] { return false; }};
+}
+
+class TilePause : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        device->packets = cifH264();
+        device->intervals = {{0, 1440, 1}};
+        camera = std::make_unique<FFmpegCamera>(device, noAudio());
+        camera->setLoginId(reinterpret_cast<ZSDK_LoginId>(0x100));
+        camera->setSilenceClock([this] { return now.load(); });
+        camera->setLiveSilenceLimit(400);
+    }
+    void TearDown() override
+    {
+        camera->stopThread();
+        camera->waitForThreadEnd();
+    }
+
+    // Starts the camera's archive play and waits until it runs.
+    void startPlay()
+    {
+        camera->startThread();
+        camera->addCommand({Command::InitPlayback, {QDate(2026, 3, 4), 0, 600, true}});
+        ASSERT_TRUE(waitUntil([&] { return device->count("archive play") == 1 && camera->isIdle(); }));
+    }
+
+    std::atomic<int64_t> now{1000};
+    std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
+    std::unique_ptr<FFmpegCamera> camera;
+};
+
+struct RefusedPauseCase
+{
+    const char* name;
+    int code;          // the refusal's
+    bool loginDropped; // the device no longer takes the login
+    bool lost;         // the tile reports its login lost (and shows "no connection")
+};
+
+void PrintTo(const RefusedPauseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedPause : public TilePause, public testing::WithParamInterface<RefusedPauseCase>
+{};
+
+// The layer holds a play before it asks the library to pause it: a refusal (no pause in the library,
+// or its playback ended already) leaves the tile paused without starting it again, unless the device
+// lost the login. Play then goes on from the play that is open.
+TEST_P(RefusedPause, LeavesTheTilePausedUnlessTheLoginIsLost)
+{
+    const RefusedPauseCase& c = GetParam();
+    startPlay();
+    LockedSpy messages(camera.get(), &FFmpegCamera::message);
+    QSignalSpy lost(camera.get(), &FFmpegCamera::connectionLost);
+    device->pauseFailCode = c.code;
+    if (c.loginDropped)
+        device->dropLogin(camera->loginId());
+    camera->addCommand({Command::PausePlayback, {}});
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }));
+    // Looks after its play meanwhile (a silence or a replay due would show now).
+    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }));
+    int noConnection = 0;
+    for (int i = 0; i < messages.count(); ++i)
+        noConnection += messages[i].value(1).toInt() == CameraErrors::NO_CONNECTION;
+    EXPECT_EQ(lost.count(), c.lost ? 1 : 0);
+    EXPECT_EQ(noConnection, c.lost ? 1 : 0);
+    if (c.lost)
+        return;
+    EXPECT_EQ(device->count("archive play"), 1) << "the paused play was started again";
+    camera->addCommand({Command::ContinuePlayback, {}});
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }));
+    EXPECT_EQ(device->count("control 2"), 1) << "Play did not resume the open play";
+    EXPECT_EQ(device->count("archive play"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedPause,
+    testing::Values(RefusedPauseCase{"NotOffered", ZSDK_ERR_NOT_SUPPORTED, false, false},
+                    RefusedPauseCase{"PlaybackEndedAlready", ZSDK_ERR_ARCHIVE_CONTROL, false, false},
+                    RefusedPauseCase{"PlaybackEndedOnALostLogin", ZSDK_ERR_ARCHIVE_CONTROL, true, true},
+                    RefusedPauseCase{"NotLoggedIn", ZSDK_ERR_NOT_LOGGED_IN, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Paused far longer than the silence limit (a play delivers nothing while paused): Play starts the
+// silence over, instead of asking the device about the login at once.
+TEST_F(TilePause, PlayAfterALongPauseIsNoSilence)
+{
+    startPlay();
+    camera->addCommand({Command::PausePlayback, {}});
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }));
+    now += 60000;
+    camera->addCommand({Command::ContinuePlayback, {}});
+    ASSERT_TRUE(waitUntil([&] { return camera->isIdle(); }));
+    QTest::qWait(300); // a few of the camera's looks after its play
+    EXPECT_EQ(device->count("check"), 0) << "the device was asked about the login at Play";
+}
 
 // --- The login's judgment beside paused tiles ---
 
