@@ -24,6 +24,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -43,6 +44,11 @@ struct Family
     const char* name;
     int protocol;
 };
+
+void PrintTo(const Family& family, std::ostream* out)
+{
+    *out << family.name;
+}
 
 constexpr Family kArchiveFamilies[] = {
     {"Netsdk", 1}, {"P2p", 3}, {"Zlnetsdk", 6}, {"RsNet", 7}, {"IpcsdkNet", 9}};
@@ -156,6 +162,10 @@ TEST_P(PausedArchivePage, StaysPausedWithoutRestartsAndPlaysAtOnceOnPlay)
     QTest::qWait(kPausedMs - 2000); // the tiles' messages come through this thread's events
     const std::vector<uint64_t> stillPaused = pictures.now();
     const int refusedTries = c.refusedChannel ? saidOf(messages, refused, CameraErrors::CONNECTING, from) : 0;
+    std::printf(
+        "paused %d ms: %d logins, %d stream opens, %d tries of the refused channel, %d logins replaced\n",
+        kPausedMs, recorder.loginsWith("secret") - loginsBefore,
+        recorder.requestsOf("stream.open") - opensBefore, refusedTries, int(replaced.count()));
 
     for (int tile = 0; tile < c.tiles; ++tile) {
         EXPECT_EQ(saidOf(messages, tile, CameraErrors::CONNECTING, from), 0)
