@@ -2,8 +2,10 @@
 // families that play recordings: the pause the layer holds is a pause (whether the family's library
 // pauses or only the layer's pacing queue holds the play), its tiles stay paused without being
 // restarted or shown as lost, nothing logs in again (not even beside a channel the recorder refuses),
-// and Play brings every tile back at once. And the login's judgment takes a paused tile for no
-// evidence against its login.
+// and Play brings every tile back at once; so at the end of what is recorded, where the library's
+// playback has ended and refuses a pause. On a scripted device: a refused pause leaves the tile paused
+// unless the device lost the login, and Play after a long pause is no silence. And the login's judgment
+// takes a paused tile for no evidence against its login.
 #include "ArchivePicture.h"
 #include "CameraErrors.h"
 #include "FFmpegCamera.h"
