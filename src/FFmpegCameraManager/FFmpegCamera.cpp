@@ -795,7 +795,7 @@ void FFmpegCamera::stopPlayback(VideoThread::KeptPicture kept)
             qDebug() << "ZSDK_archiveVideoStop() error:" << result.code << result.vendorCode;
     }
     m_archive.playHandle = 0;
-    m_paused = false;
+    setPaused(false);
     if (kept == VideoThread::KeptPicture::Keep)
         m_decoder.resetKeepingPicture();
     else
@@ -1021,9 +1021,9 @@ bool FFmpegCamera::controlPlayback(int command)
         // The archive asked for has no play (its start failed): it starts in the state asked for
         // last, and Play tries it again now.
         if (m_archiveOpen && command == ZSDK_PLAY_PAUSE)
-            m_paused = true;
+            setPaused(true);
         if (m_archiveOpen && command == ZSDK_PLAY_RESUME) {
-            m_paused = false;
+            setPaused(false);
             replay(m_login, true);
         }
         return false;
@@ -1034,22 +1034,55 @@ bool FFmpegCamera::controlPlayback(int command)
     const int64_t sentMs = m_silenceClock();
     if (!m_port->archiveVideoPlayControl(m_login, m_archive.playHandle, &control, &result)) {
         qDebug() << "ZSDK_archiveVideoPlayControl() error:" << result.code << result.vendorCode;
+        if (command == ZSDK_PLAY_PAUSE && result.code != ZSDK_ERR_BAD_HANDLE &&
+            result.code != ZSDK_ERR_NOT_LOGGED_IN) {
+            // The layer holds the play (its pacing queue releases nothing until Play) before it asks
+            // the library, whatever the library answers: a library without a pause, or whose playback
+            // ended already at the end of what is recorded, refuses it. The play is paused; only the
+            // login's question says whether the device lost the login.
+            setPaused(true);
+            if (result.code == ZSDK_ERR_NOT_SUPPORTED ||
+                judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, sentMs) !=
+                    LoginChecks::Verdict::Lost)
+                return true;
+            emit message(m_index, CameraErrors::NO_CONNECTION);
+            emit connectionLost(m_login, true);
+            return false;
+        }
         if (command == ZSDK_PLAY_PAUSE || command == ZSDK_PLAY_RESUME) {
             // Played again as the operator wants it now (on a new login if the device lost this one).
-            m_paused = command == ZSDK_PLAY_PAUSE;
+            setPaused(command == ZSDK_PLAY_PAUSE);
             playLost(true, CameraErrors::NO_CONNECTION, result, false, sentMs);
         }
         return false;
     }
-    if (command == ZSDK_PLAY_PAUSE)
-        m_paused = true;
-    else if (command == ZSDK_PLAY_RESUME)
-        m_paused = false;
-    else if (command == ZSDK_PLAY_FASTER)
+    if (command == ZSDK_PLAY_PAUSE) {
+        setPaused(true);
+    } else if (command == ZSDK_PLAY_RESUME) {
+        setPaused(false);
+        // Its silence is measured from Play: a long pause is no silence of the play.
+        m_lastArchivePacketMs = m_silenceClock();
+        m_archiveSilenceChecked = false;
+    } else if (command == ZSDK_PLAY_FASTER) {
         ++m_playPace;
-    else if (command == ZSDK_PLAY_SLOWER)
+    } else if (command == ZSDK_PLAY_SLOWER) {
         --m_playPace;
+    }
     return true;
+}
+
+void FFmpegCamera::setPaused(bool paused)
+{
+    m_paused = paused;
+    // Only a play the layer holds: a tile whose start failed has nothing paused.
+    const ZSDK_LoginId on = paused && m_archive.playHandle != 0 ? m_login.load() : nullptr;
+    if (on == m_pausedOn)
+        return;
+    if (m_pausedOn)
+        m_loginChecks->setPausedPlay(m_pausedOn, this, false);
+    if (on)
+        m_loginChecks->setPausedPlay(on, this, true);
+    m_pausedOn = on;
 }
 
 void FFmpegCamera::pausePlayback()

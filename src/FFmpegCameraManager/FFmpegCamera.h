@@ -173,6 +173,8 @@ private:
     bool controlPlayback(int command);
     void pausePlayback();
     void continuePlayback();
+    // The archive play's paused state; the login's judgment knows of a paused play it holds.
+    void setPaused(bool paused);
     void exportArchive(const QString& start, const QString& end);
 
     ZSDK_DateTime dateTime(const QDate& date, int hour, int minute, int second) const;
@@ -233,6 +235,8 @@ private:
     int m_channel = 0;
     int m_index = 0;
     std::atomic<int> m_windowId{0};
+    // The login told of this camera's paused play.
+    ZSDK_LoginId m_pausedOn = nullptr;
     bool m_paused = false;
     int m_pace = 0;      // the speed level every archive play of the camera should have
     int m_playPace = 0;  // the speed level of the open play (every play starts at 0)

@@ -120,7 +120,8 @@ bool LoginChecks::asksBeforeDelivery(const Login& state, int64_t sinceMs) const
 bool LoginChecks::unansweredStart(const Login& state, DevicePort::StartFailure start)
 {
     return start == DevicePort::StartFailure::Unanswered ||
-           (start == DevicePort::StartFailure::WithoutNumber && state.startedOnce);
+           (start == DevicePort::StartFailure::WithoutNumber && state.startedOnce &&
+            state.pausedTiles.empty());
 }
 
 void LoginChecks::settle(Login& state)
@@ -143,6 +144,18 @@ void LoginChecks::delivered(ZSDK_LoginId login)
     const int64_t now = m_clock();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_logins[login].lastDeliveredMs = now;
+}
+
+void LoginChecks::setPausedPlay(ZSDK_LoginId login, const void* tile, bool paused)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (paused) {
+        m_logins[login].pausedTiles.insert(tile);
+        return;
+    }
+    const auto found = m_logins.find(login);
+    if (found != m_logins.end())
+        found->second.pausedTiles.erase(tile);
 }
 
 std::optional<int64_t> LoginChecks::takeTurn(ZSDK_LoginId login)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 // What a window knows of each of its logins, shared by the login's tiles: whether the device still
 // takes it. A judgment about a device belongs to its login, never to one tile:
@@ -18,8 +19,9 @@
 //   holds every other device's calls for its whole wait);
 // - where the question cannot tell, the tiles' retried starts decide: two left unanswered in a row on
 //   the login, whichever tiles made them, mean it is gone (a start that failed without the library's
-//   number counts so once a start worked on the login: that library reads a silence, a refusal and a
-//   forgotten session alike, and a device that refuses a fresh login too is not helped by another);
+//   number counts so once a start worked on the login, while none of its tiles is paused: that library
+//   reads a silence, a refusal and a forgotten session alike, a device that refuses a fresh login too
+//   is not helped by another, and a paused tile is no evidence against its login);
 // - anything the login delivered after the doubt began (a tile's picture, an export's progress) means
 //   it works, however late the device answers, and ends the doubt: a trouble that begins after that
 //   delivery is judged like the first (asked again, on a fresh pace);
@@ -54,6 +56,10 @@ public:
     void startWorked(ZSDK_LoginId login);
     // The login delivered something: a picture, or an export's progress.
     void delivered(ZSDK_LoginId login);
+    // A tile's play on the login is paused (held by the layer), or no longer. A paused tile delivers
+    // nothing, so while one is, the login's pictures cannot show that it works: a start that fails
+    // without the library's number (a refused channel beside the paused page) says nothing of it.
+    void setPausedPlay(ZSDK_LoginId login, const void* tile, bool paused);
 
     // A tile of the login wants to try its play again: milliseconds until it may (0: now, and the turn
     // is the tile's until turnEnded), nullopt when the login is lost.
@@ -100,6 +106,7 @@ private:
         bool startedOnce = false;                // a play start worked on the login
         bool forgotten = false;                  // logged out while its question ran
         std::optional<int64_t> unansweredLostMs; // found lost because it answered nothing
+        std::set<const void*> pausedTiles;
     };
 
     // What an answer about the login concludes (under m_mutex); `sinceMs`: when the doubt began.

@@ -389,6 +389,8 @@ bool FakeDevice::archiveVideoPlayControl(ZSDK_LoginId, int32_t handle, const ZSD
     switch (control->command) {
     case ZSDK_PLAY_PAUSE:
     case ZSDK_PLAY_RESUME: {
+        if (control->command == ZSDK_PLAY_PAUSE && pauseFailCode != 0)
+            return fail(result, pauseFailCode);
         play.paused = control->command == ZSDK_PLAY_PAUSE;
         const auto delivery = m_plays.find(handle);
         Play* const delivering = delivery == m_plays.end() ? nullptr : delivery->second.get();

@@ -32,6 +32,8 @@ public:
     bool failSearch = false;
     std::atomic<bool> failLive{false};
     bool failArchivePlay = false;
+    // A pause is refused with this code (and the device's number 99); 0: taken.
+    std::atomic<int> pauseFailCode{0};
     bool failExportStart = false;
     int exportStartFailCode = 38; // the layer's code of that refused start
     int loginDelayMs = 0;
