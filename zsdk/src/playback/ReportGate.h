@@ -78,9 +78,8 @@ class ZSDK_INTERNAL EndClaim
 public:
     enum Kind
     {
-        WaitForOtherEnd,       // a call that ends the record: returns after the record's last report
-        VendorEnd,             // the vendor's own end, on its thread
-        UnlessEndingElsewhere, // claims only when no other thread ends the record; never waits for it
+        WaitForOtherEnd, // a call that ends the record: returns after the record's last report
+        VendorEnd,       // the vendor's own end, on its thread
     };
     EndClaim(ReportGate& gate, Kind kind) : gate_(gate), claimed_(gate.claimEnd(kind == WaitForOtherEnd)) {}
     ~EndClaim()
