@@ -360,6 +360,8 @@ const std::vector<Row>& rows()
              return ZSDK_formatStorage(id, orNull(storage, valid), 0, r);
          },
          6, 5, 5, 3},
+        // The scripted backend uploads nothing: it says so before the package is unpacked (a family that
+        // uploads answers 51 for the missing package; the dropped-connection table checks both).
         {"firmwareStartUpgrade",
          [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
              ZSDK_FirmwareUpgradeInfo info;
@@ -367,7 +369,7 @@ const std::vector<Row>& rows()
              info.firmwareFile = valid ? "/nonexistent/package.bin" : "";
              return ZSDK_firmwareStartUpgrade(id, &info, r);
          },
-         6, 5, 5, 51},
+         6, 5, 5, 3},
         {"firmwareStartUpgradeWithoutWorkFolder",
          [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
              ZSDK_FirmwareUpgradeInfo info;
@@ -375,28 +377,28 @@ const std::vector<Row>& rows()
              info.firmwareFile = "/nonexistent/package.bin";
              return ZSDK_firmwareStartUpgrade(id, &info, r);
          },
-         6, 5, 5, 51},
+         6, 5, 5, 3},
         {"upgradeFirmware",
          [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
              ZSDK_LoginInfo login;
              return ZSDK_upgradeFirmware(id, &login, "/nonexistent", valid ? "/nonexistent/package.bin" : "",
                                          r);
          },
-         6, 5, 5, 51},
+         6, 5, 5, 3},
         {"upgradeFirmwareWithEmptyWorkFolder",
          [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
              ZSDK_LoginInfo login;
              return ZSDK_upgradeFirmware(id, &login, valid ? "/nonexistent" : "", "/nonexistent/package.bin",
                                          r);
          },
-         6, 5, 5, 51},
+         6, 5, 5, 3},
         {"upgradeFirmwareWithoutWorkFolder",
          [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
              ZSDK_LoginInfo login;
              return ZSDK_upgradeFirmware(id, &login, valid ? "/nonexistent" : nullptr,
                                          "/nonexistent/package.bin", r);
          },
-         6, 5, 5, 51},
+         6, 5, 5, 3},
         {"firmwareStopUpgrade",
          [](ZSDK_LoginId id, ZSDK_Result* r, bool valid) {
              ZSDK_FirmwareUpgradeInfo info;

@@ -1,7 +1,9 @@
 // A program that uses the layer and ends without ZSDK_cleanup: it initialises the layer, logs in to the
 // device given on its command line, plays its live video until pictures come, says so on its standard
-// output, and returns from main with the login and the play still open.
-// Usage: zsdk-exit-without-cleanup <protocol> <host> <port>
+// output, and returns from main with the login and the play still open. With "stop" or "logout" it
+// first has another thread stop the play (or log out) while the play's packet callback takes 800 ms,
+// and returns from main while that call waits for the callback.
+// Usage: zsdk-exit-without-cleanup <protocol> <host> <port> [none|stop|logout]
 #include "zsdk/zsdk.h"
 
 #include <atomic>
@@ -14,20 +16,42 @@
 
 namespace {
 
-// Static and trivially destroyed: the play's callback may still come while the program ends.
+using namespace std::chrono_literals;
+
+// Static and trivially destroyed: the play's callback, and the call waiting for it, may still run
+// while the program ends.
 std::atomic<int> pictures{0};
+std::atomic<bool> slowNext{false};
+std::atomic<bool> insideSlow{false};
+std::atomic<bool> callStarted{false};
 
 void onPacket(int32_t, const ZSDK_MediaPacket* packet, void*)
 {
     if (packet && !packet->audio)
         ++pictures;
+    if (slowNext.exchange(false)) {
+        insideSlow = true;
+        std::this_thread::sleep_for(800ms);
+        insideSlow = false;
+    }
+}
+
+template <typename Done> bool waitUntil(Done done, std::chrono::milliseconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    return done();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
+        return 2;
+    const std::string waiting = argc == 5 ? argv[4] : "none";
+    if (waiting != "none" && waiting != "stop" && waiting != "logout")
         return 2;
     // An end that hangs is a failure too, not a test that waits for ever.
     alarm(30);
@@ -51,10 +75,24 @@ int main(int argc, char** argv)
         std::printf("live play failed: %d %d\n", result.code, result.vendorCode);
         return 5;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pictures < 5 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::printf("playing: %s\n", pictures >= 5 ? "yes" : "no");
+    const bool playing = waitUntil([] { return pictures >= 5; }, 10s);
+    std::printf("playing: %s\n", playing ? "yes" : "no");
+    if (playing && waiting != "none") {
+        slowNext = true;
+        const bool slow = waitUntil([] { return insideSlow.load(); }, 5s);
+        // Detached: the program returns from main while it waits for the callback.
+        std::thread([id = login.loginId, handle = play.playHandle, logout = waiting == "logout"] {
+            callStarted = true;
+            if (logout)
+                ZSDK_logout(id, nullptr);
+            else
+                ZSDK_liveVideoStop(id, handle, nullptr);
+        }).detach();
+        waitUntil([] { return callStarted.load(); }, 1s);
+        // Well inside the callback's 800 ms: the call has reached its wait.
+        std::this_thread::sleep_for(100ms);
+        std::printf("%s waits for the callback: %s\n", waiting.c_str(), slow && insideSlow ? "yes" : "no");
+    }
     std::fflush(stdout);
     return 0;
 }

@@ -1,11 +1,15 @@
 // A program that returns from main with a login and a live play open and without ZSDK_cleanup ends
 // cleanly in every family: the layer's state goes at exit without calling into a library whose state is
-// gone. Each row runs the program against a device of its family in an in-process site.
+// gone, also while another thread's stop of the play, or its logout, waits for a slow packet callback
+// (the call's backend is not freed under it). Each row runs the program against a device of its family
+// in an in-process site, five times.
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -19,26 +23,50 @@ struct Family
     int protocol;
 };
 
+void PrintTo(const Family& family, std::ostream* out)
+{
+    *out << family.name;
+}
+
 const Family kFamilies[] = {{"NetSDK", 1},   {"P2P", 3},   {"VideoNet", 4},
                             {"zlnetsdk", 6}, {"RSNet", 7}, {"IPCSDK_Net", 9}};
 
-class ExitWithoutCleanup : public ::testing::TestWithParam<Family>
+// What another thread waits in when main returns: nothing, a stop of the play, or a logout, each
+// waiting for an 800 ms packet callback.
+const char* const kWaiting[] = {"none", "stop", "logout"};
+
+constexpr int kRuns = 5;
+
+class ExitWithoutCleanup : public ::testing::TestWithParam<std::tuple<Family, const char*>>
 {};
 
 TEST_P(ExitWithoutCleanup, EndsWithStatusZero)
 {
+    const auto& [family, waiting] = GetParam();
     zsim::testing::RunningSite site(nlohmann::json{
-        {"devices", nlohmann::json::array(
-                        {zsim::testing::smallDevice("camera", GetParam().protocol, "recorder", 1, 2)})}});
-    Program program(EXIT_PROGRAM, {std::to_string(GetParam().protocol), site.host("camera"),
-                                   std::to_string(site.port("camera"))});
-    std::vector<std::string> lines;
-    const int status = program.finish(lines);
-    EXPECT_TRUE(testsupport::contains(lines, "playing: yes")) << joined(lines);
-    EXPECT_EQ(status, 0) << "the program's end (128 + n: signal n)\n" << joined(lines);
+        {"devices",
+         nlohmann::json::array({zsim::testing::smallDevice("camera", family.protocol, "recorder", 1, 2)})}});
+    for (int run = 1; run <= kRuns; ++run) {
+        Program program(EXIT_PROGRAM, {std::to_string(family.protocol), site.host("camera"),
+                                       std::to_string(site.port("camera")), waiting});
+        std::vector<std::string> lines;
+        const int status = program.finish(lines);
+        EXPECT_TRUE(testsupport::contains(lines, "playing: yes")) << "run " << run << "\n" << joined(lines);
+        if (std::string(waiting) != "none") {
+            EXPECT_TRUE(testsupport::contains(lines, std::string(waiting) + " waits for the callback: yes"))
+                << "run " << run << "\n"
+                << joined(lines);
+        }
+        EXPECT_EQ(status, 0) << "run " << run << ": the program's end (128 + n: signal n)\n" << joined(lines);
+        if (HasFailure())
+            break;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ExitWithoutCleanup, ::testing::ValuesIn(kFamilies),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, ExitWithoutCleanup,
+                         ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::ValuesIn(kWaiting)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
 
 } // namespace

@@ -2,21 +2,31 @@
 // play: the stop awaits the callback under way without the layer's lock, so another device's calls go
 // on meanwhile, and nothing reaches the callback once the stop has returned. A stop from inside the
 // play's own callback returns (it does not wait for the delivery it runs in), and nothing follows it
-// either.
+// either. The same holds for an export's stop while its progress report is slow, in every family that
+// exports: another device is not held, nothing is reported after the stop, and nothing as a success;
+// and for a firmware upload's stop while its state report is slow, in every family that uploads.
 #include "DateTime.h"
+#include "ExportLog.h"
 #include "Poll.h"
 #include "SiteFixture.h"
 #include "zsdk/zsdk.h"
+#include "zsim/services/FirmwarePackage.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +37,8 @@ enum class Kind
 {
     Live,
     Archive,
+    Export,
+    Upload,
 };
 
 struct Row
@@ -45,7 +57,8 @@ const Row kRows[] = {
 
 void PrintTo(const Row& row, std::ostream* out)
 {
-    *out << (row.kind == Kind::Live ? "live play, " : "archive play, ") << row.family;
+    const char* const kinds[] = {"live play, ", "archive play, ", "export, ", "upload, "};
+    *out << kinds[static_cast<int>(row.kind)] << row.family;
 }
 
 constexpr auto kSlowCallback = 800ms;
@@ -213,6 +226,199 @@ TEST_P(StopDuringCallback, StopFromInsideItsOwnCallbackReturns)
     EXPECT_EQ(result.code, ZSDK_ERR_BAD_HANDLE);
     EXPECT_TRUE(ZSDK_logout(recorder, nullptr)) << "the login ends after a stop from inside";
 }
+
+// An hour's export of the recorder whose progress report takes kSlowCallback once armed; stopped
+// while that report runs.
+class StopExportDuringReport : public StopDuringCallback
+{
+protected:
+    void TearDown() override
+    {
+        StopDuringCallback::TearDown();
+        testsupport::ExportLog::current() = nullptr;
+    }
+
+    testsupport::ExportLog log;
+    ZSDK_Result exportResult{};
+    std::atomic<bool> slowNext{false};
+    std::atomic<bool> insideSlow{false};
+};
+
+TEST_P(StopExportDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
+{
+    const std::string folder =
+        ::testing::TempDir() + "stop-export-" + GetParam().family + "-" + std::to_string(::getpid());
+    log.onReport = [this](int stage) {
+        if (stage == ZSDK_EXPORT_DOWNLOADING && slowNext.exchange(false)) {
+            insideSlow = true;
+            std::this_thread::sleep_for(kSlowCallback);
+            insideSlow = false;
+        }
+    };
+    testsupport::ExportLog::current() = &log;
+    ZSDK_ArchiveExportInfo request;
+    const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
+    request.begin = testsupport::yesterdayAt(3600, now);
+    request.end = testsupport::yesterdayAt(7200, now);
+    request.result = &exportResult;
+    request.progressCallback = &testsupport::ExportLog::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(recorder, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_NE(request.exportHandle, 0) << "the hour's export ended inside its start";
+    ASSERT_TRUE(testsupport::waitFor([&] { return log.last().first == ZSDK_EXPORT_DOWNLOADING; }))
+        << "the export reports its progress";
+    slowNext = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return insideSlow.load(); })) << "the slow report comes";
+    std::this_thread::sleep_for(100ms);
+
+    std::atomic<bool> calling{true};
+    std::atomic<int64_t> longestMs{0};
+    std::thread caller([&] {
+        while (calling) {
+            const Clock::time_point from = Clock::now();
+            ZSDK_getSupported(other, 1);
+            const int64_t took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+            longestMs = std::max(longestMs.load(), took);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const Clock::time_point from = Clock::now();
+    ZSDK_Result stopResult;
+    const bool stopped = ZSDK_archiveVideoStopExport(recorder, request.exportHandle, &stopResult);
+    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    const bool insideAtReturn = insideSlow;
+    const std::vector<std::pair<int, int>> atReturn = [&] {
+        std::lock_guard lock(log.mutex);
+        return log.reports;
+    }();
+    // The interval in which nothing of the stopped export may be reported: the sleep is the check.
+    std::this_thread::sleep_for(300ms);
+    calling = false;
+    caller.join();
+    std::printf("%s: the export's stop took %lld ms; another device waited at most %lld ms\n",
+                GetParam().family, static_cast<long long>(stopMs), static_cast<long long>(longestMs.load()));
+    EXPECT_TRUE(stopped) << stopResult.code << " " << stopResult.vendorCode;
+    EXPECT_LE(longestMs.load(), 100) << "another device's call waited for the export's stop";
+    EXPECT_FALSE(insideAtReturn) << "the stop returned while its report still ran";
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.reports.size(), atReturn.size()) << "the export reported after its stop returned";
+    for (const auto& [stage, progress] : log.reports)
+        EXPECT_FALSE(stage == ZSDK_EXPORT_FINISHED && progress == 100)
+            << "the stopped export was reported done";
+}
+
+// The five families that export.
+const Row kExportRows[] = {
+    {Kind::Export, "NetSDK", 1}, {Kind::Export, "P2P", 3},        {Kind::Export, "zlnetsdk", 6},
+    {Kind::Export, "RSNet", 7},  {Kind::Export, "IPCSDK_Net", 9},
+};
+
+INSTANTIATE_TEST_SUITE_P(Exports, StopExportDuringReport, ::testing::ValuesIn(kExportRows),
+                         [](const auto& info) { return std::string(info.param.family); });
+
+// A firmware upload to the recorder whose first state report takes kSlowCallback; stopped while that
+// report runs.
+class StopUploadDuringReport : public StopDuringCallback
+{
+protected:
+    struct States
+    {
+        static void callback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result*, void* user)
+        {
+            auto* states = static_cast<States*>(user);
+            if (states->slowNext.exchange(false)) {
+                states->insideSlow = true;
+                std::this_thread::sleep_for(kSlowCallback);
+                states->insideSlow = false;
+            }
+            std::lock_guard lock(states->mutex);
+            states->reports.emplace_back(state, progress);
+        }
+        std::size_t count()
+        {
+            std::lock_guard lock(mutex);
+            return reports.size();
+        }
+
+        std::mutex mutex;
+        std::vector<std::pair<int, int>> reports;
+        std::atomic<bool> slowNext{true};
+        std::atomic<bool> insideSlow{false};
+    };
+
+    // Outlives the cleanup in TearDown, which ends what a failed test left running.
+    States states;
+    ZSDK_Result upgradeResult{};
+};
+
+TEST_P(StopUploadDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
+{
+    const std::string folder =
+        ::testing::TempDir() + "stop-upload-" + GetParam().family + "-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    zsim::fwpkg::ManifestSpec spec;
+    spec.images = {{"image.bin", 1, std::string(8 << 20, 'y')}};
+    const std::string package = folder + "/package.bin";
+    std::ofstream(package, std::ios::binary) << zsim::fwpkg::buildFirmwarePackage(spec);
+    ZSDK_FirmwareUpgradeInfo info;
+    info.firmwareFile = package;
+    info.workFolder = folder;
+    info.stateCallback = &States::callback;
+    info.userData = &states;
+    info.result = &upgradeResult;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_firmwareStartUpgrade(recorder, &info, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(testsupport::waitFor([&] { return states.insideSlow.load(); })) << "the slow report comes";
+    std::this_thread::sleep_for(100ms);
+
+    std::atomic<bool> calling{true};
+    std::atomic<int64_t> longestMs{0};
+    std::thread caller([&] {
+        while (calling) {
+            const Clock::time_point from = Clock::now();
+            ZSDK_getSupported(other, 1);
+            const int64_t took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+            longestMs = std::max(longestMs.load(), took);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const Clock::time_point from = Clock::now();
+    ZSDK_Result stopResult;
+    const bool stopped = ZSDK_firmwareStopUpgrade(recorder, &info, &stopResult);
+    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    const bool insideAtReturn = states.insideSlow;
+    const std::size_t atReturn = states.count();
+    // The interval in which nothing of the stopped upload may be reported: the sleep is the check.
+    std::this_thread::sleep_for(300ms);
+    calling = false;
+    caller.join();
+    std::printf("%s: the upload's stop took %lld ms; another device waited at most %lld ms\n",
+                GetParam().family, static_cast<long long>(stopMs), static_cast<long long>(longestMs.load()));
+    EXPECT_TRUE(stopped) << stopResult.code << " " << stopResult.vendorCode;
+    EXPECT_LE(longestMs.load(), 100) << "another device's call waited for the upload's stop";
+    EXPECT_FALSE(insideAtReturn) << "the stop returned while its report still ran";
+    std::lock_guard lock(states.mutex);
+    EXPECT_EQ(states.reports.size(), atReturn) << "the upload reported after its stop returned";
+    for (const auto& [state, progress] : states.reports)
+        EXPECT_NE(state, UPGRADE_FINISHED) << "the stopped upload was reported done";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The three families that upload firmware.
+const Row kUploadRows[] = {
+    {Kind::Upload, "NetSDK", 1},
+    {Kind::Upload, "zlnetsdk", 6},
+    {Kind::Upload, "RSNet", 7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Uploads, StopUploadDuringReport, ::testing::ValuesIn(kUploadRows),
+                         [](const auto& info) { return std::string(info.param.family); });
 
 INSTANTIATE_TEST_SUITE_P(Plays, StopDuringCallback, ::testing::ValuesIn(kRows), [](const auto& info) {
     return std::string(info.param.kind == Kind::Live ? "Live_" : "Archive_") + info.param.family;

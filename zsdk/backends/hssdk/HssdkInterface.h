@@ -43,6 +43,7 @@ public:
     bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
     // Downloads the export's span into its temporary file (the library writes it); the download's
     // reports give the progress and the end, and the layer converts the file.
+    bool offersArchiveExport() const override { return true; }
     bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
 

@@ -46,6 +46,7 @@ public:
     bool archiveVideoResume(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool archiveVideoSlowDown(ArchivePlayInfo* play) override;
     bool archiveVideoSpeedUp(ArchivePlayInfo* play) override;
+    bool offersArchiveExport() const override { return true; }
     bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
 

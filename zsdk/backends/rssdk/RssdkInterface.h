@@ -75,6 +75,8 @@ public:
     bool archiveSearch(ZSDK_ArchiveSearchInfo* info, ZSDK_Result* result) override;
     bool doArchiveVideoPlay(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* result) override;
+    bool offersArchiveExport() const override { return true; }
+    bool offersFirmwareUpload() const override { return true; }
     bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;

@@ -64,6 +64,8 @@ public:
     bool archiveVideoResume(ArchivePlayInfo* play, ZSDK_Result* result) override;
     bool archiveVideoSlowDown(ArchivePlayInfo* play) override;
     bool archiveVideoSpeedUp(ArchivePlayInfo* play) override;
+    bool offersArchiveExport() const override { return true; }
+    bool offersFirmwareUpload() const override { return true; }
     bool doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;

@@ -282,6 +282,14 @@ bool BaseSdkInterface::doFirmwareCloseUpgrade(FirmwareUpgradeInfo*, ZSDK_Result*
 {
     return notSupported(result);
 }
+bool BaseSdkInterface::offersArchiveExport() const
+{
+    return false;
+}
+bool BaseSdkInterface::offersFirmwareUpload() const
+{
+    return false;
+}
 
 std::unique_ptr<BaseSdkInterface> BaseSdkInterface::createSdkInterface(int32_t protocol)
 {

@@ -131,6 +131,11 @@ public:
     virtual bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) = 0; // 60
     virtual bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result);      // 61
     virtual bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result); // 62
+    // Whether the family exports recordings (doArchiveVideoStartExport) and uploads firmware
+    // (doFirmwareUpgrade): a call the family does not offer is told as such before its arguments
+    // are looked at. Neither in the base.
+    virtual bool offersArchiveExport() const;
+    virtual bool offersFirmwareUpload() const;
 
     // Whether a call that failed with this vendor number means the device no longer takes the login
     // (the integrator marks such a result ZSDK_FLAG_LOGIN_LOST). No number does in the base.
@@ -202,11 +207,12 @@ protected:
     const zsdk::BackendContext context_{};
 
 private:
-    // Claims the end of one of this backend's exports for a stop or a logout and runs `stop` under
-    // the claim; false when another end completed it. Another thread's end (the vendor's, which
-    // converts the whole download) is waited for without the layer's lock: a long conversion then
-    // holds this login's calls only, not every other device's.
-    bool stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop);
+    // Ends one of this backend's exports for a stop or a logout: claims its end (under the layer's
+    // lock when the caller holds it), takes it out of the registry, and runs `stop` once the report
+    // under way has returned, both without the lock; false when another end completed it. Another
+    // thread's end (the vendor's, which converts the whole download) is waited for without the lock
+    // too: a long conversion or a slow report holds this login's calls only, not every other device's.
+    bool endUnlessEndedElsewhere(ExportInfo& exportInfo, const std::function<void()>& stop);
     // Ends an archive play that a stop or a logout took from the registry: its vendor jobs, its
     // vendor playback and its reports. A stop or restart of it that waits for the device is not waited
     // for; the tick under way is, without the layer's lock.

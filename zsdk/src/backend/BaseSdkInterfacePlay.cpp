@@ -5,6 +5,7 @@
 #include "backend/BaseSdkInterface.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
+#include "core/ScopeExit.h"
 #include "core/Utils.h"
 #include "export/ExportFileName.h"
 #include "export/ExportTarget.h"
@@ -257,6 +258,9 @@ bool BaseSdkInterface::addArchiveVideoExportInfo(ZSDK_ArchiveExportInfo* info, Z
 {
     if (!info)
         return fail(result, ZSDK_ERR_BAD_ARGUMENT);
+    // A family without exports says so whatever the folder: the folder is not at fault.
+    if (!offersArchiveExport())
+        return zsdk::notSupported(result);
     // A folder that cannot take the file is told now, not after the whole download.
     if (const ZSDK_Error folder = zsdk::checkExportFolder(info->targetFolder); folder != ZSDK_OK) {
         zsdk::logLine(
@@ -302,10 +306,8 @@ bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result*
     }
     ZSDK_Result local{};
     bool stopped = false;
-    const bool claimed = stopExportUnlessEnded(*exportInfo, [&] {
-        zsdk::exports().take(exportHandle);
-        stopped = doArchiveVideoStopExport(exportInfo.get(), &local);
-    });
+    const bool claimed = endUnlessEndedElsewhere(
+        *exportInfo, [&] { stopped = doArchiveVideoStopExport(exportInfo.get(), &local); });
     if (!claimed) {
         logHandle("BaseSdkInterface::archiveVideoStopExport() ended meanwhile: ", exportHandle);
         return fail(result, ZSDK_ERR_BAD_HANDLE);
@@ -314,16 +316,21 @@ bool BaseSdkInterface::archiveVideoStopExport(int32_t exportHandle, ZSDK_Result*
     return stopped;
 }
 
-bool BaseSdkInterface::stopExportUnlessEnded(ExportInfo& exportInfo, const std::function<void()>& stop)
+bool BaseSdkInterface::endUnlessEndedElsewhere(ExportInfo& exportInfo, const std::function<void()>& stop)
 {
     zsdk::ReportGate& gate = exportInfo.gate();
     for (;;) {
-        {
-            zsdk::EndClaim claim(gate, zsdk::EndClaim::UnlessEndingElsewhere);
-            if (claim) {
+        if (gate.claimEndOnly()) {
+            // Claimed under the lock: no report starts and nothing new reaches the export. The report
+            // under way runs the caller's code, and the vendor stop waits for the library's thread
+            // that runs it: both without the lock, as a play's stop.
+            const zsdk::ScopeExit end([&gate] { gate.ended(); });
+            zsdk::exports().take(exportInfo.exportHandle());
+            context_.outsideLayerLock([&] {
+                gate.awaitOtherReports();
                 stop();
-                return true;
-            }
+            });
+            return true;
         }
         if (!gate.endingElsewhere()) {
             if (gate.ending())
@@ -347,10 +354,7 @@ void BaseSdkInterface::stopAllExports()
         const std::shared_ptr<ExportInfo> exportInfo = zsdk::exports().findAny(handle);
         if (!exportInfo)
             continue;
-        stopExportUnlessEnded(*exportInfo, [&] {
-            zsdk::exports().take(handle);
-            doArchiveVideoStopExport(exportInfo.get(), nullptr);
-        });
+        endUnlessEndedElsewhere(*exportInfo, [&] { doArchiveVideoStopExport(exportInfo.get(), nullptr); });
     }
 }
 
@@ -412,19 +416,34 @@ bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo* info,
     if (running && !mine(*running))
         running.reset();
     ZSDK_Result local{};
-    if (running) {
-        zsdk::EndClaim claim(running->gate(), zsdk::EndClaim::WaitForOtherEnd);
-        if (claim) {
-            const bool stopped = doFirmwareCloseUpgrade(running.get(), &local);
+    while (running) {
+        zsdk::ReportGate& gate = running->gate();
+        if (gate.claimEndOnly()) {
+            // Claimed under the lock, so no report starts; the report under way runs the caller's
+            // code, and the library's close waits for its thread: both without the lock.
+            bool stopped = false;
+            context_.outsideLayerLock([&] {
+                gate.awaitOtherReports();
+                stopped = doFirmwareCloseUpgrade(running.get(), &local);
+            });
             // A stopped upload reports nothing more: its record goes. One the library would not
             // close runs on.
-            if (stopped)
+            if (stopped) {
                 zsdk::firmwareUpgrades().takeIf(info->handle, mine);
-            else
-                claim.release();
+                gate.ended();
+            } else {
+                gate.released();
+            }
             copyResult(local, result);
             return stopped;
         }
+        if (!gate.endingElsewhere())
+            break; // ended, or ending on this very thread
+        // Another end (the library's own) is waited for as before, without the lock.
+        context_.outsideLayerLock([&gate] { gate.awaitEndElsewhere(); });
+        if (!gate.ending())
+            continue; // that end failed and let the upload run on
+        break;
     }
     FirmwareUpgradeInfo request(*info, this, info->handle);
     const bool stopped = doFirmwareCloseUpgrade(&request, &local);

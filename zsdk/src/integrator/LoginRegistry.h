@@ -47,6 +47,15 @@ public:
         }
     }
 
+    // Lets every backend go without destroying it, for an exit at which a call of another thread
+    // still uses its backend: the process's end takes what is left.
+    void abandon()
+    {
+        for (auto& entry : backends_)
+            static_cast<void>(entry.second.release());
+        backends_.clear();
+    }
+
     std::size_t size() const { return backends_.size(); }
 
 private:

@@ -5,11 +5,19 @@
 #include "core/ScopeExit.h"
 #include "core/Utils.h"
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 namespace zsdk {
+
+namespace {
+
+// How long the exit waits for other threads' calls that wait outside the lock.
+constexpr std::chrono::seconds kExitWaitForCalls{10};
+
+} // namespace
 
 bool runLibrarySteps(const std::vector<std::function<bool(ZSDK_Result*)>>& steps, ZSDK_Error failureCode,
                      ZSDK_Result& merged)
@@ -54,9 +62,19 @@ SdkIntegrator::SdkIntegrator()
 SdkIntegrator::~SdkIntegrator()
 {
     try {
+        // A program may return from main while another thread's call waits outside the lock (a stop
+        // or logout that waits for the caller's packet callback, or for a device): its backend must
+        // outlive that wait. The libraries end their device waits first, so such a call returns soon.
+        abortDeviceCalls();
         std::lock_guard control(searchControl_);
         stopSearchOutsideLock();
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (!waitOutsideEnded_.wait_for(lock, kExitWaitForCalls,
+                                        [this] { return waitingOutside_.empty(); })) {
+            // One still waits: its backend is left to the end of the process, never freed under it.
+            logLine("SdkIntegrator: a call still waits at exit; its login is left as it is");
+            backends_.abandon();
+        }
         if (initialised_) {
             ZSDK_Result ignored{};
             bool answer = false;
@@ -333,6 +351,10 @@ bool SdkIntegrator::firmwareStartUpgrade(ZSDK_LoginId id, ZSDK_FirmwareUpgradeIn
         if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
         }
+        // A family without uploads says so whatever the package: nothing is unpacked for it.
+        if (!backend->offersFirmwareUpload()) {
+            return failWith(local, ZSDK_ERR_NOT_SUPPORTED);
+        }
         if (!unpackFirmware(info->workFolder, info->firmwareFile, local)) {
             return false;
         }
@@ -351,6 +373,9 @@ bool SdkIntegrator::upgradeFirmware(ZSDK_LoginId id, const ZSDK_LoginInfo* login
         BaseSdkInterface* backend = readyBackend(id);
         if (!backend) {
             return failWith(local, ZSDK_ERR_NOT_LOGGED_IN);
+        }
+        if (!backend->offersFirmwareUpload()) {
+            return failWith(local, ZSDK_ERR_NOT_SUPPORTED);
         }
         request.workFolder = workFolder;
         request.firmwareFile = packagePath;

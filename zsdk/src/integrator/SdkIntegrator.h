@@ -160,10 +160,21 @@ private:
         return initialised_ ? ZSDK_ERR_NOT_SUPPORTED : ZSDK_ERR_NOT_INITIALISED;
     }
 
-    // The codes of a backend's refusals that never reach the device.
+    // The codes of a backend's refusals that never reach the device: a call not offered, a bad
+    // argument or handle, an export's folder or path the layer cannot use or no room for its file.
     static bool refusedByLayer(ZSDK_Error code)
     {
-        return code == ZSDK_ERR_NOT_SUPPORTED || code == ZSDK_ERR_BAD_ARGUMENT || code == ZSDK_ERR_BAD_HANDLE;
+        switch (code) {
+        case ZSDK_ERR_NOT_SUPPORTED:
+        case ZSDK_ERR_BAD_ARGUMENT:
+        case ZSDK_ERR_BAD_HANDLE:
+        case ZSDK_ERR_EXPORT_NO_ROOM:
+        case ZSDK_ERR_EXPORT_FOLDER:
+        case ZSDK_ERR_EXPORT_PATH_TOO_LONG:
+            return true;
+        default:
+            return false;
+        }
     }
 
     static bool failWith(ZSDK_Result& local, ZSDK_Error code)

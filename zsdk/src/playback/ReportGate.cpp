@@ -53,6 +53,26 @@ bool ReportGate::claimEnd(bool waitForOtherEnd)
     return true;
 }
 
+bool ReportGate::claimEndOnly()
+{
+    std::lock_guard lock(mutex_);
+    if (ended_ || ending_)
+        return false;
+    ending_ = true;
+    ender_ = std::this_thread::get_id();
+    return true;
+}
+
+void ReportGate::awaitOtherReports()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+        return std::all_of(reporters_.begin(), reporters_.end(),
+                           [&](std::thread::id t) { return t == self; });
+    });
+}
+
 void ReportGate::ended()
 {
     {

@@ -15,10 +15,9 @@ namespace zsdk {
 // logout, the vendor's own end) waits for the reports running on other threads and lets no new one
 // start; whoever comes later waits until that end is complete. So every call that ends the record
 // returns after its last report. A call from inside a report of the record, or on the thread that
-// is ending it, never waits. An export's or an upload's stop or logout claims the end under the
-// layer's lock and waits there for the running reports: a report must not wait for a call into the
-// layer then (the public callbacks may not call it). A live play's stop claims it without that
-// lock.
+// is ending it, never waits. A stop that holds the layer's lock claims the end there without waiting
+// (claimEndOnly) and awaits the running report once the lock is let go (awaitOtherReports): a report
+// may take as long as the caller's code takes, and other devices' calls go on meanwhile.
 class ZSDK_INTERNAL ReportGate
 {
 public:
@@ -41,6 +40,13 @@ public:
     // the record runs on). False for a later caller: once that end is complete when it waits, at once
     // when it does not (a vendor thread must not wait: the ender's vendor stop waits for it).
     bool claimEnd(bool waitForOtherEnd);
+    // Claims the end as claimEnd(false) does, but waits for nothing: no report starts from now, and
+    // one under way runs on. For a caller that holds a lock a report may be waiting for; it then
+    // calls awaitOtherReports without that lock, and ended() or released().
+    bool claimEndOnly();
+    // Waits until no report of another thread runs; a report of this thread (a stop from inside its
+    // own report) is not waited for.
+    void awaitOtherReports();
     void ended();
     void released();
 
@@ -72,9 +78,8 @@ class ZSDK_INTERNAL EndClaim
 public:
     enum Kind
     {
-        WaitForOtherEnd,       // a call that ends the record: returns after the record's last report
-        VendorEnd,             // the vendor's own end, on its thread
-        UnlessEndingElsewhere, // claims only when no other thread ends the record; never waits for it
+        WaitForOtherEnd, // a call that ends the record: returns after the record's last report
+        VendorEnd,       // the vendor's own end, on its thread
     };
     EndClaim(ReportGate& gate, Kind kind) : gate_(gate), claimed_(gate.claimEnd(kind == WaitForOtherEnd)) {}
     ~EndClaim()

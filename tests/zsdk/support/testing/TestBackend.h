@@ -96,6 +96,8 @@ public:
     bool doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Result* result) override;
     bool doFirmwareUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
     bool doFirmwareCloseUpgrade(FirmwareUpgradeInfo* upgrade, ZSDK_Result* result) override;
+    bool offersArchiveExport() const override { return true; }
+    bool offersFirmwareUpload() const override { return true; }
 
     // One live frame of the test stream, as a vendor library hands it to its data callback.
     struct LiveFrame
