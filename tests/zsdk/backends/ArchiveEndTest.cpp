@@ -11,6 +11,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -44,6 +45,16 @@ const char* nameOf(Ending ending)
         return "ErrorEvent";
     }
     return "";
+}
+
+void PrintTo(const Family& family, std::ostream* out)
+{
+    *out << family.name;
+}
+
+void PrintTo(Ending ending, std::ostream* out)
+{
+    *out << nameOf(ending);
 }
 
 // The pictures a play's callback received (the seconds of the first and last), its failure reports and
