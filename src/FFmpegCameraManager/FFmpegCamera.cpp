@@ -653,6 +653,10 @@ void FFmpegCamera::checkArchiveFailure()
     if (failed == 0 || failed != m_archive.playHandle || !m_archiveOpen)
         return;
     qDebug() << "Archive play cannot go on, channel" << m_channel;
+    // The pictures a retry brought did not last: a play that breaks off again and again (the device
+    // ends it a few pictures in) is tried on the tile's own growing pace, not at once each time.
+    m_retryUnproven = false;
+    m_retryDelivered = false;
     // The report carries no library number: the device's question decides what the login is worth.
     playLost(false, CameraErrors::NO_PLAYBACK, ZSDK_Result{}, false, m_silenceClock());
 }

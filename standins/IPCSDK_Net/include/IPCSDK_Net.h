@@ -136,7 +136,9 @@ typedef void (*IpcnetRealDataCallback)(int32_t realDataId, const HssdkStreamHead
 /* Playback callback: (playback identifier, data, size, user value). Each call's data is one frame
  * behind its own 20-byte HssdkStreamHeader (its time stamp: the frame's wall-clock second, as in the
  * search condition); the bytes are valid only during the call. A call with null data ends the
- * recording (or tells that the device broke it off); no call of that playback follows. */
+ * recording (or tells that the device broke it off); no call of that playback follows. Its size is
+ * 0 at the end of the recording, else the error number of what broke the playback off
+ * (IPCNET_ERR_CONNECT when the device closed or lost its stream, else the device's own error). */
 typedef void (*IpcnetPlaybackCallback)(int32_t playbackId, const uint8_t* data, uint32_t size,
                                        uintptr_t user);
 /* Download reports of every download, on the download's own thread: (download identifier, state,

@@ -287,19 +287,25 @@ int32_t IPCNET_StartPlaybackRawData(int32_t login, const char* fileName, IpcnetP
     // The delivery thread's own buffer: each frame behind its description.
     auto buffer = std::make_shared<std::vector<std::uint8_t>>();
     auto ended = std::make_shared<bool>(false);
-    auto finish = [id, callback, user, ended] {
+    // The size of the null-data call: 0 at the end of the recording, else what broke it off.
+    auto finish = [id, callback, user, ended](std::uint32_t reason) {
         if (!*ended)
-            callback(id, nullptr, 0, user);
+            callback(id, nullptr, reason, user);
         *ended = true;
     };
     opened.stream->setEventHandler([finish](const json& event) {
         const std::string name = event.value("event", "");
-        if (name == "end" || name == "error")
-            finish();
+        if (name == "end") {
+            finish(0);
+        } else if (name == "error") {
+            const std::uint32_t error =
+                event.value("vendorError", static_cast<std::uint32_t>(IPCNET_ERR_FAILED));
+            finish(error == 0 ? static_cast<std::uint32_t>(IPCNET_ERR_FAILED) : error);
+        }
     });
     opened.stream->setEndHandler([finish](zstandin::StreamEnd how) {
         if (how != zstandin::StreamEnd::Stopped)
-            finish();
+            finish(IPCNET_ERR_CONNECT);
     });
     opened.stream->setFrameHandler([id, callback, user, buffer, ended](const zstandin::MediaFrame& frame) {
         if (*ended)

@@ -611,6 +611,14 @@ NETSDK_API int32_t NetSdk_PlayBackByTime(int32_t login, const NetsdkFindRecord* 
                                          uintptr_t unused2);
 /* Stops a playback, with the waiting rule of NetSdk_StopRealPlay; true also when it had ended. */
 NETSDK_API bool NetSdk_StopPlayBack(int32_t playback);
+/* End callback of playbacks: (playback handle, reason, the playback's user value). Reason 0: the
+ * playback reached the end of its range; else the error number of what broke it off
+ * (NETSDK_ERR_CONNECT when the device closed or lost its stream, else the device's own error).
+ * Called once, on the playback's delivery thread after its last frame; never for a playback ended
+ * by NetSdk_StopPlayBack (or a logout). */
+typedef void (*NetsdkPlayBackEndCallback)(int32_t playback, int32_t reason, uintptr_t user);
+/* Sets the end callback of every playback (null: none). */
+NETSDK_API void NetSdk_SetPlayBackEndCallBack(NetsdkPlayBackEndCallback callback);
 /* Playback control: action 0 pause, 1 resume, 3 faster and 4 slower (value: the steps from normal
  * speed, 0 to 4). Never waits for the delivery thread. The last argument is unused (0). */
 NETSDK_API bool H264_DVR_PlayBackControl(int32_t playback, int32_t action, int32_t value, int32_t unused);

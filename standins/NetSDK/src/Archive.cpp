@@ -146,6 +146,12 @@ zstandin::HandleTable<Transfer>& downloads()
     return table;
 }
 
+std::atomic<NetsdkPlayBackEndCallback>& playBackEndCallback()
+{
+    static std::atomic<NetsdkPlayBackEndCallback> callback{nullptr};
+    return callback;
+}
+
 std::optional<json> rangeRequest(const NetsdkFindRecord& request)
 {
     const auto begin = wallSeconds(request.begin);
@@ -288,8 +294,25 @@ int32_t NetSdk_PlayBackByTime(int32_t login, const NetsdkFindRecord* request, Ne
     if (!open || !callback)
         return fail(NETSDK_ERR_BAD_ARGUMENT, 0);
     return openTransfer(playbacks(), login, *open, [callback, user](Transfer& transfer, std::int32_t handle) {
-        // The end of the recording ends the stream; a playback has nothing to report with it.
-        transfer.stream->setEventHandler([](const json&) {});
+        Transfer* self = &transfer; // the stream's handlers end before the transfer goes
+        // Told once: the end of the range, or what broke the playback off (the device's error event,
+        // or its stream closed without the end; the end event closes it too, and comes first).
+        auto finish = [self, handle, user](std::int32_t reason) {
+            if (self->finished.exchange(true))
+                return;
+            if (const NetsdkPlayBackEndCallback end = playBackEndCallback().load())
+                end(handle, reason, user);
+        };
+        transfer.stream->setEventHandler([finish](const json& event) {
+            const std::string name = event.value("event", "");
+            if (name == "end") {
+                finish(NETSDK_OK);
+            } else if (name == "error") {
+                const std::int32_t error = event.value("vendorError", std::int32_t{NETSDK_ERR_FAILED});
+                finish(error == NETSDK_OK ? NETSDK_ERR_FAILED : error);
+            }
+        });
+        transfer.stream->setEndHandler([finish](zstandin::StreamEnd) { finish(NETSDK_ERR_CONNECT); });
         transfer.stream->setFrameHandler([handle, callback, user](const zstandin::MediaFrame& frame) {
             const NetsdkFrameRecord record = netsdk::toFrameRecord(frame);
             callback(handle, &record, user);
@@ -300,6 +323,11 @@ int32_t NetSdk_PlayBackByTime(int32_t login, const NetsdkFindRecord* request, Ne
 bool NetSdk_StopPlayBack(int32_t playback)
 {
     return stopTransfer(playbacks(), playback);
+}
+
+void NetSdk_SetPlayBackEndCallBack(NetsdkPlayBackEndCallback callback)
+{
+    playBackEndCallback().store(callback);
 }
 
 bool H264_DVR_PlayBackControl(int32_t playback, int32_t action, int32_t value, int32_t)

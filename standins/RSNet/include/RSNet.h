@@ -596,7 +596,10 @@ typedef struct RssdkPlaybackRecord
 } RssdkPlaybackRecord;
 
 /* Plays a range back as fast as the connection allows; frames with the recording's wall-clock
- * times. 0: failed. After the last frame a null frame marks the end. */
+ * times. 0: failed. After the last frame a null frame marks the end, once: its second argument is 0
+ * at the end of the range, else the error number of what broke the playback off (RSNET_ERR_CONNECT
+ * when the device closed or lost its stream, else the device's own error). A playback ended by
+ * RSNetStopRecordPlay (or its connection's end) gets none. */
 RSNET_API RSHANDLE RSNetStartRecordPlayEx(RSHANDLE connection, const RssdkPlaybackRecord* record);
 /* Stops a playback (see Stopping); sets *playback to 0. */
 RSNET_API int32_t RSNetStopRecordPlay(RSHANDLE* playback);

@@ -152,10 +152,24 @@ RSHANDLE RSNetStartRecordPlayEx(RSHANDLE connection, const RssdkPlaybackRecord* 
         return fail(error, 0u);
     const RSNetFrameCallback callback = record->callback;
     void* const user = record->user;
-    media->setEventHandler([callback, user](const json& event) {
-        if (event.value("event", "") == "end")
-            callback(nullptr, 0, user);
+    // Told once: the end of the range, or what broke the playback off (the device's error event, or
+    // its stream closed without the end; the end event closes it too, and comes first).
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    auto finish = [told, callback, user](std::uint32_t reason) {
+        if (!told->exchange(true))
+            callback(nullptr, reason, user);
+    };
+    media->setEventHandler([finish](const json& event) {
+        const std::string name = event.value("event", "");
+        if (name == "end") {
+            finish(RSNET_OK);
+        } else if (name == "error") {
+            const std::uint32_t error =
+                event.value("vendorError", static_cast<std::uint32_t>(RSNET_ERR_REFUSED));
+            finish(error == RSNET_OK ? static_cast<std::uint32_t>(RSNET_ERR_REFUSED) : error);
+        }
     });
+    media->setEndHandler([finish](zstandin::StreamEnd) { finish(RSNET_ERR_CONNECT); });
     media->setFrameHandler(
         [callback, user, buffer = std::vector<std::uint8_t>()](const zstandin::MediaFrame& frame) mutable {
             callback(frameRecordOf(frame, buffer), 0, user);

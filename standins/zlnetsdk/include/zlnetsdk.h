@@ -563,6 +563,14 @@ ZLNET_API int32_t ZLNET_PlayBackByTime(int32_t login, const ZLNET_PlayBackParam*
                                        uintptr_t unused2, ZlnetPlayBackCallback callback, uintptr_t user);
 /* Ends a playback, with the waiting rule of ZLNET_SetRealDataCallBackEx. Non-zero: done. */
 ZLNET_API int32_t ZLNET_StopPlayBack(int32_t play);
+/* End callback of playbacks: (playback handle, reason, the playback's user value). Reason ZLNET_OK:
+ * the playback reached the end of its range; else the error number of what broke it off
+ * (ZLNET_ERR_NETWORK when the device closed or lost its stream, else the device's own error).
+ * Called once, on the playback's thread after its last frame; never for a playback ended by
+ * ZLNET_StopPlayBack (or a logout). */
+typedef void (*ZlnetPlayBackEndCallback)(int32_t play, uint32_t reason, uintptr_t user);
+/* Sets the end callback of every playback (null: none). */
+ZLNET_API void ZLNET_SetPlayBackEndCallBack(ZlnetPlayBackEndCallback callback);
 /* Pauses (pause 1) or resumes (0) a playback; never waits for its callback, so it may be called from
  * inside it. Non-zero: done. */
 ZLNET_API int32_t ZLNET_PausePlayBack(int32_t play, int32_t pause);

@@ -193,6 +193,12 @@ struct Transfer
     }
 };
 
+std::atomic<ZlnetPlayBackEndCallback>& playBackEndCallback()
+{
+    static std::atomic<ZlnetPlayBackEndCallback> callback{nullptr};
+    return callback;
+}
+
 zstandin::HandleTable<Transfer>& playbacks()
 {
     // Never destroyed, as a C library's state: a program's end may still call in after the statics
@@ -302,6 +308,25 @@ int32_t ZLNET_PlayBackByTime(int32_t login, const ZLNET_PlayBackParam* param, ui
         opened.stream->stop();
         return fail(ZLNET_ERR_FAILED, 0);
     }
+    // Told once: the end of the range, or what broke the playback off (the device's error event, or
+    // its stream closed without the end; the end event closes it too, and comes first).
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    auto finish = [told, handle, user](std::uint32_t reason) {
+        if (told->exchange(true))
+            return;
+        if (const ZlnetPlayBackEndCallback end = playBackEndCallback().load())
+            end(handle, reason, user);
+    };
+    opened.stream->setEventHandler([finish](const json& event) {
+        const std::string name = event.value("event", "");
+        if (name == "end") {
+            finish(ZLNET_OK);
+        } else if (name == "error") {
+            const std::uint32_t error = event.value("vendorError", ZLNET_ERR_FAILED);
+            finish(error == ZLNET_OK ? ZLNET_ERR_FAILED : error);
+        }
+    });
+    opened.stream->setEndHandler([finish](zstandin::StreamEnd) { finish(ZLNET_ERR_NETWORK); });
     // The handle is known before the first frame: the delivery starts with the frame handler.
     opened.stream->setFrameHandler([handle, callback, user](const zstandin::MediaFrame& frame) {
         const auto size = static_cast<std::uint32_t>(frame.size);
@@ -318,6 +343,11 @@ int32_t ZLNET_PlayBackByTime(int32_t login, const ZLNET_PlayBackParam* param, ui
         }
     });
     return handle;
+}
+
+void ZLNET_SetPlayBackEndCallBack(ZlnetPlayBackEndCallback callback)
+{
+    playBackEndCallback().store(callback);
 }
 
 int32_t ZLNET_StopPlayBack(int32_t handle)

@@ -47,6 +47,24 @@ ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t vendorHandle, c
     return found ? outcome : ArchiveDelivery::NoPlay;
 }
 
+bool reportArchiveBrokenOff(int32_t playHandle, int32_t vendorHandle, int32_t vendorCode)
+{
+    bool reported = false;
+    archivePlays().withRecord(playHandle, [&](ArchivePlayInfo& play) {
+        if (play.vendorHandle() != 0 && play.vendorHandle() != vendorHandle)
+            return;
+        play.vendorBrokeOff(vendorCode);
+        reported = true;
+    });
+    return reported;
+}
+
+bool reportArchiveBrokenOff(int32_t playHandle, int32_t vendorCode)
+{
+    return archivePlays().withRecord(playHandle,
+                                     [&](ArchivePlayInfo& play) { play.vendorBrokeOff(vendorCode); });
+}
+
 namespace {
 
 // 0: the download or upload is being started; what it reports before its start returned (a short

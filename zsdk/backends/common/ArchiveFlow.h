@@ -41,6 +41,16 @@ enum class ArchiveDelivery
 ZSDK_INTERNAL ArchiveDelivery deliverArchivePacket(int32_t playHandle, int32_t vendorHandle,
                                                    const ZSDK_MediaPacket& packet);
 
+// Vendor playback `vendorHandle` of play `playHandle` broke off before the end of its range
+// (`vendorCode`: what the library said): the play reports it cannot go on, after its last picture.
+// A playback's end at the end of its range is no such report. False (nothing reported) when the play
+// is no longer registered or runs with another vendor playback; one whose vendor handle is still 0
+// (being started) takes it.
+ZSDK_INTERNAL bool reportArchiveBrokenOff(int32_t playHandle, int32_t vendorHandle, int32_t vendorCode);
+// The same for a library whose playback callbacks carry no playback handle: whichever vendor playback
+// the play runs.
+ZSDK_INTERNAL bool reportArchiveBrokenOff(int32_t playHandle, int32_t vendorCode);
+
 // Writes a downloaded frame without its `headerBytes`-byte vendor header into the export's temporary
 // file; a write that fails ends the export (writeExportData). A frame no longer than its header is
 // skipped (false), as is one of another vendor download; one that comes while the start runs (the

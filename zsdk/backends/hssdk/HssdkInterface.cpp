@@ -378,8 +378,14 @@ bool HssdkInterface::doArchiveVideoStopExport(ExportInfo* exportInfo, ZSDK_Resul
 void HssdkInterface::archiveVideoCallback(int32_t playbackId, const uint8_t* data, uint32_t size,
                                           uintptr_t user)
 {
-    if (!data)
-        return; // the end of the recording: the pacing queue plays out what it holds
+    if (!data) {
+        // At the end of the recording (size 0) the pacing queue plays out what it holds; a playback
+        // the device broke off (size: the error) says so after its last picture.
+        if (size != 0)
+            zsdk::backends::reportArchiveBrokenOff(static_cast<int32_t>(user), playbackId,
+                                                   static_cast<int32_t>(size));
+        return;
+    }
     ZSDK_MediaPacket packet;
     if (!records::fillArchivePacket(data, size, family(), packet))
         return;

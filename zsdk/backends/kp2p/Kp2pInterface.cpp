@@ -460,8 +460,16 @@ void Kp2pInterface::recordDataCallback(uint32_t handle, uint32_t vendorPlay, int
 void Kp2pInterface::recordStoppedCallback(uint32_t handle, uint32_t vendorPlay, int32_t reason)
 {
     const std::optional<Job> job = Kp2pJobs::instance().of(handle, vendorPlay);
-    if (!job || job->kind != Job::Kind::Export)
+    if (!job)
         return;
+    if (job->kind == Job::Kind::Play) {
+        // A play at the end of what is recorded stays as it is: the pacing queue plays out what it
+        // holds; one broken off says so after its last picture.
+        if (reason != KP2P_OK)
+            zsdk::backends::reportArchiveBrokenOff(job->layerHandle, static_cast<int32_t>(vendorPlay),
+                                                   reason);
+        return;
+    }
     // The export ends with the recording: at the end of the asked range, or earlier when the
     // device has no more.
     if (reason == KP2P_OK)

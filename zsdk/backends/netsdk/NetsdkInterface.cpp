@@ -108,6 +108,7 @@ bool NetsdkInterface::init(ZSDK_Result* result)
     const int32_t answer = H264_DVR_Init(nullptr, 0);
     if (answer < 1)
         zsdk::traceLine("H264_DVR_Init error");
+    NetSdk_SetPlayBackEndCallBack(&NetsdkInterface::archiveEndCallback);
     zsdk::traceLine("H264_DVR_Init " + std::to_string(answer));
     return zsdk::backends::libraryResult(answer >= 1, ZSDK_ERR_VENDOR_INIT, answer >= 1 ? 0 : lastError(),
                                          result);
@@ -377,6 +378,13 @@ int32_t NetsdkInterface::archiveVideoCallback(int32_t vendorPlay, const NetsdkFr
         return 0;
     }
     return 0;
+}
+
+void NetsdkInterface::archiveEndCallback(int32_t vendorPlay, int32_t reason, uintptr_t user)
+{
+    // A play at the end of what is recorded stays as it is: the pacing queue plays out what it holds.
+    if (reason != NETSDK_OK)
+        zsdk::backends::reportArchiveBrokenOff(static_cast<int32_t>(user), vendorPlay, reason);
 }
 
 // Export.

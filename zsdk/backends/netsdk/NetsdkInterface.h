@@ -94,6 +94,8 @@ public:
     // The library's archive, download and upgrade callbacks; the user value is the layer's handle of
     // the play, export or upload.
     static int32_t archiveVideoCallback(int32_t vendorPlay, const NetsdkFrameRecord* frame, uintptr_t user);
+    // The end of a playback that did not stop by a stop: at the end of its range (reason 0), or broken off.
+    static void archiveEndCallback(int32_t vendorPlay, int32_t reason, uintptr_t user);
     static int32_t downLoadDataCallback(int32_t vendorDownload, const NetsdkFrameRecord* frame,
                                         uintptr_t user);
     static void downLoadPosCallback(int32_t vendorDownload, int32_t total, int32_t downloaded,

@@ -1,6 +1,7 @@
 // The protocol-7 backend's archive: search, playback, export into a file the library writes, and the
 // firmware upload.
 #include "Families.h"
+#include "common/ArchiveFlow.h"
 #include "core/Log.h"
 #include "core/ResultCodes.h"
 #include "core/Utils.h"
@@ -130,12 +131,17 @@ bool RssdkInterface::doArchiveVideoStop(ArchivePlayInfo* play, ZSDK_Result* resu
     return succeed(result);
 }
 
-int32_t RssdkInterface::archiveVideoCallback(const RssdkFrameRecord* frame, uint32_t, void* user)
+int32_t RssdkInterface::archiveVideoCallback(const RssdkFrameRecord* frame, uint32_t reason, void* user)
 {
-    if (!frame)
-        return 0;
     int32_t handle = 0;
     uintptrHandle(user, handle);
+    if (!frame) {
+        // The playback's end: at the end of what is recorded the pacing queue plays out what it
+        // holds; broken off, the play says so after its last picture.
+        if (reason != RSNET_OK)
+            zsdk::backends::reportArchiveBrokenOff(handle, static_cast<int32_t>(reason));
+        return 0;
+    }
     ZSDK_MediaPacket packet;
     rssdk::fillArchivePacket(*frame, *zsdk::backends::findFamilyDescriptor(7), packet);
     if (!zsdk::pushArchivePacket(handle, packet)) {

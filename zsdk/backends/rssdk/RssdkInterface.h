@@ -85,7 +85,8 @@ public:
     // Library callbacks.
     static void connectionCallback(int32_t status, void* user);
     static int32_t liveVideoCallback(const RssdkFrameRecord* frame, uint32_t unused, void* user);
-    static int32_t archiveVideoCallback(const RssdkFrameRecord* frame, uint32_t unused, void* user);
+    // A null frame ends the playback: `reason` 0 at the end of its range, else what broke it off.
+    static int32_t archiveVideoCallback(const RssdkFrameRecord* frame, uint32_t reason, void* user);
     static void downLoadPosCallback(int32_t code, int32_t param, int32_t index, void* user);
     static void firmwareUpgradeCallback(int32_t type, int32_t param, void* user);
     static void formatCallback(uint16_t type, const void* data, uint32_t size, void* user);

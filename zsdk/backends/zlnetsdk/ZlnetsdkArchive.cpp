@@ -202,6 +202,14 @@ int32_t ZlnetsdkInterface::archiveVideoCallback(int32_t vendorPlay, uint32_t dat
     return 0;
 }
 
+void ZlnetsdkInterface::archiveEndCallback(int32_t vendorPlay, uint32_t reason, uintptr_t user)
+{
+    // A play at the end of what is recorded stays as it is: the pacing queue plays out what it holds.
+    if (reason != ZLNET_OK)
+        zsdk::backends::reportArchiveBrokenOff(static_cast<int32_t>(user), vendorPlay,
+                                               static_cast<int32_t>(reason));
+}
+
 // Export.
 
 bool ZlnetsdkInterface::doArchiveVideoStartExport(ExportInfo* exportInfo, ZSDK_Result* result)

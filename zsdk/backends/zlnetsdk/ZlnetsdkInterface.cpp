@@ -160,6 +160,7 @@ int32_t ZlnetsdkInterface::waitMs(const char* name) const
 bool ZlnetsdkInterface::init(ZSDK_Result* result)
 {
     const bool done = ZLNET_Init(0, 0) != 0;
+    ZLNET_SetPlayBackEndCallBack(&ZlnetsdkInterface::archiveEndCallback);
     zsdk::traceLine(std::string("ZLNET_Init ") + (done ? "ok" : "error"));
     return zsdk::backends::libraryResult(done, ZSDK_ERR_VENDOR_INIT, done ? 0 : lastError(), result);
 }

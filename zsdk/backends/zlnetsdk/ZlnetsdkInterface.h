@@ -78,6 +78,9 @@ public:
     // handle of the play, export or upload.
     static int32_t archiveVideoCallback(int32_t vendorPlay, uint32_t dataType, const void* frameParam,
                                         uint32_t, uintptr_t user);
+    // The end of a playback that did not stop by a stop: at the end of its range (ZLNET_OK), or broken
+    // off.
+    static void archiveEndCallback(int32_t vendorPlay, uint32_t reason, uintptr_t user);
     static void downLoadPosCallback(int32_t vendorDownload, uint32_t total, uint32_t downloaded,
                                     int32_t index, ZLNET_RecordFileInfo file, uintptr_t user);
     static void firmwareUpgradeCallback(int32_t login, int32_t vendorUpgrade, int32_t total, int32_t sent,

@@ -299,6 +299,7 @@ void ArchivePacingQueue::discardWaiting()
     vendorPausedByQueue_ = false;
     hold_ = Hold::Admitting;
     restartAsked_ = false;
+    failureQueued_ = false; // the vendor plays again
 }
 
 bool ArchivePacingQueue::wantsVendorStopped() const
@@ -332,6 +333,34 @@ void ArchivePacingQueue::restartFailed(int32_t code)
     if (hold_ != Hold::Restarting)
         return;
     hold_ = Hold::Admitting;
+    queueFailureLocked(code);
+}
+
+void ArchivePacingQueue::vendorBrokeOff(int32_t code)
+{
+    bool startTicks = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        // Stopped: the stop the queue asked for is on its way and the restart follows it.
+        if (hold_ == Hold::Stopped)
+            return;
+        hold_ = Hold::Admitting;
+        // A vendor that has ended is neither resumed nor stopped by the queue.
+        vendorPausedByQueue_ = false;
+        queueFailureLocked(code);
+        // A playback that broke off before its first frame has no ticks yet to release the report.
+        startTicks = !ticksStarted_;
+        ticksStarted_ = true;
+    }
+    if (startTicks)
+        ticks_->start([this](uint64_t elapsedMs) { return tick(elapsedMs); });
+}
+
+void ArchivePacingQueue::queueFailureLocked(int32_t code)
+{
+    if (failureQueued_)
+        return;
+    failureQueued_ = true;
     // Due after the last waiting picture: the play shows all it got before it says it ends.
     Entry report;
     report.packet.failure = code;

@@ -129,6 +129,11 @@ public:
     // The restart is given up: the queue plays out what it holds, then releases the play's failure
     // report (a packet with no data whose `failure` is `code`), and asks nothing more.
     void restartFailed(int32_t code);
+    // The vendor's playback ended before its range did (its stream was cut or closed, or the device
+    // sent an error): as a restart given up, the queue plays out what it holds, then releases the
+    // play's failure report, once. A playback the queue stopped itself is started again by the queue
+    // (its restart reports for it): nothing then.
+    void vendorBrokeOff(int32_t code);
 
     size_t size() const;
     // The most packets that waited at once since the play began.
@@ -156,6 +161,8 @@ private:
         Restarting, // the vendor starts again: takes what comes from the resume time on
     };
 
+    // Queues the play's failure report after the waiting packets (under the mutex).
+    void queueFailureLocked(int32_t code);
     // True when `incoming` is kept; `askStop` is set when the vendor is to be stopped now.
     bool admitLocked(const ZSDK_MediaPacket& incoming, bool& askStop);
     // The date-time of the last waiting packet that has one, else of the last released picture.
@@ -183,7 +190,8 @@ private:
     bool releasing_ = true;      // until endReleases
     std::thread::id tickThread_; // the thread of the tick under way; none between ticks
     Hold hold_ = Hold::Admitting;
-    int64_t finishSecond_ = -1; // Finishing: the last queued second (-1: none known)
-    ZSDK_DateTime resumeAt_{};  // Stopped, Restarting: where the vendor starts again
-    bool restartAsked_ = false; // Stopped: the restart is asked for
+    int64_t finishSecond_ = -1;  // Finishing: the last queued second (-1: none known)
+    ZSDK_DateTime resumeAt_{};   // Stopped, Restarting: where the vendor starts again
+    bool restartAsked_ = false;  // Stopped: the restart is asked for
+    bool failureQueued_ = false; // the play's failure report waits or was released
 };

@@ -31,6 +31,14 @@ void ArchivePlayInfo::releasePacket(const ZSDK_MediaPacket& packet)
         request_.packetCallback(request_.playHandle, &packet, request_.userData);
 }
 
+void ArchivePlayInfo::vendorBrokeOff(int32_t vendorCode)
+{
+    zsdk::logLine("ArchivePlayInfo: the vendor playback of play " +
+                  zsdk::handleToString(static_cast<uint32_t>(request_.playHandle)) + " broke off, vendor " +
+                  std::to_string(vendorCode));
+    queue_->vendorBrokeOff(ZSDK_ERR_ARCHIVE_PLAY);
+}
+
 bool ArchivePlayInfo::pauseVendor()
 {
     return owner_ && owner_->archiveVideoPause(this, nullptr);

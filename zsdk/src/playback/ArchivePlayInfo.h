@@ -57,6 +57,9 @@ public:
 
     // A frame from the vendor: stamped and queued (see ArchivePacingQueue::push).
     void pushPacket(const ZSDK_MediaPacket& packet) { queue_->push(packet); }
+    // The vendor's playback broke off before the end of its range (`vendorCode`: what its library
+    // said): the play says it cannot go on after its last picture (ArchivePacingQueue::vendorBrokeOff).
+    void vendorBrokeOff(int32_t vendorCode);
 
     // The vendor playback's starts and stops run one at a time: those of playback control hold this
     // lock, and those the pacing queue asks for take it on a thread of their own.
