@@ -604,20 +604,25 @@ void FFmpegCamera::playStream(bool quality)
     emit message(m_index, CameraErrors::OK);
 }
 
-void FFmpegCamera::checkLiveSilence()
+bool FFmpegCamera::reportLiveSilence()
 {
     if (!m_liveActive || m_liveSilenceReported)
+        return false;
+    // Under the lock a packet's "back again" cannot overtake this report.
+    std::lock_guard<std::mutex> lock(m_silenceMutex);
+    if (!m_liveActive || m_liveSilenceReported ||
+        m_silenceClock() - m_lastLivePacketMs < m_liveSilenceLimitMs)
+        return false;
+    m_liveSilenceReported = true;
+    qDebug() << "Live stream silent, channel" << m_channel;
+    emit message(m_index, CameraErrors::NO_CONNECTION);
+    return true;
+}
+
+void FFmpegCamera::checkLiveSilence()
+{
+    if (!reportLiveSilence())
         return;
-    {
-        // Under the lock a packet's "back again" cannot overtake this report.
-        std::lock_guard<std::mutex> lock(m_silenceMutex);
-        if (!m_liveActive || m_liveSilenceReported ||
-            m_silenceClock() - m_lastLivePacketMs < m_liveSilenceLimitMs)
-            return;
-        m_liveSilenceReported = true;
-        qDebug() << "Live stream silent, channel" << m_channel;
-        emit message(m_index, CameraErrors::NO_CONNECTION);
-    }
     // Asked outside the lock: the question may take the device's time-out.
     if (judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, m_silenceClock()) ==
         LoginChecks::Verdict::Lost) {
@@ -661,7 +666,10 @@ LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, De
                                               int64_t sinceMs)
 {
     const ZSDK_LoginId login = m_login;
-    return login ? m_loginChecks->judge(login, m_channel, failed, start, sinceMs)
+    // While the login's judgment runs, a picture that came back and stopped again is told as any
+    // silence: the scheduled replay after the judgment picks it up.
+    return login ? m_loginChecks->judge(login, m_channel, failed, start, sinceMs,
+                                        [this] { reportLiveSilence(); })
                  : LoginChecks::Verdict::Lost;
 }
 

@@ -131,6 +131,9 @@ private:
     void runCommand(const Command& command);
     void onPacket(const ZSDK_MediaPacket& packet);
     void checkLiveSilence();
+    // Tells the tile that its live play has gone silent for the limit (once per silence); whether it
+    // told it now.
+    bool reportLiveSilence();
     void checkArchiveSilence();
     // The layer said the archive play cannot go on: it is played again as any failed play.
     void checkArchiveFailure();
