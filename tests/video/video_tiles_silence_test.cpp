@@ -170,10 +170,13 @@ TEST_P(ChannelTwiceCut, EveryTilePlaysAgain)
         QTest::qWait(kSilenceLimitMs + 500);
         recorder.faults().setStream({});
         const std::vector<uint64_t> shown = pictures.now();
-        ASSERT_TRUE(pictures.grow(shown, 3, kBackWithinMs))
-            << "cut " << round << ": not every tile played again within " << kBackWithinMs
-            << " ms; pictures of tiles 0, 0, 1: " << pictures.of(0) - shown[0] << ", "
-            << pictures.of(1) - shown[1] << ", " << pictures.of(2) - shown[2];
+        const Clock::time_point back = Clock::now();
+        const bool played = pictures.grow(shown, 3, kBackWithinMs);
+        RecordProperty("cut" + std::to_string(round) + "BackAfterMs",
+                       int(millisecondsBetween(back, Clock::now())));
+        ASSERT_TRUE(played) << "cut " << round << ": not every tile played again within " << kBackWithinMs
+                            << " ms; pictures of tiles 0, 0, 1: " << pictures.of(0) - shown[0] << ", "
+                            << pictures.of(1) - shown[1] << ", " << pictures.of(2) - shown[2];
     }
 }
 
@@ -286,6 +289,7 @@ TEST_P(SilentInARow, EveryTileSaysSoWithinTheLimitEveryTime)
         recorder.faults().setSilent(true);
         const Clock::time_point silent = Clock::now();
         lastPictures.watchUntil(silent + kSilence);
+        int64_t slowestMs = -1;
         for (int tile = 0; tile < c.tiles; ++tile) {
             const Clock::time_point last = lastPictures.of(tile);
             const std::optional<Clock::time_point> noConnection =
@@ -293,10 +297,12 @@ TEST_P(SilentInARow, EveryTileSaysSoWithinTheLimitEveryTime)
             ASSERT_TRUE(noConnection.has_value())
                 << "tile " << tile << " showed its last picture " << millisecondsBetween(silent, last)
                 << " ms into the silence and never said so";
+            slowestMs = std::max(slowestMs, millisecondsBetween(last, *noConnection));
             EXPECT_LE(millisecondsBetween(last, *noConnection), kToldWithinMs)
                 << "tile " << tile << " said NO_CONNECTION late (last picture "
                 << millisecondsBetween(silent, last) << " ms into the silence)";
         }
+        RecordProperty("silence" + std::to_string(round) + "SlowestToldMs", int(slowestMs));
         recorder.faults().setSilent(false);
         const Clock::time_point back = Clock::now();
         const std::vector<uint64_t> shown = pictures.now();
