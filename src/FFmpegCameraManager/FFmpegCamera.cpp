@@ -623,11 +623,20 @@ void FFmpegCamera::checkLiveSilence()
 {
     if (!reportLiveSilence())
         return;
-    // Asked outside the lock: the question may take the device's time-out.
-    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, m_silenceClock()) ==
-        LoginChecks::Verdict::Lost) {
-        emit connectionLost(m_login, false);
-        return;
+    int64_t sinceMs = m_silenceClock();
+    for (;;) {
+        std::optional<int64_t> toldAgainMs;
+        // Asked outside the lock: the question may take the device's time-out.
+        if (judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, sinceMs,
+                       &toldAgainMs) == LoginChecks::Verdict::Lost) {
+            emit connectionLost(m_login, false);
+            return;
+        }
+        // The pictures came back while the login was judged and stopped again: that silence began
+        // after the login delivered, and is judged on its own, not by the answer to the one before.
+        if (!toldAgainMs || !m_liveSilenceReported)
+            break;
+        sinceMs = *toldAgainMs;
     }
     // A stream cut, or this channel's camera away: its play alone starts again, unless its pictures
     // came back meanwhile.
@@ -663,14 +672,17 @@ void FFmpegCamera::checkArchiveFailure()
 }
 
 LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, DevicePort::StartFailure start,
-                                              int64_t sinceMs)
+                                              int64_t sinceMs, std::optional<int64_t>* silenceToldMs)
 {
     const ZSDK_LoginId login = m_login;
-    // While the login's judgment runs, a picture that came back and stopped again is told as any
-    // silence: the scheduled replay after the judgment picks it up.
-    return login ? m_loginChecks->judge(login, m_channel, failed, start, sinceMs,
-                                        [this] { reportLiveSilence(); })
-                 : LoginChecks::Verdict::Lost;
+    if (!login)
+        return LoginChecks::Verdict::Lost;
+    // The judgment may take the device's whole wait, twice: a live picture that came back meanwhile
+    // and stopped again is told as any silence, in the same time.
+    return m_loginChecks->judge(login, m_channel, failed, start, sinceMs, [this, silenceToldMs] {
+        if (reportLiveSilence() && silenceToldMs)
+            *silenceToldMs = m_silenceClock();
+    });
 }
 
 void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure, bool start,

@@ -420,8 +420,8 @@ TEST(LoginJudgmentMeanwhile, TheAskingAndTheWaitingTileLookAfterTheirPictures)
 }
 
 // A camera whose live picture comes back while its login's question runs and stops again says so
-// within the silence limit, though the question still runs; the question's end then starts the play
-// that is silent again.
+// within the silence limit, though the question still runs; after it, that silence is judged on its
+// own and its play starts again.
 TEST(LoginJudgmentMeanwhile, ACameraSaysItsSilenceAgainWhileTheQuestionRuns)
 {
     const auto port = std::make_shared<HeldQuestion>();
@@ -456,15 +456,19 @@ TEST(LoginJudgmentMeanwhile, ACameraSaysItsSilenceAgainWhileTheQuestionRuns)
     const bool toldAgain = waitUntil([&] { return noConnection >= 2; }, 5000);
     const int64_t toldAfterMs = millisecondsBetween(silentAgain, Clock::now());
     const int starts = port->count("live play");
+    const int asked = port->asked;
     port->release();
+    const bool judgedAgain = waitUntil([&] { return port->asked >= 2; }, 5000);
     const bool startedAgain = waitUntil([&] { return port->count("live play") >= 2; }, 5000);
     port->silent = false;
     camera.stopThread();
     camera.waitForThreadEnd();
     EXPECT_TRUE(toldAgain) << "the second silence was not told while the question ran";
     EXPECT_LE(toldAfterMs, kLimitMs + 1000);
-    EXPECT_EQ(port->asked, 1) << "the second silence asked again while the first question ran";
+    EXPECT_EQ(asked, 1) << "the second silence asked again while the first question ran";
     EXPECT_EQ(starts, 1) << "the play was started again while the question ran";
+    // The first question's answer is not the second silence's, which began after the pictures came back.
+    EXPECT_TRUE(judgedAgain) << "the second silence was not asked about after the first question";
     EXPECT_TRUE(startedAgain) << "the play silent at the question's end was not started again";
 }
 
