@@ -604,25 +604,39 @@ void FFmpegCamera::playStream(bool quality)
     emit message(m_index, CameraErrors::OK);
 }
 
-void FFmpegCamera::checkLiveSilence()
+bool FFmpegCamera::reportLiveSilence()
 {
     if (!m_liveActive || m_liveSilenceReported)
+        return false;
+    // Under the lock a packet's "back again" cannot overtake this report.
+    std::lock_guard<std::mutex> lock(m_silenceMutex);
+    if (!m_liveActive || m_liveSilenceReported ||
+        m_silenceClock() - m_lastLivePacketMs < m_liveSilenceLimitMs)
+        return false;
+    m_liveSilenceReported = true;
+    qDebug() << "Live stream silent, channel" << m_channel;
+    emit message(m_index, CameraErrors::NO_CONNECTION);
+    return true;
+}
+
+void FFmpegCamera::checkLiveSilence()
+{
+    if (!reportLiveSilence())
         return;
-    {
-        // Under the lock a packet's "back again" cannot overtake this report.
-        std::lock_guard<std::mutex> lock(m_silenceMutex);
-        if (!m_liveActive || m_liveSilenceReported ||
-            m_silenceClock() - m_lastLivePacketMs < m_liveSilenceLimitMs)
+    int64_t sinceMs = m_silenceClock();
+    for (;;) {
+        std::optional<int64_t> toldAgainMs;
+        // Asked outside the lock: the question may take the device's time-out.
+        if (judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, sinceMs,
+                       &toldAgainMs) == LoginChecks::Verdict::Lost) {
+            emit connectionLost(m_login, false);
             return;
-        m_liveSilenceReported = true;
-        qDebug() << "Live stream silent, channel" << m_channel;
-        emit message(m_index, CameraErrors::NO_CONNECTION);
-    }
-    // Asked outside the lock: the question may take the device's time-out.
-    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, m_silenceClock()) ==
-        LoginChecks::Verdict::Lost) {
-        emit connectionLost(m_login, false);
-        return;
+        }
+        // The pictures came back while the login was judged and stopped again: that silence began
+        // after the login delivered, and is judged on its own, not by the answer to the one before.
+        if (!toldAgainMs || !m_liveSilenceReported)
+            break;
+        sinceMs = *toldAgainMs;
     }
     // A stream cut, or this channel's camera away: its play alone starts again, unless its pictures
     // came back meanwhile.
@@ -662,11 +676,17 @@ void FFmpegCamera::checkArchiveFailure()
 }
 
 LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, DevicePort::StartFailure start,
-                                              int64_t sinceMs)
+                                              int64_t sinceMs, std::optional<int64_t>* silenceToldMs)
 {
     const ZSDK_LoginId login = m_login;
-    return login ? m_loginChecks->judge(login, m_channel, failed, start, sinceMs)
-                 : LoginChecks::Verdict::Lost;
+    if (!login)
+        return LoginChecks::Verdict::Lost;
+    // The judgment may take the device's whole wait, twice: a live picture that came back meanwhile
+    // and stopped again is told as any silence, in the same time.
+    return m_loginChecks->judge(login, m_channel, failed, start, sinceMs, [this, silenceToldMs] {
+        if (reportLiveSilence() && silenceToldMs)
+            *silenceToldMs = m_silenceClock();
+    });
 }
 
 void FFmpegCamera::playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure, bool start,

@@ -131,6 +131,9 @@ private:
     void runCommand(const Command& command);
     void onPacket(const ZSDK_MediaPacket& packet);
     void checkLiveSilence();
+    // Tells the tile that its live play has gone silent for the limit (once per silence); whether it
+    // told it now.
+    bool reportLiveSilence();
     void checkArchiveSilence();
     // The layer said the archive play cannot go on: it is played again as any failed play.
     void checkArchiveFailure();
@@ -140,9 +143,10 @@ private:
     // turn. Otherwise the tile shows "no connection" and the login is reported lost.
     void playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure, bool start,
                   int64_t sinceMs);
-    // What the login's judgment says after this tile's trouble (LoginChecks::judge).
+    // What the login's judgment says after this tile's trouble (LoginChecks::judge). A live silence
+    // told while it ran is noted in *silenceToldMs (when it was told).
     LoginChecks::Verdict judgeLogin(DevicePort::LoginAnswer failed, DevicePort::StartFailure start,
-                                    int64_t sinceMs);
+                                    int64_t sinceMs, std::optional<int64_t>* silenceToldMs = nullptr);
     // The play wanted now is tried again in the login's next turn.
     void scheduleReplay();
     void replayIfDue();

@@ -1,13 +1,17 @@
 #include "LoginChecks.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <system_error>
 
 LoginChecks::LoginChecks(std::shared_ptr<DevicePort> port, MillisecondClock clock)
     : m_port(std::move(port)), m_clock(std::move(clock))
 {}
 
 LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed,
-                                        DevicePort::StartFailure start, int64_t sinceMs)
+                                        DevicePort::StartFailure start, int64_t sinceMs,
+                                        const std::function<void()>& meanwhile)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (failed == DevicePort::LoginAnswer::Lost) {
@@ -21,7 +25,7 @@ LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DeviceP
         if (state.lost || !asksBeforeDelivery(state, sinceMs))
             break;
         const std::shared_ptr<Question> question = state.running;
-        m_answered.wait(lock, [&question] { return question->answered; });
+        awaitAnswer(lock, question, meanwhile);
         const auto found = m_logins.find(login);
         if (found == m_logins.end())
             return question->verdict; // logged out meanwhile
@@ -45,7 +49,7 @@ LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DeviceP
         state.unansweredSinceMs = sinceMs;
     if (state.running) {
         const std::shared_ptr<Question> question = state.running;
-        m_answered.wait(lock, [&question] { return question->answered; });
+        awaitAnswer(lock, question, meanwhile);
         return question->verdict;
     }
     // Asked once per doubt where it cannot tell: the retried starts decide from there.
@@ -56,7 +60,7 @@ LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DeviceP
     state.running = question;
     lock.unlock();
     // Asked without the lock: the question may take the device's whole wait.
-    const DevicePort::LoginAnswer answer = m_port->loginAnswers(login, channel);
+    const DevicePort::LoginAnswer answer = ask(login, channel, meanwhile);
     lock.lock();
     Login& answered = m_logins[login];
     question->verdict = conclude(answered, answer, sinceMs);
@@ -66,6 +70,40 @@ LoginChecks::Verdict LoginChecks::judge(ZSDK_LoginId login, int channel, DeviceP
         m_logins.erase(login);
     m_answered.notify_all();
     return question->verdict;
+}
+
+void LoginChecks::awaitAnswer(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Question>& question,
+                              const std::function<void()>& meanwhile)
+{
+    const auto answered = [&question] { return question->answered; };
+    if (!meanwhile) {
+        m_answered.wait(lock, answered);
+        return;
+    }
+    while (!m_answered.wait_for(lock, std::chrono::milliseconds(kMeanwhileMs), answered)) {
+        lock.unlock();
+        meanwhile();
+        lock.lock();
+    }
+}
+
+DevicePort::LoginAnswer LoginChecks::ask(ZSDK_LoginId login, int channel,
+                                         const std::function<void()>& meanwhile) const
+{
+    if (!meanwhile)
+        return m_port->loginAnswers(login, channel);
+    std::future<DevicePort::LoginAnswer> answer;
+    try {
+        // The task holds the port itself: nothing it reads goes away while it runs, and the future's
+        // end (here, or when meanwhile throws) waits for it.
+        answer = std::async(std::launch::async,
+                            [port = m_port, login, channel] { return port->loginAnswers(login, channel); });
+    } catch (const std::system_error&) {
+        return m_port->loginAnswers(login, channel); // no thread to be had: asked here
+    }
+    while (answer.wait_for(std::chrono::milliseconds(kMeanwhileMs)) != std::future_status::ready)
+        meanwhile();
+    return answer.get();
 }
 
 LoginChecks::Verdict LoginChecks::conclude(Login& state, DevicePort::LoginAnswer answer, int64_t sinceMs)

@@ -48,9 +48,13 @@ public:
     // A tile of `login` lost its play (`failed`: what the failed call said; CannotTell for a silence
     // or a report that carries nothing) that began at `sinceMs` (the failed start's beginning, or when
     // a silence was noticed). `start`: how its play start failed, if it was one. Blocks while the
-    // login's question runs.
+    // login's question runs, calling `meanwhile` (if any) every kMeanwhileMs on the calling thread
+    // meanwhile: a question may take the device's whole wait, twice, and the tile still watches its
+    // own picture (one that came back and stopped again says so in time).
     Verdict judge(ZSDK_LoginId login, int channel, DevicePort::LoginAnswer failed,
-                  DevicePort::StartFailure start, int64_t sinceMs);
+                  DevicePort::StartFailure start, int64_t sinceMs,
+                  const std::function<void()>& meanwhile = {});
+    static constexpr int64_t kMeanwhileMs = 100;
     // A play start on the login worked: the unanswered ones are no longer in a row, and a doubt its
     // question could not settle is settled.
     void startWorked(ZSDK_LoginId login);
@@ -109,6 +113,13 @@ private:
         std::set<const void*> pausedTiles;
     };
 
+    // Waits under `lock` until the question is answered, calling `meanwhile` without the lock.
+    void awaitAnswer(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Question>& question,
+                     const std::function<void()>& meanwhile);
+    // Asks the device (without m_mutex). With a `meanwhile` the question runs on a thread of its own
+    // that reads only the port and the login's identifier, and is waited for before this returns.
+    DevicePort::LoginAnswer ask(ZSDK_LoginId login, int channel,
+                                const std::function<void()>& meanwhile) const;
     // What an answer about the login concludes (under m_mutex); `sinceMs`: when the doubt began.
     Verdict conclude(Login& state, DevicePort::LoginAnswer answer, int64_t sinceMs);
     bool deliveredSince(const Login& state, int64_t sinceMs) const;

@@ -11,8 +11,11 @@
 #include "kp2p/Kp2pRoutes.h"
 #include "zsdk/zsdk.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -70,12 +73,15 @@ TEST(Kp2pFrames, TypeFifteenCarriesNothingForAPlay)
 
 TEST(Kp2pRoutes, RoutesByConnectionChannelAndStream)
 {
-    Kp2pRoutes routes;
+    int64_t now = 1000; // no time passes: every stream delivers
+    Kp2pRoutes routes([&now] { return now; });
     const Kp2pRoutes::Stream a{1, 0, KP2P_STREAM_MAIN}, b{2, 0, KP2P_STREAM_MAIN},
         aSub{1, 0, KP2P_STREAM_SUB};
     const auto [playA, firstA] = routes.reserve(a);
+    routes.opened(a, true);
     const auto [playA2, firstA2] = routes.reserve(a);
     const auto [playB, firstB] = routes.reserve(b);
+    routes.opened(b, true);
     EXPECT_TRUE(firstA);
     EXPECT_FALSE(firstA2) << "the stream is open already";
     EXPECT_TRUE(firstB) << "another connection's channel 0 is a stream of its own";
@@ -100,9 +106,97 @@ TEST(Kp2pRoutes, RoutesByConnectionChannelAndStream)
     ASSERT_TRUE(last);
     EXPECT_TRUE(last->second);
     EXPECT_EQ(last->first.connection, 1u);
+    routes.closed(a);
     EXPECT_FALSE(routes.remove(playA2)) << "removed once";
     EXPECT_TRUE(routes.routesOf(a).empty());
     EXPECT_EQ(routes.routesOf(b).size(), 1u);
+}
+
+// The library never tells that the device ended a stream. A stop that finds its shared stream
+// silent closes it, and the next play opens it again for the plays that go on; a stop beside a
+// stream that delivers closes nothing, and one that failed to open leaves it for the next play.
+TEST(Kp2pRoutes, AStopClosesASilentSharedStreamAndTheNextPlayOpensIt)
+{
+    int64_t now = 1000;
+    Kp2pRoutes routes([&now] { return now; });
+    const Kp2pRoutes::Stream a{1, 0, KP2P_STREAM_MAIN};
+    const auto [first, openFirst] = routes.reserve(a);
+    ASSERT_TRUE(openFirst);
+    routes.opened(a, true);
+    const auto [second, openSecond] = routes.reserve(a);
+    EXPECT_FALSE(openSecond);
+    ASSERT_TRUE(routes.route(first, 11));
+    ASSERT_TRUE(routes.route(second, 12));
+
+    // Delivering: a stop of one play leaves the stream to the other.
+    now += Kp2pRoutes::kSilentMs - 1;
+    const auto delivering = routes.remove(first);
+    ASSERT_TRUE(delivering);
+    EXPECT_FALSE(delivering->second) << "a stream that delivers was closed under its other play";
+    const auto [again, openAgain] = routes.reserve(a);
+    EXPECT_FALSE(openAgain);
+    ASSERT_TRUE(routes.route(again, 13));
+    EXPECT_EQ(routes.frameArrived(a).size(), 2u);
+
+    // The device ended it: the next stop closes it though a play goes on.
+    now += Kp2pRoutes::kSilentMs;
+    const auto silent = routes.remove(again);
+    ASSERT_TRUE(silent);
+    EXPECT_TRUE(silent->second) << "a silent shared stream stays open in the library";
+    routes.closed(a);
+    ASSERT_EQ(routes.routesOf(a).size(), 1u) << "the play that goes on keeps its route";
+    EXPECT_EQ(routes.routesOf(a)[0].key, 12u);
+
+    // The next play opens it; when that fails the one after tries again.
+    const auto [failing, openFailing] = routes.reserve(a);
+    EXPECT_TRUE(openFailing) << "a closed stream was not opened again";
+    routes.opened(a, false);
+    routes.release(failing);
+    const auto [reopened, openReopened] = routes.reserve(a);
+    EXPECT_TRUE(openReopened);
+    routes.opened(a, true);
+    ASSERT_TRUE(routes.route(reopened, 14));
+    const auto frames = routes.frameArrived(a);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].key, 12u) << "the play that went on gets the reopened stream's frames";
+    EXPECT_EQ(frames[1].key, 14u);
+
+    // Freshly opened, it is not silent yet; the last play closes it whatever it delivered.
+    const auto fresh = routes.remove(second);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->second);
+    const auto last = routes.remove(reopened);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->second);
+    routes.closed(a);
+    EXPECT_TRUE(routes.reserve(a).second) << "a stream closed with its last play opens with the next";
+}
+
+// A play that comes while another opens or closes the stream waits for that call: it neither opens
+// the stream a second time nor joins one that is being closed.
+TEST(Kp2pRoutes, APlayWaitsWhileTheStreamOpensOrCloses)
+{
+    int64_t now = 1000;
+    Kp2pRoutes routes([&now] { return now; });
+    const Kp2pRoutes::Stream a{1, 0, KP2P_STREAM_MAIN};
+    const int32_t first = routes.reserve(a).first;
+    std::atomic<int> joined{-1};
+    std::thread joining([&] { joined = routes.reserve(a).second ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(joined.load(), -1) << "a play joined a stream still opening";
+    routes.opened(a, true);
+    joining.join();
+    EXPECT_EQ(joined.load(), 0) << "the stream was opened twice";
+
+    now += Kp2pRoutes::kSilentMs;
+    ASSERT_TRUE(routes.remove(first)->second);
+    std::atomic<int> after{-1};
+    std::thread reopening([&] { after = routes.reserve(a).second ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(after.load(), -1) << "a play joined a stream being closed";
+    routes.closed(a);
+    reopening.join();
+    EXPECT_EQ(after.load(), 1) << "the play after the close did not open the stream";
 }
 
 json recorder(const std::string& id, int host, int mainWidth, int subWidth)
@@ -227,6 +321,42 @@ TEST_F(Kp2pBackend, OneStreamServesTwoPlaysAndClosesWithTheLast)
     ASSERT_TRUE(ZSDK_liveVideoStop(id, b, nullptr));
     EXPECT_TRUE(waitFor([&] { return device.activeStreams() == 0; }));
     EXPECT_EQ(LiveStreams::openCount(), 0u);
+    EXPECT_TRUE(ZSDK_logout(id, nullptr));
+}
+
+// The recorder closes every stream for a while; the library keeps the stream it served two plays with
+// as if it still ran. One play starts again as a tile does after its silence (stop, then play): the
+// stream opens again, and the play that went on gets its frames too.
+TEST_F(Kp2pBackend, AStreamTheDeviceEndedOpensAgainForThePlaysThatGoOn)
+{
+    const ZSDK_LoginId id = login("west");
+    ASSERT_NE(id, nullptr);
+    zsim::Device& device = running_->device("west");
+    PacketLog first, second;
+    const int32_t a = play(id, first);
+    const int32_t b = play(id, second);
+    ASSERT_TRUE(waitFor([&] { return first.videoCount.load() >= 5 && second.videoCount.load() >= 5; }));
+
+    zsim::StreamFault cut;
+    cut.cutAfterFrames = 0;
+    device.faults().setStream(cut);
+    ASSERT_TRUE(waitFor([&] { return device.activeStreams() == 0; })) << "the recorder kept its stream";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    device.faults().setStream({});
+    const int beforeSecond = second.videoCount;
+
+    ASSERT_TRUE(ZSDK_liveVideoStop(id, a, nullptr));
+    PacketLog restarted;
+    const int32_t c = play(id, restarted);
+    ASSERT_NE(c, 0);
+    EXPECT_TRUE(waitFor([&] { return restarted.videoCount.load() >= 5; }))
+        << "the restarted play got no frames: the ended stream was not opened again";
+    EXPECT_TRUE(waitFor([&] { return second.videoCount.load() >= beforeSecond + 5; }))
+        << "the play that went on got no frames of the reopened stream";
+    EXPECT_EQ(device.activeStreams(), 1) << "one stream serves both plays";
+    EXPECT_TRUE(ZSDK_liveVideoStop(id, b, nullptr));
+    EXPECT_TRUE(ZSDK_liveVideoStop(id, c, nullptr));
+    EXPECT_TRUE(waitFor([&] { return device.activeStreams() == 0; }));
     EXPECT_TRUE(ZSDK_logout(id, nullptr));
 }
 

@@ -52,16 +52,22 @@ int32_t streamCall(int32_t answer)
 }
 
 // The library's stream calls in the shape of the common live flow. A vendor stream serves every play
-// of its (connection, channel, stream); it opens with the first and closes with the last.
+// of its (connection, channel, stream); it opens with the first and closes with the last, and a stop
+// that finds it ended by the device closes it for the next play to open again (Kp2pRoutes).
 constexpr zsdk::backends::LiveOperations kLiveOperations{
     [](uintptr_t session, const ZSDK_LivePlayInfo& request, uintptr_t, int32_t* vendorPlay) {
         const Kp2pRoutes::Stream stream{static_cast<uint32_t>(session), request.channel,
                                         request.streamKind == 0 ? KP2P_STREAM_MAIN : KP2P_STREAM_SUB};
-        const auto [play, first] = Kp2pRoutes::instance().reserve(stream);
-        if (first &&
-            streamCall(kp2p_open_stream(stream.connection, stream.channel, stream.flag)) != KP2P_OK) {
-            Kp2pRoutes::instance().release(play);
-            return false;
+        Kp2pRoutes& routes = Kp2pRoutes::instance();
+        const auto [play, open] = routes.reserve(stream);
+        if (open) {
+            const bool ok =
+                streamCall(kp2p_open_stream(stream.connection, stream.channel, stream.flag)) == KP2P_OK;
+            routes.opened(stream, ok);
+            if (!ok) {
+                routes.release(play);
+                return false;
+            }
         }
         *vendorPlay = play;
         return true;
@@ -71,12 +77,17 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
     },
     nullptr,
     [](uintptr_t, int32_t vendorPlay) {
-        const auto removed = Kp2pRoutes::instance().remove(vendorPlay);
+        Kp2pRoutes& routes = Kp2pRoutes::instance();
+        const auto removed = routes.remove(vendorPlay);
         if (!removed)
             return streamCall(KP2P_ERR_FAILED) == KP2P_OK;
-        const auto& [stream, last] = *removed;
-        return !last ||
-               streamCall(kp2p_close_stream(stream.connection, stream.channel, stream.flag)) == KP2P_OK;
+        const auto& [stream, close] = *removed;
+        if (!close)
+            return true;
+        const bool ok =
+            streamCall(kp2p_close_stream(stream.connection, stream.channel, stream.flag)) == KP2P_OK;
+        routes.closed(stream);
+        return ok;
     },
     [] { return lastStreamError; },
 };
@@ -488,7 +499,7 @@ void Kp2pInterface::frameCallback(uint32_t handle, void*, int32_t type, const ui
         return;
     // Only the plays of this connection's channel and stream take the frame.
     const Kp2pRoutes::Stream stream{handle, channel & 0xFFFFu, streamFlag};
-    for (const Kp2pRoutes::Route& route : Kp2pRoutes::instance().routesOf(stream)) {
+    for (const Kp2pRoutes::Route& route : Kp2pRoutes::instance().frameArrived(stream)) {
         liveFlow().deliver(route.key, route.vendorPlay, frame,
                            [](const tables::Frame& f, const FamilyDescriptor& row, zsdk::PacketClock& clock,
                               ZSDK_MediaPacket& packet) { tables::fillMediaPacket(f, row, clock, packet); });
