@@ -6,6 +6,7 @@
 #include "CameraErrors.h"
 #include "FFmpegCameraManager.h"
 #include "LayerSiteDevices.h"
+#include "SiteFamilies.h"
 #include "SiteFixture.h"
 #include "SiteWindow.h"
 #include "TilePictures.h"
@@ -33,14 +34,6 @@ using namespace std::chrono_literals;
 
 constexpr int kSilenceLimitMs = 1000;
 constexpr int kStartMinute = 10 * 60;
-
-struct Family
-{
-    const char* name;
-    int protocol;
-};
-
-constexpr Family kFamilies[] = {{"Netsdk", 1}, {"P2p", 3}, {"Zlnetsdk", 6}, {"RsNet", 7}, {"IpcsdkNet", 9}};
 
 enum class Fault
 {
@@ -420,7 +413,7 @@ TEST_P(RecordingEnd, APlayAtTheEndOfTheRecordingStaysAsItIs)
 std::vector<BackCase> backCases()
 {
     std::vector<BackCase> cases;
-    for (const Family& family : kFamilies)
+    for (const Family& family : kArchiveFamilies)
         for (const Fault fault : {Fault::StreamCut, Fault::ErrorEvent, Fault::RecorderGone})
             for (const int tiles : {1, 4})
                 cases.push_back({family, fault, tiles});
@@ -433,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(Families, ArchiveBack, testing::ValuesIn(backCases()),
 std::vector<BackCase> endCases()
 {
     std::vector<BackCase> cases;
-    for (const Family& family : kFamilies)
+    for (const Family& family : kArchiveFamilies)
         cases.push_back({family, Fault::RecordingEnds, 4});
     return cases;
 }

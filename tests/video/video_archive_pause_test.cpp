@@ -14,6 +14,7 @@
 #include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "LoginChecks.h"
+#include "SiteFamilies.h"
 #include "SiteFixture.h"
 #include "SiteWindow.h"
 #include "TilePictures.h"
@@ -40,20 +41,6 @@ namespace {
 constexpr int kSilenceLimitMs = 1000;
 
 // --- A paused archive page, through the real layer ---
-
-struct Family
-{
-    const char* name;
-    int protocol;
-};
-
-void PrintTo(const Family& family, std::ostream* out)
-{
-    *out << family.name;
-}
-
-constexpr Family kArchiveFamilies[] = {
-    {"Netsdk", 1}, {"P2p", 3}, {"Zlnetsdk", 6}, {"RsNet", 7}, {"IpcsdkNet", 9}};
 
 struct PauseCase
 {

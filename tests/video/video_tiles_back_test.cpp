@@ -8,6 +8,7 @@
 #include "FFmpegCameraManager.h"
 #include "LayerSiteDevices.h"
 #include "LockedSpy.h"
+#include "SiteFamilies.h"
 #include "SiteFixture.h"
 #include "SiteWindow.h"
 #include "TilePictures.h"
@@ -29,15 +30,6 @@
 namespace {
 
 constexpr int kSilenceLimitMs = 1000;
-
-struct Family
-{
-    const char* name;
-    int protocol;
-};
-
-constexpr Family kFamilies[] = {{"Netsdk", 1},   {"P2p", 3},   {"VideoNet", 4},
-                                {"Zlnetsdk", 6}, {"RsNet", 7}, {"IpcsdkNet", 9}};
 
 nlohmann::json recorderSite(int protocol, int channels)
 {
@@ -209,9 +201,10 @@ TEST_P(StreamsCutOnce, EveryTilePlaysAgainAtOnceOnTheSameLogin)
     const std::vector<int64_t> pauses = refusedTries.pauses();
     EXPECT_GE(pauses.size(), 5u) << "the refused channel was not tried again; " << describe(pauses);
     EXPECT_LE(pauses.size(), 9u) << "the refused channel was tried too often; " << describe(pauses);
-    if (pauses.size() >= 2)
+    if (pauses.size() >= 2) {
         EXPECT_GE(pauses[pauses.size() - 2], 8000)
             << "the refused channel's pace did not grow; " << describe(pauses);
+    }
 }
 
 std::vector<CutCase> cutCases()

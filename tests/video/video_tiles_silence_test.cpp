@@ -9,6 +9,7 @@
 #include "FakeDevice.h"
 #include "LayerSiteDevices.h"
 #include "LoginChecks.h"
+#include "SiteFamilies.h"
 #include "SiteFixture.h"
 #include "TilePictures.h"
 #include "WaitUntil.h"
@@ -34,15 +35,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSilenceLimitMs = 1000;
-
-struct Family
-{
-    const char* name;
-    int protocol;
-};
-
-constexpr Family kFamilies[] = {{"Netsdk", 1},   {"P2p", 3},   {"VideoNet", 4},
-                                {"Zlnetsdk", 6}, {"RsNet", 7}, {"IpcsdkNet", 9}};
 
 nlohmann::json recorderSite(int protocol, int channels)
 {
