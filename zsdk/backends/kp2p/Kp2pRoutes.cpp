@@ -103,6 +103,16 @@ void Kp2pRoutes::closed(const Stream& stream)
     settled_.notify_all();
 }
 
+bool Kp2pRoutes::reopenForOthers(const Stream& stream)
+{
+    std::lock_guard lock(mutex_);
+    const auto entry = streams_.find(stream);
+    if (entry == streams_.end() || entry->second.state != State::Closed || entry->second.routes.empty())
+        return false;
+    entry->second.state = State::Opening;
+    return true;
+}
+
 void Kp2pRoutes::dropIfUnused(std::map<Stream, Entry>::iterator entry)
 {
     if (entry->second.routes.empty() && entry->second.state == State::Closed)

@@ -63,6 +63,10 @@ public:
     std::optional<std::pair<Stream, bool>> remove(int32_t vendorPlay);
     // The vendor close that remove asked for returned.
     void closed(const Stream& stream);
+    // After closed(): whether the caller opens the stream again now, for the plays that go on (a
+    // stop closed it under them), and tells the outcome with opened(). A stream only slow to deliver
+    // is closed too, and its plays would otherwise wait for their own silence to start it again.
+    bool reopenForOthers(const Stream& stream);
     // The plays a frame of the stream goes to, in the order they started.
     std::vector<Route> routesOf(const Stream& stream) const;
     // A frame of the stream arrived: its plays, as routesOf.
