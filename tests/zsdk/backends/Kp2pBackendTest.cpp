@@ -172,6 +172,53 @@ TEST(Kp2pRoutes, AStopClosesASilentSharedStreamAndTheNextPlayOpensIt)
     EXPECT_TRUE(routes.reserve(a).second) << "a stream closed with its last play opens with the next";
 }
 
+// A stop that closes a shared stream (one slow to deliver looks ended too) opens it again at once for
+// the play that goes on; a play that comes meanwhile waits for that open and joins it. One opened again
+// for plays that all stopped while it opened is closed again: no play would ever close it.
+TEST(Kp2pRoutes, AStreamClosedUnderAPlayThatGoesOnOpensAgainForIt)
+{
+    int64_t now = 1000;
+    Kp2pRoutes routes([&now] { return now; });
+    const Kp2pRoutes::Stream a{1, 0, KP2P_STREAM_MAIN};
+    const int32_t first = routes.reserve(a).first;
+    routes.opened(a, true);
+    const int32_t second = routes.reserve(a).first;
+    ASSERT_TRUE(routes.route(first, 11));
+    ASSERT_TRUE(routes.route(second, 12));
+
+    now += Kp2pRoutes::kSilentMs;
+    ASSERT_TRUE(routes.remove(first)->second);
+    routes.closed(a);
+    EXPECT_TRUE(routes.reopenForOthers(a)) << "the play that goes on was left on a closed stream";
+    std::atomic<int> joined{-1};
+    std::atomic<int32_t> joinedPlay{0};
+    std::thread joining([&] {
+        const auto [play, open] = routes.reserve(a);
+        joinedPlay = play;
+        joined = open ? 1 : 0;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(joined.load(), -1) << "a play joined the stream while it opened again";
+    EXPECT_FALSE(routes.opened(a, true)) << "a stream with a play was closed again";
+    joining.join();
+    EXPECT_EQ(joined.load(), 0) << "the stream opened again was opened a second time";
+    ASSERT_TRUE(routes.route(joinedPlay, 13));
+    EXPECT_EQ(routes.frameArrived(a).size(), 2u);
+
+    // Silent again: closed under the joined play, whose stop comes while it opens again.
+    now += Kp2pRoutes::kSilentMs;
+    ASSERT_TRUE(routes.remove(second)->second);
+    routes.closed(a);
+    ASSERT_TRUE(routes.reopenForOthers(a));
+    const auto during = routes.remove(joinedPlay);
+    ASSERT_TRUE(during);
+    EXPECT_FALSE(during->second) << "closed while it opened";
+    EXPECT_TRUE(routes.opened(a, true)) << "a stream opened for no play stays open in the library";
+    routes.closed(a);
+    EXPECT_FALSE(routes.reopenForOthers(a)) << "opened again for no play";
+    EXPECT_TRUE(routes.reserve(a).second) << "the next play did not open the closed stream";
+}
+
 // A play that comes while another opens or closes the stream waits for that call: it neither opens
 // the stream a second time nor joins one that is being closed.
 TEST(Kp2pRoutes, APlayWaitsWhileTheStreamOpensOrCloses)

@@ -35,16 +35,23 @@ std::pair<int32_t, bool> Kp2pRoutes::reserve(const Stream& stream)
     return {play, open};
 }
 
-void Kp2pRoutes::opened(const Stream& stream, bool ok)
+bool Kp2pRoutes::opened(const Stream& stream, bool ok)
 {
     std::lock_guard lock(mutex_);
     const auto entry = streams_.find(stream);
+    bool close = false;
     if (entry != streams_.end()) {
         entry->second.state = ok ? State::Open : State::Closed;
         entry->second.lastFrameMs = clock_();
+        // Opened for plays that all stopped while it opened: nothing would ever close it.
+        if (ok && entry->second.routes.empty()) {
+            entry->second.state = State::Closing;
+            close = true;
+        }
         dropIfUnused(entry);
     }
     settled_.notify_all();
+    return close;
 }
 
 void Kp2pRoutes::release(int32_t vendorPlay)

@@ -51,8 +51,10 @@ public:
     // outcome with opened(). Waits while another play opens or closes the stream.
     std::pair<int32_t, bool> reserve(const Stream& stream);
     // The vendor open that reserve asked for worked or failed (the stream stays closed: the caller
-    // drops its reservation, and the next play tries again).
-    void opened(const Stream& stream, bool ok);
+    // drops its reservation, and the next play tries again). True when the open worked but every play
+    // of the stream ended meanwhile (only after reopenForOthers): the caller closes it again and tells
+    // it with closed().
+    bool opened(const Stream& stream, bool ok);
     // Drops a reservation whose vendor stream did not open.
     void release(int32_t vendorPlay);
     // Starts routing frames of the play's stream to the key; false for an unknown play.
