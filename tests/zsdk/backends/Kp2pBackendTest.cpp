@@ -172,51 +172,55 @@ TEST(Kp2pRoutes, AStopClosesASilentSharedStreamAndTheNextPlayOpensIt)
     EXPECT_TRUE(routes.reserve(a).second) << "a stream closed with its last play opens with the next";
 }
 
-// A stop that closes a shared stream (one slow to deliver looks ended too) opens it again at once for
-// the play that goes on; a play that comes meanwhile waits for that open and joins it. One opened again
-// for plays that all stopped while it opened is closed again: no play would ever close it.
-TEST(Kp2pRoutes, AStreamClosedUnderAPlayThatGoesOnOpensAgainForIt)
+// A stream that sends a frame every 600 ms is alive between two frames: a stop of one of its plays
+// there leaves it to the other. Silent for several of its gaps, it was ended by the device and closed.
+TEST(Kp2pRoutes, AStopLeavesASlowSharedStreamOpenBetweenTwoFrames)
 {
     int64_t now = 1000;
     Kp2pRoutes routes([&now] { return now; });
-    const Kp2pRoutes::Stream a{1, 0, KP2P_STREAM_MAIN};
+    const Kp2pRoutes::Stream a{1, 0, KP2P_STREAM_SUB};
     const int32_t first = routes.reserve(a).first;
     routes.opened(a, true);
-    const int32_t second = routes.reserve(a).first;
     ASSERT_TRUE(routes.route(first, 11));
-    ASSERT_TRUE(routes.route(second, 12));
+    constexpr int64_t kGapMs = 600;
+    for (int frame = 0; frame < 5; ++frame) {
+        now += kGapMs;
+        ASSERT_EQ(routes.frameArrived(a).size(), 1u);
+    }
+    for (int stop = 0; stop < 3; ++stop) {
+        const int32_t other = routes.reserve(a).first;
+        ASSERT_TRUE(routes.route(other, 12));
+        now += kGapMs - 1; // just before the next frame
+        const auto between = routes.remove(other);
+        ASSERT_TRUE(between);
+        EXPECT_FALSE(between->second) << "a slow stream was closed under its other play between two frames";
+        now += 1;
+        ASSERT_EQ(routes.frameArrived(a).size(), 1u);
+    }
+    const int32_t other = routes.reserve(a).first;
+    now += 4 * kGapMs;
+    const auto ended = routes.remove(other);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->second) << "a slow stream silent for four of its gaps stays open in the library";
+    routes.closed(a);
 
+    // Its pace fades once it sends fast again: a fast stream's silence is told as before.
+    const int32_t next = routes.reserve(a).first;
+    routes.opened(a, true);
+    ASSERT_TRUE(routes.route(next, 13));
+    now += 40;
+    routes.frameArrived(a);
+    now += 2 * kGapMs;
+    routes.frameArrived(a); // one late frame
+    for (int frame = 0; frame < 50; ++frame) {
+        now += 40;
+        routes.frameArrived(a);
+    }
+    const int32_t fast = routes.reserve(a).first;
     now += Kp2pRoutes::kSilentMs;
-    ASSERT_TRUE(routes.remove(first)->second);
-    routes.closed(a);
-    EXPECT_TRUE(routes.reopenForOthers(a)) << "the play that goes on was left on a closed stream";
-    std::atomic<int> joined{-1};
-    std::atomic<int32_t> joinedPlay{0};
-    std::thread joining([&] {
-        const auto [play, open] = routes.reserve(a);
-        joinedPlay = play;
-        joined = open ? 1 : 0;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(joined.load(), -1) << "a play joined the stream while it opened again";
-    EXPECT_FALSE(routes.opened(a, true)) << "a stream with a play was closed again";
-    joining.join();
-    EXPECT_EQ(joined.load(), 0) << "the stream opened again was opened a second time";
-    ASSERT_TRUE(routes.route(joinedPlay, 13));
-    EXPECT_EQ(routes.frameArrived(a).size(), 2u);
-
-    // Silent again: closed under the joined play, whose stop comes while it opens again.
-    now += Kp2pRoutes::kSilentMs;
-    ASSERT_TRUE(routes.remove(second)->second);
-    routes.closed(a);
-    ASSERT_TRUE(routes.reopenForOthers(a));
-    const auto during = routes.remove(joinedPlay);
-    ASSERT_TRUE(during);
-    EXPECT_FALSE(during->second) << "closed while it opened";
-    EXPECT_TRUE(routes.opened(a, true)) << "a stream opened for no play stays open in the library";
-    routes.closed(a);
-    EXPECT_FALSE(routes.reopenForOthers(a)) << "opened again for no play";
-    EXPECT_TRUE(routes.reserve(a).second) << "the next play did not open the closed stream";
+    const auto fastEnded = routes.remove(fast);
+    ASSERT_TRUE(fastEnded);
+    EXPECT_TRUE(fastEnded->second) << "a fast stream's silence was taken for its pace";
 }
 
 // A play that comes while another opens or closes the stream waits for that call: it neither opens

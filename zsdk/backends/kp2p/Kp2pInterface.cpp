@@ -87,13 +87,6 @@ constexpr zsdk::backends::LiveOperations kLiveOperations{
         const bool ok =
             streamCall(kp2p_close_stream(stream.connection, stream.channel, stream.flag)) == KP2P_OK;
         routes.closed(stream);
-        // The plays that go on get the stream again at once; the stop's own outcome is the close's.
-        if (routes.reopenForOthers(stream) &&
-            routes.opened(stream,
-                          kp2p_open_stream(stream.connection, stream.channel, stream.flag) == KP2P_OK)) {
-            kp2p_close_stream(stream.connection, stream.channel, stream.flag); // they stopped meanwhile
-            routes.closed(stream);
-        }
         return ok;
     },
     [] { return lastStreamError; },

@@ -40,8 +40,12 @@ public:
         int32_t vendorPlay = 0;
     };
 
-    // A stream this long without a frame is taken for one the device ended.
+    // A stream this long without a frame is taken for one the device ended; a stream that sends
+    // slowly (a picture a second, say) only after kPaceTimes its usual gap between frames, up to
+    // kSilentAtMostMs (below a tile's own silence limit, whose restart's stop closes it).
     static constexpr int64_t kSilentMs = 500;
+    static constexpr int64_t kPaceTimes = 3;
+    static constexpr int64_t kSilentAtMostMs = 5000;
 
     using MillisecondClock = std::function<int64_t()>;
     explicit Kp2pRoutes(MillisecondClock clock = steadyMilliseconds);
@@ -51,10 +55,8 @@ public:
     // outcome with opened(). Waits while another play opens or closes the stream.
     std::pair<int32_t, bool> reserve(const Stream& stream);
     // The vendor open that reserve asked for worked or failed (the stream stays closed: the caller
-    // drops its reservation, and the next play tries again). True when the open worked but every play
-    // of the stream ended meanwhile (only after reopenForOthers): the caller closes it again and tells
-    // it with closed().
-    bool opened(const Stream& stream, bool ok);
+    // drops its reservation, and the next play tries again).
+    void opened(const Stream& stream, bool ok);
     // Drops a reservation whose vendor stream did not open.
     void release(int32_t vendorPlay);
     // Starts routing frames of the play's stream to the key; false for an unknown play.
@@ -65,10 +67,6 @@ public:
     std::optional<std::pair<Stream, bool>> remove(int32_t vendorPlay);
     // The vendor close that remove asked for returned.
     void closed(const Stream& stream);
-    // After closed(): whether the caller opens the stream again now, for the plays that go on (a
-    // stop closed it under them), and tells the outcome with opened(). A stream only slow to deliver
-    // is closed too, and its plays would otherwise wait for their own silence to start it again.
-    bool reopenForOthers(const Stream& stream);
     // The plays a frame of the stream goes to, in the order they started.
     std::vector<Route> routesOf(const Stream& stream) const;
     // A frame of the stream arrived: its plays, as routesOf.
@@ -90,10 +88,14 @@ private:
     {
         State state = State::Closed;
         int64_t lastFrameMs = 0; // or when it opened
+        bool framed = false;     // a frame arrived since it opened
+        int64_t paceMs = 0;      // its recent longest gap between two frames, fading
         std::vector<Route> routes;
     };
 
     std::vector<Route> wantedOf(const Stream& stream) const; // under mutex_
+    // Whether the stream has delivered nothing for longer than its pace explains (under mutex_).
+    bool endedByDevice(const Entry& entry) const;
     // Forgets a closed stream without plays (under mutex_).
     void dropIfUnused(std::map<Stream, Entry>::iterator entry);
 
