@@ -58,12 +58,13 @@ public:
     }
 
     // Whether every tile shows pictures.
-    bool open(zsim::testing::RunningSite& site, int protocol, const std::vector<int>& channels)
+    bool open(zsim::testing::RunningSite& site, int protocol, const std::vector<int>& channels,
+              int silenceLimitMs = kSilenceLimitMs)
     {
         QList<ConnectionInfo> sources;
         for (const int channel : channels)
             sources.append(ConnectionInfo::fromDevice(treeDevice(site, "nvr", protocol), channel));
-        manager.setLiveSilenceLimit(kSilenceLimitMs);
+        manager.setLiveSilenceLimit(silenceLimitMs);
         QSignalSpy finished(&manager, &FFmpegCameraManager::initFinished);
         manager.startInit(sources, {}, true);
         if (!waitUntil([&] { return finished.count() == 1; }, 20000) ||
@@ -173,6 +174,66 @@ TEST_P(ChannelTwiceCut, EveryTilePlaysAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ChannelTwiceCut, testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- A slow channel shown twice, one of its tiles stopped ---
+
+class SlowChannelTwice : public testing::TestWithParam<Family>, protected SiteTest
+{
+protected:
+    void SetUp() override { startLayer(); }
+    void TearDown() override { endLayer(site.device("nvr")); }
+
+    static nlohmann::json slowSite(int protocol)
+    {
+        nlohmann::json document = recorderSite(protocol, 2);
+        // One picture a second, each a key frame, and no sound: nothing arrives between two pictures.
+        for (const char* stream : {"main", "sub"}) {
+            document["devices"][0]["channels"][1][stream]["fps"] = 1;
+            document["devices"][0]["channels"][1][stream]["gop"] = 1;
+        }
+        return document;
+    }
+
+    zsim::testing::RunningSite site{slowSite(GetParam().protocol)};
+};
+
+// A channel that sends a picture a second is shown twice; the operator stops one of its tiles between
+// two pictures, and starts it again, three times. The other tile plays on all along and is never told
+// that it lost its connection: the recorder works.
+TEST_P(SlowChannelTwice, StoppingOneTileLeavesTheOtherPlaying)
+{
+    // The window's own limit: a second between two pictures is no silence.
+    constexpr int kLimitMs = 5000;
+    LiveWindow window;
+    ASSERT_TRUE(window.open(site, GetParam().protocol, {1, 1}, kLimitMs)) << "no pictures before the stop";
+    FFmpegCameraManager& manager = window.manager;
+    const ToldStates told(manager);
+    const TilePictures pictures(manager, 2);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "stop " << round);
+        const uint64_t before = pictures.of(0);
+        ASSERT_TRUE(waitUntil([&] { return pictures.of(0) > before; }, 3000)) << "tile 0 stopped playing";
+        // Between two pictures, well after the last one.
+        QTest::qWait(700);
+        const Clock::time_point stopped = Clock::now();
+        manager.stopLive(1);
+        const uint64_t shown = pictures.of(0);
+        // Three pictures take three seconds at this pace; the limit would take five.
+        const bool played = waitUntil([&] { return pictures.of(0) >= shown + 3; }, 4500);
+        RecordProperty("stop" + std::to_string(round) + "PicturesIn4500Ms", int(pictures.of(0) - shown));
+        EXPECT_TRUE(played) << "tile 0 showed " << pictures.of(0) - shown
+                            << " pictures in the 4.5 s after tile 1 stopped";
+        EXPECT_FALSE(told.firstAfter(0, CameraErrors::NO_CONNECTION, stopped).has_value())
+            << "tile 0 was told NO_CONNECTION while its channel played";
+        manager.playLive(1, false);
+        const uint64_t again = pictures.of(1);
+        ASSERT_TRUE(waitUntil([&] { return pictures.of(1) >= again + 2; }, 8000))
+            << "tile 1 did not play again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SlowChannelTwice, testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- A recorder silent again right after it came back ---

@@ -172,6 +172,57 @@ TEST(Kp2pRoutes, AStopClosesASilentSharedStreamAndTheNextPlayOpensIt)
     EXPECT_TRUE(routes.reserve(a).second) << "a stream closed with its last play opens with the next";
 }
 
+// A stream that sends a frame every 600 ms is alive between two frames: a stop of one of its plays
+// there leaves it to the other. Silent for several of its gaps, it was ended by the device and closed.
+TEST(Kp2pRoutes, AStopLeavesASlowSharedStreamOpenBetweenTwoFrames)
+{
+    int64_t now = 1000;
+    Kp2pRoutes routes([&now] { return now; });
+    const Kp2pRoutes::Stream a{1, 0, KP2P_STREAM_SUB};
+    const int32_t first = routes.reserve(a).first;
+    routes.opened(a, true);
+    ASSERT_TRUE(routes.route(first, 11));
+    constexpr int64_t kGapMs = 600;
+    for (int frame = 0; frame < 5; ++frame) {
+        now += kGapMs;
+        ASSERT_EQ(routes.frameArrived(a).size(), 1u);
+    }
+    for (int stop = 0; stop < 3; ++stop) {
+        const int32_t other = routes.reserve(a).first;
+        ASSERT_TRUE(routes.route(other, 12));
+        now += kGapMs - 1; // just before the next frame
+        const auto between = routes.remove(other);
+        ASSERT_TRUE(between);
+        EXPECT_FALSE(between->second) << "a slow stream was closed under its other play between two frames";
+        now += 1;
+        ASSERT_EQ(routes.frameArrived(a).size(), 1u);
+    }
+    const int32_t other = routes.reserve(a).first;
+    now += 4 * kGapMs;
+    const auto ended = routes.remove(other);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->second) << "a slow stream silent for four of its gaps stays open in the library";
+    routes.closed(a);
+
+    // Its pace fades once it sends fast again: a fast stream's silence is told as before.
+    const int32_t next = routes.reserve(a).first;
+    routes.opened(a, true);
+    ASSERT_TRUE(routes.route(next, 13));
+    now += 40;
+    routes.frameArrived(a);
+    now += 2 * kGapMs;
+    routes.frameArrived(a); // one late frame
+    for (int frame = 0; frame < 50; ++frame) {
+        now += 40;
+        routes.frameArrived(a);
+    }
+    const int32_t fast = routes.reserve(a).first;
+    now += Kp2pRoutes::kSilentMs;
+    const auto fastEnded = routes.remove(fast);
+    ASSERT_TRUE(fastEnded);
+    EXPECT_TRUE(fastEnded->second) << "a fast stream's silence was taken for its pace";
+}
+
 // A play that comes while another opens or closes the stream waits for that call: it neither opens
 // the stream a second time nor joins one that is being closed.
 TEST(Kp2pRoutes, APlayWaitsWhileTheStreamOpensOrCloses)

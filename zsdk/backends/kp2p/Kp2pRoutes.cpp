@@ -42,6 +42,8 @@ void Kp2pRoutes::opened(const Stream& stream, bool ok)
     if (entry != streams_.end()) {
         entry->second.state = ok ? State::Open : State::Closed;
         entry->second.lastFrameMs = clock_();
+        entry->second.framed = false;
+        entry->second.paceMs = 0;
         dropIfUnused(entry);
     }
     settled_.notify_all();
@@ -82,8 +84,7 @@ std::optional<std::pair<Kp2pRoutes::Stream, bool>> Kp2pRoutes::remove(int32_t ve
                    list.end());
         // A stream still shared is closed only when the device ended it: the other plays' frames
         // go on otherwise.
-        if (entry->second.state == State::Open &&
-            (list.empty() || clock_() - entry->second.lastFrameMs >= kSilentMs)) {
+        if (entry->second.state == State::Open && (list.empty() || endedByDevice(entry->second))) {
             entry->second.state = State::Closing;
             close = true;
         }
@@ -101,6 +102,12 @@ void Kp2pRoutes::closed(const Stream& stream)
         dropIfUnused(entry);
     }
     settled_.notify_all();
+}
+
+bool Kp2pRoutes::endedByDevice(const Entry& entry) const
+{
+    const int64_t silentMs = std::clamp(kPaceTimes * entry.paceMs, kSilentMs, kSilentAtMostMs);
+    return clock_() - entry.lastFrameMs >= silentMs;
 }
 
 void Kp2pRoutes::dropIfUnused(std::map<Stream, Entry>::iterator entry)
@@ -134,7 +141,13 @@ std::vector<Kp2pRoutes::Route> Kp2pRoutes::frameArrived(const Stream& stream)
     const auto entry = streams_.find(stream);
     if (entry == streams_.end())
         return {};
-    entry->second.lastFrameMs = clock_();
+    Entry& found = entry->second;
+    const int64_t now = clock_();
+    // The gap from the open to the first frame is the device's start, not the stream's pace.
+    if (found.framed)
+        found.paceMs = std::max(now - found.lastFrameMs, found.paceMs - found.paceMs / 8);
+    found.framed = true;
+    found.lastFrameMs = now;
     return wantedOf(stream);
 }
 

@@ -40,8 +40,12 @@ public:
         int32_t vendorPlay = 0;
     };
 
-    // A stream this long without a frame is taken for one the device ended.
+    // A stream this long without a frame is taken for one the device ended; a stream that sends
+    // slowly (a picture a second, say) only after kPaceTimes its usual gap between frames, up to
+    // kSilentAtMostMs (below a tile's own silence limit, whose restart's stop closes it).
     static constexpr int64_t kSilentMs = 500;
+    static constexpr int64_t kPaceTimes = 3;
+    static constexpr int64_t kSilentAtMostMs = 5000;
 
     using MillisecondClock = std::function<int64_t()>;
     explicit Kp2pRoutes(MillisecondClock clock = steadyMilliseconds);
@@ -84,10 +88,14 @@ private:
     {
         State state = State::Closed;
         int64_t lastFrameMs = 0; // or when it opened
+        bool framed = false;     // a frame arrived since it opened
+        int64_t paceMs = 0;      // its recent longest gap between two frames, fading
         std::vector<Route> routes;
     };
 
     std::vector<Route> wantedOf(const Stream& stream) const; // under mutex_
+    // Whether the stream has delivered nothing for longer than its pace explains (under mutex_).
+    bool endedByDevice(const Entry& entry) const;
     // Forgets a closed stream without plays (under mutex_).
     void dropIfUnused(std::map<Stream, Entry>::iterator entry);
 
