@@ -653,10 +653,13 @@ void FFmpegCamera::checkArchiveFailure()
     if (failed == 0 || failed != m_archive.playHandle || !m_archiveOpen)
         return;
     qDebug() << "Archive play cannot go on, channel" << m_channel;
-    // The pictures a retry brought did not last: a play that breaks off again and again (the device
-    // ends it a few pictures in) is tried on the tile's own growing pace, not at once each time.
+    // A play that breaks off again and again (the device ends it a few pictures in) is tried on the
+    // tile's own growing pace, not at once each time; one that showed pictures for a while proved its
+    // channel works, so a cut of a link that drops now and then is tried again at once each time.
+    const bool proven =
+        m_shownArchiveSecond >= 0 && m_silenceClock() - m_archiveStartedMs >= kProvenArchivePlayMs;
     m_retryUnproven = false;
-    m_retryDelivered = false;
+    m_retryDelivered = proven;
     // The report carries no library number: the device's question decides what the login is worth.
     playLost(false, CameraErrors::NO_PLAYBACK, ZSDK_Result{}, false, m_silenceClock());
 }
@@ -864,6 +867,7 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
     }
     m_replayAtMs.reset();
     m_started = true;
+    m_archiveStartedMs = m_silenceClock();
     m_loginChecks->startWorked(m_login);
     m_playPace = 0;
     applyPace();

@@ -205,7 +205,11 @@ private:
     RetryPacing m_ownRetry;                    // this channel's tries again
     std::atomic<bool> m_retryUnproven{false};  // tried again, no picture since
     std::atomic<bool> m_retryDelivered{false}; // tried again, and pictures came
-    bool m_started = false;                    // the last play start worked
+    // A play that showed pictures this long before the device broke it off proved its channel: the
+    // next try comes at once, as after a live tile's cut.
+    static constexpr int64_t kProvenArchivePlayMs = 3000;
+    int64_t m_archiveStartedMs = 0; // when the open archive play's start worked (silence clock)
+    bool m_started = false;         // the last play start worked
     // How the replay's start failed: only one that may have gone unanswered paces the login.
     DevicePort::StartFailure m_replayFailure = DevicePort::StartFailure::None;
     bool m_replaying = false;   // a replay runs: its failures are paced, not tried again at once

@@ -442,3 +442,77 @@ INSTANTIATE_TEST_SUITE_P(Families, RecordingEnd, testing::ValuesIn(endCases()),
                          [](const auto& info) { return nameOf(info.param); });
 
 } // namespace
+
+namespace {
+
+// Whether the tile plays: says OK and shows pictures that keep coming, 5 more than `since`.
+bool playsAgain(const TileWatch& watch, int tile, uint64_t since)
+{
+    return watch.lastState(tile) == CameraErrors::OK && watch.pictures(tile) >= since + 5 &&
+           msBetween(watch.grewAt(tile), Clock::now()) < 500;
+}
+
+class CutsInARow : public ArchiveWindow
+{};
+
+// A recorder whose link drops every few seconds: each cut of the streams is followed by pictures
+// within 8 s of the recorder answering again, in every round, as a live tile is; a play that ran
+// for seconds before its cut proved its channel works, so the next cut is tried again at once.
+TEST_P(CutsInARow, EveryCutIsFollowedByPicturesSoon)
+{
+    const BackCase& c = GetParam();
+    ASSERT_TRUE(openPlayingArchive()) << "no pictures before the first cut";
+    TileWatch watch(manager, c.tiles);
+    const int openedBefore = recorder().requestsOf("stream.open");
+    constexpr int kRounds = 6;
+    constexpr int64_t kBackWithinMs = 8000;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        zsim::StreamFault cut;
+        cut.cutAfterFrames = 0;
+        recorder().faults().setStream(cut);
+        watch.watchFor(1500ms);
+        recorder().faults().setStream({});
+        const Clock::time_point back = Clock::now();
+        std::vector<uint64_t> atBack;
+        for (int tile = 0; tile < c.tiles; ++tile)
+            atBack.push_back(watch.pictures(tile));
+        std::vector<std::optional<Clock::time_point>> playingAt(size_t(c.tiles));
+        watch.watchUntil(back + 20s, [&] {
+            bool all = true;
+            for (int tile = 0; tile < c.tiles; ++tile) {
+                if (!playingAt[size_t(tile)] && playsAgain(watch, tile, atBack[size_t(tile)]))
+                    playingAt[size_t(tile)] = Clock::now();
+                all = all && playingAt[size_t(tile)].has_value();
+            }
+            return all;
+        });
+        for (int tile = 0; tile < c.tiles; ++tile) {
+            ASSERT_TRUE(playingAt[size_t(tile)].has_value())
+                << "tile " << tile << " not playing 20 s after the recorder answered again";
+            const int64_t backAfterMs = msBetween(back, *playingAt[size_t(tile)]);
+            std::cout << "[ info ] round " << round << " tile " << tile << " plays again " << backAfterMs
+                      << " ms after the cut ended\n";
+            EXPECT_LE(backAfterMs, kBackWithinMs) << "tile " << tile;
+        }
+        // The play runs a while before the next cut.
+        watch.watchFor(4s);
+    }
+    EXPECT_TRUE(watch.replacedAt().empty()) << "the window logged in again";
+    // Tries during a cut still wait longer each time: a few per tile and round, no storm.
+    const int opened = recorder().requestsOf("stream.open") - openedBefore;
+    std::cout << "[ info ] " << opened << " plays opened in " << kRounds << " rounds\n";
+    EXPECT_LE(opened, kRounds * c.tiles * 4);
+}
+
+std::vector<BackCase> casesOf(Fault fault, int tiles)
+{
+    std::vector<BackCase> cases;
+    for (const Family& family : kFamilies)
+        cases.push_back({family, fault, tiles});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CutsInARow, testing::ValuesIn(casesOf(Fault::StreamCut, 1)),
+                         [](const auto& info) { return nameOf(info.param); });
+} // namespace
