@@ -232,8 +232,12 @@ private:
     std::atomic<int64_t> m_lastArchivePacketMs{0}; // steady clock
     std::atomic<int> m_shownArchiveSecond{-1};     // of the day, of the running archive play's last picture
     bool m_archiveSilenceChecked = false;          // camera thread
-    std::atomic<int32_t> m_failedArchivePlay{0};   // the play whose end the layer reported last
-    std::mutex m_exportMutex;                      // the export this camera started last
+    int64_t m_archiveSilenceOfPacketMs = 0;        // the last picture before that silence
+    std::atomic<bool> m_archiveSilenceReported{false}; // said NO_CONNECTION over the silent play
+    // How long a silent archive play's question may run before the tile says it has no connection.
+    static constexpr int64_t kArchiveQuestionPatienceMs = 1000;
+    std::atomic<int32_t> m_failedArchivePlay{0}; // the play whose end the layer reported last
+    std::mutex m_exportMutex;                    // the export this camera started last
     const ZSDK_Result* m_exportKey = nullptr;
     uint64_t m_exportId = 0;
     int m_channel = 0;

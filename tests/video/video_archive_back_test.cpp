@@ -44,10 +44,11 @@ constexpr Family kFamilies[] = {{"Netsdk", 1}, {"P2p", 3}, {"Zlnetsdk", 6}, {"Rs
 
 enum class Fault
 {
-    StreamCut,     // the recorder closes every stream for 1.5 s
-    ErrorEvent,    // the reopened play ends with the recorder's error a few pictures in
-    RecorderGone,  // the recorder is away for 20 s
-    RecordingEnds, // the play reaches the end of what is recorded
+    StreamCut,      // the recorder closes every stream for 1.5 s
+    ErrorEvent,     // the reopened play ends with the recorder's error a few pictures in
+    RecorderGone,   // the recorder is away for 20 s
+    RecordingEnds,  // the play reaches the end of what is recorded
+    RecorderSilent, // the recorder hangs for 15 s: reads every request, answers none, sends nothing
 };
 
 const char* nameOf(Fault fault)
@@ -61,6 +62,8 @@ const char* nameOf(Fault fault)
         return "RecorderGone";
     case Fault::RecordingEnds:
         return "RecordingEnds";
+    case Fault::RecorderSilent:
+        return "RecorderSilent";
     }
     return "";
 }
@@ -310,6 +313,11 @@ TEST_P(ArchiveBack, EveryTileSaysWhatEndedItsPlayAndPlaysAgainFromWhereItStopped
         watch.watchFor(20s);
         ASSERT_TRUE(recorder().setOnline(true)) << recorder().listenError();
         break;
+    case Fault::RecorderSilent:
+        recorder().faults().setSilent(true);
+        watch.watchFor(15s);
+        recorder().faults().setSilent(false);
+        break;
     case Fault::RecordingEnds:
         FAIL() << "not a fault";
     }
@@ -325,6 +333,7 @@ TEST_P(ArchiveBack, EveryTileSaysWhatEndedItsPlayAndPlaysAgainFromWhereItStopped
     // after the return (its pace: 0, 1, 3, 7, 15, 31 s after the loss), and the 8 s count from there.
     constexpr int64_t kBackWithinMs = 8000;
     constexpr int64_t kNewLoginWithinMs = 16000;
+    constexpr int64_t kBackAfterHangWithinMs = 12000;
     std::vector<std::optional<Clock::time_point>> playingAt(static_cast<size_t>(tiles));
     watch.watchUntil(back + std::chrono::milliseconds(kBackWithinMs + kNewLoginWithinMs), [&] {
         bool all = true;
@@ -359,7 +368,9 @@ TEST_P(ArchiveBack, EveryTileSaysWhatEndedItsPlayAndPlaysAgainFromWhereItStopped
         std::cout << "[ info ] tile " << tile << " plays again " << backAfterMs << " ms after "
                   << (countFrom == back ? "the recorder answered again" : "the new login")
                   << "; OK over a frozen picture at most " << watch.frozenOkMs(tile) << " ms\n";
-        EXPECT_LE(backAfterMs, kBackWithinMs);
+        // A recorder that hung leaves its login's question waiting out the library's wait (twice)
+        // before a play that stayed silent can start again.
+        EXPECT_LE(backAfterMs, c.fault == Fault::RecorderSilent ? kBackAfterHangWithinMs : kBackWithinMs);
         // From about where it stopped: not from the start of its range, nor ahead of the recording
         // it was shown.
         const int shown = manager.camera(tile)->lastPictureSecond();
@@ -424,6 +435,8 @@ std::vector<BackCase> backCases()
         for (const Fault fault : {Fault::StreamCut, Fault::ErrorEvent, Fault::RecorderGone})
             for (const int tiles : {1, 4})
                 cases.push_back({family, fault, tiles});
+    for (const Family& family : kFamilies)
+        cases.push_back({family, Fault::RecorderSilent, 4});
     return cases;
 }
 
@@ -515,4 +528,5 @@ std::vector<BackCase> casesOf(Fault fault, int tiles)
 
 INSTANTIATE_TEST_SUITE_P(Families, CutsInARow, testing::ValuesIn(casesOf(Fault::StreamCut, 1)),
                          [](const auto& info) { return nameOf(info.param); });
+
 } // namespace
