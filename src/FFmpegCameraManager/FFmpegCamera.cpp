@@ -673,9 +673,19 @@ void FFmpegCamera::checkArchiveSilence()
     patienceWatch.join();
     if (verdict != LoginChecks::Verdict::Lost) {
         // The device answers again: pictures that came back meanwhile said so and play on; a play
-        // that stayed silent starts again from where it stopped.
-        if (m_archiveSilenceReported)
-            scheduleReplay();
+        // that stayed silent starts again from where it stopped, unless such a start brought it no
+        // further (a slow answer at the end of what is recorded): it stands there.
+        if (!m_archiveSilenceReported)
+            return;
+        const int shown = m_shownArchiveSecond;
+        if (shown >= 0 && shown == m_silenceReplaySecond) {
+            std::lock_guard<std::mutex> lock(m_silenceMutex);
+            m_archiveSilenceReported = false;
+            emit message(m_index, CameraErrors::OK);
+            return;
+        }
+        m_silenceReplaySecond = shown;
+        scheduleReplay();
         return;
     }
     qDebug() << "Archive play silent and its login refused, channel" << m_channel;

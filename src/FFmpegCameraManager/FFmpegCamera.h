@@ -234,6 +234,7 @@ private:
     bool m_archiveSilenceChecked = false;          // camera thread
     int64_t m_archiveSilenceOfPacketMs = 0;        // the last picture before that silence
     std::atomic<bool> m_archiveSilenceReported{false}; // said NO_CONNECTION over the silent play
+    int m_silenceReplaySecond = -1;                    // where the last play restarted for its silence began
     // How long a silent archive play's question may run before the tile says it has no connection.
     static constexpr int64_t kArchiveQuestionPatienceMs = 1000;
     std::atomic<int32_t> m_failedArchivePlay{0}; // the play whose end the layer reported last

@@ -518,6 +518,37 @@ TEST_P(CutsInARow, EveryCutIsFollowedByPicturesSoon)
     EXPECT_LE(opened, kRounds * c.tiles * 4);
 }
 
+class SlowAnswersAtTheEnd : public ArchiveWindow
+{};
+
+// A recorder that answers every search only after 1.5 s: a tile standing at the end of what is
+// recorded cannot tell that end from a hang by its question's answer, and may say so and start its
+// play again once; a start that brings the picture no further stands there: no play opened again
+// and again, and the tile ends on OK.
+TEST_P(SlowAnswersAtTheEnd, ATileAtTheEndIsNotStartedAgainAndAgain)
+{
+    const BackCase& c = GetParam();
+    ASSERT_TRUE(openPlayingArchive()) << "no pictures";
+    zsim::OperationFault slow;
+    slow.delayMs = 1500;
+    recorder().faults().setOperation("archive.search", slow);
+    TileWatch watch(manager, c.tiles);
+    ASSERT_TRUE(watch.watchUntil(Clock::now() + 90s, [&] {
+        for (int tile = 0; tile < c.tiles; ++tile)
+            if (manager.camera(tile)->lastPictureSecond() < kStartMinute * 60 + 59)
+                return false;
+        return true;
+    })) << "the tiles did not reach the end of the recording";
+    const int opened = recorder().requestsOf("stream.open");
+    watch.watchFor(20s);
+    const int openedAtTheEnd = recorder().requestsOf("stream.open") - opened;
+    std::cout << "[ info ] " << openedAtTheEnd << " plays opened in 20 s at the end\n";
+    EXPECT_LE(openedAtTheEnd, 2 * c.tiles) << "plays opened again and again at the end";
+    EXPECT_TRUE(watch.replacedAt().empty()) << "the window logged in again";
+    for (int tile = 0; tile < c.tiles; ++tile)
+        EXPECT_EQ(watch.lastState(tile), CameraErrors::OK) << "tile " << tile;
+}
+
 std::vector<BackCase> casesOf(Fault fault, int tiles)
 {
     std::vector<BackCase> cases;
@@ -527,6 +558,8 @@ std::vector<BackCase> casesOf(Fault fault, int tiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CutsInARow, testing::ValuesIn(casesOf(Fault::StreamCut, 1)),
+                         [](const auto& info) { return nameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(Families, SlowAnswersAtTheEnd, testing::ValuesIn(casesOf(Fault::RecordingEnds, 1)),
                          [](const auto& info) { return nameOf(info.param); });
 
 } // namespace
