@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -646,15 +648,60 @@ void FFmpegCamera::checkLiveSilence()
 
 void FFmpegCamera::checkArchiveSilence()
 {
+    // Pictures came after the silence last looked at: a new silence is a doubt of its own.
+    if (m_archiveSilenceChecked && m_lastArchivePacketMs != m_archiveSilenceOfPacketMs)
+        m_archiveSilenceChecked = false;
     if (!m_archiveOpen || m_archive.playHandle == 0 || m_paused || m_archiveSilenceChecked ||
         m_silenceClock() - m_lastArchivePacketMs < m_liveSilenceLimitMs)
         return;
     m_archiveSilenceChecked = true;
     // A play runs silent at the end of what is recorded, or of its minute: only a device that no
-    // longer answers on the login has lost it.
-    if (judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, m_silenceClock()) !=
-        LoginChecks::Verdict::Lost)
+    // longer answers on the login has lost it. A device at its recording's end answers the question
+    // at once; one that hangs leaves it waiting for the library's wait (twice): the tile says so
+    // meanwhile rather than show its frozen picture as playing.
+    const int64_t lastPacketMs = m_lastArchivePacketMs;
+    m_archiveSilenceOfPacketMs = lastPacketMs;
+    const auto patience =
+        std::chrono::milliseconds(std::min<int64_t>(kArchiveQuestionPatienceMs, m_liveSilenceLimitMs.load()));
+    std::mutex answeredMutex;
+    std::condition_variable answeredWake;
+    bool answered = false;
+    std::thread patienceWatch([&] {
+        std::unique_lock<std::mutex> lock(answeredMutex);
+        if (answeredWake.wait_for(lock, patience, [&] { return answered; }))
+            return;
+        // Under the lock a picture's "back again" cannot overtake this report.
+        std::lock_guard<std::mutex> silence(m_silenceMutex);
+        if (m_lastArchivePacketMs != lastPacketMs)
+            return;
+        m_archiveSilenceReported = true;
+        emit message(m_index, CameraErrors::NO_CONNECTION);
+    });
+    const LoginChecks::Verdict verdict =
+        judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, m_silenceClock());
+    {
+        std::lock_guard<std::mutex> lock(answeredMutex);
+        answered = true;
+    }
+    answeredWake.notify_all();
+    patienceWatch.join();
+    if (verdict != LoginChecks::Verdict::Lost) {
+        // The device answers again: pictures that came back meanwhile said so and play on; a play
+        // that stayed silent starts again from where it stopped, unless such a start brought it no
+        // further (a slow answer at the end of what is recorded): it stands there.
+        if (!m_archiveSilenceReported)
+            return;
+        const int shown = m_shownArchiveSecond;
+        if (shown >= 0 && shown == m_silenceReplaySecond) {
+            std::lock_guard<std::mutex> lock(m_silenceMutex);
+            m_archiveSilenceReported = false;
+            emit message(m_index, CameraErrors::OK);
+            return;
+        }
+        m_silenceReplaySecond = shown;
+        scheduleReplay();
         return;
+    }
     qDebug() << "Archive play silent and its login refused, channel" << m_channel;
     emit message(m_index, CameraErrors::NO_CONNECTION);
     emit connectionLost(m_login, false);
@@ -667,10 +714,13 @@ void FFmpegCamera::checkArchiveFailure()
     if (failed == 0 || failed != m_archive.playHandle || !m_archiveOpen)
         return;
     qDebug() << "Archive play cannot go on, channel" << m_channel;
-    // The pictures a retry brought did not last: a play that breaks off again and again (the device
-    // ends it a few pictures in) is tried on the tile's own growing pace, not at once each time.
+    // A play that breaks off again and again (the device ends it a few pictures in) is tried on the
+    // tile's own growing pace, not at once each time; one that showed pictures for a while proved its
+    // channel works, so a cut of a link that drops now and then is tried again at once each time.
+    const bool proven =
+        m_shownArchiveSecond >= 0 && m_silenceClock() - m_archiveStartedMs >= kProvenArchivePlayMs;
     m_retryUnproven = false;
-    m_retryDelivered = false;
+    m_retryDelivered = proven;
     // The report carries no library number: the device's question decides what the login is worth.
     playLost(false, CameraErrors::NO_PLAYBACK, ZSDK_Result{}, false, m_silenceClock());
 }
@@ -874,6 +924,7 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
     m_shownArchiveSecond = -1;
     m_lastArchivePacketMs = m_silenceClock();
     m_archiveSilenceChecked = false;
+    m_archiveSilenceReported = false;
     const int64_t startedMs = m_silenceClock();
     if (!m_port->archiveVideoPlay(m_login, &m_archive, &result)) {
         qDebug() << "ZSDK_archiveVideoPlay() error:" << result.code << result.vendorCode;
@@ -884,6 +935,7 @@ void FFmpegCamera::startArchivePlay(int minutesForSignal, bool emitMinutes, bool
     }
     m_replayAtMs.reset();
     m_started = true;
+    m_archiveStartedMs = m_silenceClock();
     m_loginChecks->startWorked(m_login);
     m_playPace = 0;
     applyPace();
@@ -1263,6 +1315,13 @@ void FFmpegCamera::onPacket(const ZSDK_MediaPacket& packet)
     if (!m_liveActive) {
         // An archive picture: the time a new play would go on from.
         m_lastArchivePacketMs = now;
+        if (m_archiveSilenceReported) {
+            std::lock_guard<std::mutex> lock(m_silenceMutex);
+            if (m_archiveSilenceReported) {
+                m_archiveSilenceReported = false;
+                emit message(m_index, CameraErrors::OK);
+            }
+        }
         if (packet.audio == 0)
             m_shownArchiveSecond = second;
     } else {

@@ -209,7 +209,11 @@ private:
     RetryPacing m_ownRetry;                    // this channel's tries again
     std::atomic<bool> m_retryUnproven{false};  // tried again, no picture since
     std::atomic<bool> m_retryDelivered{false}; // tried again, and pictures came
-    bool m_started = false;                    // the last play start worked
+    // A play that showed pictures this long before the device broke it off proved its channel: the
+    // next try comes at once, as after a live tile's cut.
+    static constexpr int64_t kProvenArchivePlayMs = 3000;
+    int64_t m_archiveStartedMs = 0; // when the open archive play's start worked (silence clock)
+    bool m_started = false;         // the last play start worked
     // How the replay's start failed: only one that may have gone unanswered paces the login.
     DevicePort::StartFailure m_replayFailure = DevicePort::StartFailure::None;
     bool m_replaying = false;   // a replay runs: its failures are paced, not tried again at once
@@ -232,8 +236,13 @@ private:
     std::atomic<int64_t> m_lastArchivePacketMs{0}; // steady clock
     std::atomic<int> m_shownArchiveSecond{-1};     // of the day, of the running archive play's last picture
     bool m_archiveSilenceChecked = false;          // camera thread
-    std::atomic<int32_t> m_failedArchivePlay{0};   // the play whose end the layer reported last
-    std::mutex m_exportMutex;                      // the export this camera started last
+    int64_t m_archiveSilenceOfPacketMs = 0;        // the last picture before that silence
+    std::atomic<bool> m_archiveSilenceReported{false}; // said NO_CONNECTION over the silent play
+    int m_silenceReplaySecond = -1;                    // where the last play restarted for its silence began
+    // How long a silent archive play's question may run before the tile says it has no connection.
+    static constexpr int64_t kArchiveQuestionPatienceMs = 1000;
+    std::atomic<int32_t> m_failedArchivePlay{0}; // the play whose end the layer reported last
+    std::mutex m_exportMutex;                    // the export this camera started last
     const ZSDK_Result* m_exportKey = nullptr;
     uint64_t m_exportId = 0;
     int m_channel = 0;

@@ -37,10 +37,11 @@ constexpr int kStartMinute = 10 * 60;
 
 enum class Fault
 {
-    StreamCut,     // the recorder closes every stream for 1.5 s
-    ErrorEvent,    // the reopened play ends with the recorder's error a few pictures in
-    RecorderGone,  // the recorder is away for 20 s
-    RecordingEnds, // the play reaches the end of what is recorded
+    StreamCut,      // the recorder closes every stream for 1.5 s
+    ErrorEvent,     // the reopened play ends with the recorder's error a few pictures in
+    RecorderGone,   // the recorder is away for 20 s
+    RecordingEnds,  // the play reaches the end of what is recorded
+    RecorderSilent, // the recorder hangs for 15 s: reads every request, answers none, sends nothing
 };
 
 const char* nameOf(Fault fault)
@@ -54,6 +55,8 @@ const char* nameOf(Fault fault)
         return "RecorderGone";
     case Fault::RecordingEnds:
         return "RecordingEnds";
+    case Fault::RecorderSilent:
+        return "RecorderSilent";
     }
     return "";
 }
@@ -303,6 +306,11 @@ TEST_P(ArchiveBack, EveryTileSaysWhatEndedItsPlayAndPlaysAgainFromWhereItStopped
         watch.watchFor(20s);
         ASSERT_TRUE(recorder().setOnline(true)) << recorder().listenError();
         break;
+    case Fault::RecorderSilent:
+        recorder().faults().setSilent(true);
+        watch.watchFor(15s);
+        recorder().faults().setSilent(false);
+        break;
     case Fault::RecordingEnds:
         FAIL() << "not a fault";
     }
@@ -318,6 +326,7 @@ TEST_P(ArchiveBack, EveryTileSaysWhatEndedItsPlayAndPlaysAgainFromWhereItStopped
     // after the return (its pace: 0, 1, 3, 7, 15, 31 s after the loss), and the 8 s count from there.
     constexpr int64_t kBackWithinMs = 8000;
     constexpr int64_t kNewLoginWithinMs = 16000;
+    constexpr int64_t kBackAfterHangWithinMs = 12000;
     std::vector<std::optional<Clock::time_point>> playingAt(static_cast<size_t>(tiles));
     watch.watchUntil(back + std::chrono::milliseconds(kBackWithinMs + kNewLoginWithinMs), [&] {
         bool all = true;
@@ -352,7 +361,9 @@ TEST_P(ArchiveBack, EveryTileSaysWhatEndedItsPlayAndPlaysAgainFromWhereItStopped
         std::cout << "[ info ] tile " << tile << " plays again " << backAfterMs << " ms after "
                   << (countFrom == back ? "the recorder answered again" : "the new login")
                   << "; OK over a frozen picture at most " << watch.frozenOkMs(tile) << " ms\n";
-        EXPECT_LE(backAfterMs, kBackWithinMs);
+        // A recorder that hung leaves its login's question waiting out the library's wait (twice)
+        // before a play that stayed silent can start again.
+        EXPECT_LE(backAfterMs, c.fault == Fault::RecorderSilent ? kBackAfterHangWithinMs : kBackWithinMs);
         // From about where it stopped: not from the start of its range, nor ahead of the recording
         // it was shown.
         const int shown = manager.camera(tile)->lastPictureSecond();
@@ -417,6 +428,8 @@ std::vector<BackCase> backCases()
         for (const Fault fault : {Fault::StreamCut, Fault::ErrorEvent, Fault::RecorderGone})
             for (const int tiles : {1, 4})
                 cases.push_back({family, fault, tiles});
+    for (const Family& family : kArchiveFamilies)
+        cases.push_back({family, Fault::RecorderSilent, 4});
     return cases;
 }
 
@@ -432,6 +445,114 @@ std::vector<BackCase> endCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RecordingEnd, testing::ValuesIn(endCases()),
+                         [](const auto& info) { return nameOf(info.param); });
+
+} // namespace
+
+namespace {
+
+// Whether the tile plays: says OK and shows pictures that keep coming, 5 more than `since`.
+bool playsAgain(const TileWatch& watch, int tile, uint64_t since)
+{
+    return watch.lastState(tile) == CameraErrors::OK && watch.pictures(tile) >= since + 5 &&
+           msBetween(watch.grewAt(tile), Clock::now()) < 500;
+}
+
+class CutsInARow : public ArchiveWindow
+{};
+
+// A recorder whose link drops every few seconds: each cut of the streams is followed by pictures
+// within 8 s of the recorder answering again, in every round, as a live tile is; a play that ran
+// for seconds before its cut proved its channel works, so the next cut is tried again at once.
+TEST_P(CutsInARow, EveryCutIsFollowedByPicturesSoon)
+{
+    const BackCase& c = GetParam();
+    ASSERT_TRUE(openPlayingArchive()) << "no pictures before the first cut";
+    TileWatch watch(manager, c.tiles);
+    const int openedBefore = recorder().requestsOf("stream.open");
+    constexpr int kRounds = 6;
+    constexpr int64_t kBackWithinMs = 8000;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        zsim::StreamFault cut;
+        cut.cutAfterFrames = 0;
+        recorder().faults().setStream(cut);
+        watch.watchFor(1500ms);
+        recorder().faults().setStream({});
+        const Clock::time_point back = Clock::now();
+        std::vector<uint64_t> atBack;
+        for (int tile = 0; tile < c.tiles; ++tile)
+            atBack.push_back(watch.pictures(tile));
+        std::vector<std::optional<Clock::time_point>> playingAt(size_t(c.tiles));
+        watch.watchUntil(back + 20s, [&] {
+            bool all = true;
+            for (int tile = 0; tile < c.tiles; ++tile) {
+                if (!playingAt[size_t(tile)] && playsAgain(watch, tile, atBack[size_t(tile)]))
+                    playingAt[size_t(tile)] = Clock::now();
+                all = all && playingAt[size_t(tile)].has_value();
+            }
+            return all;
+        });
+        for (int tile = 0; tile < c.tiles; ++tile) {
+            ASSERT_TRUE(playingAt[size_t(tile)].has_value())
+                << "tile " << tile << " not playing 20 s after the recorder answered again";
+            const int64_t backAfterMs = msBetween(back, *playingAt[size_t(tile)]);
+            std::cout << "[ info ] round " << round << " tile " << tile << " plays again " << backAfterMs
+                      << " ms after the cut ended\n";
+            EXPECT_LE(backAfterMs, kBackWithinMs) << "tile " << tile;
+        }
+        // The play runs a while before the next cut.
+        watch.watchFor(4s);
+    }
+    EXPECT_TRUE(watch.replacedAt().empty()) << "the window logged in again";
+    // Tries during a cut still wait longer each time: a few per tile and round, no storm.
+    const int opened = recorder().requestsOf("stream.open") - openedBefore;
+    std::cout << "[ info ] " << opened << " plays opened in " << kRounds << " rounds\n";
+    EXPECT_LE(opened, kRounds * c.tiles * 4);
+}
+
+class SlowAnswersAtTheEnd : public ArchiveWindow
+{};
+
+// A recorder that answers every search only after 1.5 s: a tile standing at the end of what is
+// recorded cannot tell that end from a hang by its question's answer, and may say so and start its
+// play again once; a start that brings the picture no further stands there: no play opened again
+// and again, and the tile ends on OK.
+TEST_P(SlowAnswersAtTheEnd, ATileAtTheEndIsNotStartedAgainAndAgain)
+{
+    const BackCase& c = GetParam();
+    ASSERT_TRUE(openPlayingArchive()) << "no pictures";
+    zsim::OperationFault slow;
+    slow.delayMs = 1500;
+    recorder().faults().setOperation("archive.search", slow);
+    TileWatch watch(manager, c.tiles);
+    ASSERT_TRUE(watch.watchUntil(Clock::now() + 90s, [&] {
+        for (int tile = 0; tile < c.tiles; ++tile)
+            if (manager.camera(tile)->lastPictureSecond() < kStartMinute * 60 + 59)
+                return false;
+        return true;
+    })) << "the tiles did not reach the end of the recording";
+    const int opened = recorder().requestsOf("stream.open");
+    watch.watchFor(20s);
+    const int openedAtTheEnd = recorder().requestsOf("stream.open") - opened;
+    std::cout << "[ info ] " << openedAtTheEnd << " plays opened in 20 s at the end\n";
+    EXPECT_LE(openedAtTheEnd, 2 * c.tiles) << "plays opened again and again at the end";
+    EXPECT_TRUE(watch.replacedAt().empty()) << "the window logged in again";
+    for (int tile = 0; tile < c.tiles; ++tile)
+        EXPECT_EQ(watch.lastState(tile), CameraErrors::OK) << "tile " << tile;
+}
+
+std::vector<BackCase> casesOf(Fault fault, int tiles)
+{
+    std::vector<BackCase> cases;
+    for (const Family& family : kArchiveFamilies)
+        cases.push_back({family, fault, tiles});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CutsInARow, testing::ValuesIn(casesOf(Fault::StreamCut, 1)),
+                         [](const auto& info) { return nameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(Families, SlowAnswersAtTheEnd, testing::ValuesIn(casesOf(Fault::RecordingEnds, 1)),
                          [](const auto& info) { return nameOf(info.param); });
 
 } // namespace
