@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -661,30 +660,20 @@ void FFmpegCamera::checkArchiveSilence()
     // meanwhile rather than show its frozen picture as playing.
     const int64_t lastPacketMs = m_lastArchivePacketMs;
     m_archiveSilenceOfPacketMs = lastPacketMs;
-    const auto patience =
-        std::chrono::milliseconds(std::min<int64_t>(kArchiveQuestionPatienceMs, m_liveSilenceLimitMs.load()));
-    std::mutex answeredMutex;
-    std::condition_variable answeredWake;
-    bool answered = false;
-    std::thread patienceWatch([&] {
-        std::unique_lock<std::mutex> lock(answeredMutex);
-        if (answeredWake.wait_for(lock, patience, [&] { return answered; }))
-            return;
-        // Under the lock a picture's "back again" cannot overtake this report.
-        std::lock_guard<std::mutex> silence(m_silenceMutex);
-        if (m_lastArchivePacketMs != lastPacketMs)
-            return;
-        m_archiveSilenceReported = true;
-        emit message(m_index, CameraErrors::NO_CONNECTION);
-    });
+    const int64_t askedMs = m_silenceClock();
+    const int64_t patienceMs = std::min<int64_t>(kArchiveQuestionPatienceMs, m_liveSilenceLimitMs.load());
     const LoginChecks::Verdict verdict =
-        judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, m_silenceClock());
-    {
-        std::lock_guard<std::mutex> lock(answeredMutex);
-        answered = true;
-    }
-    answeredWake.notify_all();
-    patienceWatch.join();
+        judgeLogin(DevicePort::LoginAnswer::CannotTell, DevicePort::StartFailure::None, askedMs, nullptr,
+                   [this, lastPacketMs, askedMs, patienceMs] {
+                       if (m_archiveSilenceReported || m_silenceClock() - askedMs < patienceMs)
+                           return;
+                       // Under the lock a picture's "back again" cannot overtake this report.
+                       std::lock_guard<std::mutex> silence(m_silenceMutex);
+                       if (m_lastArchivePacketMs != lastPacketMs)
+                           return;
+                       m_archiveSilenceReported = true;
+                       emit message(m_index, CameraErrors::NO_CONNECTION);
+                   });
     if (verdict != LoginChecks::Verdict::Lost) {
         // The device answers again: pictures that came back meanwhile said so and play on; a play
         // that stayed silent starts again from where it stopped, unless such a start brought it no
@@ -726,16 +715,19 @@ void FFmpegCamera::checkArchiveFailure()
 }
 
 LoginChecks::Verdict FFmpegCamera::judgeLogin(DevicePort::LoginAnswer failed, DevicePort::StartFailure start,
-                                              int64_t sinceMs, std::optional<int64_t>* silenceToldMs)
+                                              int64_t sinceMs, std::optional<int64_t>* silenceToldMs,
+                                              const std::function<void()>& meanwhile)
 {
     const ZSDK_LoginId login = m_login;
     if (!login)
         return LoginChecks::Verdict::Lost;
     // The judgment may take the device's whole wait, twice: a live picture that came back meanwhile
     // and stopped again is told as any silence, in the same time.
-    return m_loginChecks->judge(login, m_channel, failed, start, sinceMs, [this, silenceToldMs] {
+    return m_loginChecks->judge(login, m_channel, failed, start, sinceMs, [this, silenceToldMs, &meanwhile] {
         if (reportLiveSilence() && silenceToldMs)
             *silenceToldMs = m_silenceClock();
+        if (meanwhile)
+            meanwhile();
     });
 }
 

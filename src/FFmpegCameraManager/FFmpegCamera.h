@@ -144,9 +144,11 @@ private:
     void playLost(bool asked, int stateWhenLoginWorks, const ZSDK_Result& failure, bool start,
                   int64_t sinceMs);
     // What the login's judgment says after this tile's trouble (LoginChecks::judge). A live silence
-    // told while it ran is noted in *silenceToldMs (when it was told).
+    // told while it ran is noted in *silenceToldMs (when it was told); `meanwhile` also runs while it
+    // waits.
     LoginChecks::Verdict judgeLogin(DevicePort::LoginAnswer failed, DevicePort::StartFailure start,
-                                    int64_t sinceMs, std::optional<int64_t>* silenceToldMs = nullptr);
+                                    int64_t sinceMs, std::optional<int64_t>* silenceToldMs = nullptr,
+                                    const std::function<void()>& meanwhile = {});
     // The play wanted now is tried again in the login's next turn.
     void scheduleReplay();
     void replayIfDue();
