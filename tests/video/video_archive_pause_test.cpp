@@ -6,6 +6,7 @@
 // playback has ended and refuses a pause. On a scripted device: a refused pause leaves the tile paused
 // unless the device lost the login, and Play after a long pause is no silence. And the login's judgment
 // takes a paused tile for no evidence against its login.
+#include "AnsweringPort.h"
 #include "ArchivePicture.h"
 #include "CameraErrors.h"
 #include "FFmpegCamera.h"
@@ -372,32 +373,6 @@ TEST_F(TilePause, PlayAfterALongPauseIsNoSilence)
 
 // --- The login's judgment beside paused tiles ---
 
-class QuestionPort : public DevicePort
-{
-public:
-    explicit QuestionPort(LoginAnswer answer) : m_answer(answer) {}
-    bool login(ZSDK_LoginInfo*, ZSDK_Result*) override { return false; }
-    bool logout(ZSDK_LoginId, ZSDK_Result*) override { return false; }
-    bool liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo*, ZSDK_Result*) override { return false; }
-    bool liveVideoStop(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
-    bool archiveSearch(ZSDK_LoginId, ZSDK_ArchiveSearchInfo*, ZSDK_Result*) override { return false; }
-    bool archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo*, ZSDK_Result*) override { return false; }
-    bool archiveVideoStop(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
-    bool archiveVideoPlayControl(ZSDK_LoginId, int32_t, const ZSDK_ArchivePlayControl*, ZSDK_Result*) override
-    {
-        return false;
-    }
-    bool archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo*, ZSDK_Result*) override
-    {
-        return false;
-    }
-    bool archiveVideoStopExport(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
-    LoginAnswer loginAnswers(ZSDK_LoginId, int) override { return m_answer; }
-
-private:
-    const LoginAnswer m_answer;
-};
-
 // One step of a login's story, 100 ms after the one before.
 struct Step
 {
@@ -435,7 +410,7 @@ TEST_P(PausedJudgment, APausedTileIsNoEvidenceAgainstItsLogin)
 {
     const PausedJudgmentCase& c = GetParam();
     int64_t now = 1000;
-    LoginChecks checks(std::make_shared<QuestionPort>(c.question), [&now] { return now; });
+    LoginChecks checks(std::make_shared<AnsweringPort>(c.question), [&now] { return now; });
     const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
     const auto tile = [](int index) { return reinterpret_cast<const void*>(uintptr_t(0x100 + index)); };
     checks.startWorked(login);
@@ -505,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PausedJudgment, ARefusedChannelBesidePausedTilesDoesNotPaceTheLogin)
 {
     int64_t now = 1000;
-    LoginChecks checks(std::make_shared<QuestionPort>(DevicePort::LoginAnswer::CannotTell),
+    LoginChecks checks(std::make_shared<AnsweringPort>(DevicePort::LoginAnswer::CannotTell),
                        [&now] { return now; });
     const auto login = reinterpret_cast<ZSDK_LoginId>(uintptr_t(0x10));
     checks.startWorked(login);

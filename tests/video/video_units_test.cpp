@@ -1,4 +1,5 @@
 #include "ALaw.h"
+#include "AnsweringPort.h"
 #include "LoginChecks.h"
 #include "LumaAdjustment.h"
 #include "PacketQueue.h"
@@ -313,38 +314,6 @@ TEST(PacketQueue, AbortWakesAWaitingReader)
 }
 
 // --- A login's judgment, shared by its tiles -------------------------------------------------
-
-// A device whose question always gives one answer; every other call is refused.
-class AnsweringPort : public DevicePort
-{
-public:
-    explicit AnsweringPort(LoginAnswer answer) : m_answer(answer) {}
-    bool login(ZSDK_LoginInfo*, ZSDK_Result*) override { return false; }
-    bool logout(ZSDK_LoginId, ZSDK_Result*) override { return false; }
-    bool liveVideoPlay(ZSDK_LoginId, ZSDK_LivePlayInfo*, ZSDK_Result*) override { return false; }
-    bool liveVideoStop(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
-    bool archiveSearch(ZSDK_LoginId, ZSDK_ArchiveSearchInfo*, ZSDK_Result*) override { return false; }
-    bool archiveVideoPlay(ZSDK_LoginId, ZSDK_ArchivePlayInfo*, ZSDK_Result*) override { return false; }
-    bool archiveVideoStop(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
-    bool archiveVideoPlayControl(ZSDK_LoginId, int32_t, const ZSDK_ArchivePlayControl*, ZSDK_Result*) override
-    {
-        return false;
-    }
-    bool archiveVideoStartExport(ZSDK_LoginId, ZSDK_ArchiveExportInfo*, ZSDK_Result*) override
-    {
-        return false;
-    }
-    bool archiveVideoStopExport(ZSDK_LoginId, int32_t, ZSDK_Result*) override { return false; }
-    LoginAnswer loginAnswers(ZSDK_LoginId, int) override
-    {
-        ++questions;
-        return m_answer;
-    }
-    std::atomic<int> questions{0};
-
-private:
-    const LoginAnswer m_answer;
-};
 
 // One step of a login's story: a tile's trouble (with what its failed call said), a start that
 // worked, or something the login delivered. Each step happens 100 ms after the one before.
