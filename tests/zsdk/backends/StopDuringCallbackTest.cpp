@@ -102,6 +102,43 @@ struct Play
     std::atomic<int> afterStop{0};
 };
 
+// Calls another device every 20 ms on a thread of its own, until stopped: how long the longest call
+// waited tells whether a stop held the layer's lock.
+class OtherDeviceCalls
+{
+public:
+    explicit OtherDeviceCalls(ZSDK_LoginId other) : m_caller([this, other] { call(other); }) {}
+    ~OtherDeviceCalls() { stop(); }
+    OtherDeviceCalls(const OtherDeviceCalls&) = delete;
+    OtherDeviceCalls& operator=(const OtherDeviceCalls&) = delete;
+
+    // The longest call's wait, in milliseconds.
+    int64_t stop()
+    {
+        m_calling = false;
+        if (m_caller.joinable())
+            m_caller.join();
+        return m_longestMs;
+    }
+
+private:
+    void call(ZSDK_LoginId other)
+    {
+        while (m_calling) {
+            const Clock::time_point from = Clock::now();
+            ZSDK_getSupported(other, 1);
+            const int64_t took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+            m_longestMs = std::max(m_longestMs.load(), took);
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    std::atomic<bool> m_calling{true};
+    std::atomic<int64_t> m_longestMs{0};
+    std::thread m_caller; // last: starts once the rest is ready
+};
+
 class StopDuringCallback : public ::testing::TestWithParam<Row>
 {
 protected:
@@ -183,18 +220,7 @@ TEST_P(StopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
     std::this_thread::sleep_for(50ms);
 
     // Another device is called every 20 ms while the stop waits, and a few times after.
-    std::atomic<bool> calling{true};
-    std::atomic<int64_t> longestMs{0};
-    std::thread caller([&] {
-        while (calling) {
-            const Clock::time_point from = Clock::now();
-            ZSDK_getSupported(other, 1);
-            const int64_t took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
-            longestMs = std::max(longestMs.load(), took);
-            std::this_thread::sleep_for(20ms);
-        }
-    });
+    OtherDeviceCalls otherCalls(other);
     const Clock::time_point from = Clock::now();
     const bool stopped = stopPlay(play.kind, recorder, play.handle, nullptr);
     const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
@@ -202,12 +228,11 @@ TEST_P(StopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
     play.stopReturned = true;
     // The interval in which nothing of the ended play may arrive: the sleep is the check.
     std::this_thread::sleep_for(300ms);
-    calling = false;
-    caller.join();
+    const int64_t longestMs = otherCalls.stop();
     std::printf("%s: the stop took %lld ms; another device waited at most %lld ms\n", GetParam().family,
-                static_cast<long long>(stopMs), static_cast<long long>(longestMs.load()));
+                static_cast<long long>(stopMs), static_cast<long long>(longestMs));
     EXPECT_TRUE(stopped);
-    EXPECT_LE(longestMs.load(), 100) << "another device's call waited for the stop";
+    EXPECT_LE(longestMs, 100) << "another device's call waited for the stop";
     EXPECT_FALSE(insideAtReturn) << "the stop returned while its callback still ran";
     EXPECT_EQ(play.afterStop.load(), 0) << "packets reached the callback after the stop returned";
 }
@@ -273,18 +298,7 @@ TEST_P(StopExportDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
     ASSERT_TRUE(testsupport::waitFor([&] { return insideSlow.load(); })) << "the slow report comes";
     std::this_thread::sleep_for(100ms);
 
-    std::atomic<bool> calling{true};
-    std::atomic<int64_t> longestMs{0};
-    std::thread caller([&] {
-        while (calling) {
-            const Clock::time_point from = Clock::now();
-            ZSDK_getSupported(other, 1);
-            const int64_t took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
-            longestMs = std::max(longestMs.load(), took);
-            std::this_thread::sleep_for(20ms);
-        }
-    });
+    OtherDeviceCalls otherCalls(other);
     const Clock::time_point from = Clock::now();
     ZSDK_Result stopResult;
     const bool stopped = ZSDK_archiveVideoStopExport(recorder, request.exportHandle, &stopResult);
@@ -296,12 +310,11 @@ TEST_P(StopExportDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
     }();
     // The interval in which nothing of the stopped export may be reported: the sleep is the check.
     std::this_thread::sleep_for(300ms);
-    calling = false;
-    caller.join();
+    const int64_t longestMs = otherCalls.stop();
     std::printf("%s: the export's stop took %lld ms; another device waited at most %lld ms\n",
-                GetParam().family, static_cast<long long>(stopMs), static_cast<long long>(longestMs.load()));
+                GetParam().family, static_cast<long long>(stopMs), static_cast<long long>(longestMs));
     EXPECT_TRUE(stopped) << stopResult.code << " " << stopResult.vendorCode;
-    EXPECT_LE(longestMs.load(), 100) << "another device's call waited for the export's stop";
+    EXPECT_LE(longestMs, 100) << "another device's call waited for the export's stop";
     EXPECT_FALSE(insideAtReturn) << "the stop returned while its report still ran";
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.reports.size(), atReturn.size()) << "the export reported after its stop returned";
@@ -375,18 +388,7 @@ TEST_P(StopUploadDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
     ASSERT_TRUE(testsupport::waitFor([&] { return states.insideSlow.load(); })) << "the slow report comes";
     std::this_thread::sleep_for(100ms);
 
-    std::atomic<bool> calling{true};
-    std::atomic<int64_t> longestMs{0};
-    std::thread caller([&] {
-        while (calling) {
-            const Clock::time_point from = Clock::now();
-            ZSDK_getSupported(other, 1);
-            const int64_t took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
-            longestMs = std::max(longestMs.load(), took);
-            std::this_thread::sleep_for(20ms);
-        }
-    });
+    OtherDeviceCalls otherCalls(other);
     const Clock::time_point from = Clock::now();
     ZSDK_Result stopResult;
     const bool stopped = ZSDK_firmwareStopUpgrade(recorder, &info, &stopResult);
@@ -395,12 +397,11 @@ TEST_P(StopUploadDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
     const std::size_t atReturn = states.count();
     // The interval in which nothing of the stopped upload may be reported: the sleep is the check.
     std::this_thread::sleep_for(300ms);
-    calling = false;
-    caller.join();
+    const int64_t longestMs = otherCalls.stop();
     std::printf("%s: the upload's stop took %lld ms; another device waited at most %lld ms\n",
-                GetParam().family, static_cast<long long>(stopMs), static_cast<long long>(longestMs.load()));
+                GetParam().family, static_cast<long long>(stopMs), static_cast<long long>(longestMs));
     EXPECT_TRUE(stopped) << stopResult.code << " " << stopResult.vendorCode;
-    EXPECT_LE(longestMs.load(), 100) << "another device's call waited for the upload's stop";
+    EXPECT_LE(longestMs, 100) << "another device's call waited for the upload's stop";
     EXPECT_FALSE(insideAtReturn) << "the stop returned while its report still ran";
     std::lock_guard lock(states.mutex);
     EXPECT_EQ(states.reports.size(), atReturn) << "the upload reported after its stop returned";
