@@ -323,6 +323,134 @@ TEST_P(StopExportDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
             << "the stopped export was reported done";
 }
 
+// Two stops and a logout of the same export at once, from three threads, while its progress report is
+// slow: one stop ends it, the other is told the handle is gone, nothing hangs, another device is not
+// held, and nothing is reported once all three have returned.
+TEST_P(StopExportDuringReport, TwoStopsAndALogoutAtOnce)
+{
+    const std::string folder =
+        ::testing::TempDir() + "race-export-" + GetParam().family + "-" + std::to_string(::getpid());
+    log.onReport = [this](int stage) {
+        if (stage == ZSDK_EXPORT_DOWNLOADING && slowNext.exchange(false)) {
+            insideSlow = true;
+            std::this_thread::sleep_for(kSlowCallback);
+            insideSlow = false;
+        }
+    };
+    testsupport::ExportLog::current() = &log;
+    ZSDK_ArchiveExportInfo request;
+    const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
+    request.begin = testsupport::yesterdayAt(3600, now);
+    request.end = testsupport::yesterdayAt(7200, now);
+    request.result = &exportResult;
+    request.progressCallback = &testsupport::ExportLog::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(recorder, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_NE(request.exportHandle, 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return log.last().first == ZSDK_EXPORT_DOWNLOADING; }));
+    slowNext = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return insideSlow.load(); }));
+    std::this_thread::sleep_for(100ms);
+
+    OtherDeviceCalls otherCalls(other);
+    const Clock::time_point from = Clock::now();
+    std::atomic<int> stops{0};
+    std::atomic<int> goneCodes{0};
+    std::atomic<bool> loggedOut{false};
+    const int32_t handle = request.exportHandle;
+    auto stopOnce = [&] {
+        ZSDK_Result r;
+        if (ZSDK_archiveVideoStopExport(recorder, handle, &r))
+            ++stops;
+        else if (r.code == ZSDK_ERR_BAD_HANDLE || r.code == ZSDK_ERR_NOT_LOGGED_IN)
+            ++goneCodes;
+        else
+            std::printf("%s: a racing stop answered %d/%d\n", GetParam().family, r.code, r.vendorCode);
+    };
+    std::thread a(stopOnce);
+    std::thread b(stopOnce);
+    std::thread c([&] { loggedOut = ZSDK_logout(recorder, nullptr); });
+    a.join();
+    b.join();
+    c.join();
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    const bool insideAtReturn = insideSlow;
+    const std::vector<std::pair<int, int>> atReturn = [&] {
+        std::lock_guard lock(log.mutex);
+        return log.reports;
+    }();
+    std::this_thread::sleep_for(300ms);
+    const int64_t longestMs = otherCalls.stop();
+    std::printf("%s: stops %d, gone %d, logout %d, all returned in %lld ms; another device waited %lld ms\n",
+                GetParam().family, stops.load(), goneCodes.load(), loggedOut.load() ? 1 : 0,
+                static_cast<long long>(tookMs), static_cast<long long>(longestMs));
+    EXPECT_TRUE(loggedOut.load());
+    EXPECT_LE(stops.load(), 1) << "the export was stopped twice";
+    EXPECT_EQ(stops.load() + goneCodes.load(), 2) << "a racing stop answered something else";
+    EXPECT_LE(longestMs, 100) << "another device's call waited for the race";
+    EXPECT_FALSE(insideAtReturn) << "the calls returned while the report still ran";
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.reports.size(), atReturn.size()) << "the export reported after the calls returned";
+    for (const auto& [stage, progress] : log.reports)
+        EXPECT_FALSE(stage == ZSDK_EXPORT_FINISHED && progress == 100)
+            << "the stopped export was reported done";
+}
+
+// A stop from inside the export's own progress report returns at once and ends the export: nothing is
+// reported after it, and the login still logs out.
+TEST_P(StopExportDuringReport, StopFromInsideItsReport)
+{
+    const std::string folder =
+        ::testing::TempDir() + "inside-export-" + GetParam().family + "-" + std::to_string(::getpid());
+    std::atomic<int32_t> handle{0};
+    std::atomic<bool> stopInside{false};
+    std::atomic<bool> stoppedInside{false};
+    std::atomic<bool> stopReturned{false};
+    std::atomic<int> stopMs{-1};
+    log.onReport = [&](int stage) {
+        if (stage == ZSDK_EXPORT_DOWNLOADING && handle != 0 && stopInside.exchange(false)) {
+            const Clock::time_point from = Clock::now();
+            stoppedInside = ZSDK_archiveVideoStopExport(recorder, handle, nullptr);
+            stopMs = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+            stopReturned = true;
+        }
+    };
+    testsupport::ExportLog::current() = &log;
+    ZSDK_ArchiveExportInfo request;
+    const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
+    request.begin = testsupport::yesterdayAt(3600, now);
+    request.end = testsupport::yesterdayAt(7200, now);
+    request.result = &exportResult;
+    request.progressCallback = &testsupport::ExportLog::callback;
+    request.targetFolder = folder;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_archiveVideoStartExport(recorder, &request, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_NE(request.exportHandle, 0);
+    handle = request.exportHandle;
+    stopInside = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return stopReturned.load(); }, 10s))
+        << "the stop inside never returned";
+    const std::vector<std::pair<int, int>> atReturn = [&] {
+        std::lock_guard lock(log.mutex);
+        return log.reports;
+    }();
+    std::this_thread::sleep_for(300ms);
+    std::printf("%s: the stop inside took %d ms, answered %d\n", GetParam().family, stopMs.load(),
+                stoppedInside.load() ? 1 : 0);
+    EXPECT_TRUE(stoppedInside.load());
+    {
+        std::lock_guard lock(log.mutex);
+        EXPECT_LE(log.reports.size(), atReturn.size() + 1) << "the export reported on after its stop";
+        for (const auto& [stage, progress] : log.reports)
+            EXPECT_FALSE(stage == ZSDK_EXPORT_FINISHED && progress == 100) << "reported done";
+    }
+    EXPECT_TRUE(ZSDK_logout(recorder, nullptr));
+}
+
 // The five families that export.
 const Row kExportRows[] = {
     {Kind::Export, "NetSDK", 1}, {Kind::Export, "P2P", 3},        {Kind::Export, "zlnetsdk", 6},
