@@ -2346,3 +2346,39 @@ INSTANTIATE_TEST_SUITE_P(
                       EditedAccountCase{"right_asked_before_the_edit", "uno", true, "",
                                         "F:Shop(F:Back room(D:),D:Door cam),F:Attic,D:NVR,D:Bare", 1}),
     [](const ::testing::TestParamInfo<EditedAccountCase>& info) { return std::string(info.param.name); });
+
+// Edited twice in a row, wrong then right, before a folder is opened: the folder signs in once with
+// the last password and opens; nothing is told.
+TEST_F(CloudAccounts, AShownAccountEditedTwiceOpensItsFolderWithTheLastPassword)
+{
+    Client client;
+    loadInto(client, accountsJson({{"first@example.test", "one"}}), -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    services->changeCloudPassword("first@example.test", "uno");
+    const std::size_t signIns = services->journal().forPath("/rest/securityLogin").size();
+    QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
+    const int before = folderRequests();
+    client.cloud.model()->editAccount(0, "first@example.test", "bad");
+    client.cloud.model()->editAccount(0, "first@example.test", "uno");
+    openFolder(client, shownIndex(client, "/Shop"));
+    EXPECT_EQ(signInsOf("first@example.test", signIns), 1);
+    EXPECT_EQ(folderRequests(), before + 1);
+    EXPECT_TRUE(client.shown().startsWith("F:Shop(F:Back room(D:),D:Door cam)"))
+        << client.shown().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.at(0).at(0).toString().toStdString();
+}
+
+// Edited and then deleted at once: the deleted account is never signed in with its new password.
+TEST_F(CloudAccounts, AnEditedShownAccountDeletedAtOnceIsNeverSignedIn)
+{
+    Client client;
+    loadInto(client, accountsJson({{"gone@example.test", "g"}, {"left@example.test", "l"}}), -1);
+    ASSERT_TRUE(showAccount(client, 0));
+    const std::size_t before = services->journal().forPath("/rest/securityLogin").size();
+    client.cloud.model()->editAccount(0, "gone@example.test", "g2");
+    client.cloud.model()->deleteAccount(0);
+    ASSERT_TRUE(client.cloud.waitForWork(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(signInsOf("gone@example.test", before), 0) << "the deleted account was signed in again";
+    EXPECT_FALSE(sessionListsFolder("50")) << "the deleted account's session stays";
+}
