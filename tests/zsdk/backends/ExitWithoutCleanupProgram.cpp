@@ -4,6 +4,7 @@
 // first has another thread stop the play (or log out) while the play's packet callback takes 800 ms,
 // and returns from main while that call waits for the callback.
 // Usage: zsdk-exit-without-cleanup <protocol> <host> <port> [none|stop|logout]
+#include "DateTime.h"
 #include "zsdk/zsdk.h"
 
 #include <atomic>
@@ -36,6 +37,21 @@ void onPacket(int32_t, const ZSDK_MediaPacket* packet, void*)
     }
 }
 
+std::atomic<bool> slowReport{false};
+std::atomic<bool> insideReport{false};
+std::atomic<bool> reporting{false};
+
+void onExportReport(ZSDK_ArchiveExportStage stage, uint8_t, ZSDK_Result*)
+{
+    if (stage == ZSDK_EXPORT_DOWNLOADING)
+        reporting = true;
+    if (slowReport.exchange(false)) {
+        insideReport = true;
+        std::this_thread::sleep_for(800ms);
+        insideReport = false;
+    }
+}
+
 template <typename Done> bool waitUntil(Done done, std::chrono::milliseconds bound)
 {
     const auto until = std::chrono::steady_clock::now() + bound;
@@ -48,10 +64,13 @@ template <typename Done> bool waitUntil(Done done, std::chrono::milliseconds bou
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5)
+    // An export's stop waiting for its 800 ms progress report at the return:
+    // <protocol> <host> <port> exportstop <device seconds> <folder>
+    const bool exportStop = argc == 7 && std::string(argv[4]) == "exportstop";
+    if (argc != 4 && argc != 5 && !exportStop)
         return 2;
     const std::string waiting = argc == 5 ? argv[4] : "none";
-    if (waiting != "none" && waiting != "stop" && waiting != "logout")
+    if (waiting != "none" && waiting != "stop" && waiting != "logout" && !exportStop)
         return 2;
     // An end that hangs is a failure too, not a test that waits for ever.
     alarm(30);
@@ -68,6 +87,30 @@ int main(int argc, char** argv)
     if (!ZSDK_login(&login, &result)) {
         std::printf("login failed: %d %d\n", result.code, result.vendorCode);
         return 4;
+    }
+    if (exportStop) {
+        ZSDK_ArchiveExportInfo request;
+        const int64_t now = std::atoll(argv[5]);
+        request.begin = testsupport::yesterdayAt(3600, now);
+        request.end = testsupport::yesterdayAt(7200, now);
+        request.progressCallback = &onExportReport;
+        request.targetFolder = argv[6];
+        if (!ZSDK_archiveVideoStartExport(login.loginId, &request, &result)) {
+            std::printf("export failed: %d %d\n", result.code, result.vendorCode);
+            return 6;
+        }
+        waitUntil([] { return reporting.load(); }, 10s);
+        slowReport = true;
+        const bool slow = waitUntil([] { return insideReport.load(); }, 5s);
+        std::thread([id = login.loginId, handle = request.exportHandle] {
+            callStarted = true;
+            ZSDK_archiveVideoStopExport(id, handle, nullptr);
+        }).detach();
+        waitUntil([] { return callStarted.load(); }, 1s);
+        std::this_thread::sleep_for(100ms);
+        std::printf("exportstop waits for the callback: %s\n", slow && insideReport ? "yes" : "no");
+        std::fflush(stdout);
+        return 0;
     }
     ZSDK_LivePlayInfo play;
     play.packetCallback = &onPacket;

@@ -6,10 +6,12 @@
 #include "ProgramRunner.h"
 #include "SiteFixture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,5 +70,48 @@ INSTANTIATE_TEST_SUITE_P(Families, ExitWithoutCleanup,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });
+
+// An export's stop that waits for an 800 ms progress report when main returns, in every family that
+// exports: the program ends with status 0 and leaves no file of the export.
+class ExitDuringAnExportStop : public ::testing::TestWithParam<Family>
+{};
+
+TEST_P(ExitDuringAnExportStop, EndsWithStatusZeroAndLeavesNoFile)
+{
+    const Family& family = GetParam();
+    nlohmann::json device = zsim::testing::smallDevice("camera", family.protocol, "recorder", 1, 2);
+    device["archive"] = {
+        {"plan", nlohmann::json::array({{{"channels", {0}}, {"begin", "01:00"}, {"end", "03:00"}}})}};
+    zsim::testing::RunningSite site(nlohmann::json{{"devices", nlohmann::json::array({device})}});
+    for (int run = 1; run <= kRuns; ++run) {
+        const std::string folder = ::testing::TempDir() + "exit-export-" + family.name + "-" +
+                                   std::to_string(::getpid()) + "-" + std::to_string(run);
+        const int64_t now = site.device("camera").deviceTimeUs() / 1000000;
+        Program program(EXIT_PROGRAM,
+                        {std::to_string(family.protocol), site.host("camera"),
+                         std::to_string(site.port("camera")), "exportstop", std::to_string(now), folder});
+        std::vector<std::string> lines;
+        const int status = program.finish(lines);
+        int files = 0;
+        if (std::filesystem::exists(folder))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                if (entry.is_regular_file())
+                    ++files;
+        std::filesystem::remove_all(folder);
+        EXPECT_TRUE(testsupport::contains(lines, "exportstop waits for the callback: yes"))
+            << "run " << run << "\n"
+            << joined(lines);
+        EXPECT_EQ(status, 0) << "run " << run << ": the program's end (128 + n: signal n)\n" << joined(lines);
+        EXPECT_EQ(files, 0) << "run " << run << ": the stopped export left a file";
+        if (HasFailure())
+            break;
+    }
+}
+
+const Family kExportFamilies[] = {
+    {"NetSDK", 1}, {"P2P", 3}, {"zlnetsdk", 6}, {"RSNet", 7}, {"IPCSDK_Net", 9}};
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExitDuringAnExportStop, ::testing::ValuesIn(kExportFamilies),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
