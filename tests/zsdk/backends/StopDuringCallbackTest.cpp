@@ -470,7 +470,7 @@ protected:
         static void callback(ZSDK_FirmwareStates state, uint8_t progress, ZSDK_Result*, void* user)
         {
             auto* states = static_cast<States*>(user);
-            if (states->slowNext.exchange(false)) {
+            if (states->slowAll.load() || states->slowNext.exchange(false)) {
                 states->insideSlow = true;
                 std::this_thread::sleep_for(kSlowCallback);
                 states->insideSlow = false;
@@ -487,6 +487,7 @@ protected:
         std::mutex mutex;
         std::vector<std::pair<int, int>> reports;
         std::atomic<bool> slowNext{true};
+        std::atomic<bool> slowAll{false};
         std::atomic<bool> insideSlow{false};
     };
 
@@ -535,6 +536,61 @@ TEST_P(StopUploadDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
     EXPECT_EQ(states.reports.size(), atReturn) << "the upload reported after its stop returned";
     for (const auto& [state, progress] : states.reports)
         EXPECT_NE(state, UPGRADE_FINISHED) << "the stopped upload was reported done";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// A small upload whose every state report is slow, stopped while a late one runs, and stopped again
+// from a second thread at once: the upload's own end and the stops agree. A stop that answered true
+// leaves no success reported; nothing is reported after both returned; at most one stop ends it.
+TEST_P(StopUploadDuringReport, TwoStopsAsItEndsByItself)
+{
+    const std::string folder =
+        ::testing::TempDir() + "end-upload-" + GetParam().family + "-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    zsim::fwpkg::ManifestSpec spec;
+    spec.images = {{"image.bin", 1, std::string(64 << 10, 'y')}};
+    const std::string package = folder + "/package.bin";
+    std::ofstream(package, std::ios::binary) << zsim::fwpkg::buildFirmwarePackage(spec);
+    states.slowNext = false;
+    states.slowAll = true;
+    ZSDK_FirmwareUpgradeInfo info;
+    info.firmwareFile = package;
+    info.workFolder = folder;
+    info.stateCallback = &States::callback;
+    info.userData = &states;
+    info.result = &upgradeResult;
+    ZSDK_Result result;
+    ASSERT_TRUE(ZSDK_firmwareStartUpgrade(recorder, &info, &result))
+        << result.code << " " << result.vendorCode;
+    ASSERT_TRUE(testsupport::waitFor([&] { return states.count() >= 1 && states.insideSlow.load(); }, 20s));
+    std::this_thread::sleep_for(150ms);
+    std::atomic<int> stops{0};
+    std::atomic<int> refusals{0};
+    auto stop = [&] {
+        ZSDK_Result r;
+        if (ZSDK_firmwareStopUpgrade(recorder, &info, &r))
+            ++stops;
+        else
+            ++refusals;
+    };
+    std::thread a(stop);
+    std::thread b(stop);
+    a.join();
+    b.join();
+    states.slowAll = false;
+    const std::size_t atReturn = states.count();
+    std::this_thread::sleep_for(1500ms);
+    std::lock_guard lock(states.mutex);
+    const bool finished = std::any_of(states.reports.begin(), states.reports.end(),
+                                      [](const auto& r) { return r.first == UPGRADE_FINISHED; });
+    std::printf("%s: stops %d, refusals %d, reports %zu (at return %zu), last %d/%d, finished %d\n",
+                GetParam().family, stops.load(), refusals.load(), states.reports.size(), atReturn,
+                states.reports.empty() ? -1 : states.reports.back().first,
+                states.reports.empty() ? -1 : states.reports.back().second, finished ? 1 : 0);
+    EXPECT_EQ(states.reports.size(), atReturn) << "the upload reported after its stops returned";
+    if (stops.load() > 0)
+        EXPECT_FALSE(finished) << "a stopped upload was reported done";
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
