@@ -589,8 +589,9 @@ TEST_P(StopUploadDuringReport, TwoStopsAsItEndsByItself)
                 states.reports.empty() ? -1 : states.reports.back().first,
                 states.reports.empty() ? -1 : states.reports.back().second, finished ? 1 : 0);
     EXPECT_EQ(states.reports.size(), atReturn) << "the upload reported after its stops returned";
-    if (stops.load() > 0)
+    if (stops.load() > 0) {
         EXPECT_FALSE(finished) << "a stopped upload was reported done";
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
