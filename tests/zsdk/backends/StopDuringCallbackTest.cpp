@@ -263,6 +263,29 @@ protected:
         testsupport::ExportLog::current() = nullptr;
     }
 
+    // Starts the export of an hour of yesterday into `folder`; its next progress report takes
+    // kSlowCallback once slowNext is set.
+    void startHourExport(const std::string& folder, ZSDK_ArchiveExportInfo& request)
+    {
+        log.onReport = [this](int stage) {
+            if (stage == ZSDK_EXPORT_DOWNLOADING && slowNext.exchange(false)) {
+                insideSlow = true;
+                std::this_thread::sleep_for(kSlowCallback);
+                insideSlow = false;
+            }
+        };
+        testsupport::ExportLog::current() = &log;
+        const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
+        request.begin = testsupport::yesterdayAt(3600, now);
+        request.end = testsupport::yesterdayAt(7200, now);
+        request.result = &exportResult;
+        request.progressCallback = &testsupport::ExportLog::callback;
+        request.targetFolder = folder;
+        ZSDK_Result result;
+        ASSERT_TRUE(ZSDK_archiveVideoStartExport(recorder, &request, &result))
+            << result.code << " " << result.vendorCode;
+    }
+
     testsupport::ExportLog log;
     ZSDK_Result exportResult{};
     std::atomic<bool> slowNext{false};
@@ -273,24 +296,8 @@ TEST_P(StopExportDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
 {
     const std::string folder =
         ::testing::TempDir() + "stop-export-" + GetParam().family + "-" + std::to_string(::getpid());
-    log.onReport = [this](int stage) {
-        if (stage == ZSDK_EXPORT_DOWNLOADING && slowNext.exchange(false)) {
-            insideSlow = true;
-            std::this_thread::sleep_for(kSlowCallback);
-            insideSlow = false;
-        }
-    };
-    testsupport::ExportLog::current() = &log;
     ZSDK_ArchiveExportInfo request;
-    const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
-    request.begin = testsupport::yesterdayAt(3600, now);
-    request.end = testsupport::yesterdayAt(7200, now);
-    request.result = &exportResult;
-    request.progressCallback = &testsupport::ExportLog::callback;
-    request.targetFolder = folder;
-    ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(recorder, &request, &result))
-        << result.code << " " << result.vendorCode;
+    ASSERT_NO_FATAL_FAILURE(startHourExport(folder, request));
     ASSERT_NE(request.exportHandle, 0) << "the hour's export ended inside its start";
     ASSERT_TRUE(testsupport::waitFor([&] { return log.last().first == ZSDK_EXPORT_DOWNLOADING; }))
         << "the export reports its progress";
@@ -330,24 +337,8 @@ TEST_P(StopExportDuringReport, TwoStopsAndALogoutAtOnce)
 {
     const std::string folder =
         ::testing::TempDir() + "race-export-" + GetParam().family + "-" + std::to_string(::getpid());
-    log.onReport = [this](int stage) {
-        if (stage == ZSDK_EXPORT_DOWNLOADING && slowNext.exchange(false)) {
-            insideSlow = true;
-            std::this_thread::sleep_for(kSlowCallback);
-            insideSlow = false;
-        }
-    };
-    testsupport::ExportLog::current() = &log;
     ZSDK_ArchiveExportInfo request;
-    const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
-    request.begin = testsupport::yesterdayAt(3600, now);
-    request.end = testsupport::yesterdayAt(7200, now);
-    request.result = &exportResult;
-    request.progressCallback = &testsupport::ExportLog::callback;
-    request.targetFolder = folder;
-    ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(recorder, &request, &result))
-        << result.code << " " << result.vendorCode;
+    ASSERT_NO_FATAL_FAILURE(startHourExport(folder, request));
     ASSERT_NE(request.exportHandle, 0);
     ASSERT_TRUE(testsupport::waitFor([&] { return log.last().first == ZSDK_EXPORT_DOWNLOADING; }));
     slowNext = true;
