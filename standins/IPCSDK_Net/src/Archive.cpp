@@ -3,6 +3,7 @@
 
 #include "Library.h"
 #include "zstandin/HandleTable.h"
+#include "zstandin/PlaybackEnd.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -286,27 +287,12 @@ int32_t IPCNET_StartPlaybackRawData(int32_t login, const char* fileName, IpcnetP
     }
     // The delivery thread's own buffer: each frame behind its description.
     auto buffer = std::make_shared<std::vector<std::uint8_t>>();
-    auto ended = std::make_shared<bool>(false);
     // The size of the null-data call: 0 at the end of the recording, else what broke it off.
-    auto finish = [id, callback, user, ended](std::uint32_t reason) {
-        if (!*ended)
-            callback(id, nullptr, reason, user);
-        *ended = true;
-    };
-    opened.stream->setEventHandler([finish](const json& event) {
-        const std::string name = event.value("event", "");
-        if (name == "end") {
-            finish(0);
-        } else if (name == "error") {
-            const std::uint32_t error =
-                event.value("vendorError", static_cast<std::uint32_t>(IPCNET_ERR_FAILED));
-            finish(error == 0 ? static_cast<std::uint32_t>(IPCNET_ERR_FAILED) : error);
-        }
-    });
-    opened.stream->setEndHandler([finish](zstandin::StreamEnd how) {
-        if (how != zstandin::StreamEnd::Stopped)
-            finish(IPCNET_ERR_CONNECT);
-    });
+    const auto ended =
+        zstandin::tellPlaybackEndOnce(*opened.stream, {0, IPCNET_ERR_FAILED, IPCNET_ERR_CONNECT},
+                                      [id, callback, user](std::int64_t reason) {
+                                          callback(id, nullptr, static_cast<std::uint32_t>(reason), user);
+                                      });
     opened.stream->setFrameHandler([id, callback, user, buffer, ended](const zstandin::MediaFrame& frame) {
         if (*ended)
             return;

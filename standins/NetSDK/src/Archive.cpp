@@ -4,6 +4,7 @@
 #include "FrameRecord.h"
 #include "Library.h"
 #include "NetSDK.h"
+#include "zstandin/PlaybackEnd.h"
 #include "zstandin/StartHold.h"
 
 #include <algorithm>
@@ -294,25 +295,12 @@ int32_t NetSdk_PlayBackByTime(int32_t login, const NetsdkFindRecord* request, Ne
     if (!open || !callback)
         return fail(NETSDK_ERR_BAD_ARGUMENT, 0);
     return openTransfer(playbacks(), login, *open, [callback, user](Transfer& transfer, std::int32_t handle) {
-        Transfer* self = &transfer; // the stream's handlers end before the transfer goes
-        // Told once: the end of the range, or what broke the playback off (the device's error event,
-        // or its stream closed without the end; the end event closes it too, and comes first).
-        auto finish = [self, handle, user](std::int32_t reason) {
-            if (self->finished.exchange(true))
-                return;
-            if (const NetsdkPlayBackEndCallback end = playBackEndCallback().load())
-                end(handle, reason, user);
-        };
-        transfer.stream->setEventHandler([finish](const json& event) {
-            const std::string name = event.value("event", "");
-            if (name == "end") {
-                finish(NETSDK_OK);
-            } else if (name == "error") {
-                const std::int32_t error = event.value("vendorError", std::int32_t{NETSDK_ERR_FAILED});
-                finish(error == NETSDK_OK ? NETSDK_ERR_FAILED : error);
-            }
-        });
-        transfer.stream->setEndHandler([finish](zstandin::StreamEnd) { finish(NETSDK_ERR_CONNECT); });
+        zstandin::tellPlaybackEndOnce(*transfer.stream, {NETSDK_OK, NETSDK_ERR_FAILED, NETSDK_ERR_CONNECT},
+                                      [handle, user](std::int64_t reason) {
+                                          if (const NetsdkPlayBackEndCallback end =
+                                                  playBackEndCallback().load())
+                                              end(handle, static_cast<std::int32_t>(reason), user);
+                                      });
         transfer.stream->setFrameHandler([handle, callback, user](const zstandin::MediaFrame& frame) {
             const NetsdkFrameRecord record = netsdk::toFrameRecord(frame);
             callback(handle, &record, user);

@@ -3,6 +3,7 @@
 
 #include "Library.h"
 #include "zstandin/FileWriter.h"
+#include "zstandin/PlaybackEnd.h"
 
 #include <atomic>
 #include <cstring>
@@ -152,24 +153,10 @@ RSHANDLE RSNetStartRecordPlayEx(RSHANDLE connection, const RssdkPlaybackRecord* 
         return fail(error, 0u);
     const RSNetFrameCallback callback = record->callback;
     void* const user = record->user;
-    // Told once: the end of the range, or what broke the playback off (the device's error event, or
-    // its stream closed without the end; the end event closes it too, and comes first).
-    auto told = std::make_shared<std::atomic<bool>>(false);
-    auto finish = [told, callback, user](std::uint32_t reason) {
-        if (!told->exchange(true))
-            callback(nullptr, reason, user);
-    };
-    media->setEventHandler([finish](const json& event) {
-        const std::string name = event.value("event", "");
-        if (name == "end") {
-            finish(RSNET_OK);
-        } else if (name == "error") {
-            const std::uint32_t error =
-                event.value("vendorError", static_cast<std::uint32_t>(RSNET_ERR_REFUSED));
-            finish(error == RSNET_OK ? static_cast<std::uint32_t>(RSNET_ERR_REFUSED) : error);
-        }
-    });
-    media->setEndHandler([finish](zstandin::StreamEnd) { finish(RSNET_ERR_CONNECT); });
+    zstandin::tellPlaybackEndOnce(*media, {RSNET_OK, RSNET_ERR_REFUSED, RSNET_ERR_CONNECT},
+                                  [callback, user](std::int64_t reason) {
+                                      callback(nullptr, static_cast<std::uint32_t>(reason), user);
+                                  });
     media->setFrameHandler(
         [callback, user, buffer = std::vector<std::uint8_t>()](const zstandin::MediaFrame& frame) mutable {
             callback(frameRecordOf(frame, buffer), 0, user);

@@ -5,6 +5,7 @@
 #include "Library.h"
 #include "zlnetsdk.h"
 #include "zstandin/FileWriter.h"
+#include "zstandin/PlaybackEnd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -308,25 +309,11 @@ int32_t ZLNET_PlayBackByTime(int32_t login, const ZLNET_PlayBackParam* param, ui
         opened.stream->stop();
         return fail(ZLNET_ERR_FAILED, 0);
     }
-    // Told once: the end of the range, or what broke the playback off (the device's error event, or
-    // its stream closed without the end; the end event closes it too, and comes first).
-    auto told = std::make_shared<std::atomic<bool>>(false);
-    auto finish = [told, handle, user](std::uint32_t reason) {
-        if (told->exchange(true))
-            return;
-        if (const ZlnetPlayBackEndCallback end = playBackEndCallback().load())
-            end(handle, reason, user);
-    };
-    opened.stream->setEventHandler([finish](const json& event) {
-        const std::string name = event.value("event", "");
-        if (name == "end") {
-            finish(ZLNET_OK);
-        } else if (name == "error") {
-            const std::uint32_t error = event.value("vendorError", ZLNET_ERR_FAILED);
-            finish(error == ZLNET_OK ? ZLNET_ERR_FAILED : error);
-        }
-    });
-    opened.stream->setEndHandler([finish](zstandin::StreamEnd) { finish(ZLNET_ERR_NETWORK); });
+    zstandin::tellPlaybackEndOnce(*opened.stream, {ZLNET_OK, ZLNET_ERR_FAILED, ZLNET_ERR_NETWORK},
+                                  [handle, user](std::int64_t reason) {
+                                      if (const ZlnetPlayBackEndCallback end = playBackEndCallback().load())
+                                          end(handle, static_cast<std::uint32_t>(reason), user);
+                                  });
     // The handle is known before the first frame: the delivery starts with the frame handler.
     opened.stream->setFrameHandler([handle, callback, user](const zstandin::MediaFrame& frame) {
         const auto size = static_cast<std::uint32_t>(frame.size);
