@@ -21,6 +21,7 @@ class FirmwareUpgradeInfo;
 
 namespace zsdk {
 class LivePlayRegistry;
+class ReportGate;
 class EndedArchivePlays;
 ZSDK_INTERNAL std::shared_ptr<LivePlayRegistry> makeLivePlayRegistry();
 } // namespace zsdk
@@ -209,10 +210,13 @@ protected:
 private:
     // Ends one of this backend's exports for a stop or a logout: claims its end (under the layer's
     // lock when the caller holds it), takes it out of the registry, and runs `stop` once the report
-    // under way has returned, both without the lock; false when another end completed it. Another
+    // under way has returned (afterOtherReports); false when another end completed it. Another
     // thread's end (the vendor's, which converts the whole download) is waited for without the lock
     // too: a long conversion or a slow report holds this login's calls only, not every other device's.
     bool endUnlessEndedElsewhere(ExportInfo& exportInfo, const std::function<void()>& stop);
+    // Runs the vendor end of a record whose end this thread claimed (`end`) once no report of another
+    // thread runs: without the layer's lock while one does, else in place.
+    void afterOtherReports(zsdk::ReportGate& gate, const std::function<void()>& end);
     // Ends an archive play that a stop or a logout took from the registry: its vendor jobs, its
     // vendor playback and its reports. A stop or restart of it that waits for the device is not waited
     // for; the tick under way is, without the layer's lock.

@@ -321,15 +321,10 @@ bool BaseSdkInterface::endUnlessEndedElsewhere(ExportInfo& exportInfo, const std
     zsdk::ReportGate& gate = exportInfo.gate();
     for (;;) {
         if (gate.claimEndOnly()) {
-            // Claimed under the lock: no report starts and nothing new reaches the export. The report
-            // under way runs the caller's code, and the vendor stop waits for the library's thread
-            // that runs it: both without the lock, as a play's stop.
+            // Claimed under the lock: no report starts and nothing new reaches the export.
             const zsdk::ScopeExit end([&gate] { gate.ended(); });
             zsdk::exports().take(exportInfo.exportHandle());
-            context_.outsideLayerLock([&] {
-                gate.awaitOtherReports();
-                stop();
-            });
+            afterOtherReports(gate, stop);
             return true;
         }
         if (!gate.endingElsewhere()) {
@@ -339,6 +334,22 @@ bool BaseSdkInterface::endUnlessEndedElsewhere(ExportInfo& exportInfo, const std
         }
         context_.outsideLayerLock([&gate] { gate.awaitEndElsewhere(); });
     }
+}
+
+void BaseSdkInterface::afterOtherReports(zsdk::ReportGate& gate, const std::function<void()>& end)
+{
+    // A report under way runs the caller's code, and the library's stop waits for its thread that
+    // runs it: both without the layer's lock, as a play's stop. With none under way the stop is short
+    // and stays under the lock: a stop that let it go would wait to take it back for as long as any
+    // other device's call that took it meanwhile (a login to a slow device) holds it.
+    if (!gate.othersReporting()) {
+        end();
+        return;
+    }
+    context_.outsideLayerLock([&] {
+        gate.awaitOtherReports();
+        end();
+    });
 }
 
 ExportInfo* BaseSdkInterface::findExportInfo(int32_t exportHandle)
@@ -419,13 +430,9 @@ bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo* info,
     while (running) {
         zsdk::ReportGate& gate = running->gate();
         if (gate.claimEndOnly()) {
-            // Claimed under the lock, so no report starts; the report under way runs the caller's
-            // code, and the library's close waits for its thread: both without the lock.
+            // Claimed under the lock, so no report starts.
             bool stopped = false;
-            context_.outsideLayerLock([&] {
-                gate.awaitOtherReports();
-                stopped = doFirmwareCloseUpgrade(running.get(), &local);
-            });
+            afterOtherReports(gate, [&] { stopped = doFirmwareCloseUpgrade(running.get(), &local); });
             // A stopped upload reports nothing more: its record goes. One the library would not
             // close runs on.
             if (stopped) {

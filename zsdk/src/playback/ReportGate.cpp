@@ -46,10 +46,7 @@ bool ReportGate::claimEnd(bool waitForOtherEnd)
     }
     ending_ = true;
     ender_ = self;
-    changed_.wait(lock, [&] {
-        return std::all_of(reporters_.begin(), reporters_.end(),
-                           [&](std::thread::id t) { return t == self; });
-    });
+    changed_.wait(lock, [&] { return !othersReportingLocked(); });
     return true;
 }
 
@@ -63,14 +60,22 @@ bool ReportGate::claimEndOnly()
     return true;
 }
 
+bool ReportGate::othersReporting() const
+{
+    std::lock_guard lock(mutex_);
+    return othersReportingLocked();
+}
+
 void ReportGate::awaitOtherReports()
 {
-    const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-        return std::all_of(reporters_.begin(), reporters_.end(),
-                           [&](std::thread::id t) { return t == self; });
-    });
+    changed_.wait(lock, [&] { return !othersReportingLocked(); });
+}
+
+bool ReportGate::othersReportingLocked() const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    return std::any_of(reporters_.begin(), reporters_.end(), [&](std::thread::id t) { return t != self; });
 }
 
 void ReportGate::ended()

@@ -44,6 +44,8 @@ public:
     // one under way runs on. For a caller that holds a lock a report may be waiting for; it then
     // calls awaitOtherReports without that lock, and ended() or released().
     bool claimEndOnly();
+    // Whether a report of another thread runs now; once the end is claimed, none starts after.
+    bool othersReporting() const;
     // Waits until no report of another thread runs; a report of this thread (a stop from inside its
     // own report) is not waited for.
     void awaitOtherReports();
@@ -62,6 +64,7 @@ private:
     bool enter();
     void leave();
     bool reportingHere() const;
+    bool othersReportingLocked() const;
     bool endingElsewhereLocked() const;
 
     mutable std::mutex mutex_;
