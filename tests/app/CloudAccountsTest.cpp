@@ -212,6 +212,14 @@ protected:
             return false;
         return waitForAccount(client) && client.cloud.shownAccount() == row;
     }
+    // Shows the only account, first@example.test, whose password then changes to "uno" at the service
+    // (its session there stays good).
+    void showAccountWhosePasswordChanged(Client& client)
+    {
+        loadInto(client, accountsJson({{"first@example.test", "one"}}), -1);
+        ASSERT_TRUE(showAccount(client, 0));
+        services->changeCloudPassword("first@example.test", "uno");
+    }
     int folderRequests() { return int(services->journal().forPath(kFolderPath).size()); }
     // The sign-ins of that account the service received from the journal's entry `from` on.
     int signInsOf(const std::string& email, std::size_t from)
@@ -2289,9 +2297,7 @@ TEST_P(EditedShownAccount, ItsNextFolderSignsInWithTheNewPassword)
 {
     const EditedAccountCase& c = GetParam();
     Client client;
-    loadInto(client, accountsJson({{"first@example.test", "one"}}), -1);
-    ASSERT_TRUE(showAccount(client, 0));
-    services->changeCloudPassword("first@example.test", "uno");
+    ASSERT_NO_FATAL_FAILURE(showAccountWhosePasswordChanged(client));
     const std::size_t signIns = services->journal().forPath("/rest/securityLogin").size();
     QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
     int before = folderRequests();
@@ -2352,9 +2358,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CloudAccounts, AShownAccountEditedTwiceOpensItsFolderWithTheLastPassword)
 {
     Client client;
-    loadInto(client, accountsJson({{"first@example.test", "one"}}), -1);
-    ASSERT_TRUE(showAccount(client, 0));
-    services->changeCloudPassword("first@example.test", "uno");
+    ASSERT_NO_FATAL_FAILURE(showAccountWhosePasswordChanged(client));
     const std::size_t signIns = services->journal().forPath("/rest/securityLogin").size();
     QSignalSpy messages(&client.cloud, &CloudAccountsManager::showMessage);
     const int before = folderRequests();

@@ -41,6 +41,12 @@ struct ExportLog
         if (stage == ZSDK_EXPORT_FINISHED)
             log->finished = true;
     }
+    // The reports so far.
+    std::vector<std::pair<int, int>> snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return reports;
+    }
     // The last report; {-1, -1} before the first.
     std::pair<int, int> last()
     {

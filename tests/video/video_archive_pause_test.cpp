@@ -15,6 +15,7 @@
 #include "LayerSiteDevices.h"
 #include "LockedSpy.h"
 #include "LoginChecks.h"
+#include "RecorderTiles.h"
 #include "SiteFamilies.h"
 #include "SiteFixture.h"
 #include "SiteWindow.h"
@@ -43,34 +44,7 @@ constexpr int kSilenceLimitMs = 1000;
 
 // --- A paused archive page, through the real layer ---
 
-struct PauseCase
-{
-    Family family;
-    int tiles;
-    // One more tile, of a channel the recorder refuses, plays (tries to) from the page's opening.
-    bool refusedChannel = false;
-};
-
-std::string nameOf(const PauseCase& c)
-{
-    return std::string(c.family.name) + "_" + std::to_string(c.tiles) + "Tiles" +
-           (c.refusedChannel ? "AndARefusedChannel" : "");
-}
-
-void PrintTo(const PauseCase& c, std::ostream* out)
-{
-    *out << nameOf(c);
-}
-
-nlohmann::json recorderSite(int protocol, int channels)
-{
-    auto recorder = zsim::testing::smallDevice("nvr", protocol, "recorder", channels);
-    nlohmann::json recorded = nlohmann::json::array();
-    for (int channel = 0; channel < channels; ++channel)
-        recorded.push_back(channel);
-    recorder["archive"] = {{"plan", nlohmann::json::array({{{"channels", recorded}}})}};
-    return {{"devices", nlohmann::json::array({recorder})}};
-}
+using PauseCase = TilesCase;
 
 // The messages of one tile from the `from`-th on: how many said `state`.
 int saidOf(const LockedSpy& messages, int tile, int state, int from = 0)

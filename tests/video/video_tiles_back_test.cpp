@@ -8,6 +8,7 @@
 #include "FFmpegCameraManager.h"
 #include "LayerSiteDevices.h"
 #include "LockedSpy.h"
+#include "RecorderTiles.h"
 #include "SiteFamilies.h"
 #include "SiteFixture.h"
 #include "SiteWindow.h"
@@ -30,16 +31,6 @@
 namespace {
 
 constexpr int kSilenceLimitMs = 1000;
-
-nlohmann::json recorderSite(int protocol, int channels)
-{
-    auto recorder = zsim::testing::smallDevice("nvr", protocol, "recorder", channels);
-    nlohmann::json recorded = nlohmann::json::array();
-    for (int channel = 0; channel < channels; ++channel)
-        recorded.push_back(channel);
-    recorder["archive"] = {{"plan", nlohmann::json::array({{{"channels", recorded}}})}};
-    return {{"devices", nlohmann::json::array({recorder})}};
-}
 
 // A window of the recorder's first `tiles` channels that logs in itself.
 class RecorderWindow
@@ -78,24 +69,7 @@ private:
 
 // --- Every stream broke off once ---
 
-struct CutCase
-{
-    Family family;
-    int tiles;
-    // One more tile, of a channel the recorder refuses, plays (tries to) from the window's opening.
-    bool refusedChannel = false;
-};
-
-std::string nameOf(const CutCase& c)
-{
-    return std::string(c.family.name) + "_" + std::to_string(c.tiles) + "Tiles" +
-           (c.refusedChannel ? "AndARefusedChannel" : "");
-}
-
-void PrintTo(const CutCase& c, std::ostream* out)
-{
-    *out << nameOf(c);
-}
+using CutCase = TilesCase;
 
 // When one tile's plays were started (its "connecting" reports), from whichever thread reports them.
 class TileTries : public QObject

@@ -63,6 +63,11 @@ void PrintTo(const Row& row, std::ostream* out)
 
 constexpr auto kSlowCallback = 800ms;
 
+int64_t msSince(Clock::time_point from)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+}
+
 bool stopPlay(Kind kind, ZSDK_LoginId login, int32_t handle, ZSDK_Result* result)
 {
     return kind == Kind::Live ? ZSDK_liveVideoStop(login, handle, result)
@@ -127,9 +132,7 @@ private:
         while (m_calling) {
             const Clock::time_point from = Clock::now();
             ZSDK_getSupported(other, 1);
-            const int64_t took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
-            m_longestMs = std::max(m_longestMs.load(), took);
+            m_longestMs = std::max(m_longestMs.load(), msSince(from));
             std::this_thread::sleep_for(20ms);
         }
     }
@@ -223,7 +226,7 @@ TEST_P(StopDuringCallback, HoldsNoOtherDeviceAndDeliversNothingAfter)
     OtherDeviceCalls otherCalls(other);
     const Clock::time_point from = Clock::now();
     const bool stopped = stopPlay(play.kind, recorder, play.handle, nullptr);
-    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    const int64_t stopMs = msSince(from);
     const bool insideAtReturn = play.insideSlow;
     play.stopReturned = true;
     // The interval in which nothing of the ended play may arrive: the sleep is the check.
@@ -263,17 +266,15 @@ protected:
         testsupport::ExportLog::current() = nullptr;
     }
 
-    // Starts the export of an hour of yesterday into `folder`; its next progress report takes
-    // kSlowCallback once slowNext is set.
+    // A folder of the test's own to export into, named for its use.
+    std::string exportFolder(const char* use) const
+    {
+        return ::testing::TempDir() + use + "-export-" + GetParam().family + "-" + std::to_string(::getpid());
+    }
+
+    // Starts the export of an hour of yesterday into `folder`, its reports going to log.onReport first.
     void startHourExport(const std::string& folder, ZSDK_ArchiveExportInfo& request)
     {
-        log.onReport = [this](int stage) {
-            if (stage == ZSDK_EXPORT_DOWNLOADING && slowNext.exchange(false)) {
-                insideSlow = true;
-                std::this_thread::sleep_for(kSlowCallback);
-                insideSlow = false;
-            }
-        };
         testsupport::ExportLog::current() = &log;
         const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
         request.begin = testsupport::yesterdayAt(3600, now);
@@ -286,6 +287,37 @@ protected:
             << result.code << " " << result.vendorCode;
     }
 
+    // Starts that export and waits until one of its progress reports is slow: the report takes
+    // kSlowCallback, and is under way on return.
+    void startSlowExport(const char* use, ZSDK_ArchiveExportInfo& request)
+    {
+        log.onReport = [this](int stage) {
+            if (stage == ZSDK_EXPORT_DOWNLOADING && slowNext.exchange(false)) {
+                insideSlow = true;
+                std::this_thread::sleep_for(kSlowCallback);
+                insideSlow = false;
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(startHourExport(exportFolder(use), request));
+        ASSERT_NE(request.exportHandle, 0) << "the hour's export ended inside its start";
+        ASSERT_TRUE(testsupport::waitFor([&] { return log.last().first == ZSDK_EXPORT_DOWNLOADING; }))
+            << "the export reports its progress";
+        slowNext = true;
+        ASSERT_TRUE(testsupport::waitFor([&] { return insideSlow.load(); })) << "the slow report comes";
+        std::this_thread::sleep_for(100ms);
+    }
+
+    // Nothing was reported after `atReturn` was taken, when the stopping calls had returned, and the
+    // export was never reported done.
+    void expectNothingReportedAfter(const std::vector<std::pair<int, int>>& atReturn, const char* returned)
+    {
+        std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.reports.size(), atReturn.size()) << "the export reported after " << returned;
+        for (const auto& [stage, progress] : log.reports)
+            EXPECT_FALSE(stage == ZSDK_EXPORT_FINISHED && progress == 100)
+                << "the stopped export was reported done";
+    }
+
     testsupport::ExportLog log;
     ZSDK_Result exportResult{};
     std::atomic<bool> slowNext{false};
@@ -294,27 +326,16 @@ protected:
 
 TEST_P(StopExportDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
 {
-    const std::string folder =
-        ::testing::TempDir() + "stop-export-" + GetParam().family + "-" + std::to_string(::getpid());
     ZSDK_ArchiveExportInfo request;
-    ASSERT_NO_FATAL_FAILURE(startHourExport(folder, request));
-    ASSERT_NE(request.exportHandle, 0) << "the hour's export ended inside its start";
-    ASSERT_TRUE(testsupport::waitFor([&] { return log.last().first == ZSDK_EXPORT_DOWNLOADING; }))
-        << "the export reports its progress";
-    slowNext = true;
-    ASSERT_TRUE(testsupport::waitFor([&] { return insideSlow.load(); })) << "the slow report comes";
-    std::this_thread::sleep_for(100ms);
+    ASSERT_NO_FATAL_FAILURE(startSlowExport("stop", request));
 
     OtherDeviceCalls otherCalls(other);
     const Clock::time_point from = Clock::now();
     ZSDK_Result stopResult;
     const bool stopped = ZSDK_archiveVideoStopExport(recorder, request.exportHandle, &stopResult);
-    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    const int64_t stopMs = msSince(from);
     const bool insideAtReturn = insideSlow;
-    const std::vector<std::pair<int, int>> atReturn = [&] {
-        std::lock_guard lock(log.mutex);
-        return log.reports;
-    }();
+    const std::vector<std::pair<int, int>> atReturn = log.snapshot();
     // The interval in which nothing of the stopped export may be reported: the sleep is the check.
     std::this_thread::sleep_for(300ms);
     const int64_t longestMs = otherCalls.stop();
@@ -323,11 +344,7 @@ TEST_P(StopExportDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
     EXPECT_TRUE(stopped) << stopResult.code << " " << stopResult.vendorCode;
     EXPECT_LE(longestMs, 100) << "another device's call waited for the export's stop";
     EXPECT_FALSE(insideAtReturn) << "the stop returned while its report still ran";
-    std::lock_guard lock(log.mutex);
-    EXPECT_EQ(log.reports.size(), atReturn.size()) << "the export reported after its stop returned";
-    for (const auto& [stage, progress] : log.reports)
-        EXPECT_FALSE(stage == ZSDK_EXPORT_FINISHED && progress == 100)
-            << "the stopped export was reported done";
+    expectNothingReportedAfter(atReturn, "its stop returned");
 }
 
 // Two stops and a logout of the same export at once, from three threads, while its progress report is
@@ -335,15 +352,8 @@ TEST_P(StopExportDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
 // held, and nothing is reported once all three have returned.
 TEST_P(StopExportDuringReport, TwoStopsAndALogoutAtOnce)
 {
-    const std::string folder =
-        ::testing::TempDir() + "race-export-" + GetParam().family + "-" + std::to_string(::getpid());
     ZSDK_ArchiveExportInfo request;
-    ASSERT_NO_FATAL_FAILURE(startHourExport(folder, request));
-    ASSERT_NE(request.exportHandle, 0);
-    ASSERT_TRUE(testsupport::waitFor([&] { return log.last().first == ZSDK_EXPORT_DOWNLOADING; }));
-    slowNext = true;
-    ASSERT_TRUE(testsupport::waitFor([&] { return insideSlow.load(); }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_NO_FATAL_FAILURE(startSlowExport("race", request));
 
     OtherDeviceCalls otherCalls(other);
     const Clock::time_point from = Clock::now();
@@ -366,12 +376,9 @@ TEST_P(StopExportDuringReport, TwoStopsAndALogoutAtOnce)
     a.join();
     b.join();
     c.join();
-    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    const int64_t tookMs = msSince(from);
     const bool insideAtReturn = insideSlow;
-    const std::vector<std::pair<int, int>> atReturn = [&] {
-        std::lock_guard lock(log.mutex);
-        return log.reports;
-    }();
+    const std::vector<std::pair<int, int>> atReturn = log.snapshot();
     std::this_thread::sleep_for(300ms);
     const int64_t longestMs = otherCalls.stop();
     std::printf("%s: stops %d, gone %d, logout %d, all returned in %lld ms; another device waited %lld ms\n",
@@ -382,19 +389,13 @@ TEST_P(StopExportDuringReport, TwoStopsAndALogoutAtOnce)
     EXPECT_EQ(stops.load() + goneCodes.load(), 2) << "a racing stop answered something else";
     EXPECT_LE(longestMs, 100) << "another device's call waited for the race";
     EXPECT_FALSE(insideAtReturn) << "the calls returned while the report still ran";
-    std::lock_guard lock(log.mutex);
-    EXPECT_EQ(log.reports.size(), atReturn.size()) << "the export reported after the calls returned";
-    for (const auto& [stage, progress] : log.reports)
-        EXPECT_FALSE(stage == ZSDK_EXPORT_FINISHED && progress == 100)
-            << "the stopped export was reported done";
+    expectNothingReportedAfter(atReturn, "the calls returned");
 }
 
 // A stop from inside the export's own progress report returns at once and ends the export: nothing is
 // reported after it, and the login still logs out.
 TEST_P(StopExportDuringReport, StopFromInsideItsReport)
 {
-    const std::string folder =
-        ::testing::TempDir() + "inside-export-" + GetParam().family + "-" + std::to_string(::getpid());
     std::atomic<int32_t> handle{0};
     std::atomic<bool> stopInside{false};
     std::atomic<bool> stoppedInside{false};
@@ -404,31 +405,18 @@ TEST_P(StopExportDuringReport, StopFromInsideItsReport)
         if (stage == ZSDK_EXPORT_DOWNLOADING && handle != 0 && stopInside.exchange(false)) {
             const Clock::time_point from = Clock::now();
             stoppedInside = ZSDK_archiveVideoStopExport(recorder, handle, nullptr);
-            stopMs = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+            stopMs = static_cast<int>(msSince(from));
             stopReturned = true;
         }
     };
-    testsupport::ExportLog::current() = &log;
     ZSDK_ArchiveExportInfo request;
-    const int64_t now = site->device("recorder").deviceTimeUs() / 1000000;
-    request.begin = testsupport::yesterdayAt(3600, now);
-    request.end = testsupport::yesterdayAt(7200, now);
-    request.result = &exportResult;
-    request.progressCallback = &testsupport::ExportLog::callback;
-    request.targetFolder = folder;
-    ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_archiveVideoStartExport(recorder, &request, &result))
-        << result.code << " " << result.vendorCode;
+    ASSERT_NO_FATAL_FAILURE(startHourExport(exportFolder("inside"), request));
     ASSERT_NE(request.exportHandle, 0);
     handle = request.exportHandle;
     stopInside = true;
     ASSERT_TRUE(testsupport::waitFor([&] { return stopReturned.load(); }, 10s))
         << "the stop inside never returned";
-    const std::vector<std::pair<int, int>> atReturn = [&] {
-        std::lock_guard lock(log.mutex);
-        return log.reports;
-    }();
+    const std::vector<std::pair<int, int>> atReturn = log.snapshot();
     std::this_thread::sleep_for(300ms);
     std::printf("%s: the stop inside took %d ms, answered %d\n", GetParam().family, stopMs.load(),
                 stoppedInside.load() ? 1 : 0);
@@ -482,29 +470,46 @@ protected:
         std::atomic<bool> insideSlow{false};
     };
 
+    void TearDown() override
+    {
+        StopDuringCallback::TearDown();
+        if (!folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+
+    // Starts the upload of a package of one image of `imageBytes` to the recorder, in a work folder of
+    // the test's own named for its use.
+    void startUpload(const char* use, std::size_t imageBytes, ZSDK_FirmwareUpgradeInfo& info)
+    {
+        folder =
+            ::testing::TempDir() + use + "-upload-" + GetParam().family + "-" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        zsim::fwpkg::ManifestSpec spec;
+        spec.images = {{"image.bin", 1, std::string(imageBytes, 'y')}};
+        const std::string package = folder + "/package.bin";
+        std::ofstream(package, std::ios::binary) << zsim::fwpkg::buildFirmwarePackage(spec);
+        info.firmwareFile = package;
+        info.workFolder = folder;
+        info.stateCallback = &States::callback;
+        info.userData = &states;
+        info.result = &upgradeResult;
+        ZSDK_Result result;
+        ASSERT_TRUE(ZSDK_firmwareStartUpgrade(recorder, &info, &result))
+            << result.code << " " << result.vendorCode;
+    }
+
     // Outlives the cleanup in TearDown, which ends what a failed test left running.
     States states;
     ZSDK_Result upgradeResult{};
+    std::string folder;
 };
 
 TEST_P(StopUploadDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
 {
-    const std::string folder =
-        ::testing::TempDir() + "stop-upload-" + GetParam().family + "-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    zsim::fwpkg::ManifestSpec spec;
-    spec.images = {{"image.bin", 1, std::string(8 << 20, 'y')}};
-    const std::string package = folder + "/package.bin";
-    std::ofstream(package, std::ios::binary) << zsim::fwpkg::buildFirmwarePackage(spec);
     ZSDK_FirmwareUpgradeInfo info;
-    info.firmwareFile = package;
-    info.workFolder = folder;
-    info.stateCallback = &States::callback;
-    info.userData = &states;
-    info.result = &upgradeResult;
-    ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_firmwareStartUpgrade(recorder, &info, &result))
-        << result.code << " " << result.vendorCode;
+    ASSERT_NO_FATAL_FAILURE(startUpload("stop", 8 << 20, info));
     ASSERT_TRUE(testsupport::waitFor([&] { return states.insideSlow.load(); })) << "the slow report comes";
     std::this_thread::sleep_for(100ms);
 
@@ -512,7 +517,7 @@ TEST_P(StopUploadDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
     const Clock::time_point from = Clock::now();
     ZSDK_Result stopResult;
     const bool stopped = ZSDK_firmwareStopUpgrade(recorder, &info, &stopResult);
-    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    const int64_t stopMs = msSince(from);
     const bool insideAtReturn = states.insideSlow;
     const std::size_t atReturn = states.count();
     // The interval in which nothing of the stopped upload may be reported: the sleep is the check.
@@ -527,8 +532,6 @@ TEST_P(StopUploadDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
     EXPECT_EQ(states.reports.size(), atReturn) << "the upload reported after its stop returned";
     for (const auto& [state, progress] : states.reports)
         EXPECT_NE(state, UPGRADE_FINISHED) << "the stopped upload was reported done";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 // A small upload whose every state report is slow, stopped while a late one runs, and stopped again
@@ -536,24 +539,10 @@ TEST_P(StopUploadDuringReport, HoldsNoOtherDeviceAndReportsNothingAfter)
 // leaves no success reported; nothing is reported after both returned; at most one stop ends it.
 TEST_P(StopUploadDuringReport, TwoStopsAsItEndsByItself)
 {
-    const std::string folder =
-        ::testing::TempDir() + "end-upload-" + GetParam().family + "-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    zsim::fwpkg::ManifestSpec spec;
-    spec.images = {{"image.bin", 1, std::string(64 << 10, 'y')}};
-    const std::string package = folder + "/package.bin";
-    std::ofstream(package, std::ios::binary) << zsim::fwpkg::buildFirmwarePackage(spec);
     states.slowNext = false;
     states.slowAll = true;
     ZSDK_FirmwareUpgradeInfo info;
-    info.firmwareFile = package;
-    info.workFolder = folder;
-    info.stateCallback = &States::callback;
-    info.userData = &states;
-    info.result = &upgradeResult;
-    ZSDK_Result result;
-    ASSERT_TRUE(ZSDK_firmwareStartUpgrade(recorder, &info, &result))
-        << result.code << " " << result.vendorCode;
+    ASSERT_NO_FATAL_FAILURE(startUpload("end", 64 << 10, info));
     ASSERT_TRUE(testsupport::waitFor([&] { return states.count() >= 1 && states.insideSlow.load(); }, 20s));
     std::this_thread::sleep_for(150ms);
     std::atomic<int> stops{0};
@@ -583,8 +572,6 @@ TEST_P(StopUploadDuringReport, TwoStopsAsItEndsByItself)
     if (stops.load() > 0) {
         EXPECT_FALSE(finished) << "a stopped upload was reported done";
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 // The three families that upload firmware.
