@@ -214,7 +214,7 @@ private:
     // thread's end (the vendor's, which converts the whole download) is waited for without the lock
     // too: a long conversion or a slow report holds this login's calls only, not every other device's.
     bool endUnlessEndedElsewhere(ExportInfo& exportInfo, const std::function<void()>& stop);
-    // Runs the vendor end of a record whose end this thread claimed (`end`) once no report of another
+    // Runs the vendor end of an export whose end this thread claimed (`end`) once no report of another
     // thread runs: without the layer's lock while one does, else in place.
     void afterOtherReports(zsdk::ReportGate& gate, const std::function<void()>& end);
     // Ends an archive play that a stop or a logout took from the registry: its vendor jobs, its

@@ -339,9 +339,10 @@ bool BaseSdkInterface::endUnlessEndedElsewhere(ExportInfo& exportInfo, const std
 void BaseSdkInterface::afterOtherReports(zsdk::ReportGate& gate, const std::function<void()>& end)
 {
     // A report under way runs the caller's code, and the library's stop waits for its thread that
-    // runs it: both without the layer's lock, as a play's stop. With none under way the stop is short
-    // and stays under the lock: a stop that let it go would wait to take it back for as long as any
-    // other device's call that took it meanwhile (a login to a slow device) holds it.
+    // runs it: both without the layer's lock, as a play's stop. With none under way an export's stop
+    // is short (the library ends its download here, asking the device nothing) and stays under the
+    // lock: a stop that let it go would wait to take it back for as long as any other device's call
+    // that took it meanwhile (a login to a slow device) holds it.
     if (!gate.othersReporting()) {
         end();
         return;
@@ -430,9 +431,14 @@ bool BaseSdkInterface::firmwareStopUpgrade(const ZSDK_FirmwareUpgradeInfo* info,
     while (running) {
         zsdk::ReportGate& gate = running->gate();
         if (gate.claimEndOnly()) {
-            // Claimed under the lock, so no report starts.
+            // Claimed under the lock, so no report starts. The report under way runs the caller's
+            // code, and the library's close waits for the device to let the upload go: both without
+            // the lock, even with no report under way.
             bool stopped = false;
-            afterOtherReports(gate, [&] { stopped = doFirmwareCloseUpgrade(running.get(), &local); });
+            context_.outsideLayerLock([&] {
+                gate.awaitOtherReports();
+                stopped = doFirmwareCloseUpgrade(running.get(), &local);
+            });
             // A stopped upload reports nothing more: its record goes. One the library would not
             // close runs on.
             if (stopped) {
